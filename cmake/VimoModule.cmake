@@ -1,0 +1,22 @@
+# Shared compile settings for every target of the project.
+add_library(vimo_compile_options INTERFACE)
+target_compile_options(vimo_compile_options INTERFACE -Wall -Wextra -Wpedantic)
+if(VIMO_WERROR)
+  target_compile_options(vimo_compile_options INTERFACE -Werror)
+endif()
+if(VIMO_SANITIZE)
+  target_compile_options(vimo_compile_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(vimo_compile_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_compile_definitions(vimo_compile_options INTERFACE
+  QT_NO_KEYWORDS QT_NO_URL_CAST_FROM_STRING QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER)
+
+# vimo_module(<name> SOURCES <files...> DEPENDS <targets...>)
+# One static library per module folder, named vimo_<name>; includes are rooted at the project.
+function(vimo_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(vimo_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(vimo_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_link_libraries(vimo_${name} PUBLIC ${ARG_DEPENDS} PRIVATE vimo_compile_options)
+endfunction()

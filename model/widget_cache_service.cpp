@@ -1,0 +1,92 @@
+#include "model/widget_cache_service.h"
+
+#include "model/device_snapshot_json.h"
+#include "platform/console/console.h"
+#include "platform/core/error.h"
+#include "platform/defaults/user_defaults.h"
+#include "platform/widget_center/widget_center.h"
+
+namespace vimo {
+namespace {
+
+constexpr std::string_view kArea = "widget";
+
+const QString& unavailableMessage()
+{
+    static const QString message = QStringLiteral("App Group UserDefaults unavailable");
+    return message;
+}
+
+} // namespace
+
+const QStringList& WidgetCacheService::lookKeys()
+{
+    static const QStringList keys{QStringLiteral("vimo_card_style"), QStringLiteral("vimo_indicator"),
+                                  QStringLiteral("vimo_palette")};
+    return keys;
+}
+
+WidgetCacheService::WidgetCacheService(UserDefaultsDomains& domains, WidgetCenter& widgets)
+    : m_domains(domains), m_widgets(&widgets)
+{
+}
+
+WidgetCacheService::WidgetCacheService(UserDefaultsDomains& domains) : m_domains(domains)
+{
+}
+
+void WidgetCacheService::save(const DeviceList& devices) const
+{
+    UserDefaults* shared = m_domains.appGroup();
+    if (!shared) {
+        console::error(kArea, unavailableMessage());
+        return;
+    }
+    QByteArray encoded;
+    try {
+        encoded = encodeDeviceList(devices);
+    } catch (const Error& error) {
+        console::error(kArea, QStringLiteral("Failed to save widget cache: ") + error.description());
+        return;
+    }
+    if (shared->setValue(storageKey(), encoded) && m_widgets)
+        m_widgets->reloadAllTimelines();
+}
+
+void WidgetCacheService::syncLook() const
+{
+    UserDefaults* shared = m_domains.appGroup();
+    if (!shared)
+        return;
+    UserDefaults& standard = m_domains.standard();
+    bool changed = false;
+    for (const QString& key : lookKeys()) {
+        const auto own = standard.string(key);
+        const auto mirrored = shared->string(key);
+        if (own == mirrored)
+            continue;
+        changed |= own ? shared->setValue(key, *own) : shared->removeValue(key);
+    }
+    if (changed && m_widgets)
+        m_widgets->reloadAllTimelines();
+}
+
+DeviceList WidgetCacheService::load() const
+{
+    const UserDefaults* shared = m_domains.appGroup();
+    if (!shared) {
+        console::error(kArea, unavailableMessage());
+        return {};
+    }
+    const auto data = shared->data(storageKey());
+    if (!data)
+        return {};
+    try {
+        return decodeDeviceList(*data);
+    } catch (const Error& error) {
+        console::error(kArea, QStringLiteral("Failed to load widget cache: ") + error.description());
+        return {};
+    }
+}
+
+} // namespace vimo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "model/device_snapshot.h"
+
+#include <QStringList>
+
+namespace vimo {
+
+class UserDefaultsDomains;
+class WidgetCenter;
+
+// The store shared with the widget: the application writes the device list and mirrors its look
+// settings into the App Group domain; the widget reads the list back. The App Group domain is
+// opened anew for every call; make an instance per use.
+class WidgetCacheService {
+public:
+    static constexpr char kStorageKey[] = "vimo_link_widget_devices";
+    static const QStringList& lookKeys();
+
+    // The application's writer: it asks the widget host to reload after a change.
+    WidgetCacheService(UserDefaultsDomains& domains, WidgetCenter& widgets);
+    // The widget's reader: it never writes and never reloads.
+    explicit WidgetCacheService(UserDefaultsDomains& domains);
+
+    QString storageKey() const { return QString::fromLatin1(kStorageKey); }
+
+    // Writes the list and reloads every widget timeline, also when the list is unchanged.
+    void save(const DeviceList& devices) const;
+    // Copies the three look texts from the standard domain; reloads once when one changed.
+    void syncLook() const;
+    // The cached list in stored order; empty when missing, unreadable or unavailable.
+    DeviceList load() const;
+
+private:
+    UserDefaultsDomains& m_domains;
+    WidgetCenter* m_widgets = nullptr;
+};
+
+} // namespace vimo

@@ -1,0 +1,62 @@
+#include "platform/console/console.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace vimo::console {
+namespace {
+
+std::mutex& sinkMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void writeToStandardOutput(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+Sink& currentSink()
+{
+    static Sink sink = writeToStandardOutput;
+    return sink;
+}
+
+void emitLine(bool isError, std::string_view area, const QString& message)
+{
+    const QString line = formatLine(isError, area, message);
+    // Console lines may come from worker threads (the cloud layer's SQLite jobs).
+    const std::lock_guard lock(sinkMutex());
+    currentSink()(line);
+}
+
+} // namespace
+
+QString formatLine(bool isError, std::string_view area, const QString& message)
+{
+    const QString name = QString::fromUtf8(area.data(), qsizetype(area.size())).toUpper();
+    return (isError ? QStringLiteral("🔴 [") : QStringLiteral("🟡 [")) + name + QStringLiteral("] ") + message;
+}
+
+void warning(std::string_view area, const QString& message)
+{
+    emitLine(false, area, message);
+}
+
+void error(std::string_view area, const QString& message)
+{
+    emitLine(true, area, message);
+}
+
+Sink installSink(Sink sink)
+{
+    const std::lock_guard lock(sinkMutex());
+    Sink previous = std::move(currentSink());
+    currentSink() = sink ? std::move(sink) : Sink(writeToStandardOutput);
+    return previous;
+}
+
+} // namespace vimo::console

@@ -1,0 +1,34 @@
+#include "platform/defaults/file_user_defaults_domains.h"
+
+#include "platform/core/build_settings.h"
+#include "platform/core/paths.h"
+
+namespace vimo {
+
+FileUserDefaultsDomains::FileUserDefaultsDomains(const QString& standardDirectory, QString appGroupDirectory)
+    : m_standard(standardDirectory), m_appGroupDirectory(std::move(appGroupDirectory))
+{
+}
+
+std::unique_ptr<FileUserDefaultsDomains> FileUserDefaultsDomains::forThisBuild()
+{
+    return std::make_unique<FileUserDefaultsDomains>(paths::configDirectory(QString::fromLatin1(build::bundleId)),
+                                                     paths::appGroupDirectory());
+}
+
+UserDefaults& FileUserDefaultsDomains::standard()
+{
+    return m_standard;
+}
+
+UserDefaults* FileUserDefaultsDomains::appGroup()
+{
+    // Checked on every open: the folder may become unusable, or usable again, while we run.
+    if (!JsonFileUserDefaults::canOpen(m_appGroupDirectory))
+        return nullptr;
+    if (!m_appGroup)
+        m_appGroup = std::make_unique<JsonFileUserDefaults>(m_appGroupDirectory);
+    return m_appGroup.get();
+}
+
+} // namespace vimo

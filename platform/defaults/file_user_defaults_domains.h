@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/defaults/json_file_user_defaults.h"
+
+namespace vimo {
+
+// The standard and App Group domains as JSON files under $XDG_CONFIG_HOME.
+class FileUserDefaultsDomains final : public UserDefaultsDomains {
+public:
+    FileUserDefaultsDomains(const QString& standardDirectory, QString appGroupDirectory);
+
+    // The folders named by this build's bundle and App Group identifiers.
+    static std::unique_ptr<FileUserDefaultsDomains> forThisBuild();
+
+    UserDefaults& standard() override;
+    UserDefaults* appGroup() override;
+
+private:
+    JsonFileUserDefaults m_standard;
+    QString m_appGroupDirectory;
+    std::unique_ptr<JsonFileUserDefaults> m_appGroup;
+};
+
+} // namespace vimo

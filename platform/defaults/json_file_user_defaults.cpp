@@ -1,0 +1,275 @@
+#include "platform/defaults/json_file_user_defaults.h"
+
+#include "platform/console/console.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace vimo {
+
+// Identifies one version of the file on disk. An atomic replace by any process changes the inode,
+// an in-place edit changes the times or the size.
+struct JsonFileUserDefaults::FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileStamp of(const struct stat& info)
+    {
+        return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    }
+
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+namespace {
+
+constexpr std::string_view kArea = "defaults";
+
+std::optional<struct stat> statFile(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+QJsonObject encodeValue(const DefaultsValue& value)
+{
+    return std::visit(
+        [](const auto& v) -> QJsonObject {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>)
+                return {{QStringLiteral("bool"), v}};
+            else if constexpr (std::is_same_v<T, qint64>)
+                return {{QStringLiteral("integer"), v}};
+            else if constexpr (std::is_same_v<T, double>)
+                return {{QStringLiteral("double"), v}};
+            else if constexpr (std::is_same_v<T, QString>)
+                return {{QStringLiteral("string"), v}};
+            else if constexpr (std::is_same_v<T, QByteArray>)
+                return {{QStringLiteral("data"), QString::fromLatin1(v.toBase64())}};
+            else
+                return {{QStringLiteral("stringList"), QJsonArray::fromStringList(v)}};
+        },
+        value);
+}
+
+std::optional<DefaultsValue> decodeValue(const QJsonValue& entry)
+{
+    const QJsonObject object = entry.toObject();
+    if (!entry.isObject() || object.size() != 1)
+        return std::nullopt;
+    const QString kind = object.begin().key();
+    const QJsonValue v = object.begin().value();
+    if (kind == u"bool" && v.isBool())
+        return v.toBool();
+    if (kind == u"integer" && v.isDouble() && v.toVariant().typeId() == QMetaType::LongLong)
+        return v.toInteger();
+    if (kind == u"double" && v.isDouble())
+        return v.toDouble();
+    if (kind == u"string" && v.isString())
+        return v.toString();
+    if (kind == u"data" && v.isString()) {
+        auto decoded = QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        return *decoded;
+    }
+    if (kind == u"stringList" && v.isArray()) {
+        QStringList list;
+        for (const QJsonValue item : v.toArray()) {
+            if (!item.isString())
+                return std::nullopt;
+            list.append(item.toString());
+        }
+        return list;
+    }
+    return std::nullopt;
+}
+
+QByteArray encodeFile(const QMap<QString, DefaultsValue>& values)
+{
+    QJsonObject root;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        root.insert(it.key(), encodeValue(it.value()));
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+// Returns the values, or an explanation of why the file is not a preferences file.
+std::variant<QMap<QString, DefaultsValue>, QString> decodeFile(const QByteArray& bytes)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return parseError.errorString();
+    if (!document.isObject())
+        return QStringLiteral("the top level is not an object");
+    QMap<QString, DefaultsValue> values;
+    const QJsonObject root = document.object();
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        auto value = decodeValue(it.value());
+        if (!value)
+            return QStringLiteral("the entry \"%1\" has no readable value").arg(it.key());
+        values.insert(it.key(), std::move(*value));
+    }
+    return values;
+}
+
+} // namespace
+
+JsonFileUserDefaults::JsonFileUserDefaults(QString directory, QObject* parent)
+    : UserDefaults(parent), m_directory(std::move(directory))
+{
+}
+
+JsonFileUserDefaults::~JsonFileUserDefaults() = default;
+
+bool JsonFileUserDefaults::canOpen(const QString& directory)
+{
+    if (!QDir().mkpath(directory))
+        return false;
+    const QString path = QDir(directory).filePath(QString::fromLatin1(kFileName));
+    if (!QFile::exists(path))
+        return true;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+QString JsonFileUserDefaults::filePath() const
+{
+    return QDir(m_directory).filePath(QString::fromLatin1(kFileName));
+}
+
+std::optional<DefaultsValue> JsonFileUserDefaults::read(const QString& key) const
+{
+    refresh();
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend())
+        return std::nullopt;
+    return *it;
+}
+
+bool JsonFileUserDefaults::write(const QString& key, const std::optional<DefaultsValue>& value)
+{
+    refresh();
+    if (m_blockedByUnreadableFile) {
+        console::warning(kArea, QStringLiteral("Not writing %1: the file on disk could not be read").arg(filePath()));
+        return false;
+    }
+    Values next = m_values;
+    if (value)
+        next.insert(key, *value);
+    else
+        next.remove(key);
+
+    QSaveFile file(filePath());
+    const bool saved = QDir().mkpath(m_directory) && file.open(QIODevice::WriteOnly)
+        && file.write(encodeFile(next)) >= 0 && file.commit();
+    if (!saved) {
+        console::warning(kArea, QStringLiteral("Could not write %1: %2").arg(filePath(), file.errorString()));
+        return false;
+    }
+    m_values = std::move(next);
+    if (const auto info = statFile(filePath()))
+        m_loadedStamp = std::make_unique<FileStamp>(FileStamp::of(*info));
+    return true;
+}
+
+void JsonFileUserDefaults::refresh() const
+{
+    const auto info = statFile(filePath());
+    if (!info) {
+        if (errno == ENOENT && m_loadedStamp)
+            reload(std::nullopt);
+        m_blockedByUnreadableFile = false;
+        return;
+    }
+    const FileStamp stamp = FileStamp::of(*info);
+    if (m_loadedStamp && *m_loadedStamp == stamp)
+        return;
+    reload(stamp);
+}
+
+void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp) const
+{
+    const Values before = m_values;
+    m_loadedStamp = stamp ? std::make_unique<FileStamp>(*stamp) : nullptr;
+    m_blockedByUnreadableFile = false;
+    if (!stamp) {
+        m_values.clear();
+        announceChanges(before);
+        return;
+    }
+
+    QFile file(filePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Keep what we knew and never write over a file we could not read. The stamp stays, so
+        // the file is tried again only once it changes (its mode included).
+        m_blockedByUnreadableFile = true;
+        return;
+    }
+    auto decoded = decodeFile(file.readAll());
+    if (auto* reason = std::get_if<QString>(&decoded)) {
+        if (moveAside(*reason))
+            m_loadedStamp.reset();
+        else
+            m_blockedByUnreadableFile = true;
+        m_values.clear();
+    } else {
+        m_values = std::move(std::get<Values>(decoded));
+    }
+    announceChanges(before);
+}
+
+bool JsonFileUserDefaults::moveAside(const QString& reason) const
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    const QString aside = filePath() + QStringLiteral(".corrupt-") + stamp;
+    if (QFile::rename(filePath(), aside)) {
+        console::warning(kArea, QStringLiteral("Unreadable preferences %1 (%2) moved to %3").arg(filePath(), reason, aside));
+        return true;
+    }
+    console::warning(kArea, QStringLiteral("Unreadable preferences %1 (%2) could not be moved aside").arg(filePath(), reason));
+    return false;
+}
+
+void JsonFileUserDefaults::announceChanges(const Values& before) const
+{
+    QStringList changed;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const auto now = m_values.constFind(it.key());
+        if (now == m_values.cend() || *now != *it)
+            changed.append(it.key());
+    }
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        if (!before.contains(it.key()))
+            changed.append(it.key());
+    }
+    if (changed.isEmpty())
+        return;
+    // Reads are const and may happen inside a caller's own loop: announce on the next turn.
+    auto* self = const_cast<JsonFileUserDefaults*>(this);
+    QMetaObject::invokeMethod(self, [self, changed] {
+        for (const QString& key : changed)
+            Q_EMIT self->valueChanged(key);
+    }, Qt::QueuedConnection);
+}
+
+} // namespace vimo

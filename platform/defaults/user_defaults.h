@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+
+namespace vimo {
+
+// The value kinds a preferences domain keeps apart.
+using DefaultsValue = std::variant<bool, qint64, double, QString, QByteArray, QStringList>;
+
+// One preferences domain (the application's own, or the App Group shared with the widget).
+// Typed readers give nothing for an absent key or a value of another kind.
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    std::optional<DefaultsValue> value(const QString& key) const { return read(key); }
+    std::optional<QString> string(const QString& key) const;
+    std::optional<QByteArray> data(const QString& key) const;
+    std::optional<bool> boolean(const QString& key) const;
+    std::optional<qint64> integer(const QString& key) const;
+    // A double, or an integer widened to one.
+    std::optional<double> number(const QString& key) const;
+    std::optional<QStringList> stringList(const QString& key) const;
+
+    // Both return false when the domain could not store the change; what was stored stays as it
+    // was. valueChanged fires only when the stored value really changed.
+    bool setValue(const QString& key, const DefaultsValue& value);
+    bool removeValue(const QString& key);
+
+Q_SIGNALS:
+    void valueChanged(const QString& key);
+
+protected:
+    virtual std::optional<DefaultsValue> read(const QString& key) const = 0;
+    virtual bool write(const QString& key, const std::optional<DefaultsValue>& value) = 0;
+
+private:
+    bool change(const QString& key, const std::optional<DefaultsValue>& value);
+};
+
+// The two domains of this process. The App Group domain may be impossible to open (its directory
+// cannot be made, its file cannot be read); callers then skip what they meant to share.
+class UserDefaultsDomains {
+public:
+    virtual ~UserDefaultsDomains() = default;
+    virtual UserDefaults& standard() = 0;
+    virtual UserDefaults* appGroup() = 0;
+};
+
+} // namespace vimo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/defaults/user_defaults.h"
+
+#include <QMap>
+
+#include <memory>
+
+namespace vimo::test {
+
+// A preferences domain in memory. failWrites makes every change fail, as a full disk would.
+class InMemoryUserDefaults final : public UserDefaults {
+    Q_OBJECT
+public:
+    using UserDefaults::UserDefaults;
+
+    bool failWrites = false;
+    int writeCount = 0;
+
+    bool contains(const QString& key) const { return m_values.contains(key); }
+
+protected:
+    std::optional<DefaultsValue> read(const QString& key) const override;
+    bool write(const QString& key, const std::optional<DefaultsValue>& value) override;
+
+private:
+    QMap<QString, DefaultsValue> m_values;
+};
+
+// Both domains in memory; appGroupAvailable = false makes the App Group impossible to open.
+class FakeUserDefaultsDomains final : public UserDefaultsDomains {
+public:
+    bool appGroupAvailable = true;
+    int appGroupOpenCount = 0;
+
+    UserDefaults& standard() override { return standardDomain; }
+    UserDefaults* appGroup() override
+    {
+        ++appGroupOpenCount;
+        return appGroupAvailable ? &appGroupDomain : nullptr;
+    }
+
+    InMemoryUserDefaults standardDomain;
+    InMemoryUserDefaults appGroupDomain;
+};
+
+} // namespace vimo::test

@@ -1,0 +1,266 @@
+#include "platform/core/paths.h"
+#include "platform/defaults/file_user_defaults_domains.h"
+#include "platform/defaults/json_file_user_defaults.h"
+#include "tests/fakes/console_capture.h"
+#include "tests/fakes/in_memory_user_defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <limits>
+
+namespace vimo {
+namespace {
+
+const QString kKey = QStringLiteral("vimo_palette");
+
+const std::vector<std::pair<QString, DefaultsValue>>& everyKind()
+{
+    static const std::vector<std::pair<QString, DefaultsValue>> values{
+        {QStringLiteral("flag"), true},
+        {QStringLiteral("count"), qint64(9'007'199'254'740'993LL)},
+        {QStringLiteral("fraction"), 0.1 + 0.2},
+        {QStringLiteral("text"), QStringLiteral("ocean • 🌊")},
+        {QStringLiteral("bytes"), QByteArray("\x00\x01[]\xff", 5)},
+        {QStringLiteral("names"), QStringList{QStringLiteral("a"), QString(), QStringLiteral("ü")}},
+    };
+    return values;
+}
+
+// The behaviour every domain shares, run on the in-memory fake and on the file adapter.
+class DomainContract : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam())
+            m_domain = std::make_unique<JsonFileUserDefaults>(m_folder.filePath(QStringLiteral("domain")));
+        else
+            m_domain = std::make_unique<test::InMemoryUserDefaults>();
+    }
+    UserDefaults& domain() { return *m_domain; }
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<UserDefaults> m_domain;
+};
+
+TEST_P(DomainContract, KeepsEveryKindApartAndReadsOtherKindsAsAbsent)
+{
+    for (const auto& [key, value] : everyKind())
+        ASSERT_TRUE(domain().setValue(key, value));
+    for (const auto& [key, value] : everyKind())
+        EXPECT_EQ(domain().value(key), value) << key.toStdString();
+
+    EXPECT_EQ(domain().boolean(QStringLiteral("flag")), true);
+    EXPECT_EQ(domain().integer(QStringLiteral("count")), 9'007'199'254'740'993LL);
+    EXPECT_EQ(domain().number(QStringLiteral("count")), 9'007'199'254'740'992.0);
+    EXPECT_EQ(domain().number(QStringLiteral("fraction")), 0.1 + 0.2);
+    EXPECT_EQ(domain().string(QStringLiteral("bytes")), std::nullopt);
+    EXPECT_EQ(domain().data(QStringLiteral("text")), std::nullopt);
+    EXPECT_EQ(domain().integer(QStringLiteral("fraction")), std::nullopt);
+    EXPECT_EQ(domain().stringList(QStringLiteral("missing")), std::nullopt);
+}
+
+TEST_P(DomainContract, AnnouncesOnlyRealChanges)
+{
+    QSignalSpy changes(&domain(), &UserDefaults::valueChanged);
+    EXPECT_TRUE(domain().setValue(kKey, QStringLiteral("ocean")));
+    EXPECT_TRUE(domain().setValue(kKey, QStringLiteral("ocean")));
+    EXPECT_TRUE(domain().setValue(kKey, QStringLiteral("neon")));
+    EXPECT_TRUE(domain().setValue(kKey, qint64(1))); // same key, other kind: a change
+    EXPECT_TRUE(domain().removeValue(kKey));
+    EXPECT_TRUE(domain().removeValue(kKey));
+    EXPECT_EQ(changes.count(), 4);
+    for (const auto& arguments : changes)
+        EXPECT_EQ(arguments.at(0).toString(), kKey);
+}
+
+TEST_P(DomainContract, RefusesNumbersNoFileCanHold)
+{
+    QSignalSpy changes(&domain(), &UserDefaults::valueChanged);
+    EXPECT_FALSE(domain().setValue(kKey, std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_FALSE(domain().setValue(kKey, -std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(domain().value(kKey), std::nullopt);
+    EXPECT_EQ(changes.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(InMemoryAndFile, DomainContract, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "File" : "InMemory"; });
+
+TEST(InMemoryUserDefaults, AFailedWriteKeepsTheOldValueSilently)
+{
+    test::InMemoryUserDefaults domain;
+    ASSERT_TRUE(domain.setValue(kKey, QStringLiteral("ocean")));
+    QSignalSpy changes(&domain, &UserDefaults::valueChanged);
+    domain.failWrites = true;
+    EXPECT_FALSE(domain.setValue(kKey, QStringLiteral("neon")));
+    EXPECT_FALSE(domain.removeValue(kKey));
+    EXPECT_EQ(domain.string(kKey), QStringLiteral("ocean"));
+    EXPECT_EQ(changes.count(), 0);
+}
+
+class JsonFileDomain : public ::testing::Test {
+protected:
+    QString folder() const { return m_root.filePath(QStringLiteral("app.vimolink.test")); }
+    QString file() const { return QDir(folder()).filePath(QString::fromLatin1(JsonFileUserDefaults::kFileName)); }
+    QStringList folderEntries() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden); }
+
+    static QByteArray contents(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void writeInPlace(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    QTemporaryDir m_root;
+};
+
+TEST_F(JsonFileDomain, ValuesSurviveANewInstanceAndTheWriteLeavesNoTemporaryFile)
+{
+    {
+        JsonFileUserDefaults writer(folder());
+        for (const auto& [key, value] : everyKind())
+            ASSERT_TRUE(writer.setValue(key, value));
+    }
+    EXPECT_EQ(folderEntries(), QStringList{QString::fromLatin1(JsonFileUserDefaults::kFileName)});
+    JsonFileUserDefaults reader(folder());
+    for (const auto& [key, value] : everyKind())
+        EXPECT_EQ(reader.value(key), value) << key.toStdString();
+}
+
+TEST_F(JsonFileDomain, SeesAnotherWritersChangesOnTheNextReadAndAnnouncesThem)
+{
+    JsonFileUserDefaults ours(folder());
+    JsonFileUserDefaults theirs(folder());
+    ASSERT_TRUE(ours.setValue(kKey, QStringLiteral("ocean")));
+    ASSERT_TRUE(ours.setValue(QStringLiteral("stays"), true));
+    EXPECT_EQ(theirs.string(kKey), QStringLiteral("ocean"));
+
+    QSignalSpy changes(&ours, &UserDefaults::valueChanged);
+    ASSERT_TRUE(theirs.setValue(kKey, QStringLiteral("neon")));
+    ASSERT_TRUE(theirs.setValue(QStringLiteral("added"), qint64(3)));
+    EXPECT_EQ(ours.string(kKey), QStringLiteral("neon"));
+    EXPECT_EQ(ours.integer(QStringLiteral("added")), 3);
+    ASSERT_TRUE(changes.wait(1000));
+    QStringList keys;
+    for (const auto& arguments : changes)
+        keys.append(arguments.at(0).toString());
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("added"), kKey}));
+
+    // Our next write starts from what the other writer left, not from our stale copy.
+    ASSERT_TRUE(ours.setValue(QStringLiteral("mine"), false));
+    JsonFileUserDefaults fresh(folder());
+    EXPECT_EQ(fresh.integer(QStringLiteral("added")), 3);
+    EXPECT_EQ(fresh.boolean(QStringLiteral("stays")), true);
+}
+
+TEST_F(JsonFileDomain, SeesAnInPlaceEditAndAFileRemovedBehindItsBack)
+{
+    JsonFileUserDefaults ours(folder());
+    ASSERT_TRUE(ours.setValue(kKey, QStringLiteral("ocean")));
+    writeInPlace(file(), R"({"vimo_palette": {"string": "sunset"}, "other": {"double": 2.5}})");
+    EXPECT_EQ(ours.string(kKey), QStringLiteral("sunset"));
+    EXPECT_EQ(ours.number(QStringLiteral("other")), 2.5);
+    ASSERT_TRUE(QFile::remove(file()));
+    EXPECT_EQ(ours.value(kKey), std::nullopt);
+}
+
+TEST_F(JsonFileDomain, ACorruptFileIsMovedAsideOnceAndNeverOverwritten)
+{
+    const QList<QByteArray> corruptFiles{
+        "{not json",
+        "[1, 2]",
+        R"({"vimo_palette": "ocean"})",
+        R"({"vimo_palette": {"string": 5}})",
+        R"({"vimo_palette": {"integer": 2.5}})",
+        R"({"vimo_palette": {"data": "@@@"}})",
+        R"({"vimo_palette": {"string": "a", "bool": true}})",
+    };
+    for (const QByteArray& corrupt : corruptFiles) {
+        SCOPED_TRACE(corrupt.toStdString());
+        QDir(folder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        writeInPlace(file(), corrupt);
+
+        test::ConsoleCapture capture;
+        JsonFileUserDefaults domain(folder());
+        EXPECT_EQ(domain.value(kKey), std::nullopt);
+        EXPECT_EQ(domain.value(kKey), std::nullopt);
+        ASSERT_EQ(capture.lines().size(), 1);
+        EXPECT_TRUE(capture.lines().first().startsWith(QStringLiteral("🟡 [DEFAULTS] Unreadable preferences ")));
+
+        const QStringList aside = QDir(folder()).entryList({QStringLiteral("preferences.json.corrupt-*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(contents(QDir(folder()).filePath(aside.first())), corrupt);
+
+        ASSERT_TRUE(domain.setValue(kKey, QStringLiteral("neon")));
+        EXPECT_EQ(contents(QDir(folder()).filePath(aside.first())), corrupt);
+        EXPECT_EQ(JsonFileUserDefaults(folder()).string(kKey), QStringLiteral("neon"));
+    }
+}
+
+TEST_F(JsonFileDomain, AFailedWriteWarnsAndKeepsTheStoredValue)
+{
+    ASSERT_TRUE(QDir().mkpath(m_root.path()));
+    const QString blocker = m_root.filePath(QStringLiteral("not-a-folder"));
+    writeInPlace(blocker, "x");
+    JsonFileUserDefaults domain(QDir(blocker).filePath(QStringLiteral("domain")));
+
+    test::ConsoleCapture capture;
+    QSignalSpy changes(&domain, &UserDefaults::valueChanged);
+    EXPECT_FALSE(domain.setValue(kKey, QStringLiteral("neon")));
+    EXPECT_EQ(domain.value(kKey), std::nullopt);
+    EXPECT_EQ(changes.count(), 0);
+    ASSERT_EQ(capture.lines().size(), 1);
+    EXPECT_TRUE(capture.lines().first().startsWith(QStringLiteral("🟡 [DEFAULTS] Could not write ")));
+}
+
+TEST_F(JsonFileDomain, OpensOnlyWhereTheFolderCanBeMadeAndTheFileRead)
+{
+    EXPECT_TRUE(JsonFileUserDefaults::canOpen(folder()));
+    EXPECT_TRUE(QDir(folder()).exists());
+
+    const QString blocker = m_root.filePath(QStringLiteral("plain-file"));
+    writeInPlace(blocker, "x");
+    EXPECT_FALSE(JsonFileUserDefaults::canOpen(QDir(blocker).filePath(QStringLiteral("domain"))));
+
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file modes do not bind the super-user";
+    writeInPlace(file(), "{}");
+    ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::Permissions()));
+    EXPECT_FALSE(JsonFileUserDefaults::canOpen(folder()));
+}
+
+TEST(FileUserDefaultsDomains, LiveUnderTheConfigFolderAndLoseTheAppGroupWhenItCannotBeOpened)
+{
+    const auto domains = FileUserDefaultsDomains::forThisBuild();
+    ASSERT_TRUE(domains->standard().setValue(kKey, QStringLiteral("ocean")));
+    UserDefaults* group = domains->appGroup();
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->setValue(kKey, QStringLiteral("neon")));
+    EXPECT_TRUE(QFile::exists(QDir(paths::appGroupDirectory()).filePath(QStringLiteral("preferences.json"))));
+    EXPECT_TRUE(paths::appGroupDirectory().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+
+    QTemporaryDir root;
+    const QString blocker = root.filePath(QStringLiteral("plain-file"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    FileUserDefaultsDomains blocked(root.filePath(QStringLiteral("standard")), QDir(blocker).filePath(QStringLiteral("group")));
+    EXPECT_EQ(blocked.appGroup(), nullptr);
+    EXPECT_TRUE(blocked.standard().setValue(kKey, QStringLiteral("vimo")));
+}
+
+} // namespace
+} // namespace vimo
