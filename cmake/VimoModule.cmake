@@ -12,11 +12,17 @@ endif()
 target_compile_definitions(vimo_compile_options INTERFACE
   QT_NO_KEYWORDS QT_NO_URL_CAST_FROM_STRING QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER)
 
-# vimo_module(<name> SOURCES <files...> DEPENDS <targets...>)
-# One static library per module folder, named vimo_<name>; includes are rooted at the project.
+# vimo_module(<name> DEPENDS <targets...> [EXCLUDE <regex>])
+# One static library per module folder, named vimo_<name>, made of every .cpp and .h below the
+# folder; includes are rooted at the project ("model/device_snapshot.h").
 function(vimo_module name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_library(vimo_${name} STATIC ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  add_library(vimo_${name} STATIC ${sources})
   target_include_directories(vimo_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   target_link_libraries(vimo_${name} PUBLIC ${ARG_DEPENDS} PRIVATE vimo_compile_options)
 endfunction()

@@ -1,0 +1,87 @@
+#include "tests/support/private_bus.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QUuid>
+
+namespace vimo::test {
+
+PrivateBus::PrivateBus() : m_daemon(std::make_unique<QProcess>())
+{
+    m_daemon->setProcessChannelMode(QProcess::SeparateChannels);
+    m_daemon->start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                     QStringLiteral("--print-address=1"), QStringLiteral("--address=unix:tmpdir=/tmp")});
+    if (!m_daemon->waitForStarted(5'000))
+        return;
+    const QDeadlineTimer deadline(5'000);
+    QByteArray output;
+    while (!output.contains('\n') && !deadline.hasExpired() && m_daemon->waitForReadyRead(int(deadline.remainingTime())))
+        output += m_daemon->readAllStandardOutput();
+    m_address = QString::fromUtf8(output).trimmed();
+    m_connectionName = QStringLiteral("vimo-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+PrivateBus::~PrivateBus()
+{
+    stopServices();
+    if (!m_connectionName.isEmpty())
+        QDBusConnection::disconnectFromBus(m_connectionName);
+    if (m_daemon->state() != QProcess::NotRunning) {
+        m_daemon->terminate();
+        if (!m_daemon->waitForFinished(3'000)) {
+            m_daemon->kill();
+            m_daemon->waitForFinished(3'000);
+        }
+    }
+}
+
+QDBusConnection PrivateBus::connection() const
+{
+    return QDBusConnection::connectToBus(m_address, m_connectionName);
+}
+
+bool PrivateBus::startService(const QString& program, const QStringList& arguments, const QString& busName, int timeoutMs)
+{
+    if (!isRunning())
+        return false;
+    auto service = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
+    service->setProcessEnvironment(environment);
+    service->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service->setStandardOutputFile(QProcess::nullDevice());
+    service->start(program, arguments);
+    if (!service->waitForStarted(5'000))
+        return false;
+    m_services.push_back(std::move(service));
+
+    const QDeadlineTimer deadline(timeoutMs);
+    QDBusConnectionInterface* bus = connection().interface();
+    while (!deadline.hasExpired()) {
+        if (bus && bus->isServiceRegistered(busName).value())
+            return true;
+        if (m_services.back()->state() == QProcess::NotRunning)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+void PrivateBus::stopServices()
+{
+    for (auto& service : m_services) {
+        service->terminate();
+        if (!service->waitForFinished(3'000)) {
+            service->kill();
+            service->waitForFinished(3'000);
+        }
+    }
+    m_services.clear();
+}
+
+} // namespace vimo::test

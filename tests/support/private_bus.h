@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace vimo::test {
+
+// A dbus-daemon of the test's own, so adapter tests never touch the machine's session or system
+// bus. Adapters take their QDBusConnection by injection; give them connection().
+// Fake services (small scripts beside the tests, run by /usr/bin/python3 with python3-dbus: the
+// first python3 on PATH may lack it) are started with startService(), which returns
+// once the service owns its bus name.
+class PrivateBus {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    bool isRunning() const { return !m_address.isEmpty(); }
+    const QString& address() const { return m_address; }
+
+    // A connection of the test process to this bus (one per PrivateBus).
+    QDBusConnection connection() const;
+
+    // Runs program with arguments, with both DBUS_SESSION_BUS_ADDRESS and DBUS_SYSTEM_BUS_ADDRESS
+    // pointing at this bus; waits up to timeoutMs for busName to appear. Output goes to stderr.
+    bool startService(const QString& program, const QStringList& arguments, const QString& busName,
+                      int timeoutMs = 10'000);
+
+    // Stops the services started so far (their names drop off the bus).
+    void stopServices();
+
+private:
+    std::unique_ptr<QProcess> m_daemon;
+    std::vector<std::unique_ptr<QProcess>> m_services;
+    QString m_address;
+    QString m_connectionName;
+};
+
+} // namespace vimo::test
