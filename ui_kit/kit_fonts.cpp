@@ -1,0 +1,69 @@
+#include "ui_kit/kit_fonts.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+#include <cmath>
+#include <mutex>
+
+namespace vimo {
+namespace {
+
+const QString kTextFamily = QStringLiteral("Inter");
+const QString kSymbolFamily = QStringLiteral("Material Icons");
+
+// Where Debian puts the two font packages.
+constexpr const char* kFontFiles[] = {
+    "/usr/share/fonts/opentype/inter/Inter-Regular.otf",
+    "/usr/share/fonts/opentype/inter/Inter-Medium.otf",
+    "/usr/share/fonts/opentype/inter/Inter-SemiBold.otf",
+    "/usr/share/fonts/opentype/inter/Inter-Bold.otf",
+    "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
+};
+
+void loadFonts()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const char* file : kFontFiles)
+            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    });
+}
+
+// QFont wants whole pixels; a size that is no finite positive number draws at one pixel.
+int wholePixels(qreal pixelSize)
+{
+    if (!(pixelSize >= 1))
+        return 1;
+    return pixelSize >= 4096 ? 4096 : int(std::lround(pixelSize));
+}
+
+} // namespace
+
+QFont textFont(qreal pixelSize, QFont::Weight weight)
+{
+    loadFonts();
+    QFont font(kTextFamily);
+    font.setPixelSize(wholePixels(pixelSize));
+    font.setWeight(weight);
+    return font;
+}
+
+QFont symbolFont(qreal pixelSize)
+{
+    loadFonts();
+    QFont font(kSymbolFamily);
+    font.setPixelSize(wholePixels(pixelSize));
+    // A glyph is one ligature of the symbol font; never borrow letters from another font.
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
+
+bool symbolFontAvailable()
+{
+    loadFonts();
+    static const bool available = QFontDatabase::families().contains(kSymbolFamily);
+    return available;
+}
+
+} // namespace vimo

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QFont>
+
+namespace vimo {
+
+// Text is set in Inter and symbols in Material Icons, both loaded once per process from the
+// system's font files. Sizes are in logical pixels (the points of the layout).
+QFont textFont(qreal pixelSize, QFont::Weight weight);
+QFont symbolFont(qreal pixelSize);
+// False when the symbol font could not be found; symbols are then left out rather than spelled.
+bool symbolFontAvailable();
+
+} // namespace vimo

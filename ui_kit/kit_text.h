@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QBrush;
+class QPainter;
+class QRectF;
+
+namespace vimo {
+
+// A battery level as a percentage in the user's locale, from the level held to 0...100.
+QString percentText(qint64 level);
+
+// Height of one line of text in font.
+qreal lineHeight(const QFont& font);
+
+// One line centred in box. Text wider than the box shrinks, down to minimumScale of its size,
+// and is cut with an ellipsis if it still does not fit.
+void drawFittedLine(QPainter& painter, const QRectF& box, const QString& text, QFont font, const QBrush& brush,
+                    qreal minimumScale = 0.6);
+
+} // namespace vimo
