@@ -50,14 +50,25 @@ void* mutableData(QByteArrayView view)
     return const_cast<char*>(view.data());
 }
 
-CipherContext startCipher(QByteArrayView key, QByteArrayView nonce, bool encrypt)
+// One context per thread and direction, set up once and only re-keyed per message: a fresh
+// context per message costs more than the cipher on a short message. Every use starts with a
+// full key and nonce, so nothing of an earlier message carries over.
+EVP_CIPHER_CTX* startCipher(QByteArrayView key, QByteArrayView nonce, bool encrypt)
 {
     if (key.size() != kChaChaKeySize || nonce.size() != kChaChaNonceSize || !chaCha20Poly1305())
-        return {};
-    CipherContext context(EVP_CIPHER_CTX_new());
-    if (!context || EVP_CipherInit_ex2(context.get(), chaCha20Poly1305(), bytes(key), bytes(nonce), encrypt ? 1 : 0, nullptr) != 1)
-        return {};
-    return context;
+        return nullptr;
+    thread_local CipherContext contexts[2];
+    CipherContext& context = contexts[encrypt ? 1 : 0];
+    if (!context) {
+        context.reset(EVP_CIPHER_CTX_new());
+        if (!context || EVP_CipherInit_ex2(context.get(), chaCha20Poly1305(), nullptr, nullptr, encrypt ? 1 : 0, nullptr) != 1) {
+            context.reset();
+            return nullptr;
+        }
+    }
+    if (EVP_CipherInit_ex2(context.get(), nullptr, bytes(key), bytes(nonce), encrypt ? 1 : 0, nullptr) != 1)
+        return nullptr;
+    return context.get();
 }
 
 } // namespace
@@ -81,15 +92,15 @@ QByteArray hkdfSha256(QByteArrayView secret, QByteArrayView salt, QByteArrayView
 
 QByteArray chaCha20Poly1305Seal(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext)
 {
-    const CipherContext context = startCipher(key, nonce, true);
+    EVP_CIPHER_CTX* const context = startCipher(key, nonce, true);
     QByteArray sealed(plaintext.size() + kPoly1305TagSize, Qt::Uninitialized);
     int written = 0;
     int finalWritten = 0;
     if (!context
-        || EVP_CipherUpdate(context.get(), bytes(sealed), &written, bytes(plaintext), int(plaintext.size())) != 1
-        || EVP_CipherFinal_ex(context.get(), bytes(sealed) + written, &finalWritten) != 1
+        || EVP_CipherUpdate(context, bytes(sealed), &written, bytes(plaintext), int(plaintext.size())) != 1
+        || EVP_CipherFinal_ex(context, bytes(sealed) + written, &finalWritten) != 1
         || written + finalWritten != plaintext.size()
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_GET_TAG, int(kPoly1305TagSize), bytes(sealed) + plaintext.size()) != 1)
+        || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_GET_TAG, int(kPoly1305TagSize), bytes(sealed) + plaintext.size()) != 1)
         throw Error(QStringLiteral("The message could not be sealed."));
     return sealed;
 }
@@ -98,16 +109,16 @@ std::optional<QByteArray> chaCha20Poly1305Open(QByteArrayView key, QByteArrayVie
 {
     if (sealed.size() < kPoly1305TagSize)
         return std::nullopt;
-    const CipherContext context = startCipher(key, nonce, false);
+    EVP_CIPHER_CTX* const context = startCipher(key, nonce, false);
     const QByteArrayView ciphertext = sealed.first(sealed.size() - kPoly1305TagSize);
     const QByteArrayView tag = sealed.last(kPoly1305TagSize);
     QByteArray plaintext(ciphertext.size(), Qt::Uninitialized);
     int written = 0;
     int finalWritten = 0;
     if (!context
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_SET_TAG, int(kPoly1305TagSize), mutableData(tag)) != 1
-        || EVP_CipherUpdate(context.get(), bytes(plaintext), &written, bytes(ciphertext), int(ciphertext.size())) != 1
-        || EVP_CipherFinal_ex(context.get(), bytes(plaintext) + written, &finalWritten) != 1)
+        || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_SET_TAG, int(kPoly1305TagSize), mutableData(tag)) != 1
+        || EVP_CipherUpdate(context, bytes(plaintext), &written, bytes(ciphertext), int(ciphertext.size())) != 1
+        || EVP_CipherFinal_ex(context, bytes(plaintext) + written, &finalWritten) != 1)
         return std::nullopt;
     return plaintext;
 }

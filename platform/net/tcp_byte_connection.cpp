@@ -69,10 +69,10 @@ void TcpByteConnection::start()
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &TcpByteConnection::handleSocketError);
     connect(m_socket, &QIODevice::bytesWritten, this, &TcpByteConnection::handleBytesWritten);
     later([this] {
-        if (m_socket->state() == QAbstractSocket::ConnectedState)
+        if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
             reportState(ConnectionState::ready, std::nullopt);
         else
-            reportState(ConnectionState::failed, m_socket->errorString());
+            reportState(ConnectionState::failed, m_socket ? m_socket->errorString() : QString());
     });
 }
 

@@ -63,7 +63,24 @@ TEST(PeerKeys, StoreReplacesAndReportsOnlyTheAdd)
 struct KeychainBackend {
     const char* name;
     std::function<std::unique_ptr<Keychain>(QTemporaryDir&, test::PrivateBus&)> open;
+    // How many items the store holds, read behind the adapter's back.
+    std::function<int(QTemporaryDir&, test::PrivateBus&)> itemCount;
 };
+
+QJsonObject keyFileContents(QTemporaryDir& directory)
+{
+    QFile file(QDir(directory.filePath(QStringLiteral("keys"))).filePath(QString::fromLatin1(FileKeychain::kFileName)));
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QVariantList fakeServiceCounts(test::PrivateBus& bus)
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+                                                             QStringLiteral("/org/freedesktop/secrets"),
+                                                             QStringLiteral("org.vimolink.SecretsTest"), QStringLiteral("Counts"));
+    return bus.connection().call(call).arguments();
+}
 
 class KeychainContract : public ::testing::TestWithParam<KeychainBackend> {
 protected:
@@ -86,8 +103,8 @@ TEST_P(KeychainContract, StoresLoadsReplacesAndDeletes)
     ASSERT_TRUE(storePeerKey(*keychain, keyOf('a'), account));
     ASSERT_TRUE(storePeerKey(*keychain, keyOf('b'), account));
     EXPECT_EQ(loadPeerKey(*keychain, account), keyOf('b'));
+    EXPECT_EQ(GetParam().itemCount(directory, bus), 1);
 
-    // One item is left: deleting it once leaves nothing behind.
     EXPECT_TRUE(keychain->deleteItem(keychainQuery(account)));
     EXPECT_EQ(loadPeerKey(*keychain, account), std::nullopt);
     EXPECT_FALSE(keychain->deleteItem(keychainQuery(account)));
@@ -130,6 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeychainBackend{"File",
                         [](QTemporaryDir& directory, test::PrivateBus&) -> std::unique_ptr<Keychain> {
                             return std::make_unique<FileKeychain>(directory.filePath(QStringLiteral("keys")));
+                        },
+                        [](QTemporaryDir& directory, test::PrivateBus&) {
+                            int count = 0;
+                            for (const QJsonValue accounts : keyFileContents(directory))
+                                count += int(accounts.toObject().size());
+                            return count;
                         }},
         KeychainBackend{"SecretService",
                         [](QTemporaryDir&, test::PrivateBus& bus) -> std::unique_ptr<Keychain> {
@@ -137,6 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
                                                   QStringLiteral("org.freedesktop.secrets")))
                                 return nullptr;
                             return std::make_unique<SecretServiceKeychain>(bus.connection());
+                        },
+                        [](QTemporaryDir&, test::PrivateBus& bus) {
+                            const QVariantList counts = fakeServiceCounts(bus);
+                            return counts.size() == 3 ? counts.at(2).toInt() : -1;
                         }}),
     [](const ::testing::TestParamInfo<KeychainBackend>& info) { return std::string(info.param.name); });
 
@@ -204,14 +231,11 @@ TEST(SecretServiceKeychain, NeverPromptsForALockedCollection)
     EXPECT_FALSE(keychain.addItem(seeded, keyOf('n')));
     EXPECT_FALSE(keychain.deleteItem(seeded));
 
-    QDBusMessage counts = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
-                                                         QStringLiteral("/org/freedesktop/secrets"),
-                                                         QStringLiteral("org.vimolink.SecretsTest"), QStringLiteral("Counts"));
-    const QDBusMessage reply = bus.connection().call(counts);
-    ASSERT_EQ(reply.arguments().size(), 3);
-    EXPECT_EQ(reply.arguments().at(0).toInt(), 0) << "prompts shown";
-    EXPECT_EQ(reply.arguments().at(1).toInt(), 1) << "the refused change's prompt is dismissed";
-    EXPECT_EQ(reply.arguments().at(2).toInt(), 1) << "the locked item is untouched";
+    const QVariantList counts = fakeServiceCounts(bus);
+    ASSERT_EQ(counts.size(), 3);
+    EXPECT_EQ(counts.at(0).toInt(), 0) << "prompts shown";
+    EXPECT_EQ(counts.at(1).toInt(), 1) << "the refused change's prompt is dismissed";
+    EXPECT_EQ(counts.at(2).toInt(), 1) << "the locked item is untouched";
 }
 
 TEST(OpenKeychain, FallsBackToTheFileWithOneWarningWhenNoServiceAnswers)
