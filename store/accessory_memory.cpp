@@ -10,11 +10,6 @@ bool isValidLevel(qint64 level)
     return level >= 0 && level <= 100;
 }
 
-QString caseText(qint64 level)
-{
-    return u"Case " + QString::number(level) + u'%';
-}
-
 } // namespace
 
 DeviceList AccessoryMemory::rememberAll(const DeviceList& readings, TimePoint now)
@@ -52,10 +47,15 @@ DeviceSnapshot AccessoryMemory::remember(const DeviceSnapshot& reading, TimePoin
         rememberedCaseAt = now;
     } else if (rememberedCase && rememberedCaseAt && now - *rememberedCaseAt < kCaseWindowSeconds) {
         const QString text = caseText(*rememberedCase);
-        result.detail = reading.detail ? *reading.detail + u" \u2022 " + text : text;
+        result.detail = reading.detail ? *reading.detail + kDetailSeparator + text : text;
     }
     m_memory.insert(reading.id, Remembered{result, rememberedCase, rememberedCaseAt});
     return result;
+}
+
+QString AccessoryMemory::caseText(qint64 level)
+{
+    return u"Case " + QString::number(level) + u'%';
 }
 
 std::optional<qint64> AccessoryMemory::caseLevel(const std::optional<QString>& detail)

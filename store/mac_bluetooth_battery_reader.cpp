@@ -47,10 +47,10 @@ std::optional<QString> registryDetail(std::optional<qint64> left, std::optional<
     if (const auto r = positive(right))
         parts.append(u"R " + QString::number(*r) + u'%');
     if (const auto c = positive(caseLevel))
-        parts.append(u"Case " + QString::number(*c) + u'%');
+        parts.append(AccessoryMemory::caseText(*c));
     if (parts.isEmpty())
         return std::nullopt;
-    return parts.join(u" \u2022 ");
+    return parts.join(kDetailSeparator);
 }
 
 DeviceBatteryState matchedState(const std::optional<SourceMatch>& match)

@@ -1,12 +1,14 @@
 #include "platform/bluetooth/bluez_connect_notifications.h"
 
+#include "platform/bluetooth/bluez_names.h"
+
 namespace vimo {
 namespace {
 
-const QString kService = QStringLiteral("org.bluez");
+const QString kService = bluez::kService;
+const QString kDeviceInterface = bluez::kDeviceInterface;
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kPropertiesChanged = QStringLiteral("PropertiesChanged");
-const QString kDeviceInterface = QStringLiteral("org.bluez.Device1");
 const QString kSignature = QStringLiteral("sa{sv}as");
 
 } // namespace

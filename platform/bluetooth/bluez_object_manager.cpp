@@ -1,5 +1,7 @@
 #include "platform/bluetooth/bluez_object_manager.h"
 
+#include "platform/bluetooth/bluez_names.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -9,10 +11,6 @@
 
 namespace vimo {
 namespace {
-
-const QString kService = QStringLiteral("org.bluez");
-const QString kDeviceInterface = QStringLiteral("org.bluez.Device1");
-const QString kBatteryInterface = QStringLiteral("org.bluez.Battery1");
 
 template <typename T>
 std::optional<T> typed(const QVariantMap& properties, const QString& key, QMetaType::Type type)
@@ -52,7 +50,7 @@ std::optional<QList<BluezDevice>> BluezObjectManager::devices() const
 {
     if (!m_bus.isConnected())
         return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/"),
+    QDBusMessage call = QDBusMessage::createMethodCall(bluez::kService, QStringLiteral("/"),
                                                        QStringLiteral("org.freedesktop.DBus.ObjectManager"),
                                                        QStringLiteral("GetManagedObjects"));
     // Polling must not start a Bluetooth service that the user left off.
@@ -70,10 +68,10 @@ std::optional<QList<BluezDevice>> BluezObjectManager::devices() const
         objects.beginMapEntry();
         objects >> path >> interfaces;
         objects.endMapEntry();
-        const auto device = interfaces.constFind(kDeviceInterface);
+        const auto device = interfaces.constFind(bluez::kDeviceInterface);
         if (device == interfaces.constEnd())
             continue;
-        const auto battery = interfaces.constFind(kBatteryInterface);
+        const auto battery = interfaces.constFind(bluez::kBatteryInterface);
         result.append(deviceFrom(path.path(), *device,
                                  battery == interfaces.constEnd() ? std::nullopt : std::optional(*battery)));
     }
