@@ -71,6 +71,14 @@ QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
     co_return valueOrThrow(co_await job);
 }
 
+// Closing a connection may checkpoint the file: the last reference goes to a worker.
+template <typename T>
+void releaseOnWorker(std::shared_ptr<T> object)
+{
+    if (object)
+        (void)QtConcurrent::run([object = std::move(object)] {});
+}
+
 // A file that opens is an available account; the failure itself surfaces in the next request.
 QCoro::Task<CloudAccountStatus> statusOf(QFuture<Outcome<CloudAccountStatus>> job)
 {
@@ -107,9 +115,7 @@ SqliteCloudDatabase::SqliteCloudDatabase(QString path, QObject* parent)
 
 SqliteCloudDatabase::~SqliteCloudDatabase()
 {
-    // Closing may checkpoint the file: let a worker do it.
-    if (m_watch)
-        (void)QtConcurrent::run([watch = std::move(m_watch)] {});
+    releaseOnWorker(std::move(m_watch));
 }
 
 QCoro::Task<QList<CloudFetchResult>> SqliteCloudDatabase::fetchRecords(QStringList recordNames)
@@ -179,8 +185,10 @@ QCoro::Task<void> SqliteCloudDatabase::registerForPushes()
         });
     });
     std::shared_ptr<Watch> watch = valueOrThrow(co_await opening);
-    if (!self || m_watch) // gone, or registered meanwhile
+    if (!self || m_watch) { // gone, or registered meanwhile
+        releaseOnWorker(std::move(watch));
         co_return;
+    }
     m_watch = std::move(watch);
     m_pollTimer.start();
 }
