@@ -23,6 +23,8 @@ int main(int argc, char* argv[])
     const vimo::DeviceIdentity identity(domains->standard());
     const vimo::DevicePersistence persistence(domains->standard());
 
+    if (!vimo::isScreenshotMode())
+        vimo::migrateDeviceIDKey(domains->standard());
     const QString deviceID = identity.id();
     const vimo::DeviceList devices =
         vimo::isScreenshotMode() ? vimo::demoDevices(deviceID, clock.now()) : persistence.load();

@@ -20,4 +20,13 @@ QString DeviceIdentity::id() const
     return made;
 }
 
+void migrateDeviceIDKey(UserDefaults& standard)
+{
+    const QString current = QString::fromLatin1(DeviceIdentity::kKey);
+    if (standard.string(current))
+        return;
+    if (const auto older = standard.string(QStringLiteral("vimo_link_mac_device_id")))
+        standard.setValue(current, *older);
+}
+
 } // namespace vimo

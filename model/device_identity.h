@@ -9,7 +9,6 @@ namespace vimo {
 class DeviceIdentity {
 public:
     static constexpr char kKey[] = "vimo_link_device_id";
-    static constexpr char kOlderKey[] = "vimo_link_mac_device_id";
 
     explicit DeviceIdentity(UserDefaults& standard);
 
@@ -24,5 +23,10 @@ private:
     // Only when the new identifier could not be stored: keeps it stable for this process.
     mutable std::optional<QString> m_unsaved;
 };
+
+// Earlier versions kept the identifier under "vimo_link_mac_device_id". Copies it to the current key
+// when only the older key holds one, so this computer keeps its id; the older key stays. Runs at
+// start-up, before anything reads the identifier (never in screenshot mode).
+void migrateDeviceIDKey(UserDefaults& standard);
 
 } // namespace vimo

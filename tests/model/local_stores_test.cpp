@@ -52,6 +52,35 @@ TEST(DeviceIdentity, ReturnsWhateverIsStoredAndStaysStableWhenItCannotStore)
     EXPECT_EQ(identity.id(), id);
 }
 
+TEST(DeviceIdentity, AnOlderKeyIsCopiedOnlyWhenTheCurrentOneHoldsNoText)
+{
+    const QString current = QStringLiteral("vimo_link_device_id");
+    const QString older = QStringLiteral("vimo_link_mac_device_id");
+    const struct {
+        const char* what;
+        std::optional<DefaultsValue> currentValue, olderValue;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"only the older key", std::nullopt, QStringLiteral("OLD"), QStringLiteral("OLD")},
+        {"both: the current wins", QStringLiteral("NEW"), QStringLiteral("OLD"), QStringLiteral("NEW")},
+        {"an empty current text still wins", QString(), QStringLiteral("OLD"), QString()},
+        {"neither", std::nullopt, std::nullopt, std::nullopt},
+        {"a current value that is no text is replaced", qint64(5), QStringLiteral("OLD"), QStringLiteral("OLD")},
+        {"an older value that is no text is ignored", std::nullopt, qint64(5), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::InMemoryUserDefaults defaults;
+        if (c.currentValue)
+            defaults.setValue(current, *c.currentValue);
+        if (c.olderValue)
+            defaults.setValue(older, *c.olderValue);
+        migrateDeviceIDKey(defaults);
+        EXPECT_EQ(defaults.string(current), c.expected);
+        EXPECT_EQ(defaults.value(older), c.olderValue); // left in place
+    }
+}
+
 TEST(DevicePersistence, SavesAndLoadsTheListInOrder)
 {
     test::InMemoryUserDefaults defaults;
