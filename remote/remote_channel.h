@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/net/byte_connection.h"
-#include "platform/net/tcp_byte_connection.h"
+#include "platform/net/tcp_socket_options.h"
 
 #include <QByteArray>
 #include <QObject>

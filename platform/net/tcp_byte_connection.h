@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/byte_connection.h"
+#include "platform/net/tcp_socket_options.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,14 +10,6 @@
 #include <deque>
 
 namespace vimo {
-
-// Socket settings that let a silent peer be noticed: keep-alive probes and no send delay.
-struct TcpSocketOptions {
-    int keepAliveIdleSeconds = 0;
-    int keepAliveIntervalSeconds = 0;
-    int keepAliveProbeCount = 0;
-    bool noDelay = false;
-};
 
 // A ByteConnection over a connected QTcpSocket, which it takes over (the socket's parent is
 // cleared). The socket is released with deleteLater, so the connection may be destroyed from
