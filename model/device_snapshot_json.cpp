@@ -1,5 +1,6 @@
 #include "model/device_snapshot_json.h"
 
+#include "model/device_snapshot_fields.h"
 #include "platform/core/error.h"
 
 #include <QJsonArray>
@@ -10,28 +11,9 @@
 namespace vimo {
 namespace {
 
+using namespace snapshot_fields;
+
 const QString kId = QStringLiteral("id");
-const QString kName = QStringLiteral("name");
-const QString kType = QStringLiteral("type");
-const QString kBatteryLevel = QStringLiteral("batteryLevel");
-const QString kBatteryState = QStringLiteral("batteryState");
-const QString kUpdatedAt = QStringLiteral("updatedAt");
-
-struct OptionalText {
-    QString key;
-    std::optional<QString> DeviceSnapshot::*field;
-};
-
-const std::array<OptionalText, 4>& optionalTexts()
-{
-    static const std::array<OptionalText, 4> texts{{
-        {QStringLiteral("systemVersion"), &DeviceSnapshot::systemVersion},
-        {QStringLiteral("appVersion"), &DeviceSnapshot::appVersion},
-        {QStringLiteral("detail"), &DeviceSnapshot::detail},
-        {QStringLiteral("seenOn"), &DeviceSnapshot::seenOn},
-    }};
-    return texts;
-}
 
 QJsonValue required(const QJsonObject& object, const QString& key)
 {
@@ -80,7 +62,7 @@ QJsonObject toJson(const DeviceSnapshot& device)
         {kBatteryState, toString(device.batteryState)},
         {kUpdatedAt, device.updatedAt},
     };
-    for (const auto& [key, field] : optionalTexts()) {
+    for (const auto& [key, field] : kOptionalTexts) {
         if (const auto& text = device.*field)
             object.insert(key, *text);
     }
@@ -97,7 +79,7 @@ DeviceSnapshot deviceFromJson(const QJsonObject& object)
     device.batteryState = enumFromString<DeviceBatteryState>(requiredText(object, kBatteryState))
                               .value_or(DeviceBatteryState::unknown);
     device.updatedAt = requiredNumber(object, kUpdatedAt);
-    for (const auto& [key, field] : optionalTexts()) {
+    for (const auto& [key, field] : kOptionalTexts) {
         const QJsonValue value = object.value(key);
         if (value.isString())
             device.*field = value.toString();

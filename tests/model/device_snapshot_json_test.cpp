@@ -17,19 +17,9 @@ QJsonObject parse(const char* json)
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
-DeviceSnapshot fullReading()
-{
-    DeviceSnapshot d = test::device(QStringLiteral("9F2C"), 123'456'789.123456789, 80);
-    d.systemVersion = QStringLiteral("14.5");
-    d.appVersion = QStringLiteral("1.2 (7)");
-    d.detail = QStringLiteral("L 80% • R 78% • Case 55%");
-    d.seenOn = QStringLiteral("MacBook \"Air\" 🍎");
-    return d;
-}
-
 TEST(DeviceJson, WritesAndReadsBackEveryFieldExactly)
 {
-    const DeviceList devices{fullReading(), test::device(QStringLiteral("bare"), 0, -1), test::device(QStringLiteral("tiny"), 5e-324, 250)};
+    const DeviceList devices{test::fullDevice(), test::device(QStringLiteral("bare"), 0, -1), test::device(QStringLiteral("tiny"), 5e-324, 250)};
     EXPECT_EQ(decodeDeviceList(encodeDeviceList(devices)), devices);
     EXPECT_EQ(encodeDeviceList({}), QByteArray("[]"));
 }
@@ -53,7 +43,7 @@ TEST(DeviceJson, ANonFiniteTimeCannotBeWritten)
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         DeviceSnapshot d = test::device(QStringLiteral("p"), bad);
         EXPECT_THROW(toJson(d), Error);
-        EXPECT_THROW(encodeDeviceList({fullReading(), d}), Error);
+        EXPECT_THROW(encodeDeviceList({test::fullDevice(), d}), Error);
     }
 }
 
@@ -114,7 +104,7 @@ TEST(DeviceJson, RejectsMissingKeysAndWrongTypes)
 
 TEST(DeviceJson, OneBadElementFailsTheWholeListWithAClearReason)
 {
-    const QByteArray good = encodeDeviceList({fullReading()});
+    const QByteArray good = encodeDeviceList({test::fullDevice()});
     const struct {
         QByteArray json;
         const char* reason;

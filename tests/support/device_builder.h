@@ -18,4 +18,15 @@ inline DeviceSnapshot device(QString id, TimePoint updatedAt = 0, qint64 level =
     return d;
 }
 
+// A reading with every optional text, and texts and a time that are hard to keep exactly.
+inline DeviceSnapshot fullDevice()
+{
+    DeviceSnapshot d = device(QStringLiteral("9F2C"), 123'456'789.123456789, 80);
+    d.systemVersion = QStringLiteral("14.5");
+    d.appVersion = QStringLiteral("1.2 (7)");
+    d.detail = QStringLiteral("L 80% • R 78% • Case 55%");
+    d.seenOn = QStringLiteral("MacBook \"Air\" 🍎");
+    return d;
+}
+
 } // namespace vimo::test

@@ -1,0 +1,95 @@
+// The device repository against a real SQLite file: wall time per operation, and the main thread's
+// own CPU time (the goal: under 5 ms for a fetch of 100 devices; the SQLite work runs on workers).
+#include "bench/sample_devices.h"
+#include "model/device_identity.h"
+#include "model/device_repository.h"
+#include "platform/cloud/sqlite_cloud_database.h"
+#include "platform/defaults/json_file_user_defaults.h"
+#include "tests/support/run_task.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <ctime>
+
+namespace {
+
+double mainThreadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Fixture {
+    explicit Fixture(int devices)
+    {
+        QList<vimo::CloudRecord> records;
+        QStringList names;
+        for (int i = 0; i < devices; ++i) {
+            records.append(vimo::DeviceRepository::record(vimo::bench::sampleDevice(i)));
+            names.append(records.last().recordName());
+        }
+        vimo::CloudRecord directory(QString::fromLatin1(vimo::DeviceRepository::kDirectoryRecordType),
+                                    QString::fromLatin1(vimo::DeviceRepository::kDirectoryRecordName));
+        directory.setValue(QString::fromLatin1(vimo::DeviceRepository::kDirectoryField), vimo::toCloudList(names));
+        records.append(directory);
+        vimo::test::runTask(database->modifyRecords(records, {}));
+    }
+
+    QTemporaryDir folder;
+    vimo::JsonFileUserDefaults defaults{folder.filePath(QStringLiteral("preferences"))};
+    vimo::DeviceIdentity identity{defaults};
+    std::shared_ptr<vimo::SqliteCloudDatabase> database =
+        std::make_shared<vimo::SqliteCloudDatabase>(folder.filePath(QStringLiteral("cloud.sqlite")));
+    std::shared_ptr<vimo::DeviceRepository> repository =
+        vimo::DeviceRepository::create(vimo::DevicePersistence(defaults), database, identity, QStringLiteral("iCloud.bench"));
+};
+
+template <typename Operation>
+void measure(benchmark::State& state, Operation operation)
+{
+    double mainThread = 0;
+    for (auto _ : state) {
+        const double before = mainThreadMilliseconds();
+        operation();
+        mainThread += mainThreadMilliseconds() - before;
+    }
+    state.counters["main_thread_ms"] = benchmark::Counter(mainThread, benchmark::Counter::kAvgIterations);
+}
+
+void fetchAll(benchmark::State& state)
+{
+    Fixture fixture(int(state.range(0)));
+    measure(state, [&] {
+        const vimo::DeviceList devices = vimo::test::runTask(fixture.repository->fetchAll());
+        if (devices.size() != state.range(0))
+            state.SkipWithError("wrong count");
+    });
+}
+BENCHMARK(fetchAll)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void upload(benchmark::State& state)
+{
+    Fixture fixture(100);
+    int level = 0;
+    measure(state, [&] {
+        vimo::DeviceSnapshot mac = vimo::bench::sampleDevice(7);
+        mac.batteryLevel = ++level % 101;
+        vimo::test::runTask(fixture.repository->upload(mac));
+    });
+}
+BENCHMARK(upload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv); // the awaited jobs report back through its event loop
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,369 @@
+#include "model/device_repository.h"
+
+#include "model/device_identity.h"
+#include "model/device_snapshot_fields.h"
+#include "platform/console/console.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vimo {
+namespace {
+
+using namespace snapshot_fields;
+
+QString directoryRecordName()
+{
+    return QString::fromLatin1(DeviceRepository::kDirectoryRecordName);
+}
+
+qint64 clampedLevel(qint64 level)
+{
+    return level < 0 ? -1 : std::min<qint64>(level, 100);
+}
+
+// Any number; a fraction is cut toward zero. NaN has no level to give.
+std::optional<qint64> readLevel(const CloudValue* value)
+{
+    if (!value)
+        return std::nullopt;
+    if (const auto* integer = std::get_if<qint64>(value))
+        return clampedLevel(*integer);
+    if (const auto* real = std::get_if<double>(value)) {
+        if (std::isnan(*real))
+            return std::nullopt;
+        const double truncated = std::trunc(*real);
+        if (truncated < 0)
+            return -1;
+        return truncated > 100 ? 100 : qint64(truncated);
+    }
+    return std::nullopt;
+}
+
+// A missing per-record result would otherwise pass for success.
+std::optional<CloudError> failureFor(const QHash<QString, std::optional<CloudError>>& results, const QString& name)
+{
+    const auto found = results.constFind(name);
+    if (found == results.cend())
+        return CloudError(CloudErrorCode::internalError, QStringLiteral("The cloud database gave no result for %1").arg(name));
+    return *found;
+}
+
+// GCC 12 rejects a braced list inside a coroutine ("array used as initializer"); lists are made here.
+template <typename T>
+QList<T> listOf(T element)
+{
+    return QList<T>{std::move(element)};
+}
+
+[[noreturn]] void failUpload(const CloudError& error)
+{
+    console::warning("sync", QStringLiteral("CloudKit upload failed: ") + error.description());
+    throw error;
+}
+
+} // namespace
+
+const QStringList& DeviceRepository::legacyRecordNames()
+{
+    static const QStringList names{QStringLiteral("macbook-main"), QStringLiteral("watch-main"),
+                                   QStringLiteral("placeholder")};
+    return names;
+}
+
+std::shared_ptr<DeviceRepository> DeviceRepository::create(DevicePersistence persistence,
+                                                           std::shared_ptr<CloudDatabase> database,
+                                                           const DeviceIdentity& identity, QString containerIdentifier)
+{
+    return std::make_shared<DeviceRepository>(Passkey{}, std::move(persistence), std::move(database), identity,
+                                              std::move(containerIdentifier));
+}
+
+DeviceRepository::DeviceRepository(Passkey, DevicePersistence persistence, std::shared_ptr<CloudDatabase> database,
+                                   const DeviceIdentity& identity, QString containerIdentifier)
+    : m_persistence(std::move(persistence)),
+      m_database(std::move(database)),
+      m_identity(identity),
+      m_containerIdentifier(std::move(containerIdentifier))
+{
+}
+
+CloudRecord DeviceRepository::record(const DeviceSnapshot& snapshot)
+{
+    CloudRecord record(QString::fromLatin1(kSnapshotRecordType), snapshot.id);
+    record.setValue(kName, snapshot.name);
+    record.setValue(kType, toString(snapshot.type));
+    record.setValue(kBatteryLevel, snapshot.batteryLevel);
+    record.setValue(kBatteryState, toString(snapshot.batteryState));
+    record.setValue(kUpdatedAt, CloudDate{snapshot.updatedAt});
+    for (const auto& [key, member] : kOptionalTexts) {
+        if (const auto& text = snapshot.*member)
+            record.setValue(key, *text);
+    }
+    return record;
+}
+
+std::optional<DeviceSnapshot> DeviceRepository::snapshot(const CloudRecord& record)
+{
+    const auto* name = record.valueAs<QString>(kName);
+    const auto* type = record.valueAs<QString>(kType);
+    const std::optional<qint64> level = readLevel(record.value(kBatteryLevel));
+    const auto* state = record.valueAs<QString>(kBatteryState);
+    const auto* updatedAt = record.valueAs<CloudDate>(kUpdatedAt);
+    if (!name || !type || !level || !state || !updatedAt)
+        return std::nullopt;
+
+    DeviceSnapshot snapshot;
+    snapshot.id = record.recordName();
+    snapshot.name = *name;
+    snapshot.type = enumFromString<DeviceType>(*type).value_or(DeviceType::unknown);
+    snapshot.batteryLevel = *level;
+    snapshot.batteryState = enumFromString<DeviceBatteryState>(*state).value_or(DeviceBatteryState::unknown);
+    snapshot.updatedAt = updatedAt->time;
+    for (const auto& [key, member] : kOptionalTexts) {
+        if (const auto* text = record.valueAs<QString>(key))
+            snapshot.*member = *text;
+    }
+    return snapshot;
+}
+
+QStringList DeviceRepository::deviceRecordNames(const CloudRecord& directory)
+{
+    QStringList names;
+    if (const auto* list = directory.valueAs<CloudList>(QString::fromLatin1(kDirectoryField))) {
+        for (const CloudScalar& element : *list) {
+            if (const auto* name = std::get_if<QString>(&element))
+                names.append(*name);
+        }
+    }
+    return names;
+}
+
+CloudSubscription DeviceRepository::subscription()
+{
+    CloudSubscription subscription;
+    subscription.subscriptionID = QString::fromLatin1(kSubscriptionID);
+    subscription.recordType = QString::fromLatin1(kSnapshotRecordType);
+    subscription.firesOn = {CloudSubscription::Firing::onCreation, CloudSubscription::Firing::onUpdate,
+                            CloudSubscription::Firing::onDeletion};
+    return subscription;
+}
+
+QCoro::Task<void> DeviceRepository::save(CloudRecord record)
+{
+    const auto self = shared_from_this();
+    const QString name = record.recordName();
+    const CloudModifyResult result = co_await m_database->modifyRecords(listOf(std::move(record)), QStringList());
+    if (auto failure = failureFor(result.saveResults, name))
+        throw *failure;
+}
+
+QCoro::Task<void> DeviceRepository::upload(DeviceSnapshot snapshot)
+{
+    const auto self = shared_from_this();
+    std::optional<CloudError> failure;
+    try {
+        co_await save(record(snapshot));
+    } catch (const CloudError& error) {
+        failure = error;
+    }
+
+    if (failure) {
+        if (!snapshot.detail && !snapshot.seenOn)
+            failUpload(*failure);
+        console::warning("sync", QStringLiteral("Retrying upload without optional fields: ") + failure->description());
+        // Absent fields are not sent, so the stored detail and seenOn stay as they were.
+        DeviceSnapshot trimmed = snapshot;
+        trimmed.detail.reset();
+        trimmed.seenOn.reset();
+        failure.reset();
+        try {
+            co_await save(record(trimmed));
+        } catch (const CloudError& error) {
+            failure = error;
+        }
+        if (failure)
+            failUpload(*failure);
+    }
+
+    try {
+        co_await addToDirectory(snapshot.id);
+    } catch (const CloudError& error) {
+        failure = error;
+    }
+    if (failure)
+        failUpload(*failure);
+}
+
+QCoro::Task<DeviceList> DeviceRepository::fetchAll()
+{
+    const auto self = shared_from_this();
+    const QStringList listed = co_await directoryRecordNames();
+
+    QStringList legacy;
+    QStringList toFetch;
+    QSet<QString> seen;
+    for (const QString& name : listed) {
+        if (legacyRecordNames().contains(name)) {
+            legacy.append(name);
+        } else if (!seen.contains(name)) {
+            seen.insert(name);
+            toFetch.append(name);
+        }
+    }
+    co_await tryRemoveFromDirectory(legacy);
+    if (toFetch.isEmpty())
+        co_return DeviceList{};
+
+    const QList<CloudFetchResult> results = co_await m_database->fetchRecords(toFetch);
+    DeviceList snapshots;
+    QStringList missing;
+    for (const CloudFetchResult& result : results) {
+        if (const auto* record = std::get_if<CloudRecord>(&result.outcome)) {
+            if (auto snapshot = DeviceRepository::snapshot(*record))
+                snapshots.append(std::move(*snapshot));
+        } else if (std::get<CloudError>(result.outcome).code() == CloudErrorCode::unknownItem) {
+            missing.append(result.recordName);
+        }
+    }
+    co_await tryRemoveFromDirectory(missing);
+
+    std::stable_sort(snapshots.begin(), snapshots.end(),
+                     [](const DeviceSnapshot& a, const DeviceSnapshot& b) { return a.updatedAt > b.updatedAt; });
+    co_return snapshots;
+}
+
+QCoro::Task<void> DeviceRepository::deleteRecord(QString recordName)
+{
+    const auto self = shared_from_this();
+    const CloudModifyResult result = co_await m_database->modifyRecords(QList<CloudRecord>(), listOf(recordName));
+    // A record that is already gone is what was asked for.
+    if (auto failure = failureFor(result.deleteResults, recordName); failure && failure->code() != CloudErrorCode::unknownItem)
+        throw *failure;
+    co_await removeFromDirectory(listOf(recordName));
+}
+
+QCoro::Task<void> DeviceRepository::ensureSubscription()
+{
+    const auto self = shared_from_this();
+    bool exists = false;
+    try {
+        co_await m_database->fetchSubscription(QString::fromLatin1(kSubscriptionID));
+        exists = true;
+    } catch (const Error&) {
+        // Whatever the reason, try to make it.
+    }
+    if (exists)
+        co_return;
+    try {
+        co_await m_database->saveSubscription(subscription());
+    } catch (const Error& error) {
+        console::warning("sync", QStringLiteral("CloudKit push subscription failed: ") + error.description());
+    }
+}
+
+QCoro::Task<CloudDiagnostics> DeviceRepository::diagnostics()
+{
+    const auto self = shared_from_this();
+    CloudDiagnostics diagnostics = CloudDiagnostics::placeholder(m_containerIdentifier, m_identity.id());
+    std::optional<QString> firstError;
+    const auto note = [&](const Error& error) {
+        if (!firstError)
+            firstError = error.description();
+    };
+
+    try {
+        const CloudAccountStatus status = co_await m_database->accountStatus();
+        diagnostics.accountStatus = toString(status);
+        if (status == CloudAccountStatus::available) {
+            try {
+                diagnostics.userRecordName = co_await m_database->userRecordName();
+            } catch (const Error& error) {
+                note(error);
+            }
+        }
+    } catch (const Error& error) {
+        note(error);
+    }
+    try {
+        diagnostics.lastDirectoryCount = (co_await directoryRecordNames()).size();
+    } catch (const Error& error) {
+        note(error);
+    }
+    try {
+        diagnostics.lastFetchRecordCount = (co_await fetchAll()).size();
+    } catch (const Error& error) {
+        note(error);
+    }
+    if (firstError)
+        diagnostics.lastError = *firstError;
+    co_return diagnostics;
+}
+
+QCoro::Task<QStringList> DeviceRepository::directoryRecordNames()
+{
+    const auto self = shared_from_this();
+    try {
+        const CloudRecord directory = co_await m_database->fetchRecord(directoryRecordName());
+        co_return deviceRecordNames(directory);
+    } catch (const CloudError& error) {
+        if (error.code() != CloudErrorCode::unknownItem)
+            throw;
+    }
+    co_return QStringList{};
+}
+
+QCoro::Task<void> DeviceRepository::addToDirectory(QString recordName)
+{
+    const auto self = shared_from_this();
+    std::optional<CloudRecord> directory;
+    try {
+        directory = co_await m_database->fetchRecord(directoryRecordName());
+    } catch (const CloudError& error) {
+        if (error.code() != CloudErrorCode::unknownItem)
+            throw;
+    }
+    if (!directory)
+        directory.emplace(QString::fromLatin1(kDirectoryRecordType), directoryRecordName());
+
+    QStringList names = deviceRecordNames(*directory);
+    if (names.contains(recordName))
+        co_return;
+    names.append(recordName);
+    directory->setValue(QString::fromLatin1(kDirectoryField), toCloudList(names));
+    co_await save(std::move(*directory));
+}
+
+QCoro::Task<void> DeviceRepository::removeFromDirectory(QStringList recordNames)
+{
+    const auto self = shared_from_this();
+    if (recordNames.isEmpty())
+        co_return;
+    std::optional<CloudRecord> directory;
+    try {
+        directory = co_await m_database->fetchRecord(directoryRecordName());
+    } catch (const Error&) {
+        co_return; // nothing to remove from
+    }
+
+    QStringList names = deviceRecordNames(*directory);
+    const qsizetype removed = names.removeIf([&](const QString& name) { return recordNames.contains(name); });
+    if (removed == 0)
+        co_return;
+    directory->setValue(QString::fromLatin1(kDirectoryField), toCloudList(names));
+    co_await save(std::move(*directory));
+}
+
+QCoro::Task<void> DeviceRepository::tryRemoveFromDirectory(QStringList recordNames)
+{
+    const auto self = shared_from_this();
+    try {
+        co_await removeFromDirectory(std::move(recordNames));
+    } catch (const Error&) {
+        // The next fetch finds the names again and retries.
+    }
+}
+
+} // namespace vimo

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "model/cloud_diagnostics.h"
+#include "model/device_persistence.h"
+#include "model/device_snapshot.h"
+#include "platform/cloud/cloud_database.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace vimo {
+
+class DeviceIdentity;
+
+// The user's device readings in the cloud database: one DeviceSnapshot record per device, named by
+// its id, and one DeviceDirectory record "main" listing those names. Readers fetch exactly the
+// listed records, never by type. Every operation keeps the repository alive until it ends, so
+// jobs may outlive their owner; make it with create().
+class DeviceRepository : public std::enable_shared_from_this<DeviceRepository> {
+    struct Passkey {};
+
+public:
+    static constexpr char kSnapshotRecordType[] = "DeviceSnapshot";
+    static constexpr char kDirectoryRecordType[] = "DeviceDirectory";
+    static constexpr char kDirectoryRecordName[] = "main";
+    static constexpr char kDirectoryField[] = "deviceRecordNames";
+    static constexpr char kSubscriptionID[] = "vimo-device-changes";
+
+    // Names that older versions listed; removed from the directory, never fetched.
+    static const QStringList& legacyRecordNames();
+
+    // The persistence is only held for the device store; the identity must outlive the repository.
+    static std::shared_ptr<DeviceRepository> create(DevicePersistence persistence,
+                                                     std::shared_ptr<CloudDatabase> database,
+                                                     const DeviceIdentity& identity, QString containerIdentifier);
+    DeviceRepository(Passkey, DevicePersistence persistence, std::shared_ptr<CloudDatabase> database,
+                     const DeviceIdentity& identity, QString containerIdentifier);
+
+    const DevicePersistence& persistence() const { return m_persistence; }
+    CloudDatabase& database() const { return *m_database; }
+    const QString& containerIdentifier() const { return m_containerIdentifier; }
+
+    // Saves the reading's record, then makes sure the directory lists it. Throws the CloudError.
+    QCoro::Task<void> upload(DeviceSnapshot snapshot);
+    // Every listed reading, newest first; cleans legacy and missing names from the directory.
+    QCoro::Task<DeviceList> fetchAll();
+    // Deletes one device's record and its directory entry. Throws the CloudError.
+    QCoro::Task<void> deleteRecord(QString recordName);
+    // Creates the push subscription when the database has none of that identifier. Never throws.
+    QCoro::Task<void> ensureSubscription();
+    // Asks the database afresh. Never throws: every failure ends up in the fields.
+    QCoro::Task<CloudDiagnostics> diagnostics();
+
+    // The record of a reading, with only the optional fields that the reading has.
+    static CloudRecord record(const DeviceSnapshot& snapshot);
+    // The reading of a record, or none when a required field is missing or of another kind.
+    static std::optional<DeviceSnapshot> snapshot(const CloudRecord& record);
+    // The strings of the directory's list in order; other values are skipped.
+    static QStringList deviceRecordNames(const CloudRecord& directory);
+    static CloudSubscription subscription();
+
+private:
+    QCoro::Task<void> save(CloudRecord record);
+    QCoro::Task<QStringList> directoryRecordNames();
+    QCoro::Task<void> addToDirectory(QString recordName);
+    QCoro::Task<void> removeFromDirectory(QStringList recordNames);
+    // Removal whose failure is of no consequence to the caller.
+    QCoro::Task<void> tryRemoveFromDirectory(QStringList recordNames);
+
+    DevicePersistence m_persistence;
+    std::shared_ptr<CloudDatabase> m_database;
+    const DeviceIdentity& m_identity;
+    QString m_containerIdentifier;
+};
+
+} // namespace vimo

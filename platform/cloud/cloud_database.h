@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/cloud/cloud_record.h"
+#include "platform/core/enum_strings.h"
+#include "platform/core/error.h"
+
+#include <QFlags>
+#include <QHash>
+#include <QObject>
+
+#include <QCoroTask>
+
+namespace vimo {
+
+// Callers examine only unknownItem; the other codes say what went wrong for logs and tests.
+enum class CloudErrorCode {
+    internalError,
+    networkFailure,
+    serviceUnavailable,
+    unknownItem, // the record or subscription does not exist
+    invalidArguments,
+};
+
+class CloudError : public Error {
+public:
+    CloudError(CloudErrorCode code, QString description) : Error(std::move(description)), m_code(code) {}
+
+    CloudErrorCode code() const noexcept { return m_code; }
+
+private:
+    CloudErrorCode m_code;
+};
+
+enum class CloudAccountStatus { couldNotDetermine, available, restricted, noAccount, temporarilyUnavailable };
+
+template <>
+struct EnumStrings<CloudAccountStatus> {
+    static constexpr std::array table{
+        std::pair{CloudAccountStatus::couldNotDetermine, std::string_view{"couldNotDetermine"}},
+        std::pair{CloudAccountStatus::available, std::string_view{"available"}},
+        std::pair{CloudAccountStatus::restricted, std::string_view{"restricted"}},
+        std::pair{CloudAccountStatus::noAccount, std::string_view{"noAccount"}},
+        std::pair{CloudAccountStatus::temporarilyUnavailable, std::string_view{"temporarilyUnavailable"}},
+    };
+};
+
+// A query subscription that matches every record of one type and sends silent pushes (no alert,
+// badge or sound) to the user's other devices.
+struct CloudSubscription {
+    enum class Firing { onCreation = 1, onUpdate = 2, onDeletion = 4 };
+    Q_DECLARE_FLAGS(FiresOn, Firing)
+
+    QString subscriptionID;
+    QString recordType;
+    FiresOn firesOn = {Firing::onCreation, Firing::onUpdate, Firing::onDeletion};
+
+    bool operator==(const CloudSubscription&) const = default;
+};
+Q_DECLARE_OPERATORS_FOR_FLAGS(CloudSubscription::FiresOn)
+
+struct CloudFetchResult {
+    QString recordName;
+    std::variant<CloudRecord, CloudError> outcome;
+};
+
+// One entry per record to save and per name to delete; an empty optional is success.
+struct CloudModifyResult {
+    QHash<QString, std::optional<CloudError>> saveResults;
+    QHash<QString, std::optional<CloudError>> deleteResults;
+};
+
+// The private database of the application's cloud container (one zone). Every operation is
+// awaited on the main thread and throws CloudError when the request as a whole fails; per-record
+// failures come back in the results. Subscriptions and records are shared by all of the user's
+// devices; a change that one device makes reaches every other device that registered for pushes
+// as a silent push, never the device that made it.
+class CloudDatabase : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // One result per distinct name, in no fixed order; a missing record is unknownItem.
+    virtual QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) = 0;
+    // Throws unknownItem when the record does not exist.
+    virtual QCoro::Task<CloudRecord> fetchRecord(QString recordName) = 0;
+    // Saves send only each record's changed keys and overwrite the stored values without a version
+    // check; a record that does not exist is created. Not atomic: each record succeeds or fails on
+    // its own. Deleting a record that does not exist is unknownItem.
+    virtual QCoro::Task<CloudModifyResult> modifyRecords(QList<CloudRecord> recordsToSave,
+                                                         QStringList recordNamesToDelete) = 0;
+
+    // Throws unknownItem when there is no subscription of that identifier.
+    virtual QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) = 0;
+    virtual QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription) = 0;
+
+    virtual QCoro::Task<CloudAccountStatus> accountStatus() = 0;
+    // The record name of the current user, stable for the account.
+    virtual QCoro::Task<QString> userRecordName() = 0;
+
+    // Starts the delivery of pushReceived(); throws when pushes cannot be delivered.
+    virtual QCoro::Task<void> registerForPushes() = 0;
+
+Q_SIGNALS:
+    void pushReceived();
+};
+
+} // namespace vimo

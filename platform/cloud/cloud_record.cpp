@@ -1,0 +1,36 @@
+#include "platform/cloud/cloud_record.h"
+
+namespace vimo {
+
+CloudList toCloudList(const QStringList& strings)
+{
+    CloudList list;
+    list.reserve(strings.size());
+    for (const QString& string : strings)
+        list.append(string);
+    return list;
+}
+
+CloudRecord::CloudRecord(QString recordType, QString recordName)
+    : m_recordType(std::move(recordType)), m_recordName(std::move(recordName))
+{
+}
+
+CloudRecord::CloudRecord(QString recordType, QString recordName, QMap<QString, CloudValue> storedFields)
+    : m_recordType(std::move(recordType)), m_recordName(std::move(recordName)), m_fields(std::move(storedFields))
+{
+}
+
+const CloudValue* CloudRecord::value(const QString& key) const
+{
+    const auto found = m_fields.constFind(key);
+    return found == m_fields.cend() ? nullptr : &found.value();
+}
+
+void CloudRecord::setValue(const QString& key, CloudValue value)
+{
+    m_fields.insert(key, std::move(value));
+    m_changedKeys.insert(key);
+}
+
+} // namespace vimo

@@ -1,0 +1,222 @@
+#include "platform/cloud/sqlite_cloud_database.h"
+
+#include "platform/cloud/sqlite_cloud_store.h"
+#include "platform/cloud/sqlite_connection.h"
+#include "platform/core/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+namespace vimo {
+namespace {
+
+template <typename T>
+using Outcome = std::variant<T, CloudError>;
+
+// The folder holds the user's private readings: made for the user alone.
+void ensureDirectory(const QString& path)
+{
+    const QString directory = QFileInfo(path).absolutePath();
+    if (QFileInfo::exists(directory))
+        return;
+    if (QDir().mkpath(directory))
+        QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+template <typename Work>
+auto catchingFailures(Work&& work) -> Outcome<decltype(work())>
+{
+    try {
+        return work();
+    } catch (const CloudError& error) {
+        return error;
+    } catch (const std::exception& error) {
+        return CloudError(CloudErrorCode::internalError, QString::fromUtf8(error.what()));
+    }
+}
+
+template <typename T>
+T valueOrThrow(Outcome<T> outcome)
+{
+    if (const auto* error = std::get_if<CloudError>(&outcome))
+        throw *error;
+    return std::get<T>(std::move(outcome));
+}
+
+// One blocking job on a worker with a connection of its own. Jobs are started outside coroutines:
+// GCC 12 mishandles lambda temporaries inside a co_await expression.
+template <typename Work, typename T = std::invoke_result_t<Work&, sqlite::CloudStore&>>
+QFuture<Outcome<T>> startJob(const QString& path, Work work)
+{
+    return QtConcurrent::run([path, work = std::move(work)] {
+        return catchingFailures([&] {
+            ensureDirectory(path);
+            sqlite::Connection connection(path);
+            sqlite::CloudStore store(connection);
+            return work(store);
+        });
+    });
+}
+
+// The job's result, or its failure rethrown here on the awaiting (main) thread. Nothing of the
+// caller is touched after the wait.
+template <typename T>
+QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
+{
+    co_return valueOrThrow(co_await job);
+}
+
+// Closing a connection may checkpoint the file: the last reference goes to a worker.
+template <typename T>
+void releaseOnWorker(std::shared_ptr<T> object)
+{
+    if (object)
+        (void)QtConcurrent::run([object = std::move(object)] {});
+}
+
+// A file that opens is an available account; the failure itself surfaces in the next request.
+QCoro::Task<CloudAccountStatus> statusOf(QFuture<Outcome<CloudAccountStatus>> job)
+{
+    const Outcome<CloudAccountStatus> outcome = co_await job;
+    co_return std::holds_alternative<CloudError>(outcome) ? CloudAccountStatus::couldNotDetermine
+                                                         : CloudAccountStatus::available;
+}
+
+} // namespace
+
+struct SqliteCloudDatabase::Watch {
+    explicit Watch(const QString& path) : connection(path), store(connection) {}
+
+    sqlite::Connection connection;
+    sqlite::CloudStore store;
+    qint64 dataVersion = 0;
+    qint64 lastChange = 0;
+};
+
+QString SqliteCloudDatabase::defaultPath()
+{
+    const QString configured = qEnvironmentVariable(kPathVariable);
+    if (!configured.isEmpty())
+        return configured;
+    return QDir(paths::dataDirectory()).filePath(QStringLiteral("cloud.sqlite"));
+}
+
+SqliteCloudDatabase::SqliteCloudDatabase(QString path, QObject* parent)
+    : CloudDatabase(parent), m_path(std::move(path)), m_writer(QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    m_pollTimer.setInterval(kPushPollInterval);
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { checkForChanges(); });
+}
+
+SqliteCloudDatabase::~SqliteCloudDatabase()
+{
+    releaseOnWorker(std::move(m_watch));
+}
+
+QCoro::Task<QList<CloudFetchResult>> SqliteCloudDatabase::fetchRecords(QStringList recordNames)
+{
+    return awaitJob(startJob(m_path, [names = std::move(recordNames)](sqlite::CloudStore& store) {
+        return store.fetchRecords(names);
+    }));
+}
+
+QCoro::Task<CloudRecord> SqliteCloudDatabase::fetchRecord(QString recordName)
+{
+    return awaitJob(startJob(m_path, [name = std::move(recordName)](sqlite::CloudStore& store) {
+        return store.fetchRecord(name);
+    }));
+}
+
+QCoro::Task<CloudModifyResult> SqliteCloudDatabase::modifyRecords(QList<CloudRecord> recordsToSave,
+                                                                  QStringList recordNamesToDelete)
+{
+    return awaitJob(startJob(m_path, [saves = std::move(recordsToSave), deletes = std::move(recordNamesToDelete),
+                                       writer = m_writer](sqlite::CloudStore& store) {
+        return store.modifyRecords(saves, deletes, writer);
+    }));
+}
+
+QCoro::Task<CloudSubscription> SqliteCloudDatabase::fetchSubscription(QString subscriptionID)
+{
+    return awaitJob(startJob(m_path, [id = std::move(subscriptionID)](sqlite::CloudStore& store) {
+        if (auto subscription = store.subscription(id))
+            return *subscription;
+        throw CloudError(CloudErrorCode::unknownItem, QStringLiteral("Subscription not found: %1").arg(id));
+    }));
+}
+
+QCoro::Task<CloudSubscription> SqliteCloudDatabase::saveSubscription(CloudSubscription subscription)
+{
+    return awaitJob(startJob(m_path, [subscription = std::move(subscription)](sqlite::CloudStore& store) {
+        if (subscription.subscriptionID.isEmpty() || subscription.recordType.isEmpty())
+            throw CloudError(CloudErrorCode::invalidArguments, QStringLiteral("A subscription needs an identifier and a record type"));
+        store.saveSubscription(subscription);
+        return subscription;
+    }));
+}
+
+QCoro::Task<CloudAccountStatus> SqliteCloudDatabase::accountStatus()
+{
+    return statusOf(startJob(m_path, [](sqlite::CloudStore&) { return CloudAccountStatus::available; }));
+}
+
+QCoro::Task<QString> SqliteCloudDatabase::userRecordName()
+{
+    return awaitJob(startJob(m_path, [](sqlite::CloudStore& store) { return store.userRecordName(); }));
+}
+
+QCoro::Task<void> SqliteCloudDatabase::registerForPushes()
+{
+    if (m_watch)
+        co_return;
+    QPointer<SqliteCloudDatabase> self(this);
+    auto opening = QtConcurrent::run([path = m_path] {
+        return catchingFailures([&] {
+            ensureDirectory(path);
+            auto watch = std::make_shared<Watch>(path);
+            watch->dataVersion = watch->store.dataVersion();
+            watch->lastChange = watch->store.lastChange();
+            return watch;
+        });
+    });
+    std::shared_ptr<Watch> watch = valueOrThrow(co_await opening);
+    if (!self || m_watch) { // gone, or registered meanwhile
+        releaseOnWorker(std::move(watch));
+        co_return;
+    }
+    m_watch = std::move(watch);
+    m_pollTimer.start();
+}
+
+QCoro::Task<void> SqliteCloudDatabase::checkForChanges()
+{
+    if (!m_watch || m_checking)
+        co_return;
+    m_checking = true;
+    QPointer<SqliteCloudDatabase> self(this);
+    // The watch connection is only ever used by this one job at a time.
+    auto looking = QtConcurrent::run([watch = m_watch, writer = m_writer] {
+        return catchingFailures([&] {
+            const qint64 version = watch->store.dataVersion();
+            if (version == watch->dataVersion)
+                return false;
+            watch->dataVersion = version;
+            const auto changes = watch->store.changesSince(watch->lastChange, writer);
+            watch->lastChange = changes.lastChange;
+            return changes.matchesSubscription;
+        });
+    });
+    const Outcome<bool> outcome = co_await looking;
+    if (!self)
+        co_return;
+    m_checking = false;
+    if (const bool* changed = std::get_if<bool>(&outcome); changed && *changed)
+        Q_EMIT pushReceived();
+}
+
+} // namespace vimo

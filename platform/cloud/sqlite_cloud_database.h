@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/cloud/cloud_database.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+namespace vimo {
+
+// The cloud database as one SQLite file that several processes (several devices of the user) may
+// share. Every blocking step runs on a worker thread with a connection of its own; results come
+// back on the main thread. Pushes: once registered, the database's change counter is polled about
+// every second, and a change that another writer made to a record of a subscribed type emits
+// pushReceived().
+class SqliteCloudDatabase final : public CloudDatabase {
+    Q_OBJECT
+public:
+    static constexpr char kPathVariable[] = "VIMO_CLOUD_DATABASE";
+    static constexpr std::chrono::milliseconds kPushPollInterval{1000};
+
+    // The path in VIMO_CLOUD_DATABASE when set, else $XDG_DATA_HOME/VimoLink/cloud.sqlite.
+    static QString defaultPath();
+
+    explicit SqliteCloudDatabase(QString path = defaultPath(), QObject* parent = nullptr);
+    ~SqliteCloudDatabase() override;
+
+    const QString& path() const { return m_path; }
+
+    QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) override;
+    QCoro::Task<CloudRecord> fetchRecord(QString recordName) override;
+    QCoro::Task<CloudModifyResult> modifyRecords(QList<CloudRecord> recordsToSave,
+                                                 QStringList recordNamesToDelete) override;
+    QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) override;
+    QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription) override;
+    // available when the file can be opened; couldNotDetermine otherwise (the failure itself
+    // surfaces in the next request).
+    QCoro::Task<CloudAccountStatus> accountStatus() override;
+    QCoro::Task<QString> userRecordName() override;
+    QCoro::Task<void> registerForPushes() override;
+
+    // One look at the change counter, as each poll makes it. Skipped while the previous one runs;
+    // a failed look is given up silently until the next.
+    QCoro::Task<void> checkForChanges();
+
+private:
+    struct Watch;
+
+    QString m_path;
+    // Names this process's changes in the change log, so that they never push to itself.
+    QString m_writer;
+    std::shared_ptr<Watch> m_watch;
+    QTimer m_pollTimer;
+    bool m_checking = false;
+};
+
+} // namespace vimo

@@ -1,0 +1,186 @@
+#include "platform/cloud/sqlite_connection.h"
+
+#include "platform/cloud/cloud_database.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <sqlite3.h>
+
+namespace vimo::sqlite {
+namespace {
+
+constexpr int kBusyTimeoutMilliseconds = 5000;
+
+CloudErrorCode codeFor(int result)
+{
+    switch (result & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+        return CloudErrorCode::serviceUnavailable;
+    default:
+        return CloudErrorCode::internalError;
+    }
+}
+
+} // namespace
+
+Connection::Connection(const QString& path)
+{
+    // The main thread must never wait for the file.
+    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread());
+
+    const QByteArray file = path.toUtf8();
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int result = sqlite3_open_v2(file.constData(), &m_db, flags, nullptr);
+    if (result != SQLITE_OK) {
+        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw CloudError(codeFor(result), QStringLiteral("The cloud database at %1 could not be opened: %2").arg(path, message));
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMilliseconds);
+}
+
+Connection::~Connection()
+{
+    sqlite3_close(m_db);
+}
+
+void Connection::execute(const char* sql)
+{
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(QString::fromUtf8(sql));
+}
+
+Statement Connection::prepare(const char* sql)
+{
+    return Statement(*this, sql);
+}
+
+void Connection::fail(const QString& what) const
+{
+    throw CloudError(codeFor(sqlite3_extended_errcode(m_db)),
+                     QStringLiteral("The cloud database failed (%1): %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))));
+}
+
+Statement::Statement(Connection& connection, const char* sql) : m_connection(connection)
+{
+    if (sqlite3_prepare_v2(connection.handle(), sql, -1, &m_statement, nullptr) != SQLITE_OK)
+        connection.fail(QString::fromUtf8(sql));
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_connection(other.m_connection), m_statement(std::exchange(other.m_statement, nullptr))
+{
+}
+
+Statement& Statement::bind(int index, const Value& value)
+{
+    int result = SQLITE_OK;
+    if (std::holds_alternative<std::monostate>(value)) {
+        result = sqlite3_bind_null(m_statement, index);
+    } else if (const auto* number = std::get_if<qint64>(&value)) {
+        result = sqlite3_bind_int64(m_statement, index, *number);
+    } else if (const auto* real = std::get_if<double>(&value)) {
+        result = sqlite3_bind_double(m_statement, index, *real);
+    } else if (const auto* text = std::get_if<QString>(&value)) {
+        const QByteArray utf8 = text->toUtf8();
+        result = sqlite3_bind_text64(m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+    } else {
+        const QByteArray& bytes = std::get<QByteArray>(value);
+        // A null pointer would bind SQL NULL; an empty value must stay an empty blob.
+        static const char empty = 0;
+        result = sqlite3_bind_blob64(m_statement, index, bytes.isEmpty() ? &empty : bytes.constData(),
+                                     sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+    }
+    if (result != SQLITE_OK)
+        m_connection.fail(QStringLiteral("bind"));
+    return *this;
+}
+
+bool Statement::step()
+{
+    const int result = sqlite3_step(m_statement);
+    if (result == SQLITE_ROW)
+        return true;
+    if (result == SQLITE_DONE)
+        return false;
+    m_connection.fail(QString::fromUtf8(sqlite3_sql(m_statement)));
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+}
+
+qint64 Statement::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+double Statement::real(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
+QString Statement::text(int column) const
+{
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return QString::fromUtf8(chars, sqlite3_column_bytes(m_statement, column));
+}
+
+QByteArray Statement::blob(int column) const
+{
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+    return QByteArray(bytes, sqlite3_column_bytes(m_statement, column));
+}
+
+Value Statement::value(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return integer(column);
+    case SQLITE_FLOAT:
+        return real(column);
+    case SQLITE_TEXT:
+        return text(column);
+    case SQLITE_BLOB:
+        return blob(column);
+    default:
+        return std::monostate{};
+    }
+}
+
+Transaction::Transaction(Connection& connection, Kind kind) : m_connection(connection)
+{
+    // A writer takes the write lock at once, so it waits in the busy handler instead of failing
+    // when it upgrades from reading.
+    connection.execute(kind == Kind::write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        sqlite3_exec(m_connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    m_connection.execute("COMMIT");
+    m_open = false;
+}
+
+} // namespace vimo::sqlite

@@ -1,0 +1,197 @@
+#include "platform/net/tcp_byte_connection.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace vimo {
+namespace {
+
+// Enough for one frame of the largest size plus its prefix: beyond it the kernel's window holds
+// the peer back instead of our memory.
+constexpr qint64 kReadBufferSize = 64 * 1024 + 16;
+
+bool setIntOption(int descriptor, int level, int name, int value)
+{
+    return ::setsockopt(descriptor, level, name, &value, sizeof value) == 0;
+}
+
+} // namespace
+
+TcpByteConnection::TcpByteConnection(QTcpSocket* socket, const TcpSocketOptions& options) : m_socket(socket)
+{
+    m_socket->setParent(nullptr);
+    m_socket->setReadBufferSize(kReadBufferSize);
+    applyOptions(*m_socket, options);
+}
+
+TcpByteConnection::~TcpByteConnection()
+{
+    if (!m_socket)
+        return;
+    m_socket->disconnect(this);
+    if (!m_cancelled)
+        m_socket->abort();
+    // We may be inside one of the socket's own signals.
+    m_socket->deleteLater();
+}
+
+bool TcpByteConnection::applyOptions(QTcpSocket& socket, const TcpSocketOptions& options)
+{
+    const auto descriptor = int(socket.socketDescriptor());
+    if (descriptor < 0)
+        return false;
+    return setIntOption(descriptor, IPPROTO_TCP, TCP_NODELAY, options.noDelay ? 1 : 0)
+        && setIntOption(descriptor, SOL_SOCKET, SO_KEEPALIVE, options.keepAliveIdleSeconds > 0 ? 1 : 0)
+        && (options.keepAliveIdleSeconds <= 0
+            || (setIntOption(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, options.keepAliveIdleSeconds)
+                && setIntOption(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, options.keepAliveIntervalSeconds)
+                && setIntOption(descriptor, IPPROTO_TCP, TCP_KEEPCNT, options.keepAliveProbeCount)));
+}
+
+void TcpByteConnection::setStateHandler(StateHandler handler)
+{
+    m_stateHandler = std::move(handler);
+}
+
+void TcpByteConnection::start()
+{
+    if (m_started || m_cancelled || !m_socket)
+        return;
+    m_started = true;
+    const auto endOfStream = [this] {
+        m_endOfStream = true;
+        deliverReceive();
+    };
+    connect(m_socket, &QIODevice::readyRead, this, &TcpByteConnection::deliverReceive);
+    connect(m_socket, &QIODevice::readChannelFinished, this, endOfStream);
+    connect(m_socket, &QAbstractSocket::disconnected, this, endOfStream);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &TcpByteConnection::handleSocketError);
+    connect(m_socket, &QIODevice::bytesWritten, this, &TcpByteConnection::handleBytesWritten);
+    later([this] {
+        if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
+            reportState(ConnectionState::ready, std::nullopt);
+        else
+            reportState(ConnectionState::failed, m_socket ? m_socket->errorString() : QString());
+    });
+}
+
+void TcpByteConnection::receive(qsizetype maximum, ReceiveCompletion completion)
+{
+    if (m_cancelled || !m_socket)
+        return;
+    m_receive = std::move(completion);
+    m_receiveMaximum = std::max<qsizetype>(maximum, 1);
+    later([this] { deliverReceive(); });
+}
+
+void TcpByteConnection::send(const QByteArray& data, SendCompletion completion)
+{
+    if (m_cancelled || !m_socket)
+        return;
+    if (!m_failure && !data.isEmpty() && m_socket->write(data) == data.size()) {
+        m_bytesQueued += data.size();
+        m_sends.push_back({m_bytesQueued, std::move(completion)});
+        return;
+    }
+    const Failure failure = data.isEmpty() ? Failure() : Failure(m_failure.value_or(m_socket->errorString()));
+    later([completion = std::move(completion), failure] {
+        if (completion)
+            completion(failure);
+    });
+}
+
+void TcpByteConnection::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    m_stateHandler = nullptr;
+    m_receive = nullptr;
+    m_sends.clear();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        // Graceful: what is already written still reaches the peer before the close.
+        m_socket->disconnectFromHost();
+    }
+}
+
+void TcpByteConnection::reportState(ConnectionState state, Failure failure)
+{
+    if (m_cancelled || !m_stateHandler)
+        return;
+    const StateHandler handler = m_stateHandler;
+    handler(state, failure);
+}
+
+void TcpByteConnection::handleSocketError(QAbstractSocket::SocketError error)
+{
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        m_endOfStream = true;
+        deliverReceive();
+        return;
+    }
+    if (m_failure)
+        return;
+    m_failure = m_socket->errorString();
+    const QPointer<TcpByteConnection> self(this);
+    failPendingSends();
+    if (self)
+        deliverReceive();
+    if (self)
+        reportState(ConnectionState::failed, m_failure);
+}
+
+void TcpByteConnection::handleBytesWritten(qint64 count)
+{
+    m_bytesWritten += count;
+    const QPointer<TcpByteConnection> self(this);
+    while (self && !m_cancelled && !m_sends.empty() && m_sends.front().endOffset <= m_bytesWritten) {
+        const SendCompletion completion = std::move(m_sends.front().completion);
+        m_sends.pop_front();
+        if (completion)
+            completion(std::nullopt);
+    }
+}
+
+void TcpByteConnection::failPendingSends()
+{
+    std::deque<PendingSend> sends = std::move(m_sends);
+    m_sends.clear();
+    const Failure failure = m_failure;
+    const QPointer<TcpByteConnection> self(this);
+    for (PendingSend& send : sends) {
+        if (!self || m_cancelled)
+            return;
+        if (send.completion)
+            send.completion(failure);
+    }
+}
+
+// Hands out at most one result per receive; nothing touches the connection after the completion,
+// which may destroy it.
+void TcpByteConnection::deliverReceive()
+{
+    if (!m_receive || m_cancelled || !m_socket)
+        return;
+    QByteArray data;
+    Failure failure;
+    if (m_socket->bytesAvailable() > 0)
+        data = m_socket->read(m_receiveMaximum);
+    else if (m_failure)
+        failure = m_failure;
+    else if (!m_endOfStream && m_socket->state() == QAbstractSocket::ConnectedState)
+        return;
+    const bool isComplete = !failure && m_socket->bytesAvailable() == 0
+        && (m_endOfStream || m_socket->state() != QAbstractSocket::ConnectedState);
+    const ReceiveCompletion completion = std::move(m_receive);
+    m_receive = nullptr;
+    completion(data, isComplete, failure);
+}
+
+void TcpByteConnection::later(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+} // namespace vimo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/net/byte_connection.h"
+#include "platform/net/tcp_socket_options.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
+
+#include <deque>
+
+namespace vimo {
+
+// A ByteConnection over a connected QTcpSocket, which it takes over (the socket's parent is
+// cleared). The socket is released with deleteLater, so the connection may be destroyed from
+// inside one of its own completions.
+class TcpByteConnection final : public QObject, public ByteConnection {
+    Q_OBJECT
+public:
+    TcpByteConnection(QTcpSocket* socket, const TcpSocketOptions& options);
+    ~TcpByteConnection() override;
+
+    // Applies the options to a connected socket; false when the system refused one of them.
+    static bool applyOptions(QTcpSocket& socket, const TcpSocketOptions& options);
+
+    void setStateHandler(StateHandler handler) override;
+    void start() override;
+    void receive(qsizetype maximum, ReceiveCompletion completion) override;
+    void send(const QByteArray& data, SendCompletion completion) override;
+    void cancel() override;
+
+private:
+    struct PendingSend {
+        qint64 endOffset;
+        SendCompletion completion;
+    };
+
+    // By value: the handler may destroy the connection, and with it a member passed in.
+    void reportState(ConnectionState state, Failure failure);
+    void handleSocketError(QAbstractSocket::SocketError error);
+    void handleBytesWritten(qint64 count);
+    void deliverReceive();
+    void failPendingSends();
+    void later(std::function<void()> work);
+
+    QPointer<QTcpSocket> m_socket;
+    StateHandler m_stateHandler;
+    ReceiveCompletion m_receive;
+    qsizetype m_receiveMaximum = 0;
+    std::deque<PendingSend> m_sends;
+    qint64 m_bytesQueued = 0;
+    qint64 m_bytesWritten = 0;
+    bool m_started = false;
+    bool m_cancelled = false;
+    bool m_endOfStream = false;
+    Failure m_failure;
+};
+
+} // namespace vimo

@@ -1,0 +1,91 @@
+#include "platform/power/power_supply_directory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace vimo {
+namespace {
+
+// Attribute files are tiny; anything larger is not an attribute we understand.
+constexpr qint64 kMaxAttributeBytes = 4096;
+
+std::optional<QString> readAttribute(const QDir& entry, const QString& name)
+{
+    QFile file(entry.filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.read(kMaxAttributeBytes)).trimmed();
+}
+
+std::optional<qint64> readInteger(const QDir& entry, const QString& name)
+{
+    const std::optional<QString> text = readAttribute(entry, name);
+    bool ok = false;
+    const qint64 value = text ? text->toLongLong(&ok) : 0;
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+std::optional<bool> readFlag(const QDir& entry, const QString& name)
+{
+    const std::optional<qint64> value = readInteger(entry, name);
+    return value ? std::optional(*value != 0) : std::nullopt;
+}
+
+std::optional<std::pair<qint64, qint64>> readCounters(const QDir& entry)
+{
+    for (const auto& [now, full] : {std::pair{u"energy_now", u"energy_full"}, std::pair{u"charge_now", u"charge_full"}}) {
+        const auto current = readInteger(entry, QString::fromUtf16(now));
+        const auto maximum = readInteger(entry, QString::fromUtf16(full));
+        if (current && maximum)
+            return std::pair{*current, *maximum};
+    }
+    return std::nullopt;
+}
+
+// HID batteries link to their input device, whose uevent names the device's unique id; for a
+// Bluetooth device that id is its address.
+std::optional<QString> readDeviceAddress(const QDir& entry)
+{
+    static const QRegularExpression address(QStringLiteral("^(?:[0-9A-Fa-f]{2}:){5}[0-9A-Fa-f]{2}$"));
+    const std::optional<QString> uevent = readAttribute(entry, QStringLiteral("device/uevent"));
+    if (!uevent)
+        return std::nullopt;
+    for (const QString& line : uevent->split(u'\n')) {
+        if (!line.startsWith(u"HID_UNIQ="))
+            continue;
+        const QString value = line.mid(9).trimmed();
+        if (address.match(value).hasMatch())
+            return value.toUpper();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PowerSupplyDirectory::PowerSupplyDirectory(QString root) : m_root(std::move(root)) {}
+
+QList<PowerSupply> PowerSupplyDirectory::supplies() const
+{
+    QList<PowerSupply> result;
+    const QDir root(m_root);
+    const QStringList names = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QDir entry(root.filePath(name));
+        PowerSupply supply;
+        supply.name = name;
+        supply.type = readAttribute(entry, QStringLiteral("type")).value_or(QString());
+        supply.scope = readAttribute(entry, QStringLiteral("scope")).value_or(QString());
+        supply.status = readAttribute(entry, QStringLiteral("status")).value_or(QString());
+        supply.modelName = readAttribute(entry, QStringLiteral("model_name")).value_or(QString());
+        supply.online = readFlag(entry, QStringLiteral("online"));
+        supply.present = readFlag(entry, QStringLiteral("present"));
+        supply.capacity = readInteger(entry, QStringLiteral("capacity"));
+        supply.counters = readCounters(entry);
+        supply.deviceAddress = readDeviceAddress(entry);
+        result.append(std::move(supply));
+    }
+    return result;
+}
+
+} // namespace vimo

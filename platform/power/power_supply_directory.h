@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vimo {
+
+// One entry of the kernel's power_supply class, with the attributes our callers read.
+struct PowerSupply {
+    QString name;      // the directory name, "BAT0", "hid-…-battery"
+    QString type;      // "Battery", "Mains", "USB", "UPS", …
+    QString scope;     // "System", "Device" or empty when the driver does not say
+    QString status;    // "Charging", "Discharging", "Full", "Not charging", …
+    QString modelName;
+    std::optional<bool> online;  // for mains and USB supplies
+    std::optional<bool> present; // for batteries that can be removed
+    std::optional<qint64> capacity; // percent, as the driver reports it
+    // Energy or charge counters (now, full), for drivers that give no percent.
+    std::optional<std::pair<qint64, qint64>> counters;
+    // The Bluetooth address of the input device that owns a device-scope battery, upper-cased.
+    std::optional<QString> deviceAddress;
+
+    bool isDeviceScope() const { return scope == u"Device"; }
+    // A battery in its slot (an empty slot still lists the supply).
+    bool isBattery() const { return type == u"Battery" && present.value_or(true); }
+
+    // (now, full): the percent over 100 when the driver gives one, else the counters.
+    std::optional<std::pair<qint64, qint64>> charge() const
+    {
+        return capacity ? std::optional(std::pair{*capacity, qint64(100)}) : counters;
+    }
+};
+
+// Reads <root>/<entry>/… as the kernel lays out /sys/class/power_supply; the root is injectable
+// so tests can hand in a tree of their own.
+class PowerSupplyDirectory {
+public:
+    static constexpr char kSystemRoot[] = "/sys/class/power_supply";
+
+    explicit PowerSupplyDirectory(QString root = QString::fromLatin1(kSystemRoot));
+
+    // Every entry, sorted by name; a missing directory gives none.
+    QList<PowerSupply> supplies() const;
+
+private:
+    QString m_root;
+};
+
+} // namespace vimo

@@ -1,0 +1,34 @@
+#include "remote/peer_keys.h"
+
+#include "platform/core/build_settings.h"
+
+namespace vimo {
+
+QString peerKeyAccount(const QString& deviceID)
+{
+    return QStringLiteral("peer.") + deviceID;
+}
+
+KeychainQuery keychainQuery(const QString& account)
+{
+    return {QString::fromLatin1(build::keychainService), account};
+}
+
+bool storePeerKey(Keychain& keychain, const QByteArray& key, const QString& account)
+{
+    const KeychainQuery query = keychainQuery(account);
+    keychain.deleteItem(query);
+    return keychain.addItem(query, key);
+}
+
+std::optional<QByteArray> loadPeerKey(Keychain& keychain, const QString& account)
+{
+    return keychain.copyData(keychainQuery(account));
+}
+
+void deletePeerKey(Keychain& keychain, const QString& account)
+{
+    keychain.deleteItem(keychainQuery(account));
+}
+
+} // namespace vimo

@@ -1,0 +1,254 @@
+#include "remote/remote_records.h"
+
+#include "platform/core/error.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace vimo {
+namespace {
+
+// A lone surrogate can arrive as a JSON escape even in valid UTF-8; the parser keeps it.
+bool holdsValidUnicode(const QJsonValue& value)
+{
+    if (value.isString())
+        return QStringView(value.toString()).isValidUtf16();
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::all_of(array.begin(), array.end(), [](const QJsonValue& item) { return holdsValidUnicode(item); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!QStringView(it.key()).isValidUtf16() || !holdsValidUnicode(it.value()))
+                return false;
+        }
+    }
+    return true;
+}
+
+[[noreturn]] void wrongType(const QString& key, const char* expected)
+{
+    throw Error(QStringLiteral("The value of \"%1\" is not %2.").arg(key, QLatin1StringView(expected)));
+}
+
+class RecordReader {
+public:
+    explicit RecordReader(const QByteArray& json)
+    {
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            throw Error(QStringLiteral("The record is not valid JSON (%1).").arg(parseError.errorString()));
+        if (!document.isObject())
+            throw Error(QStringLiteral("The record is not a JSON object."));
+        m_object = document.object();
+        if (!holdsValidUnicode(m_object))
+            throw Error(QStringLiteral("The record holds text that is not valid Unicode."));
+    }
+
+    template <typename T>
+    T required(const QString& key) const
+    {
+        const auto it = m_object.constFind(key);
+        if (it == m_object.constEnd())
+            throw Error(QStringLiteral("The key \"%1\" is missing.").arg(key));
+        return convert<T>(key, *it);
+    }
+
+    template <typename T>
+    std::optional<T> optional(const QString& key) const
+    {
+        const QJsonValue value = m_object.value(key);
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        return convert<T>(key, value);
+    }
+
+private:
+    template <typename T>
+    static T convert(const QString& key, const QJsonValue& value)
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            if (!value.isBool())
+                wrongType(key, "a boolean");
+            return value.toBool();
+        } else if constexpr (std::is_same_v<T, double>) {
+            if (!value.isDouble())
+                wrongType(key, "a number");
+            return value.toDouble();
+        } else if constexpr (std::is_same_v<T, qint64>) {
+            // The parser keeps every integral number that fits 64 bits as an integer.
+            if (!value.isDouble() || value.toVariant().typeId() != QMetaType::LongLong)
+                wrongType(key, "an integer");
+            return value.toInteger();
+        } else if constexpr (std::is_same_v<T, QString>) {
+            if (!value.isString())
+                wrongType(key, "a string");
+            return value.toString();
+        } else if constexpr (std::is_same_v<T, QByteArray>) {
+            return decodeBase64(key, convert<QString>(key, value));
+        } else {
+            const auto parsed = enumFromString<T>(convert<QString>(key, value));
+            if (!parsed)
+                wrongType(key, "one of the listed cases");
+            return *parsed;
+        }
+    }
+
+    // Only the one canonical spelling is accepted: standard alphabet, padding, zero spare bits.
+    static QByteArray decodeBase64(const QString& key, const QString& text)
+    {
+        const QByteArray latin1 = text.toLatin1();
+        auto decoded = QByteArray::fromBase64Encoding(latin1, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.toBase64() != latin1 || QString::fromLatin1(latin1) != text)
+            wrongType(key, "canonical Base64");
+        return std::move(*decoded);
+    }
+
+    QJsonObject m_object;
+};
+
+class RecordWriter {
+public:
+    template <typename T>
+    void put(const QString& key, const T& value)
+    {
+        if constexpr (std::is_same_v<T, double>) {
+            if (!std::isfinite(value))
+                throw Error(QStringLiteral("The value of \"%1\" is not a finite number.").arg(key));
+            m_object.insert(key, value);
+        } else if constexpr (std::is_same_v<T, QByteArray>) {
+            m_object.insert(key, QString::fromLatin1(value.toBase64()));
+        } else if constexpr (std::is_enum_v<T>) {
+            m_object.insert(key, toString(value));
+        } else {
+            m_object.insert(key, value);
+        }
+    }
+
+    template <typename T>
+    void put(const QString& key, const std::optional<T>& value)
+    {
+        if (value)
+            put(key, *value);
+    }
+
+    QByteArray json() const { return QJsonDocument(m_object).toJson(QJsonDocument::Compact); }
+
+private:
+    QJsonObject m_object;
+};
+
+namespace keys {
+const QString version = QStringLiteral("version");
+const QString mode = QStringLiteral("mode");
+const QString deviceID = QStringLiteral("deviceID");
+const QString deviceName = QStringLiteral("deviceName");
+const QString nonce = QStringLiteral("nonce");
+const QString accepted = QStringLiteral("accepted");
+const QString hostID = QStringLiteral("hostID");
+const QString hostName = QStringLiteral("hostName");
+const QString reason = QStringLiteral("reason");
+const QString kind = QStringLiteral("kind");
+const QString volume = QStringLiteral("volume");
+const QString muted = QStringLiteral("muted");
+const QString key = QStringLiteral("key");
+const QString text = QStringLiteral("text");
+const QString brightness = QStringLiteral("brightness");
+const QString keyboard = QStringLiteral("keyboard");
+const QString inputReady = QStringLiteral("inputReady");
+const QString note = QStringLiteral("note");
+const QString name = QStringLiteral("name");
+const QString dx = QStringLiteral("dx");
+const QString dy = QStringLiteral("dy");
+} // namespace keys
+
+// The optional keys of a message, so that reading and writing walk one list.
+template <typename Visitor, typename Message>
+void visitMessageOptionals(Message& message, Visitor&& visit)
+{
+    visit(keys::volume, message.volume);
+    visit(keys::muted, message.muted);
+    visit(keys::key, message.key);
+    visit(keys::text, message.text);
+    visit(keys::brightness, message.brightness);
+    visit(keys::keyboard, message.keyboard);
+    visit(keys::inputReady, message.inputReady);
+    visit(keys::note, message.note);
+    visit(keys::name, message.name);
+    visit(keys::dx, message.dx);
+    visit(keys::dy, message.dy);
+}
+
+} // namespace
+
+QByteArray encodeRemoteHello(const RemoteHello& hello)
+{
+    RecordWriter writer;
+    writer.put(keys::version, hello.version);
+    writer.put(keys::mode, hello.mode);
+    writer.put(keys::deviceID, hello.deviceID);
+    writer.put(keys::deviceName, hello.deviceName);
+    writer.put(keys::nonce, hello.nonce);
+    return writer.json();
+}
+
+QByteArray encodeRemoteHelloReply(const RemoteHelloReply& reply)
+{
+    RecordWriter writer;
+    writer.put(keys::accepted, reply.accepted);
+    writer.put(keys::nonce, reply.nonce);
+    writer.put(keys::hostID, reply.hostID);
+    writer.put(keys::hostName, reply.hostName);
+    writer.put(keys::reason, reply.reason);
+    return writer.json();
+}
+
+QByteArray encodeRemoteMessage(const RemoteMessage& message)
+{
+    RecordWriter writer;
+    writer.put(keys::kind, message.kind);
+    visitMessageOptionals(message, [&writer](const QString& key, const auto& value) { writer.put(key, value); });
+    return writer.json();
+}
+
+RemoteHello decodeRemoteHello(const QByteArray& json)
+{
+    const RecordReader reader(json);
+    return {
+        .version = reader.required<qint64>(keys::version),
+        .mode = reader.required<RemoteHello::Mode>(keys::mode),
+        .deviceID = reader.required<QString>(keys::deviceID),
+        .deviceName = reader.required<QString>(keys::deviceName),
+        .nonce = reader.required<QByteArray>(keys::nonce),
+    };
+}
+
+RemoteHelloReply decodeRemoteHelloReply(const QByteArray& json)
+{
+    const RecordReader reader(json);
+    return {
+        .accepted = reader.required<bool>(keys::accepted),
+        .nonce = reader.required<QByteArray>(keys::nonce),
+        .hostID = reader.required<QString>(keys::hostID),
+        .hostName = reader.required<QString>(keys::hostName),
+        .reason = reader.optional<QString>(keys::reason),
+    };
+}
+
+RemoteMessage decodeRemoteMessage(const QByteArray& json)
+{
+    const RecordReader reader(json);
+    RemoteMessage message;
+    message.kind = reader.required<RemoteMessage::Kind>(keys::kind);
+    visitMessageOptionals(message, [&reader](const QString& key, auto& value) {
+        value = reader.optional<typename std::remove_reference_t<decltype(value)>::value_type>(key);
+    });
+    return message;
+}
+
+} // namespace vimo

@@ -1,0 +1,180 @@
+#include "platform/bluetooth/bluez_battery_sources.h"
+#include "platform/bluetooth/bluez_bluetooth_devices.h"
+#include "platform/bluetooth/bluez_connect_notifications.h"
+#include "platform/input_devices/linux_input_device_registry.h"
+#include "tests/support/power_supply_tree.h"
+#include "tests/support/printers.h"
+#include "tests/support/private_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusMessage>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace vimo {
+
+void PrintTo(const BluetoothDevice& d, std::ostream* out)
+{
+    *out << '{' << (d.name ? d.name->toStdString() : "(no name)") << (d.isConnected ? ", connected" : "")
+         << ", class " << d.majorDeviceClass << ", " << d.address.value_or(QStringLiteral("(no address)")).toStdString() << '}';
+}
+
+namespace {
+
+const QString kBluez = QStringLiteral("org.bluez");
+const QString kDevice = QStringLiteral("org.bluez.Device1");
+const QString kHeadphonesPath = QStringLiteral("/org/bluez/hci0/dev_AA_BB_CC_DD_EE_01");
+
+QJsonArray property(const char* type, const QJsonValue& value)
+{
+    return {QString::fromLatin1(type), value};
+}
+
+// One adapter and four remote devices.
+QJsonObject bluetoothObjects()
+{
+    const auto device = [](const char* name, const char* address, bool paired, bool connected, int deviceClass) {
+        QJsonObject properties{{"Address", property("s", QString::fromLatin1(address))},
+                               {"Paired", property("b", paired)},
+                               {"Connected", property("b", connected)}};
+        if (name)
+            properties.insert(QStringLiteral("Name"), property("s", QString::fromLatin1(name)));
+        if (deviceClass >= 0)
+            properties.insert(QStringLiteral("Class"), property("u", deviceClass));
+        return properties;
+    };
+    const auto battery = [](int percentage) { return QJsonObject{{"Percentage", property("y", percentage)}}; };
+    return {
+        {"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_04", QJsonObject{{"org.bluez.Device1", device(nullptr, "AA:BB:CC:DD:EE:04", true, true, -1)}}},
+        {kHeadphonesPath, QJsonObject{{"org.bluez.Device1", device("WH-1000XM4", "AA:BB:CC:DD:EE:01", true, true, 0x240404)},
+                                      {"org.bluez.Battery1", battery(60)}}},
+        {"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_03", QJsonObject{{"org.bluez.Device1", device("Loaner Buds", "AA:BB:CC:DD:EE:03", false, true, 0x240418)},
+                                                              {"org.bluez.Battery1", battery(70)}}},
+        {"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_02", QJsonObject{{"org.bluez.Device1", device("Magic Mouse", "AA:BB:CC:DD:EE:02", true, false, 0x002580)},
+                                                              {"org.bluez.Battery1", battery(40)}}},
+        {"/org/bluez/hci0", QJsonObject{{"org.bluez.Adapter1", QJsonObject{{"Address", property("s", "00:00:00:00:00:01")}}}}},
+    };
+}
+
+class BluezTest : public testing::Test {
+protected:
+    test::PrivateBus bus;
+
+    bool startFakeBluez(const QString& busName = kBluez, const QString& mode = QStringLiteral("normal"))
+    {
+        const QString script = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("fake_bluez.py"));
+        const QString objects = QString::fromUtf8(QJsonDocument(bluetoothObjects()).toJson(QJsonDocument::Compact));
+        return bus.startService(QStringLiteral("/usr/bin/python3"), {script, busName, objects, mode}, busName);
+    }
+
+    // Has the fake owning busName announce a change of a device's "Connected" property.
+    void announce(const QString& busName, const QString& interface, bool connected)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(busName, QStringLiteral("/"), QStringLiteral("org.vimolink.FakeBluez"),
+                                                           QStringLiteral("Emit"));
+        call << kHeadphonesPath << interface << connected;
+        ASSERT_EQ(bus.connection().call(call, QDBus::Block, 5'000).type(), QDBusMessage::ReplyMessage);
+    }
+};
+
+TEST_F(BluezTest, PairedDevicesInPathOrderWithTheirMajorClass)
+{
+    ASSERT_TRUE(startFakeBluez());
+    const BluezObjectManager objects(bus.connection());
+    const QList<BluetoothDevice> expected{
+        {QStringLiteral("WH-1000XM4"), true, 4, QStringLiteral("AA:BB:CC:DD:EE:01")},
+        {QStringLiteral("Magic Mouse"), false, 5, QStringLiteral("AA:BB:CC:DD:EE:02")},
+        {std::nullopt, true, 0, QStringLiteral("AA:BB:CC:DD:EE:04")},
+    };
+    EXPECT_EQ(BluezBluetoothDevices(objects).pairedDevices(), expected);
+}
+
+TEST_F(BluezTest, ConnectedDevicesPublishTheirBatteries)
+{
+    ASSERT_TRUE(startFakeBluez());
+    const BluezObjectManager objects(bus.connection());
+    const auto source = [](const char* name, int percentage) {
+        return PowerSourceDescription{{QStringLiteral("Name"), QString::fromLatin1(name)},
+                                      {QStringLiteral("Type"), QStringLiteral("Accessory")},
+                                      {QStringLiteral("Current Capacity"), percentage},
+                                      {QStringLiteral("Max Capacity"), 100}};
+    };
+    EXPECT_EQ(BluezBatterySources(objects).descriptions(), (QList{source("WH-1000XM4", 60), source("Loaner Buds", 70)}));
+
+    // The registry lists each device once, however many ways it publishes its battery.
+    test::PowerSupplyTree sysfs;
+    const auto addHidBattery = [&](const QString& address, const QByteArray& model, const QByteArray& capacity) {
+        return sysfs.add(u"hid-" + address + u"-battery", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", capacity},
+                                                           {"model_name", model}, {"device/uevent", "HID_UNIQ=" + address.toLatin1()}});
+    };
+    ASSERT_TRUE(addHidBattery(QStringLiteral("aa:bb:cc:dd:ee:01"), "WH-1000XM4", "55"));
+    ASSERT_TRUE(addHidBattery(QStringLiteral("11:22:33:44:55:66"), "Other Headset", "33"));
+    const auto service = [](const char* product, int percent, const char* address) {
+        return InputDeviceProperties{{QStringLiteral("Product"), QString::fromLatin1(product)},
+                                     {QStringLiteral("BatteryPercent"), percent},
+                                     {QStringLiteral("DeviceAddress"), QString::fromLatin1(address)}};
+    };
+    const LinuxInputDeviceRegistry registry(objects, PowerSupplyDirectory(sysfs.root()));
+    EXPECT_EQ(registry.accessoryServices(),
+              (QList{service("WH-1000XM4", 60, "AA:BB:CC:DD:EE:01"), service("Loaner Buds", 70, "AA:BB:CC:DD:EE:03"),
+                     service("Other Headset", 33, "11:22:33:44:55:66")}));
+}
+
+TEST_F(BluezTest, NoServiceNoAnswerOrAnotherShapeIsNoList)
+{
+    const struct {
+        const char* mode; // nullptr: no service at all
+    } cases[] = {{nullptr}, {"hang"}, {"wrong-shape"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode ? c.mode : "no service");
+        if (c.mode) {
+            ASSERT_TRUE(startFakeBluez(kBluez, QString::fromLatin1(c.mode)));
+        }
+        const BluezObjectManager objects(bus.connection(), 200);
+        EXPECT_EQ(BluezBluetoothDevices(objects).pairedDevices(), std::nullopt);
+        EXPECT_TRUE(BluezBatterySources(objects).descriptions().isEmpty());
+        // The registry still answers: a missing service is not a failed lookup.
+        const QTemporaryDir noSysfs;
+        EXPECT_EQ(LinuxInputDeviceRegistry(objects, PowerSupplyDirectory(noSysfs.filePath(QStringLiteral("none")))).accessoryServices(),
+                  QList<InputDeviceProperties>());
+        bus.stopServices();
+    }
+
+    const BluezObjectManager noBus(QDBusConnection(QStringLiteral("vimo-test-never-connected")));
+    EXPECT_EQ(BluezBluetoothDevices(noBus).pairedDevices(), std::nullopt);
+}
+
+TEST_F(BluezTest, OnlyTheServiceAnnouncingAConnectionCounts)
+{
+    ASSERT_TRUE(startFakeBluez());
+    ASSERT_TRUE(startFakeBluez(QStringLiteral("org.vimolink.Impostor")));
+    BluezConnectNotifications notifications(bus.connection());
+    int connects = 0;
+    auto registration = notifications.registerForConnects([&] { ++connects; });
+    ASSERT_NE(registration, nullptr);
+
+    // None of these is a connection announced by the Bluetooth service; the last one is.
+    announce(QStringLiteral("org.vimolink.Impostor"), kDevice, true);
+    announce(kBluez, kDevice, false);
+    announce(kBluez, QStringLiteral("org.bluez.MediaControl1"), true);
+    announce(kBluez, kDevice, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connects > 0; }, 5'000));
+    EXPECT_EQ(connects, 1);
+
+    // A dropped registration hears nothing more; a later one does.
+    int laterConnects = 0;
+    auto later = notifications.registerForConnects([&] { ++laterConnects; });
+    registration.reset();
+    announce(kBluez, kDevice, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return laterConnects > 0; }, 5'000));
+    EXPECT_EQ(connects, 1);
+}
+
+} // namespace
+} // namespace vimo

@@ -1,0 +1,264 @@
+// What every cloud database adapter promises its callers, checked against the fake and the SQLite
+// file alike.
+#include "platform/cloud/sqlite_cloud_database.h"
+#include "tests/fakes/fake_cloud_database.h"
+#include "tests/support/run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <limits>
+
+namespace vimo {
+namespace {
+
+using test::runTask;
+
+// Makes databases of one user; each one stands for another device.
+class CloudBackend {
+public:
+    virtual ~CloudBackend() = default;
+    virtual std::shared_ptr<CloudDatabase> makeDevice() = 0;
+    // Lets the pushes that are due reach the device.
+    virtual void deliverPushes(CloudDatabase& device) = 0;
+};
+
+class FakeBackend final : public CloudBackend {
+public:
+    std::shared_ptr<CloudDatabase> makeDevice() override { return std::make_shared<test::FakeCloudDatabase>(m_storage); }
+    void deliverPushes(CloudDatabase&) override {} // the fake pushes at once
+
+private:
+    std::shared_ptr<test::FakeCloudStorage> m_storage = std::make_shared<test::FakeCloudStorage>();
+};
+
+class SqliteBackend final : public CloudBackend {
+public:
+    std::shared_ptr<CloudDatabase> makeDevice() override
+    {
+        return std::make_shared<SqliteCloudDatabase>(m_directory.filePath(QStringLiteral("cloud.sqlite")));
+    }
+    void deliverPushes(CloudDatabase& device) override
+    {
+        runTask(static_cast<SqliteCloudDatabase&>(device).checkForChanges());
+    }
+
+private:
+    QTemporaryDir m_directory;
+};
+
+struct BackendParam {
+    const char* name;
+    std::function<std::unique_ptr<CloudBackend>()> make;
+};
+
+class CloudDatabaseConformance : public ::testing::TestWithParam<BackendParam> {
+protected:
+    std::unique_ptr<CloudBackend> backend = GetParam().make();
+    std::shared_ptr<CloudDatabase> database = backend->makeDevice();
+
+    CloudModifyResult save(CloudDatabase& db, QList<CloudRecord> records, QStringList deletes = {})
+    {
+        return runTask(db.modifyRecords(std::move(records), std::move(deletes)));
+    }
+    CloudModifyResult save(QList<CloudRecord> records, QStringList deletes = {})
+    {
+        return save(*database, std::move(records), std::move(deletes));
+    }
+};
+
+CloudErrorCode codeOf(const std::optional<CloudError>& error)
+{
+    return error ? error->code() : CloudErrorCode::internalError;
+}
+
+template <typename Body>
+CloudErrorCode thrownCode(Body body)
+{
+    try {
+        body();
+    } catch (const CloudError& error) {
+        EXPECT_FALSE(error.description().isEmpty());
+        return error.code();
+    }
+    ADD_FAILURE() << "nothing was thrown";
+    return CloudErrorCode::internalError;
+}
+
+CloudRecord everyKind(const QString& name)
+{
+    CloudRecord record(QStringLiteral("Sample"), name);
+    record.setValue(QStringLiteral("text"), QStringLiteral("it's \"quoted\" ; DROP TABLE records; -- ✓ Ünïcode"));
+    record.setValue(QStringLiteral("empty"), QString());
+    record.setValue(QStringLiteral("big"), std::numeric_limits<qint64>::max());
+    record.setValue(QStringLiteral("small"), std::numeric_limits<qint64>::min());
+    record.setValue(QStringLiteral("real"), 0.1);
+    record.setValue(QStringLiteral("date"), CloudDate{-1234.5678901234});
+    record.setValue(QStringLiteral("bytes"), QByteArray("\0\x01\xff", 3));
+    record.setValue(QStringLiteral("noBytes"), QByteArray());
+    record.setValue(QStringLiteral("list"), CloudList{QStringLiteral("a"), qint64(-9007199254740993), 2.5, CloudDate{7},
+                                                      QByteArray("\0z", 2), QString()});
+    record.setValue(QStringLiteral("noList"), CloudList{});
+    return record;
+}
+
+TEST_P(CloudDatabaseConformance, KeepsEveryKindOfFieldExactly)
+{
+    const QString name = QStringLiteral("odd 'name'; --");
+    const CloudRecord written = everyKind(name);
+    const CloudModifyResult result = save({written});
+    ASSERT_TRUE(result.saveResults.contains(name));
+    EXPECT_FALSE(result.saveResults.value(name).has_value());
+
+    const CloudRecord single = runTask(database->fetchRecord(name));
+    EXPECT_EQ(single.recordType(), QStringLiteral("Sample"));
+    EXPECT_EQ(single.recordName(), name);
+    EXPECT_EQ(single.fields(), written.fields());
+    EXPECT_TRUE(single.changedKeys().isEmpty());
+
+    const auto batch = runTask(database->fetchRecords({name}));
+    ASSERT_EQ(batch.size(), 1);
+    EXPECT_EQ(std::get<CloudRecord>(batch.first().outcome), single);
+}
+
+TEST_P(CloudDatabaseConformance, SavesOnlyTheChangedKeysAndLeavesTheRest)
+{
+    CloudRecord first(QStringLiteral("Sample"), QStringLiteral("r"));
+    first.setValue(QStringLiteral("a"), QStringLiteral("kept"));
+    first.setValue(QStringLiteral("b"), qint64(1));
+    save({first});
+
+    CloudRecord partial(QStringLiteral("Sample"), QStringLiteral("r")); // a new object, as an upload makes
+    partial.setValue(QStringLiteral("b"), qint64(2));
+    save({partial});
+
+    CloudRecord fetched = runTask(database->fetchRecord(QStringLiteral("r")));
+    fetched.setValue(QStringLiteral("c"), 3.5);
+    save({fetched});
+
+    const CloudRecord stored = runTask(database->fetchRecord(QStringLiteral("r")));
+    const QMap<QString, CloudValue> expected{{QStringLiteral("a"), QStringLiteral("kept")},
+                                             {QStringLiteral("b"), qint64(2)},
+                                             {QStringLiteral("c"), 3.5}};
+    EXPECT_EQ(stored.fields(), expected);
+}
+
+TEST_P(CloudDatabaseConformance, FetchesABatchWithOneResultPerDistinctName)
+{
+    save({everyKind(QStringLiteral("x")), everyKind(QStringLiteral("y"))});
+
+    const auto results = runTask(database->fetchRecords({QStringLiteral("x"), QStringLiteral("gone"), QStringLiteral("x"),
+                                                         QStringLiteral("y")}));
+    QMap<QString, CloudFetchResult> byName;
+    for (const CloudFetchResult& result : results)
+        byName.insert(result.recordName, result);
+    ASSERT_EQ(results.size(), 3);
+    EXPECT_EQ(std::get<CloudRecord>(byName.value(QStringLiteral("x")).outcome).recordName(), QStringLiteral("x"));
+    EXPECT_EQ(std::get<CloudRecord>(byName.value(QStringLiteral("y")).outcome).recordName(), QStringLiteral("y"));
+    EXPECT_EQ(std::get<CloudError>(byName.value(QStringLiteral("gone")).outcome).code(), CloudErrorCode::unknownItem);
+
+    EXPECT_TRUE(runTask(database->fetchRecords({})).isEmpty());
+    EXPECT_EQ(thrownCode([&] { runTask(database->fetchRecord(QStringLiteral("gone"))); }), CloudErrorCode::unknownItem);
+    // Names are exact: another case is another record.
+    EXPECT_EQ(thrownCode([&] { runTask(database->fetchRecord(QStringLiteral("X"))); }), CloudErrorCode::unknownItem);
+}
+
+TEST_P(CloudDatabaseConformance, ModifiesEachRecordOnItsOwn)
+{
+    save({everyKind(QStringLiteral("old")), everyKind(QStringLiteral("typed"))});
+
+    CloudRecord otherType(QStringLiteral("Other"), QStringLiteral("typed"));
+    otherType.setValue(QStringLiteral("text"), QStringLiteral("replaced?"));
+    CloudRecord fresh(QStringLiteral("Sample"), QStringLiteral("new"));
+    fresh.setValue(QStringLiteral("text"), QStringLiteral("hello"));
+    CloudRecord unnamed(QStringLiteral("Sample"), QString());
+    unnamed.setValue(QStringLiteral("text"), QStringLiteral("lost"));
+
+    const CloudModifyResult result =
+        save({otherType, fresh, unnamed}, {QStringLiteral("old"), QStringLiteral("never-was")});
+
+    EXPECT_EQ(codeOf(result.saveResults.value(QStringLiteral("typed"))), CloudErrorCode::invalidArguments);
+    EXPECT_EQ(codeOf(result.saveResults.value(QString())), CloudErrorCode::invalidArguments);
+    EXPECT_FALSE(result.saveResults.value(QStringLiteral("new")).has_value());
+    EXPECT_FALSE(result.deleteResults.value(QStringLiteral("old")).has_value());
+    EXPECT_EQ(codeOf(result.deleteResults.value(QStringLiteral("never-was"))), CloudErrorCode::unknownItem);
+
+    EXPECT_EQ(runTask(database->fetchRecord(QStringLiteral("typed"))).fields(), everyKind(QStringLiteral("typed")).fields());
+    EXPECT_EQ(runTask(database->fetchRecord(QStringLiteral("new"))).fields(), fresh.fields());
+    EXPECT_EQ(thrownCode([&] { runTask(database->fetchRecord(QStringLiteral("old"))); }), CloudErrorCode::unknownItem);
+}
+
+TEST_P(CloudDatabaseConformance, KeepsSubscriptionsAndTheUserForEveryDevice)
+{
+    EXPECT_EQ(thrownCode([&] { runTask(database->fetchSubscription(QStringLiteral("changes"))); }),
+              CloudErrorCode::unknownItem);
+
+    CloudSubscription subscription{QStringLiteral("changes"), QStringLiteral("Sample"), CloudSubscription::Firing::onDeletion};
+    EXPECT_EQ(runTask(database->saveSubscription(subscription)), subscription);
+    subscription.firesOn |= CloudSubscription::Firing::onCreation;
+    runTask(database->saveSubscription(subscription));
+
+    const auto otherDevice = backend->makeDevice();
+    EXPECT_EQ(runTask(otherDevice->fetchSubscription(QStringLiteral("changes"))), subscription);
+
+    EXPECT_EQ(runTask(database->accountStatus()), CloudAccountStatus::available);
+    const QString user = runTask(database->userRecordName());
+    EXPECT_FALSE(user.isEmpty());
+    EXPECT_EQ(runTask(otherDevice->userRecordName()), user);
+}
+
+TEST_P(CloudDatabaseConformance, PushesAChangeToTheOtherDevicesOnly)
+{
+    const auto phone = backend->makeDevice();
+    const auto unregistered = backend->makeDevice();
+    runTask(database->saveSubscription({QStringLiteral("snapshots"), QStringLiteral("DeviceSnapshot")}));
+    runTask(database->saveSubscription(
+        {QStringLiteral("removals"), QStringLiteral("Other"), CloudSubscription::Firing::onDeletion}));
+    runTask(database->registerForPushes());
+    runTask(phone->registerForPushes());
+    QSignalSpy here(database.get(), &CloudDatabase::pushReceived);
+    QSignalSpy there(phone.get(), &CloudDatabase::pushReceived);
+    QSignalSpy nowhere(unregistered.get(), &CloudDatabase::pushReceived);
+    const auto deliver = [&] {
+        for (CloudDatabase* device : {database.get(), phone.get(), unregistered.get()})
+            backend->deliverPushes(*device);
+    };
+    const auto snapshot = [](const QString& name) {
+        CloudRecord record(QStringLiteral("DeviceSnapshot"), name);
+        record.setValue(QStringLiteral("name"), name);
+        return record;
+    };
+
+    save(*phone, {snapshot(QStringLiteral("phone"))});
+    deliver();
+    EXPECT_EQ(here.count(), 1);
+    EXPECT_EQ(there.count(), 0); // its own write
+
+    save({snapshot(QStringLiteral("mac"))});
+    deliver();
+    EXPECT_EQ(here.count(), 1);
+    EXPECT_EQ(there.count(), 1);
+
+    CloudRecord unwatched(QStringLiteral("Other"), QStringLiteral("alerts"));
+    unwatched.setValue(QStringLiteral("x"), qint64(1));
+    save(*phone, {unwatched}); // creation of a type watched only for deletions
+    deliver();
+    EXPECT_EQ(here.count(), 1);
+
+    save(*phone, {}, {QStringLiteral("alerts"), QStringLiteral("phone")});
+    deliver();
+    EXPECT_EQ(here.count(), 2); // one push for the request, however many records changed
+    EXPECT_EQ(there.count(), 1);
+    EXPECT_EQ(nowhere.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, CloudDatabaseConformance,
+                         ::testing::Values(BackendParam{"Fake", [] { return std::unique_ptr<CloudBackend>(new FakeBackend); }},
+                                           BackendParam{"Sqlite", [] { return std::unique_ptr<CloudBackend>(new SqliteBackend); }}),
+                         [](const ::testing::TestParamInfo<BackendParam>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vimo

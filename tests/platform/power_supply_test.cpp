@@ -1,0 +1,106 @@
+#include "platform/power/combined_power_sources.h"
+#include "platform/power/sysfs_power_sources.h"
+#include "tests/support/power_supply_tree.h"
+#include "tests/support/printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace vimo {
+namespace {
+
+PowerSourceDescription description(std::initializer_list<std::pair<QString, QVariant>> values)
+{
+    PowerSourceDescription result;
+    for (const auto& [key, value] : values)
+        result.insert(key, value);
+    return result;
+}
+
+TEST(SysfsPowerSources, ListsThisComputersBatteriesAndTheDevicesBatteriesApart)
+{
+    test::PowerSupplyTree tree;
+    ASSERT_TRUE(tree.add(QStringLiteral("AC"), {{"type", "Mains"}, {"online", "1"}}));
+    ASSERT_TRUE(tree.add(QStringLiteral("BAT0"), {{"type", "Battery"}, {"scope", "System"}, {"capacity", "57"}, {"status", "Charging"},
+                                      {"present", "1"}, {"model_name", "5B10W"}}));
+    ASSERT_TRUE(tree.add(QStringLiteral("BAT1"), {{"type", "Battery"}, {"present", "0"}}));
+    ASSERT_TRUE(tree.add(QStringLiteral("BAT2"), {{"type", "Battery"}, {"energy_now", "30000000"}, {"energy_full", "45000000"},
+                                      {"status", "Not charging"}}));
+    ASSERT_TRUE(tree.add(QStringLiteral("apc-ups"), {{"type", "UPS"}, {"capacity", "100"}, {"status", "Full"}}));
+    ASSERT_TRUE(tree.add(QStringLiteral("hid-aa:bb:cc:dd:ee:ff-battery"),
+             {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "80"}, {"status", "Charging"},
+              {"model_name", "Keychron K2"}, {"device/uevent", "HID_NAME=Keychron K2\nHID_UNIQ=aa:bb:cc:dd:ee:ff"}}));
+    ASSERT_TRUE(tree.add(QStringLiteral("hidpp_battery_0"), {{"type", "Battery"}, {"scope", "Device"}, {"capacity_level", "Normal"},
+                                                 {"status", "Discharging"}, {"model_name", "MX Master 3"}}));
+    ASSERT_TRUE(tree.add(QStringLiteral("ps-controller-battery"), {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "12"}}));
+
+    const QString internal = QStringLiteral("InternalBattery");
+    const QString accessory = QStringLiteral("Accessory");
+    const QString ac = QStringLiteral("AC Power");
+    const QList<PowerSourceDescription> computer{
+        description({{"Name", "BAT0"}, {"Type", internal}, {"Current Capacity", 57}, {"Max Capacity", 100},
+                     {"Is Charging", true}, {"Power Source State", ac}}),
+        description({{"Name", "BAT2"}, {"Type", internal}, {"Current Capacity", 30000000}, {"Max Capacity", 45000000},
+                     {"Is Charging", false}, {"Power Source State", ac}}),
+        description({{"Name", "apc-ups"}, {"Type", QStringLiteral("UPS")}, {"Current Capacity", 100},
+                     {"Max Capacity", 100}, {"Is Charging", false}}),
+    };
+    const QList<PowerSourceDescription> devices{
+        description({{"Name", "Keychron K2"}, {"Type", accessory}, {"Current Capacity", 80}, {"Max Capacity", 100},
+                     {"Is Charging", true}}),
+        description({{"Name", "MX Master 3"}, {"Type", accessory}, {"Is Charging", false}}), // no percent to give
+        description({{"Name", "ps-controller-battery"}, {"Type", accessory}, {"Current Capacity", 12},
+                     {"Max Capacity", 100}, {"Is Charging", false}}),
+    };
+    const SysfsPowerSources computerSources(PowerSupplyDirectory(tree.root()), PowerSupplyScope::computer);
+    const SysfsPowerSources deviceSources(PowerSupplyDirectory(tree.root()), PowerSupplyScope::device);
+    EXPECT_EQ(computerSources.descriptions(), computer);
+    EXPECT_EQ(deviceSources.descriptions(), devices);
+    EXPECT_EQ(CombinedPowerSources({deviceSources, computerSources}).descriptions(), devices + computer);
+}
+
+TEST(SysfsPowerSources, PowerSourceStateFollowsTheExternalSupplies)
+{
+    const struct {
+        const char* externalType;     // nullptr: the machine lists none
+        const char* externalOnline;
+        const char* batteryStatus;
+        const char* state;            // nullptr: not known
+    } cases[] = {
+        {"Mains", "1", "Discharging", "AC Power"},
+        {"Mains", "0", "Charging", "Battery Power"},
+        {"USB", "1", "Full", "AC Power"},
+        {nullptr, nullptr, "Discharging", "Battery Power"},
+        {nullptr, nullptr, "Full", "AC Power"},
+        {nullptr, nullptr, "Not charging", "AC Power"},
+        {nullptr, nullptr, "Unknown", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.externalType ? c.externalType : "none") << " " << c.batteryStatus);
+        test::PowerSupplyTree tree;
+        ASSERT_TRUE(tree.add(QStringLiteral("BAT0"), {{"type", "Battery"}, {"capacity", "50"}, {"status", c.batteryStatus}}));
+        if (c.externalType) {
+            ASSERT_TRUE(tree.add(QStringLiteral("ADP1"), {{"type", c.externalType}, {"online", c.externalOnline}}));
+        }
+        const auto sources = SysfsPowerSources(PowerSupplyDirectory(tree.root()), PowerSupplyScope::computer).descriptions();
+        ASSERT_EQ(sources.size(), 1);
+        const QVariant state = sources[0].value(QStringLiteral("Power Source State"));
+        if (c.state)
+            EXPECT_EQ(state, QVariant(QString::fromLatin1(c.state)));
+        else
+            EXPECT_FALSE(state.isValid());
+    }
+}
+
+TEST(SysfsPowerSources, AMachineWithoutThePowerSupplyClassHasNoSources)
+{
+    const QTemporaryDir dir;
+    const PowerSupplyDirectory missing(dir.filePath(QStringLiteral("absent")));
+    EXPECT_TRUE(missing.supplies().isEmpty());
+    EXPECT_TRUE(SysfsPowerSources(missing, PowerSupplyScope::computer).descriptions().isEmpty());
+    EXPECT_TRUE(SysfsPowerSources(missing, PowerSupplyScope::device).descriptions().isEmpty());
+}
+
+} // namespace
+} // namespace vimo

@@ -1,0 +1,270 @@
+#include "remote/peer_keys.h"
+
+#include "platform/keychain/file_keychain.h"
+#include "platform/keychain/secret_service_keychain.h"
+#include "tests/fakes/console_capture.h"
+#include "tests/fakes/in_memory_keychain.h"
+#include "tests/support/private_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusMessage>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <functional>
+
+namespace vimo {
+namespace {
+
+const QString kFakeSecretService = QStringLiteral(VIMO_REMOTE_TEST_DIR "/fake_secret_service.py");
+
+QByteArray keyOf(char fill)
+{
+    return QByteArray(32, fill);
+}
+
+TEST(PeerKeys, AccountIsThePlainConcatenation)
+{
+    EXPECT_EQ(peerKeyAccount(QStringLiteral("phone-1")), QStringLiteral("peer.phone-1"));
+    EXPECT_EQ(peerKeyAccount(QStringLiteral("../x y/\"z\"")), QStringLiteral("peer.../x y/\"z\""));
+    const KeychainQuery query = keychainQuery(QStringLiteral("peer.a"));
+    EXPECT_TRUE(query.service.endsWith(QStringLiteral(".remote"))) << query.service.toStdString();
+    EXPECT_EQ(query.account, QStringLiteral("peer.a"));
+}
+
+TEST(PeerKeys, StoreReplacesAndReportsOnlyTheAdd)
+{
+    test::InMemoryKeychain keychain;
+    const QString account = QStringLiteral("peer.phone");
+    EXPECT_TRUE(storePeerKey(keychain, keyOf('1'), account)) << "nothing to delete is no failure";
+    EXPECT_TRUE(storePeerKey(keychain, keyOf('2'), account));
+    EXPECT_EQ(keychain.itemCount(), 1);
+    EXPECT_EQ(loadPeerKey(keychain, account), keyOf('2'));
+
+    keychain.failAdds = true;
+    EXPECT_FALSE(storePeerKey(keychain, keyOf('3'), account));
+    EXPECT_EQ(loadPeerKey(keychain, account), std::nullopt) << "the old key went with the delete";
+
+    keychain.failAdds = false;
+    storePeerKey(keychain, keyOf('4'), account);
+    keychain.failReads = true;
+    EXPECT_EQ(loadPeerKey(keychain, account), std::nullopt);
+}
+
+// The same behaviour from both stores that can hold the keys on this system.
+struct KeychainBackend {
+    const char* name;
+    std::function<std::unique_ptr<Keychain>(QTemporaryDir&, test::PrivateBus&)> open;
+    // How many items the store holds, read behind the adapter's back.
+    std::function<int(QTemporaryDir&, test::PrivateBus&)> itemCount;
+};
+
+QJsonObject keyFileContents(QTemporaryDir& directory)
+{
+    QFile file(QDir(directory.filePath(QStringLiteral("keys"))).filePath(QString::fromLatin1(FileKeychain::kFileName)));
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QVariantList fakeServiceCounts(test::PrivateBus& bus)
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+                                                             QStringLiteral("/org/freedesktop/secrets"),
+                                                             QStringLiteral("org.vimolink.SecretsTest"), QStringLiteral("Counts"));
+    return bus.connection().call(call).arguments();
+}
+
+class KeychainContract : public ::testing::TestWithParam<KeychainBackend> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(directory.isValid());
+        keychain = GetParam().open(directory, bus);
+        ASSERT_TRUE(keychain);
+    }
+
+    QTemporaryDir directory;
+    test::PrivateBus bus;
+    std::unique_ptr<Keychain> keychain;
+};
+
+TEST_P(KeychainContract, StoresLoadsReplacesAndDeletes)
+{
+    const QString account = peerKeyAccount(QStringLiteral("phone-1"));
+    EXPECT_EQ(loadPeerKey(*keychain, account), std::nullopt);
+    ASSERT_TRUE(storePeerKey(*keychain, keyOf('a'), account));
+    ASSERT_TRUE(storePeerKey(*keychain, keyOf('b'), account));
+    EXPECT_EQ(loadPeerKey(*keychain, account), keyOf('b'));
+    EXPECT_EQ(GetParam().itemCount(directory, bus), 1);
+
+    EXPECT_TRUE(keychain->deleteItem(keychainQuery(account)));
+    EXPECT_EQ(loadPeerKey(*keychain, account), std::nullopt);
+    EXPECT_FALSE(keychain->deleteItem(keychainQuery(account)));
+    deletePeerKey(*keychain, account);
+}
+
+TEST_P(KeychainContract, KeepsHostileAccountNamesApart)
+{
+    const QStringList ids = {
+        QStringLiteral("../../../etc/passwd"),
+        QStringLiteral("/absolute/path"),
+        QStringLiteral("a/../b"),
+        QStringLiteral("*"),
+        QStringLiteral("\"},{\"service\":\"x\""),
+        QStringLiteral("line\nbreak"),
+        QStringLiteral("PHONE"),
+        QStringLiteral("phone"),
+        QStringLiteral("☃ 电话"),
+        QString(4'000, u'x'),
+        QString(),
+    };
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        ASSERT_TRUE(storePeerKey(*keychain, keyOf(char('A' + i)), peerKeyAccount(ids[i]))) << i;
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(loadPeerKey(*keychain, peerKeyAccount(ids[i])), keyOf(char('A' + i))) << i;
+    EXPECT_EQ(loadPeerKey(*keychain, QStringLiteral("peer.")), keyOf(char('A' + ids.size() - 1)));
+    EXPECT_EQ(loadPeerKey(*keychain, QStringLiteral("peer")), std::nullopt);
+    EXPECT_EQ(loadPeerKey(*keychain, QStringLiteral("peer.etc/passwd")), std::nullopt);
+
+    // No account became a file: at most the store's one file appeared on disk.
+    QStringList files;
+    for (QDirIterator it(directory.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        files.append(it.next());
+    EXPECT_LE(files.size(), 1) << files.join(u',').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, KeychainContract,
+    ::testing::Values(
+        KeychainBackend{"File",
+                        [](QTemporaryDir& directory, test::PrivateBus&) -> std::unique_ptr<Keychain> {
+                            return std::make_unique<FileKeychain>(directory.filePath(QStringLiteral("keys")));
+                        },
+                        [](QTemporaryDir& directory, test::PrivateBus&) {
+                            int count = 0;
+                            for (const QJsonValue accounts : keyFileContents(directory))
+                                count += int(accounts.toObject().size());
+                            return count;
+                        }},
+        KeychainBackend{"SecretService",
+                        [](QTemporaryDir&, test::PrivateBus& bus) -> std::unique_ptr<Keychain> {
+                            if (!bus.startService(QStringLiteral("/usr/bin/python3"), {kFakeSecretService},
+                                                  QStringLiteral("org.freedesktop.secrets")))
+                                return nullptr;
+                            return std::make_unique<SecretServiceKeychain>(bus.connection());
+                        },
+                        [](QTemporaryDir&, test::PrivateBus& bus) {
+                            const QVariantList counts = fakeServiceCounts(bus);
+                            return counts.size() == 3 ? counts.at(2).toInt() : -1;
+                        }}),
+    [](const ::testing::TestParamInfo<KeychainBackend>& info) { return std::string(info.param.name); });
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+TEST(FileKeychain, KeepsKeysOwnerOnlyWhateverTheUmask)
+{
+    QTemporaryDir home;
+    const QString directory = home.filePath(QStringLiteral("VimoLink/keychain"));
+    FileKeychain keychain(directory);
+    const mode_t previous = ::umask(0);
+    const bool stored = keychain.addItem({QStringLiteral("svc"), QStringLiteral("peer.a")}, keyOf('k'));
+    ::umask(previous);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(modeOf(directory), mode_t(0700));
+    EXPECT_EQ(modeOf(keychain.filePath()), mode_t(0600));
+
+    // Replacing the file keeps the modes, also when the folder was opened up meanwhile.
+    ASSERT_TRUE(QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                     | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    ASSERT_TRUE(keychain.addItem({QStringLiteral("svc"), QStringLiteral("peer.b")}, keyOf('l')));
+    EXPECT_EQ(modeOf(directory), mode_t(0700));
+    EXPECT_EQ(modeOf(keychain.filePath()), mode_t(0600));
+}
+
+TEST(FileKeychain, MovesAnUnreadableFileAsideInsteadOfOverwritingIt)
+{
+    QTemporaryDir home;
+    FileKeychain keychain(home.path());
+    const QByteArray damaged = "{\"svc\": {\"peer.a\": ";
+    {
+        QFile file(keychain.filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    EXPECT_EQ(keychain.copyData({QStringLiteral("svc"), QStringLiteral("peer.a")}), std::nullopt);
+
+    test::ConsoleCapture console;
+    ASSERT_TRUE(keychain.addItem({QStringLiteral("svc"), QStringLiteral("peer.b")}, keyOf('b')));
+    ASSERT_EQ(console.lines().size(), 1);
+    EXPECT_TRUE(console.lines().first().startsWith(QStringLiteral("🟡 [SYNC] ")));
+    const QStringList aside = QDir(home.path()).entryList({QStringLiteral("keychain.json.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(QDir(home.path()).filePath(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    EXPECT_EQ(keychain.copyData({QStringLiteral("svc"), QStringLiteral("peer.b")}), keyOf('b'));
+}
+
+// A locked collection is neither unlocked nor prompted for: its items count as absent and
+// changes are refused.
+TEST(SecretServiceKeychain, NeverPromptsForALockedCollection)
+{
+    test::PrivateBus bus;
+    ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {kFakeSecretService, QStringLiteral("--locked")},
+                                 QStringLiteral("org.freedesktop.secrets")));
+    SecretServiceKeychain keychain(bus.connection());
+    const KeychainQuery seeded{QStringLiteral("org.vimolink.test"), QStringLiteral("peer.seeded")};
+    EXPECT_EQ(keychain.copyData(seeded), std::nullopt);
+    EXPECT_FALSE(keychain.addItem(seeded, keyOf('n')));
+    EXPECT_FALSE(keychain.deleteItem(seeded));
+
+    const QVariantList counts = fakeServiceCounts(bus);
+    ASSERT_EQ(counts.size(), 3);
+    EXPECT_EQ(counts.at(0).toInt(), 0) << "prompts shown";
+    EXPECT_EQ(counts.at(1).toInt(), 1) << "the refused change's prompt is dismissed";
+    EXPECT_EQ(counts.at(2).toInt(), 1) << "the locked item is untouched";
+}
+
+TEST(OpenKeychain, FallsBackToTheFileWithOneWarningWhenNoServiceAnswers)
+{
+    QTemporaryDir home;
+    const QString fallback = home.filePath(QStringLiteral("keys"));
+    {
+        test::PrivateBus bus;
+        ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {kFakeSecretService},
+                                     QStringLiteral("org.freedesktop.secrets")));
+        test::ConsoleCapture console;
+        const std::unique_ptr<Keychain> keychain = openKeychain(bus.connection(), fallback);
+        EXPECT_TRUE(console.lines().isEmpty());
+        ASSERT_TRUE(storePeerKey(*keychain, keyOf('s'), QStringLiteral("peer.p")));
+        EXPECT_FALSE(QFileInfo::exists(fallback)) << "the key went to the service";
+    }
+
+    test::PrivateBus emptyBus;
+    for (const QDBusConnection& bus : {emptyBus.connection(), QDBusConnection(QStringLiteral("not connected"))}) {
+        test::ConsoleCapture console;
+        const std::unique_ptr<Keychain> keychain = openKeychain(bus, fallback);
+        ASSERT_EQ(console.lines().size(), 1);
+        EXPECT_TRUE(console.lines().first().startsWith(QStringLiteral("🟡 [SYNC] ")));
+        EXPECT_TRUE(console.lines().first().contains(QStringLiteral("unencrypted")));
+        ASSERT_TRUE(storePeerKey(*keychain, keyOf('f'), QStringLiteral("peer.p")));
+        EXPECT_TRUE(QFileInfo::exists(QDir(fallback).filePath(QString::fromLatin1(FileKeychain::kFileName))));
+        EXPECT_FALSE(console.lines().join(u'\n').contains(QString::fromLatin1(keyOf('f').toBase64())));
+    }
+}
+
+} // namespace
+} // namespace vimo

@@ -1,0 +1,109 @@
+#include "remote/remote_channel.h"
+
+#include "platform/net/tcp_byte_connection.h"
+#include "remote/remote_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace vimo {
+namespace {
+
+constexpr int kIoTimeoutMs = 5'000;
+
+int socketOption(const QTcpSocket& socket, int level, int name)
+{
+    int value = -1;
+    socklen_t size = sizeof value;
+    ::getsockopt(int(socket.socketDescriptor()), level, name, &value, &size);
+    return value;
+}
+
+// A real phone-side socket against a channel on the server side of a loopback connection.
+struct LoopbackTest : ::testing::Test {
+    QTcpServer listener;
+    QTcpSocket phone;
+    QPointer<QTcpSocket> accepted;
+    std::unique_ptr<RemoteChannel> channel;
+    QList<QByteArray> frames;
+    QList<std::optional<QString>> closes;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+        phone.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        ASSERT_TRUE(phone.waitForConnected(kIoTimeoutMs));
+        ASSERT_TRUE(listener.waitForNewConnection(kIoTimeoutMs));
+        accepted = listener.nextPendingConnection();
+        ASSERT_TRUE(accepted);
+        channel = std::make_unique<RemoteChannel>(std::make_unique<TcpByteConnection>(accepted, kRemoteSocketOptions));
+        channel->onFrame = [this](const QByteArray& payload) { frames.append(payload); };
+        channel->onClose = [this](const std::optional<QString>& reason) { closes.append(reason); };
+        channel->start();
+    }
+};
+
+TEST_F(LoopbackTest, DeliversFramesThenTheEndOfStreamAndAnswersThePhone)
+{
+    EXPECT_EQ(socketOption(*accepted, IPPROTO_TCP, TCP_NODELAY), 1);
+    EXPECT_EQ(socketOption(*accepted, SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(socketOption(*accepted, IPPROTO_TCP, TCP_KEEPIDLE), 10);
+    EXPECT_EQ(socketOption(*accepted, IPPROTO_TCP, TCP_KEEPINTVL), 5);
+    EXPECT_EQ(socketOption(*accepted, IPPROTO_TCP, TCP_KEEPCNT), 3);
+
+    const QByteArray large(40'000, 'z');
+    const QByteArray bytes = lengthPrefixedFrame("hello") + lengthPrefixedFrame(large) + lengthPrefixedFrame({});
+    phone.write(bytes.left(3));
+    ASSERT_TRUE(phone.waitForBytesWritten(kIoTimeoutMs));
+    phone.write(bytes.mid(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() == 3; }, kIoTimeoutMs));
+    EXPECT_EQ(frames, (QList<QByteArray>{"hello", large, QByteArray()}));
+
+    channel->send("state");
+    channel->send("bye", /*closeAfterSend=*/true);
+    // The close follows the last frame out, and the phone reads both before its connection ends.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !closes.isEmpty(); }, kIoTimeoutMs));
+    QByteArray received;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        received += phone.readAll();
+        return phone.state() == QAbstractSocket::UnconnectedState;
+    }, kIoTimeoutMs));
+    received += phone.readAll();
+    EXPECT_EQ(received, lengthPrefixedFrame("state") + lengthPrefixedFrame("bye"));
+    EXPECT_EQ(closes, (QList<std::optional<QString>>{std::nullopt}));
+}
+
+// The phone's last bytes and its close arrive together; the close is the end of the stream,
+// not an error, and comes after the frames.
+TEST_F(LoopbackTest, APhoneThatClosesAfterItsLastBytesEndsTheStream)
+{
+    phone.write(lengthPrefixedFrame("one") + lengthPrefixedFrame("two") + lengthPrefixedFrame("cut").left(5));
+    phone.disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !closes.isEmpty(); }, kIoTimeoutMs));
+    EXPECT_EQ(frames, (QList<QByteArray>{"one", "two"}));
+    EXPECT_EQ(closes, (QList<std::optional<QString>>{std::nullopt}));
+}
+
+TEST_F(LoopbackTest, TheChannelMayBeDestroyedFromInsideItsFrameCallback)
+{
+    channel->onFrame = [this](const QByteArray& payload) {
+        frames.append(payload);
+        channel.reset();
+    };
+    phone.write(lengthPrefixedFrame("one") + lengthPrefixedFrame("two"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return channel == nullptr; }, kIoTimeoutMs));
+    EXPECT_EQ(frames, (QList<QByteArray>{"one"}));
+    // The server side went away: the phone sees its connection end.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return phone.state() == QAbstractSocket::UnconnectedState; }, kIoTimeoutMs));
+}
+
+} // namespace
+} // namespace vimo
