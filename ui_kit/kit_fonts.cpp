@@ -1,5 +1,7 @@
 #include "ui_kit/kit_fonts.h"
 
+#include "platform/fonts/font_files.h"
+
 #include <QFontDatabase>
 #include <QStringList>
 
@@ -12,21 +14,12 @@ namespace {
 const QString kTextFamily = QStringLiteral("Inter");
 const QString kSymbolFamily = QStringLiteral("Material Icons");
 
-// Where Debian puts the two font packages.
-constexpr const char* kFontFiles[] = {
-    "/usr/share/fonts/opentype/inter/Inter-Regular.otf",
-    "/usr/share/fonts/opentype/inter/Inter-Medium.otf",
-    "/usr/share/fonts/opentype/inter/Inter-SemiBold.otf",
-    "/usr/share/fonts/opentype/inter/Inter-Bold.otf",
-    "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
-};
-
 void loadFonts()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const char* file : kFontFiles)
-            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        for (const QString& file : kitFontFiles())
+            QFontDatabase::addApplicationFont(file);
     });
 }
 
