@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,13 +168,24 @@ TEST_F(JsonFileDomain, SeesAnotherWritersChangesOnTheNextReadAndAnnouncesThem)
     EXPECT_EQ(fresh.boolean(QStringLiteral("stays")), true);
 }
 
-TEST_F(JsonFileDomain, SeesAnInPlaceEditAndAFileRemovedBehindItsBack)
+TEST_F(JsonFileDomain, SeesAnInPlaceEditAnotherProcessesReplaceAndAFileRemovedBehindItsBack)
 {
     JsonFileUserDefaults ours(folder());
     ASSERT_TRUE(ours.setValue(kKey, QStringLiteral("ocean")));
     writeInPlace(file(), R"({"vimo_palette": {"string": "sunset"}, "other": {"double": 2.5}})");
     EXPECT_EQ(ours.string(kKey), QStringLiteral("sunset"));
     EXPECT_EQ(ours.number(QStringLiteral("other")), 2.5);
+
+    // Another program replaces the file atomically, as a second instance of ours would.
+    QProcess other;
+    other.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
+        QStringLiteral("printf '%s' '{\"vimo_palette\": {\"string\": \"neon\"}}' > \"$1.tmp\" && mv \"$1.tmp\" \"$1\""),
+        QStringLiteral("sh"), file()});
+    ASSERT_TRUE(other.waitForFinished(10'000));
+    ASSERT_EQ(other.exitCode(), 0);
+    EXPECT_EQ(ours.string(kKey), QStringLiteral("neon"));
+    EXPECT_EQ(ours.value(QStringLiteral("other")), std::nullopt);
+
     ASSERT_TRUE(QFile::remove(file()));
     EXPECT_EQ(ours.value(kKey), std::nullopt);
 }
