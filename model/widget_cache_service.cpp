@@ -1,6 +1,7 @@
 #include "model/widget_cache_service.h"
 
 #include "model/device_snapshot_json.h"
+#include "model/look_keys.h"
 #include "platform/console/console.h"
 #include "platform/core/error.h"
 #include "platform/defaults/user_defaults.h"
@@ -21,8 +22,8 @@ const QString& unavailableMessage()
 
 const QStringList& WidgetCacheService::lookKeys()
 {
-    static const QStringList keys{QStringLiteral("vimo_card_style"), QStringLiteral("vimo_indicator"),
-                                  QStringLiteral("vimo_palette")};
+    static const QStringList keys{QString::fromLatin1(kCardStyleKey), QString::fromLatin1(kIndicatorKey),
+                                  QString::fromLatin1(kPaletteKey)};
     return keys;
 }
 

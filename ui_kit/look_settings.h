@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/look_keys.h"
 #include "platform/core/enum_strings.h"
 
 #include <optional>
@@ -62,12 +63,6 @@ struct EnumStrings<HomeLayout> {
         std::pair{HomeLayout::mini, std::string_view{"mini"}},
     };
 };
-
-// Keys of the look settings in the standard domain.
-inline constexpr char kPaletteKey[] = "vimo_palette";
-inline constexpr char kIndicatorKey[] = "vimo_indicator";
-inline constexpr char kCardStyleKey[] = "vimo_card_style";
-inline constexpr char kHomeLayoutKey[] = "vimo_home_layout";
 
 // The factor that turns a palette's dark device colours into its light ones; none for vimo,
 // whose light colours are chosen one by one.
