@@ -20,7 +20,7 @@ qreal lineHeight(const QFont& font)
 }
 
 void drawFittedLine(QPainter& painter, const QRectF& box, const QString& text, QFont font, const QBrush& brush,
-                    qreal minimumScale)
+                    qreal minimumScale, Qt::Alignment alignment)
 {
     if (text.isEmpty() || !(box.width() > 0))
         return;
@@ -34,7 +34,7 @@ void drawFittedLine(QPainter& painter, const QRectF& box, const QString& text, Q
     painter.setFont(font);
     painter.setPen(QPen(brush, 0));
     const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
-    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    painter.drawText(box, alignment | Qt::TextSingleLine, shown);
     painter.restore();
 }
 

@@ -15,9 +15,9 @@ QString percentText(qint64 level);
 // Height of one line of text in font.
 qreal lineHeight(const QFont& font);
 
-// One line centred in box. Text wider than the box shrinks, down to minimumScale of its size,
-// and is cut with an ellipsis if it still does not fit.
+// One line in box, placed by alignment (centred by default). Text wider than the box shrinks,
+// down to minimumScale of its size, and is cut with an ellipsis if it still does not fit.
 void drawFittedLine(QPainter& painter, const QRectF& box, const QString& text, QFont font, const QBrush& brush,
-                    qreal minimumScale = 0.6);
+                    qreal minimumScale = 0.6, Qt::Alignment alignment = Qt::AlignCenter);
 
 } // namespace vimo

@@ -61,4 +61,14 @@ std::optional<QString> SystemHostInfo::localizedName() const
     return hostName.isEmpty() ? std::nullopt : std::optional(hostName);
 }
 
+QString SystemHostInfo::systemVersion() const
+{
+    return QSysInfo::prettyProductName();
+}
+
+QString SystemHostInfo::kernelVersion() const
+{
+    return QSysInfo::kernelVersion();
+}
+
 } // namespace vimo

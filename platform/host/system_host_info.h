@@ -14,6 +14,8 @@ public:
                             std::optional<QString> networkHostName = std::nullopt);
 
     std::optional<QString> localizedName() const override;
+    QString systemVersion() const override;
+    QString kernelVersion() const override;
 
 private:
     QString m_machineInfoPath;
