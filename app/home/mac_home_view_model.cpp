@@ -132,10 +132,14 @@ std::unique_ptr<QMimeData> MacHomeViewModel::startDrag(const DeviceSnapshot& dev
     return item;
 }
 
-DeviceReorderDropDelegate MacHomeViewModel::dropDelegate(const DeviceSnapshot& target, const DeviceList& list,
-                                                         ReorderAnimation animate)
+void MacHomeViewModel::dragEnteredCard(const DeviceSnapshot& target, const DeviceList& list)
 {
-    return DeviceReorderDropDelegate(target, list, m_draggingID, m_standard, std::move(animate));
+    DeviceReorderDropDelegate(target, list, m_draggingID, m_standard, m_reorderAnimation).dropEntered();
+}
+
+void MacHomeViewModel::dropOnCard(const DeviceSnapshot& target, const DeviceList& list)
+{
+    update([&] { DeviceReorderDropDelegate(target, list, m_draggingID, m_standard, m_reorderAnimation).performDrop(); });
 }
 
 void MacHomeViewModel::dropOnGrid()

@@ -34,6 +34,9 @@ public:
     MacHomeViewModel(UserDefaults& standard, SensoryFeedback& feedback, Actions actions, Animate animate,
                      QObject* parent = nullptr);
 
+    // The spring the moved cards follow; none moves them at once.
+    void setReorderAnimation(ReorderAnimation animation) { m_reorderAnimation = std::move(animation); }
+
     Screen screen() const;
     const std::optional<QString>& selectedDeviceID() const { return m_selectedDeviceID; }
     bool showDiagnostics() const { return m_showDiagnostics; }
@@ -63,8 +66,8 @@ public:
     // card moves the dragged card and saves the order; a drop on a free place of a grid, or a drag
     // that ends anywhere else, ends the drag.
     std::unique_ptr<QMimeData> startDrag(const DeviceSnapshot& device);
-    DeviceReorderDropDelegate dropDelegate(const DeviceSnapshot& target, const DeviceList& list,
-                                           ReorderAnimation animate);
+    void dragEnteredCard(const DeviceSnapshot& target, const DeviceList& list);
+    void dropOnCard(const DeviceSnapshot& target, const DeviceList& list);
     void dropOnGrid();
     void dragEnded();
 
@@ -79,6 +82,7 @@ private:
     SensoryFeedback& m_feedback;
     Actions m_actions;
     Animate m_animate;
+    ReorderAnimation m_reorderAnimation;
 
     std::optional<QString> m_selectedDeviceID;
     bool m_showDiagnostics = false;

@@ -169,15 +169,19 @@ TEST_F(MacHomeViewModelTest, DragFeedbackAndStaleDragIds)
     model.startDrag(a);
     EXPECT_EQ(feedback.impacts, 1);
     // Dragging over b moves a there and saves the order: one selection feedback.
-    model.dropDelegate(b, list, {}).dropEntered();
+    model.dragEnteredCard(b, list);
     EXPECT_EQ(standard.string(QString::fromLatin1(kSavedDeviceOrderKey)), QStringLiteral("b,a"));
     EXPECT_EQ(feedback.selections, 1);
 
+    model.dropOnCard(b, list);
+    EXPECT_FALSE(model.draggingID());
+    model.startDrag(a);
+    EXPECT_EQ(feedback.impacts, 2);
     // A drag that ends off every card leaves nothing dragged once it is over.
     model.dragEnded();
     EXPECT_FALSE(model.draggingID());
     model.startDrag(b);
-    EXPECT_EQ(feedback.impacts, 2);
+    EXPECT_EQ(feedback.impacts, 3);
     model.dropOnGrid();
     EXPECT_FALSE(model.draggingID());
 
