@@ -207,7 +207,8 @@ namespace {
 TEST_F(HomeViewTest, TheGlowsFollowThePaletteAndTheTitleKeepsTheVimoAccent)
 {
     auto view = makeView();
-    const QPoint glow = view->rect().center() + QPoint(-220, -200);
+    // The third glow's centre lies below the content, on bare background.
+    const QPoint glow = view->rect().center() + QPoint(-140, 380);
     const QImage vimo = view->grab().toImage();
     vimo.save(QStringLiteral("home_view_vimo.png")); // kept in the build folder to look at
     domains.standard().setValue(QString::fromLatin1(kPaletteKey), QStringLiteral("neon"));
