@@ -391,33 +391,31 @@ std::optional<NotificationAttachment> LowBatteryAlerts::makeBadgeAttachment(cons
 
 QString relativeTimeText(TimePoint time, TimePoint now)
 {
-    const double age = now - time;
-    if (!(age >= 60))
-        return localized(u"now");
-    const auto whole = [&](double unit) { return qint64(std::floor(age / unit)); };
+    struct Unit {
+        double seconds;
+        double below; // the next unit from here on
+        QStringView one;
+        QStringView many;
+    };
     constexpr double minute = 60, hour = 3'600, day = 86'400, week = 7 * day, month = 30 * day, year = 365 * day;
-    if (age < hour) {
-        const qint64 n = whole(minute);
-        return n == 1 ? localized(u"1 minute ago") : localized(u"%lld minutes ago", {n});
+    static constexpr Unit units[] = {
+        {minute, hour, u"1 minute ago", u"%lld minutes ago"},
+        {hour, day, u"1 hour ago", u"%lld hours ago"},
+        {day, week, u"yesterday", u"%lld days ago"},
+        {week, month, u"last week", u"%lld weeks ago"},
+        {month, year, u"last month", u"%lld months ago"},
+        {year, std::numeric_limits<double>::infinity(), u"last year", u"%lld years ago"},
+    };
+    const double age = now - time;
+    if (!(age >= minute))
+        return localized(u"now");
+    for (const Unit& unit : units) {
+        if (age < unit.below) {
+            const auto count = qint64(age / unit.seconds);
+            return count == 1 ? localized(unit.one) : localized(unit.many, {count});
+        }
     }
-    if (age < day) {
-        const qint64 n = whole(hour);
-        return n == 1 ? localized(u"1 hour ago") : localized(u"%lld hours ago", {n});
-    }
-    if (age < week) {
-        const qint64 n = whole(day);
-        return n == 1 ? localized(u"yesterday") : localized(u"%lld days ago", {n});
-    }
-    if (age < month) {
-        const qint64 n = whole(week);
-        return n == 1 ? localized(u"last week") : localized(u"%lld weeks ago", {n});
-    }
-    if (age < year) {
-        const qint64 n = whole(month);
-        return n == 1 ? localized(u"last month") : localized(u"%lld months ago", {n});
-    }
-    const qint64 n = whole(year);
-    return n == 1 ? localized(u"last year") : localized(u"%lld years ago", {n});
+    return localized(u"now"); // an infinite age has no words
 }
 
 } // namespace vimo

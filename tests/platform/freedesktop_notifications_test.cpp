@@ -9,7 +9,7 @@
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,7 +48,7 @@ protected:
 
     bool startServer(const QString& capabilities = QStringLiteral("actions,body-markup"))
     {
-        const QString script = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("fake_notifications.py"));
+        const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("fake_notifications.py"));
         return bus.startService(QStringLiteral("/usr/bin/python3"), {script, kServer, capabilities}, kServer);
     }
 

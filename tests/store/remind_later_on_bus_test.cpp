@@ -5,7 +5,7 @@
 
 #include <QDBusMessage>
 #include <QDeadlineTimer>
-#include <QFileInfo>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,7 +29,7 @@ protected:
 
     void SetUp() override
     {
-        const QString script = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("../platform/fake_notifications.py"));
+        const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("../platform/fake_notifications.py"));
         ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {script, kServer, QStringLiteral("actions")}, kServer));
         center = std::make_unique<FreedesktopNotificationCenter>(bus.connection(), timers);
         alerts = std::make_unique<LowBatteryAlerts>(
