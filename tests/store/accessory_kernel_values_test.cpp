@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,7 +33,7 @@ TEST(AccessoryKernelValues, OddDriverValuesReadAsNoLevelThroughTheRealAdapters)
     const QJsonObject objects{{"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_07", device("Studio Buds", "AA:BB:CC:DD:EE:07")},
                               {"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_08", device("Travel Buds", "AA:BB:CC:DD:EE:08")}};
     test::PrivateBus bus;
-    const QString script = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("../platform/fake_bluez.py"));
+    const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("../platform/fake_bluez.py"));
     ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"),
                                  {script, QStringLiteral("org.bluez"),
                                   QString::fromUtf8(QJsonDocument(objects).toJson(QJsonDocument::Compact)), QStringLiteral("normal")},
