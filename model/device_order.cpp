@@ -49,7 +49,7 @@ void sortByPriority(DeviceList& devices, TimePoint now)
 void sortNewestFirst(DeviceList& devices)
 {
     std::stable_sort(devices.begin(), devices.end(),
-                     [](const DeviceSnapshot& a, const DeviceSnapshot& b) { return timeKey(a) > timeKey(b); });
+                     [](const DeviceSnapshot& a, const DeviceSnapshot& b) { return comparableTime(a) > comparableTime(b); });
 }
 
 QStringList savedOrderIds(const QString& savedOrder)

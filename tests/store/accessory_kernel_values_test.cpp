@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 
 namespace vimo {
 namespace {
@@ -48,6 +49,7 @@ TEST(AccessoryKernelValues, OddDriverValuesReadAsNoLevelThroughTheRealAdapters)
                            {"model_name", "Travel Buds"}, {"device/uevent", "HID_UNIQ=aa:bb:cc:dd:ee:08"}}));
 
     const BluezObjectManager bluez(bus.connection());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bluez.devices().has_value(); }, 5'000)) << "the service's first answer";
     const LinuxInputDeviceRegistry registry(bluez, PowerSupplyDirectory(sysfs.root()));
     const BluezBluetoothDevices bluetooth(bluez);
     const SysfsPowerSources accessorySources(PowerSupplyDirectory(sysfs.root()), PowerSupplyScope::device);
