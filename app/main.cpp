@@ -13,6 +13,7 @@
 #include "platform/host/system_host_info.h"
 #include "platform/idle/xscreensaver_idle_time.h"
 #include "platform/input_devices/linux_input_device_registry.h"
+#include "platform/launch/launch_arguments.h"
 #include "platform/notifications/freedesktop_notification_center.h"
 #include "platform/power/combined_power_sources.h"
 #include "platform/power/sysfs_power_sources.h"
@@ -51,7 +52,9 @@ int main(int argc, char* argv[])
     vimo::StampFileWidgetCenter widgets(vimo::paths::appGroupDirectory());
     // Read first by the store, which moves an older identifier to its key before.
     const vimo::DeviceIdentity identity(domains->standard());
-    vimo::WidgetCacheService(*domains, widgets).syncLook();
+    // Screenshot mode shows demo devices and leaves the user's stores as they are.
+    if (!vimo::isScreenshotMode())
+        vimo::WidgetCacheService(*domains, widgets).syncLook();
 
     vimo::QtTimers timers;
     const auto cloud = std::make_shared<vimo::SqliteCloudDatabase>();
