@@ -43,7 +43,7 @@ QString eventTimeText(TimePoint time, const QLocale& locale)
 }
 
 MacRemoteServer::MacRemoteServer(Parts parts, QObject* parent)
-    : QObject(parent),
+    : RemoteControlState(parent),
       m_parts(std::move(parts)),
       m_statusText(localized(u"Remote control is starting…")),
       m_lastEvent(localized(u"No connections yet"))
@@ -310,6 +310,17 @@ void MacRemoteServer::unpair(const QString& id)
             session->close();
     }
     refreshStatus();
+}
+
+std::vector<StatusLamp> MacRemoteServer::statusLamps(VimoPalette palette) const
+{
+    const InputController& input = m_parts.input;
+    return remoteStatusLamps({.isListening = m_isListening,
+                              .anyConnected = !m_connectedDeviceIDs.isEmpty(),
+                              .anyPaired = !m_pairedDevices.isEmpty(),
+                              .isSandboxed = input.isSandboxed(),
+                              .isTrusted = [&input] { return input.inputReady(); },
+                              .palette = palette});
 }
 
 void MacRemoteServer::loadPairedDevices()

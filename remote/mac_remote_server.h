@@ -2,6 +2,7 @@
 
 #include "platform/clock/clock.h"
 #include "remote/paired_device.h"
+#include "remote/remote_control_state.h"
 #include "remote/server_session.h"
 #include "remote/session_host.h"
 
@@ -32,7 +33,7 @@ enum class ListenerState;
 // The remote-control server: listens and advertises itself, keeps one session per connection, opens
 // the pairing window and keeps the paired phones. Observable state notifies only on a real change.
 // Main thread only; creating it touches neither the network nor the keychain.
-class MacRemoteServer final : public QObject, public SessionHost {
+class MacRemoteServer final : public RemoteControlState, public SessionHost {
     Q_OBJECT
 public:
     static constexpr char kPairedDefaultsKey[] = "vimo_remote_paired_devices";
@@ -62,28 +63,31 @@ public:
     };
 
     explicit MacRemoteServer(Parts parts, QObject* parent = nullptr);
+    MacRemoteServer(const MacRemoteServer&) = delete;
+    MacRemoteServer& operator=(const MacRemoteServer&) = delete;
     ~MacRemoteServer() override;
 
     void start();
 
     QString statusText() const { return m_statusText; }
-    bool isListening() const { return m_isListening; }
-    QString lastEvent() const { return m_lastEvent; }
-    std::optional<QString> pairingCode() const { return m_pairingCode; }
-    std::optional<TimePoint> pairingExpiresAt() const { return m_pairingExpiresAt; }
-    QList<PairedDevice> pairedDevices() const { return m_pairedDevices; }
-    QSet<QString> connectedDeviceIDs() const { return m_connectedDeviceIDs; }
+    bool isListening() const override { return m_isListening; }
+    QString lastEvent() const override { return m_lastEvent; }
+    std::optional<QString> pairingCode() const override { return m_pairingCode; }
+    std::optional<TimePoint> pairingExpiresAt() const override { return m_pairingExpiresAt; }
+    QList<PairedDevice> pairedDevices() const override { return m_pairedDevices; }
+    QSet<QString> connectedDeviceIDs() const override { return m_connectedDeviceIDs; }
     qint64 pairingAttempts() const { return m_pairingAttempts; }
     qsizetype sessionCount() const { return qsizetype(m_sessions.size()); }
     // The port being listened on, 0 when none.
     quint16 port() const;
 
-    void startPairing();
-    void endPairing();
+    void startPairing() override;
+    void endPairing() override;
     // The open code's bytes while the window grants keys (before its expiry, attempts left).
     std::optional<QByteArray> pairingSecret() const;
     // Forgets the phone, deletes its key and closes its sessions; an unlisted id is no error.
-    void unpair(const QString& id);
+    void unpair(const QString& id) override;
+    std::vector<StatusLamp> statusLamps(VimoPalette palette) const override;
 
     // SessionHost
     QString hostID() const override { return m_parts.hostID; }
@@ -106,12 +110,6 @@ public:
 
 Q_SIGNALS:
     void statusTextChanged();
-    void isListeningChanged();
-    void lastEventChanged();
-    void pairingCodeChanged();
-    void pairingExpiresAtChanged();
-    void pairedDevicesChanged();
-    void connectedDeviceIDsChanged();
 
 private:
     void handleListenerState(ListenerState state, const std::optional<QString>& failure);

@@ -48,15 +48,19 @@ void lingerThenClose(QTcpSocket* socket)
     QObject::connect(socket, &QAbstractSocket::disconnected, socket, finish);
     QObject::connect(socket, &QIODevice::readChannelFinished, socket, finish);
     QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, finish);
+    deadline->setSingleShot(true);
+    deadline->start(kLingerMs);
     if (socket->state() != QAbstractSocket::ConnectedState) {
         QMetaObject::invokeMethod(socket, finish, Qt::QueuedConnection);
         return;
     }
-    socket->setReadBufferSize(0);
+    // The peer has finished sending: nothing unread can arrive, a plain close after the last bytes.
+    if (socket->error() == QAbstractSocket::RemoteHostClosedError) {
+        socket->disconnectFromHost();
+        return;
+    }
     drain();
     halfClose();
-    deadline->setSingleShot(true);
-    deadline->start(kLingerMs);
 }
 
 } // namespace

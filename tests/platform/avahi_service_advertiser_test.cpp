@@ -22,7 +22,7 @@ struct AvahiTest : ::testing::Test {
 
     bool startAvahi()
     {
-        const QString script = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("fake_avahi.py"));
+        const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("fake_avahi.py"));
         return bus.startService(QStringLiteral("/usr/bin/python3"), {script}, kAvahi);
     }
 

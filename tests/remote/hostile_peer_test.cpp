@@ -194,34 +194,38 @@ TEST_F(HostilePeerTest, AHelloSentAByteASecondRunsOutOfTime)
     EXPECT_FALSE(phone.nextFrame(0));
 }
 
+// Connects count sockets in batches small enough for the listen backlog (a full backlog makes the
+// kernel drop connects, which retry only after a second).
+std::vector<std::unique_ptr<QTcpSocket>> connectMany(quint16 port, int count)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    while (int(sockets.size()) < count) {
+        const auto batchStart = sockets.size();
+        for (int index = 0; index < 25 && int(sockets.size()) < count; ++index) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(QHostAddress::LocalHost, port);
+        }
+        eventually([&] {
+            return std::none_of(sockets.begin() + qsizetype(batchStart), sockets.end(), [](const auto& socket) {
+                return socket->state() == QAbstractSocket::ConnectingState || socket->state() == QAbstractSocket::HostLookupState;
+            });
+        });
+    }
+    return sockets;
+}
+
 TEST_F(HostilePeerTest, IdleCrowdsAndQuickConnectsLeaveTheListenerUp)
 {
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
-    for (int index = 0; index < 200; ++index) {
-        idle.push_back(std::make_unique<QTcpSocket>());
-        idle.back()->connectToHost(QHostAddress::LocalHost, server->port());
-    }
-    ASSERT_TRUE(eventually([&] {
+    const auto idle = connectMany(server->port(), 200);
+    EXPECT_TRUE(eventually([&] {
         return std::count_if(idle.begin(), idle.end(), [](const auto& socket) {
                    return socket->state() == QAbstractSocket::UnconnectedState;
                }) >= 200 - MacRemoteServer::kUnprovenConnectionLimit;
     })) << "past the cap the oldest silent connections are closed";
     EXPECT_TRUE(honestPhoneIsAnswered());
-    idle.clear();
 
-    for (int round = 0; round < 20; ++round) {
-        std::vector<std::unique_ptr<QTcpSocket>> quick;
-        for (int index = 0; index < 100; ++index) {
-            quick.push_back(std::make_unique<QTcpSocket>());
-            quick.back()->connectToHost(QHostAddress::LocalHost, server->port());
-        }
-        eventually([&] {
-            return std::all_of(quick.begin(), quick.end(), [](const auto& socket) {
-                return socket->state() != QAbstractSocket::ConnectingState && socket->state() != QAbstractSocket::HostLookupState;
-            });
-        });
-        quick.clear();
-    }
+    for (int round = 0; round < 20; ++round)
+        connectMany(server->port(), 100);
     EXPECT_TRUE(eventually([this] { return server->sessionCount() <= MacRemoteServer::kUnprovenConnectionLimit; }));
 }
 
