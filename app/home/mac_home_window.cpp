@@ -15,6 +15,11 @@ MacHomeWindow::MacHomeWindow(std::function<MacHomeView*()> makeContent, QWidget*
     setFocusPolicy(Qt::NoFocus);
 }
 
+MacHomeView* MacHomeWindow::content() const
+{
+    return m_content;
+}
+
 void MacHomeWindow::present()
 {
     if (isMinimized())

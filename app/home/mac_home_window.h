@@ -16,7 +16,7 @@ class MacHomeWindow final : public QWidget {
 public:
     explicit MacHomeWindow(std::function<MacHomeView*()> makeContent, QWidget* parent = nullptr);
 
-    MacHomeView* content() const { return m_content; }
+    MacHomeView* content() const;
     // Shows the window (again) and brings it to the front: a second launch and the reopen path.
     void present();
 

@@ -1,0 +1,181 @@
+#include "app/vimo_link_mac_app.h"
+
+#include "app/home/home_content.h"
+#include "app/home/launch_at_login_switch.h"
+#include "app/home/mac_home_view.h"
+#include "app/home/mac_home_window.h"
+#include "app/mac_device_details_view.h"
+#include "app/store_device_list.h"
+#include "model/device_identity.h"
+#include "platform/appearance/portal_appearance.h"
+#include "platform/bluetooth/bluez_battery_sources.h"
+#include "platform/bluetooth/bluez_bluetooth_devices.h"
+#include "platform/bluetooth/bluez_connect_notifications.h"
+#include "platform/clock/clock.h"
+#include "platform/cloud/sqlite_cloud_database.h"
+#include "platform/console/console.h"
+#include "platform/core/build_settings.h"
+#include "platform/core/paths.h"
+#include "platform/defaults/file_user_defaults_domains.h"
+#include "platform/feedback/sensory_feedback.h"
+#include "platform/host/system_host_info.h"
+#include "platform/idle/xscreensaver_idle_time.h"
+#include "platform/input_devices/linux_input_device_registry.h"
+#include "platform/launch/launch_arguments.h"
+#include "platform/login_item/xdg_autostart_login_item.h"
+#include "platform/notifications/freedesktop_notification_center.h"
+#include "platform/power/combined_power_sources.h"
+#include "platform/power/sysfs_power_sources.h"
+#include "platform/process/bounded_process_launcher.h"
+#include "platform/timer/qt_timers.h"
+#include "platform/wake/logind_wake_notices.h"
+#include "platform/widget_center/stamp_file_widget_center.h"
+#include "store/low_battery_alerts.h"
+#include "settings/mac_view_options.h"
+#include "store/mac_device_store.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QPointer>
+#include <QShortcut>
+
+namespace vimo {
+namespace {
+
+QCoro::Task<void> registerForPushes(std::shared_ptr<CloudDatabase> cloud)
+{
+    try {
+        co_await cloud->registerForPushes();
+    } catch (const Error& error) {
+        // Prints "🟡 [SYNC] Remote notifications unavailable: " and the description.
+        console::warning("sync", QStringLiteral("Remote notifications unavailable: ") + error.description());
+    }
+}
+
+} // namespace
+
+// Made in this order, destroyed in the reverse one.
+struct VimoLinkMacApp::Services {
+    SystemClock clock;
+    std::unique_ptr<FileUserDefaultsDomains> domains = FileUserDefaultsDomains::forThisBuild();
+    StampFileWidgetCenter widgets{paths::appGroupDirectory()};
+    DeviceIdentity identity{domains->standard()};
+    QtTimers timers;
+    std::shared_ptr<SqliteCloudDatabase> cloud = std::make_shared<SqliteCloudDatabase>();
+    FreedesktopNotificationCenter notifications{QDBusConnection::sessionBus(), timers};
+    PortalAppearance appearance{QDBusConnection::sessionBus()};
+    LowBatteryAlerts alerts{{cloud, notifications, *domains, appearance, clock}};
+
+    QDBusConnection systemBus = QDBusConnection::systemBus();
+    BluezObjectManager bluetoothObjects{systemBus};
+    SysfsPowerSources ownBatteries{PowerSupplyDirectory(), PowerSupplyScope::computer};
+    SysfsPowerSources deviceBatteries{PowerSupplyDirectory(), PowerSupplyScope::device};
+    BluezBatterySources bluetoothBatteries{bluetoothObjects};
+    CombinedPowerSources accessoryBatteries{{bluetoothBatteries, deviceBatteries}};
+    LinuxInputDeviceRegistry registry{bluetoothObjects, PowerSupplyDirectory()};
+    BluezBluetoothDevices bluetooth{bluetoothObjects};
+    BoundedProcessLauncher launcher;
+    SystemHostInfo host;
+    XScreenSaverIdleTime idle;
+    BluezConnectNotifications connects{systemBus};
+    LogindWakeNotices wakes{systemBus};
+    // Made before the server: its creation moves the older identifier key the server reads.
+    MacDeviceStore store{{*domains,
+                          widgets,
+                          cloud,
+                          QString::fromLatin1(build::cloudContainerId),
+                          identity,
+                          {ownBatteries, host, idle, identity, clock, alerts},
+                          {registry, bluetooth, accessoryBatteries, launcher, host, clock},
+                          connects,
+                          wakes,
+                          notifications,
+                          alerts,
+                          timers,
+                          clock}};
+    StoreDeviceList storeList{store};
+
+    XdgAutostartLoginItem loginItem = XdgAutostartLoginItem::forThisBuild(QCoreApplication::applicationFilePath());
+    NoSensoryFeedback feedback;
+};
+
+VimoLinkMacApp::VimoLinkMacApp(QObject* parent) : QObject(parent), m_services(std::make_unique<Services>())
+{
+    m_window = std::make_unique<MacHomeWindow>([this] { return makeContent(); });
+    connect(m_window.get(), &MacHomeWindow::contentMade, this, &VimoLinkMacApp::installContent);
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_window.get());
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit);
+    // A push before the window's content first started the services is dropped.
+    connect(m_services->cloud.get(), &CloudDatabase::pushReceived, this, [this] {
+        if (m_pushHandlerInstalled)
+            m_services->store.handlePush();
+    });
+}
+
+VimoLinkMacApp::~VimoLinkMacApp()
+{
+    m_window.reset();
+}
+
+MacHomeWindow& VimoLinkMacApp::window()
+{
+    return *m_window;
+}
+
+void VimoLinkMacApp::launch()
+{
+    applicationDidFinishLaunching();
+    m_window->present();
+}
+
+void VimoLinkMacApp::applicationDidFinishLaunching()
+{
+    registerForPushes(m_services->cloud);
+    m_services->alerts.configure();
+    // A demo run leaves the user's login items as they were.
+    if (!isScreenshotMode())
+        enableLaunchAtLoginOnce(m_services->domains->standard(), m_services->loginItem);
+}
+
+void VimoLinkMacApp::startServices()
+{
+    m_pushHandlerInstalled = true;
+    m_services->store.start();
+}
+
+MacHomeView* VimoLinkMacApp::makeContent()
+{
+    Services& s = *m_services;
+    MacHomeView::Neighbours neighbours;
+    neighbours.homeData = [&s](const QString& order) {
+        return HomeData{s.store.thisMac(), s.store.mainDevices(order), s.store.otherAccessories(order),
+                        s.store.statusText(), s.store.isSyncing()};
+    };
+    neighbours.actions = {[&s] { s.store.sync(true); },
+                          [&s](const DeviceSnapshot& device) { s.store.removeDevice(device); }};
+    neighbours.makeDetails = [&s](const QString& id, std::function<void()> onClose) -> QWidget* {
+        return new MacDeviceDetailsView(s.storeList, *s.domains, s.appearance, s.clock, id, std::move(onClose));
+    };
+    neighbours.makeViewOptions = [&s](std::function<void()> onReorder) -> QWidget* {
+        return new MacViewOptions(*s.domains, s.appearance, std::move(onReorder));
+    };
+    return new MacHomeView({*s.domains, s.appearance, s.clock, s.feedback, s.loginItem, s.widgets},
+                           std::move(neighbours));
+}
+
+void VimoLinkMacApp::installContent(MacHomeView* content)
+{
+    QPointer<MacHomeView> view(content);
+    const auto refresh = [view] {
+        if (view)
+            view->scheduleRefresh();
+    };
+    MacDeviceStore& store = m_services->store;
+    connect(&store, &MacDeviceStore::devicesChanged, content, refresh);
+    connect(&store, &DeviceStoreStatus::statusTextChanged, content, refresh);
+    connect(&store, &DeviceStoreStatus::isSyncingChanged, content, refresh);
+    connect(content, &MacHomeView::firstFrameShown, this, &VimoLinkMacApp::startServices);
+}
+
+} // namespace vimo
