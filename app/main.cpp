@@ -1,20 +1,44 @@
 #include "model/device_identity.h"
-#include "model/device_persistence.h"
 #include "model/widget_cache_service.h"
 #include "platform/appearance/portal_appearance.h"
+#include "platform/bluetooth/bluez_battery_sources.h"
+#include "platform/bluetooth/bluez_bluetooth_devices.h"
+#include "platform/bluetooth/bluez_connect_notifications.h"
 #include "platform/clock/clock.h"
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "platform/core/build_settings.h"
 #include "platform/core/paths.h"
+#include "platform/console/console.h"
 #include "platform/defaults/file_user_defaults_domains.h"
+#include "platform/host/system_host_info.h"
+#include "platform/idle/xscreensaver_idle_time.h"
+#include "platform/input_devices/linux_input_device_registry.h"
 #include "platform/launch/launch_arguments.h"
 #include "platform/notifications/freedesktop_notification_center.h"
+#include "platform/power/combined_power_sources.h"
+#include "platform/power/sysfs_power_sources.h"
+#include "platform/process/bounded_process_launcher.h"
 #include "platform/timer/qt_timers.h"
+#include "platform/wake/logind_wake_notices.h"
 #include "platform/widget_center/stamp_file_widget_center.h"
 #include "store/low_battery_alerts.h"
+#include "store/mac_device_store.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
+
+namespace {
+
+QCoro::Task<void> registerForPushes(vimo::CloudDatabase& cloud)
+{
+    try {
+        co_await cloud.registerForPushes();
+    } catch (const vimo::Error& error) {
+        vimo::console::warning("sync", QStringLiteral("Remote notifications unavailable: ") + error.description());
+    }
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -26,20 +50,11 @@ int main(int argc, char* argv[])
     const vimo::SystemClock clock;
     const auto domains = vimo::FileUserDefaultsDomains::forThisBuild();
     vimo::StampFileWidgetCenter widgets(vimo::paths::appGroupDirectory());
+    // Read first by the store, which moves an older identifier to its key before.
     const vimo::DeviceIdentity identity(domains->standard());
-    const vimo::DevicePersistence persistence(domains->standard());
-
-    // In every mode, before anything reads the identifier: a first run in screenshot mode would
-    // otherwise store a new identifier, and the older one would never be copied.
-    vimo::migrateDeviceIDKey(domains->standard());
-    // Made here, on the main thread, before any reader on another thread asks for it.
-    (void)identity.id();
     // Screenshot mode shows demo devices and leaves the user's stores as they are.
-    if (!vimo::isScreenshotMode()) {
-        const vimo::WidgetCacheService cache(*domains, widgets);
-        cache.save(persistence.load());
-        cache.syncLook();
-    }
+    if (!vimo::isScreenshotMode())
+        vimo::WidgetCacheService(*domains, widgets).syncLook();
 
     vimo::QtTimers timers;
     const auto cloud = std::make_shared<vimo::SqliteCloudDatabase>();
@@ -47,6 +62,36 @@ int main(int argc, char* argv[])
     const vimo::PortalAppearance appearance(QDBusConnection::sessionBus());
     vimo::LowBatteryAlerts alerts({cloud, notifications, *domains, appearance, clock});
     alerts.configure();
+
+    const QDBusConnection systemBus = QDBusConnection::systemBus();
+    const vimo::BluezObjectManager bluetoothObjects(systemBus);
+    const vimo::SysfsPowerSources ownBatteries(vimo::PowerSupplyDirectory(), vimo::PowerSupplyScope::computer);
+    const vimo::SysfsPowerSources deviceBatteries(vimo::PowerSupplyDirectory(), vimo::PowerSupplyScope::device);
+    const vimo::BluezBatterySources bluetoothBatteries(bluetoothObjects);
+    const vimo::CombinedPowerSources accessoryBatteries({bluetoothBatteries, deviceBatteries});
+    const vimo::LinuxInputDeviceRegistry registry(bluetoothObjects, vimo::PowerSupplyDirectory());
+    const vimo::BluezBluetoothDevices bluetooth(bluetoothObjects);
+    vimo::BoundedProcessLauncher launcher;
+    const vimo::SystemHostInfo host;
+    const vimo::XScreenSaverIdleTime idle;
+    vimo::BluezConnectNotifications connects(systemBus);
+    vimo::LogindWakeNotices wakes(systemBus);
+    vimo::MacDeviceStore store({*domains,
+                                widgets,
+                                cloud,
+                                QString::fromLatin1(vimo::build::cloudContainerId),
+                                identity,
+                                {ownBatteries, host, idle, identity, clock, alerts},
+                                {registry, bluetooth, accessoryBatteries, launcher, host, clock},
+                                connects,
+                                wakes,
+                                notifications,
+                                alerts,
+                                timers,
+                                clock});
+    QObject::connect(cloud.get(), &vimo::CloudDatabase::pushReceived, &store, &vimo::MacDeviceStore::handlePush);
+    registerForPushes(*cloud);
+    store.start();
 
     return QCoreApplication::exec();
 }

@@ -2,8 +2,8 @@
 // computer and finds nobody low (its main-thread time counts toward the store's 5 ms per sync), and
 // one badge render with its PNG encoding.
 #include "bench/main_thread_time.h"
+#include "bench/quiet_desktop.h"
 #include "bench/sample_devices.h"
-#include "platform/appearance/appearance.h"
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "platform/defaults/file_user_defaults_domains.h"
 #include "store/low_battery_alerts.h"
@@ -19,30 +19,13 @@ namespace {
 
 const QString kThisComputer = QStringLiteral("BENCH-MAC");
 
-// Always allowed; nothing is ever posted in this benchmark.
-class AllowingCenter final : public vimo::NotificationCenter {
-public:
-    QCoro::Task<vimo::NotificationAuthorizationStatus> authorizationStatus() override
-    {
-        co_return vimo::NotificationAuthorizationStatus::authorized;
-    }
-    QCoro::Task<bool> requestAuthorization() override { co_return true; }
-    void setCategories(QList<vimo::NotificationCategory>) override {}
-    QCoro::Task<void> add(vimo::NotificationRequest) override { co_return; }
-};
-
-class LightAppearance final : public vimo::Appearance {
-public:
-    vimo::ColorScheme colorScheme() const override { return vimo::ColorScheme::light; }
-};
-
 void evaluate100Devices(benchmark::State& state)
 {
     QTemporaryDir folder;
     vimo::FileUserDefaultsDomains defaults(folder.filePath(QStringLiteral("standard")), folder.filePath(QStringLiteral("group")));
     vimo::test::FakeClock clock;
-    AllowingCenter notifications;
-    const LightAppearance appearance;
+    vimo::bench::AllowingCenter notifications;
+    const vimo::bench::LightAppearance appearance;
     const auto database = std::make_shared<vimo::SqliteCloudDatabase>(folder.filePath(QStringLiteral("cloud.sqlite")));
     vimo::LowBatteryAlerts alerts({database, notifications, defaults, appearance, clock});
 

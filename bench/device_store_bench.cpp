@@ -1,0 +1,141 @@
+// One forced sync of the device store against a real SQLite file listing 100 devices and real
+// preference files, with this computer's readers faked: its main-thread time from sync(true) until
+// the status text is written and the alerts' evaluation has ended (goal: 5 ms), and the longest
+// single stretch the main thread spent without returning to the event loop (wall time), which shows
+// waits that CPU time hides, such as file syncs.
+#include "bench/main_thread_time.h"
+#include "bench/quiet_desktop.h"
+#include "bench/sample_devices.h"
+#include "model/device_identity.h"
+#include "model/device_repository.h"
+#include "platform/cloud/sqlite_cloud_database.h"
+#include "platform/defaults/file_user_defaults_domains.h"
+#include "platform/widget_center/stamp_file_widget_center.h"
+#include "store/low_battery_alerts.h"
+#include "store/mac_device_store.h"
+#include "tests/fakes/fake_bluetooth.h"
+#include "tests/fakes/fake_clock.h"
+#include "tests/fakes/fake_host_info.h"
+#include "tests/fakes/fake_idle_time.h"
+#include "tests/fakes/fake_input_device_registry.h"
+#include "tests/fakes/fake_power_sources.h"
+#include "tests/fakes/fake_process_launcher.h"
+#include "tests/fakes/fake_timers.h"
+#include "tests/fakes/fake_wake_notices.h"
+#include "tests/support/run_task.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace {
+
+const QString kThisComputer = QStringLiteral("BENCH-MAC");
+
+// The longest time between the event loop waking and going back to wait.
+class StretchMeter {
+public:
+    StretchMeter()
+    {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { m_stretch.start(); });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { end(); });
+    }
+
+    void begin() { m_stretch.start(); }
+    void end()
+    {
+        if (m_stretch.isValid())
+            m_longest = std::max(m_longest, double(m_stretch.nsecsElapsed()) / 1e6);
+        m_stretch.invalidate();
+    }
+    double longestMilliseconds() const { return m_longest; }
+
+private:
+    QElapsedTimer m_stretch;
+    double m_longest = 0;
+};
+
+void forcedSyncOf100Devices(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    vimo::FileUserDefaultsDomains defaults(folder.filePath(QStringLiteral("standard")), folder.filePath(QStringLiteral("group")));
+    defaults.standard().setValue(QString::fromLatin1(vimo::DeviceIdentity::kKey), kThisComputer);
+    vimo::StampFileWidgetCenter widgets(folder.filePath(QStringLiteral("group")));
+    vimo::test::FakeClock clock;
+    vimo::test::FakeTimers timers(clock);
+    vimo::bench::AllowingCenter notifications;
+    const vimo::bench::LightAppearance appearance;
+    const auto database = std::make_shared<vimo::SqliteCloudDatabase>(folder.filePath(QStringLiteral("cloud.sqlite")));
+    const vimo::DeviceIdentity identity(defaults.standard());
+    vimo::LowBatteryAlerts alerts({database, notifications, defaults, appearance, clock});
+
+    // 99 other devices plus this computer listed in the cloud; none low, so nothing is posted.
+    QList<vimo::CloudRecord> records;
+    QStringList names;
+    for (vimo::DeviceSnapshot device : vimo::bench::sampleDevices(99)) {
+        device.batteryLevel = 40 + device.batteryLevel % 60;
+        device.updatedAt = clock.now() - 60;
+        names.append(device.id);
+        records.append(vimo::DeviceRepository::record(device));
+    }
+    names.append(kThisComputer);
+    vimo::CloudRecord directory(QString::fromLatin1(vimo::DeviceRepository::kDirectoryRecordType),
+                                QString::fromLatin1(vimo::DeviceRepository::kDirectoryRecordName));
+    directory.setValue(QString::fromLatin1(vimo::DeviceRepository::kDirectoryField), vimo::toCloudList(names));
+    records.append(directory);
+    vimo::CloudRecord alertState(QString::fromLatin1(vimo::LowBatteryAlerts::kRecordType),
+                                 QString::fromLatin1(vimo::LowBatteryAlerts::kRecordName));
+    // Marked far ahead, so this computer stays the elected one however long the run takes.
+    alertState.setValue(QString::fromLatin1(vimo::LowBatteryAlerts::kActiveDeviceField), kThisComputer);
+    alertState.setValue(QString::fromLatin1(vimo::LowBatteryAlerts::kActiveAtField), vimo::CloudDate{clock.now() + 1e9});
+    records.append(alertState);
+    vimo::test::runTask(database->modifyRecords(records, {}));
+
+    vimo::test::FakePowerSources power;
+    power.sources.append({{QStringLiteral("Current Capacity"), 87}, {QStringLiteral("Max Capacity"), 100}});
+    const vimo::test::FakeHostInfo host;
+    const vimo::test::FakeIdleTime idle;
+    vimo::test::FakeInputDeviceRegistry registry;
+    registry.services = QList<vimo::InputDeviceProperties>{
+        {{QStringLiteral("Product"), QStringLiteral("AirPods Pro")}, {QStringLiteral("BatteryPercent"), 70},
+         {QStringLiteral("DeviceAddress"), QStringLiteral("00:11:22:33:44:55")}}};
+    const vimo::test::FakeBluetoothDevices bluetooth;
+    const vimo::test::FakePowerSources accessoryPower;
+    vimo::test::FakeProcessLauncher launcher;
+    vimo::test::FakeBluetoothConnectNotifications connects;
+    vimo::test::FakeWakeNotices wakes;
+    vimo::MacDeviceStore store({defaults, widgets, database, QStringLiteral("iCloud.bench"), identity,
+                                {power, host, idle, identity, clock, alerts},
+                                {registry, bluetooth, accessoryPower, launcher, host, clock},
+                                connects, wakes, notifications, alerts, timers, clock});
+
+    StretchMeter stretches;
+    const auto done = [&] { return !store.isSyncing() && !alerts.isEvaluating(); };
+    vimo::bench::measure(state, [&] {
+        clock.advance(61); // past the alerts' once-a-minute gate
+        stretches.begin();
+        store.sync(true);
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        stretches.end();
+    });
+    if (store.devices().size() != 101 || !store.statusText().startsWith(QStringLiteral("Synced")))
+        state.SkipWithError(qPrintable(QStringLiteral("unexpected result: ") + store.statusText()));
+    state.counters["longest_stretch_ms"] = stretches.longestMilliseconds();
+}
+BENCHMARK(forcedSyncOf100Devices)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

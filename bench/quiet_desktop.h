@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/appearance/appearance.h"
+#include "platform/notifications/notification_center.h"
+
+namespace vimo::bench {
+
+// A notification service that always allows and shows nothing.
+class AllowingCenter final : public NotificationCenter {
+public:
+    QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override
+    {
+        co_return NotificationAuthorizationStatus::authorized;
+    }
+    QCoro::Task<bool> requestAuthorization() override { co_return true; }
+    void setCategories(QList<NotificationCategory>) override {}
+    QCoro::Task<void> add(NotificationRequest) override { co_return; }
+};
+
+class LightAppearance final : public Appearance {
+public:
+    ColorScheme colorScheme() const override { return ColorScheme::light; }
+};
+
+} // namespace vimo::bench

@@ -1,0 +1,376 @@
+#include "store/mac_device_store.h"
+
+#include "model/accessory_kind.h"
+#include "model/accessory_type_overrides.h"
+#include "model/demo_devices.h"
+#include "model/device_identity.h"
+#include "model/device_order.h"
+#include "model/device_texts.h"
+#include "model/widget_cache_service.h"
+#include "platform/launch/launch_arguments.h"
+#include "platform/text/localized.h"
+#include "store/low_battery_alerts.h"
+
+#include <QPointer>
+
+#include <limits>
+
+namespace vimo {
+namespace {
+
+constexpr TimePoint kDistantPast = -std::numeric_limits<double>::infinity();
+
+QString syncingText(const DeviceSnapshot& thisComputer)
+{
+    return localized(u"Syncing %@…", {levelText(thisComputer)});
+}
+
+QString syncedText(qsizetype deviceCount)
+{
+    return localized(u"Synced • %lld devices", {deviceCount});
+}
+
+QString cloudWaitingText(const QString& lastError)
+{
+    return localized(u"Cloud waiting: %@", {lastError});
+}
+
+bool sameReading(const DeviceSnapshot& a, const DeviceSnapshot& b)
+{
+    return a.batteryLevel == b.batteryLevel && a.batteryState == b.batteryState && a.name == b.name && a.detail == b.detail;
+}
+
+// Everything but accessories, the accessories whose kind the user chose, and the AirPods family.
+bool isMainDevice(const DeviceSnapshot& device, const AccessoryTypeOverrideMap& overrides)
+{
+    if (device.type != DeviceType::airPods)
+        return true;
+    const auto choice = overrides.find(device.id);
+    if (choice != overrides.end() && enumFromString<AccessoryType>(choice->second))
+        return true;
+    return isAirPodsFamily(accessoryKind(device, std::nullopt));
+}
+
+} // namespace
+
+MacDeviceStore::MacDeviceStore(Services services, QObject* parent)
+    : DeviceStoreStatus(localized(u"Preparing"), CloudDiagnostics{}, parent),
+      m_services(std::move(services)),
+      m_thisComputer(m_services.thisComputer),
+      m_bluetoothReader(m_services.accessories),
+      m_bluetoothWatcher(m_services.connects),
+      m_syncStartedAt(kDistantPast),
+      m_lastFetchAt(kDistantPast),
+      m_lastPushFetchAt(kDistantPast)
+{
+    UserDefaults& standard = m_services.defaults.standard();
+    // Before anything reads the id, in every mode: reading it makes one when none is stored, and
+    // an upgraded installation would then lose its old id for good.
+    migrateDeviceIDKey(standard);
+    m_deviceID = m_services.identity.id();
+    m_repository = DeviceRepository::create(DevicePersistence(standard), m_services.database, m_services.identity,
+                                            m_services.containerIdentifier);
+    setDiagnostics(CloudDiagnostics::placeholder(m_services.containerIdentifier, m_deviceID));
+    if (isScreenshotMode()) {
+        m_devices = demoDevices(m_deviceID, m_services.clock.now());
+        setStatusText(syncedText(m_devices.size()));
+    } else {
+        m_devices = m_repository->persistence().load();
+    }
+}
+
+MacDeviceStore::~MacDeviceStore() = default;
+
+void MacDeviceStore::start()
+{
+    if (isScreenshotMode())
+        return;
+    m_repository->ensureSubscription();
+    if (!m_wakeRegistered) {
+        m_wakeRegistered = true;
+        m_wakeObserver = m_services.wakes.registerForWakes([this] { wakeResync(); });
+    }
+    m_heartbeat.reset();
+    m_bluetoothWatcher.start([this] { connectResync(); });
+    askForPermission();
+    scheduleHeartbeat(0);
+}
+
+void MacDeviceStore::scheduleHeartbeat(double seconds)
+{
+    m_heartbeat = m_services.timers.after(seconds, [this] {
+        heartbeatTick();
+        scheduleHeartbeat(kHeartbeatInterval);
+    });
+}
+
+void MacDeviceStore::heartbeatTick()
+{
+    sync(false);
+    activityPing();
+}
+
+void MacDeviceStore::activityPing()
+{
+    m_thisComputer.activityPing();
+}
+
+// A cloud job still in flight must not hold back the sync after a wake; it still ends and writes
+// its own status.
+void MacDeviceStore::wakeResync()
+{
+    setIsSyncing(false);
+    sync(true);
+}
+
+QCoro::Task<void> MacDeviceStore::connectResync()
+{
+    QPointer<MacDeviceStore> self(this);
+    Timers& timers = m_services.timers;
+    co_await delay(timers, kFirstConnectWait);
+    if (self)
+        self->sync(false);
+    co_await delay(timers, kSecondConnectWait);
+    if (self)
+        self->sync(false);
+}
+
+QCoro::Task<void> MacDeviceStore::askForPermission()
+{
+    QPointer<MacDeviceStore> self(this);
+    if (!m_services.alerts.alertsEnabled())
+        co_return;
+    NotificationCenter& notifications = m_services.notifications;
+    try {
+        const NotificationAuthorizationStatus status = co_await notifications.authorizationStatus();
+        if (self && status == NotificationAuthorizationStatus::notDetermined)
+            co_await notifications.requestAuthorization();
+    } catch (const Error&) {
+        // The answer and any failure are of no consequence: the alerts ask the status again.
+    }
+}
+
+void MacDeviceStore::handlePush()
+{
+    if (isScreenshotMode())
+        return;
+    const TimePoint now = m_services.clock.now();
+    if (now - m_lastPushFetchAt <= kPushInterval)
+        return;
+    m_lastPushFetchAt = now;
+    applyPushFetch();
+}
+
+QCoro::Task<void> MacDeviceStore::applyPushFetch()
+{
+    QPointer<MacDeviceStore> self(this);
+    const std::shared_ptr<DeviceRepository> repository = m_repository;
+    try {
+        const DeviceList fetched = co_await repository->fetchAll();
+        if (self)
+            self->apply(fetched);
+    } catch (const Error&) {
+        // The next push or sync brings the list.
+    }
+}
+
+void MacDeviceStore::sync(bool force)
+{
+    if (isSyncing() && m_services.clock.now() - m_syncStartedAt < kBusyLimit)
+        return;
+
+    const DeviceSnapshot thisComputer = m_thisComputer.makeMacSnapshot();
+    const DeviceList accessories = m_bluetoothReader.read();
+    setAudioDebug(m_bluetoothReader.debugInfo());
+    upsert(thisComputer);
+    for (const DeviceSnapshot& accessory : accessories)
+        upsert(accessory);
+    saveAndCache();
+
+    const TimePoint now = m_services.clock.now();
+    DeviceList readings{thisComputer};
+    readings.append(accessories);
+    CloudJob job;
+    job.forced = force;
+    job.startedAt = now;
+    for (const DeviceSnapshot& reading : readings) {
+        if (force || isCandidate(reading, now))
+            job.candidates.append(reading);
+    }
+    job.fetchDue = force || now - m_lastFetchAt > kFetchInterval;
+    if (job.candidates.isEmpty() && !job.fetchDue)
+        return;
+
+    setIsSyncing(true);
+    m_syncStartedAt = now;
+    setStatusText(syncingText(thisComputer));
+    if (job.fetchDue)
+        m_lastFetchAt = now;
+    runCloudJob(std::move(job));
+}
+
+bool MacDeviceStore::isCandidate(const DeviceSnapshot& reading, TimePoint now) const
+{
+    const auto last = m_lastUploaded.constFind(reading.id);
+    return last == m_lastUploaded.constEnd() || !sameReading(last->snapshot, reading)
+        || now - last->at > kUploadRefreshAge;
+}
+
+QCoro::Task<void> MacDeviceStore::runCloudJob(CloudJob job)
+{
+    QPointer<MacDeviceStore> self(this);
+    const std::shared_ptr<DeviceRepository> repository = m_repository;
+    std::optional<QString> lastError;
+    for (const DeviceSnapshot& candidate : job.candidates) {
+        try {
+            co_await repository->upload(candidate);
+            if (self)
+                self->m_lastUploaded.insert(candidate.id, Upload{candidate, job.startedAt});
+        } catch (const Error& error) {
+            lastError = candidate.name + u": " + error.description();
+        }
+    }
+    if (job.fetchDue) {
+        try {
+            const DeviceList fetched = co_await repository->fetchAll();
+            if (self)
+                self->apply(fetched);
+        } catch (const Error& error) {
+            lastError = error.description();
+        }
+    }
+    std::optional<CloudDiagnostics> diagnostics;
+    if (job.forced && self)
+        diagnostics = co_await repository->diagnostics();
+    if (!self)
+        co_return;
+    if (diagnostics)
+        setDiagnostics(*diagnostics);
+    setIsSyncing(false);
+    setStatusText(lastError ? cloudWaitingText(*lastError) : syncedText(m_devices.size()));
+}
+
+void MacDeviceStore::apply(const DeviceList& fetched)
+{
+    DeviceList devices = m_devices;
+    for (const DeviceSnapshot& incoming : fetched) {
+        const auto stored = std::find_if(devices.begin(), devices.end(),
+                                         [&](const DeviceSnapshot& d) { return d.id == incoming.id; });
+        if (stored != devices.end())
+            *stored = DeviceSnapshot::merged(*stored, incoming);
+        else
+            devices.append(incoming);
+    }
+
+    const TimePoint now = m_services.clock.now();
+    QStringList collected;
+    for (const DeviceSnapshot& device : std::as_const(devices)) {
+        if (device.id != m_deviceID && now - device.updatedAt > kExpiryAge)
+            collected.append(device.id);
+    }
+    for (const DeviceSnapshot& duplicate : staleDuplicates(devices, m_deviceID)) {
+        if (!collected.contains(duplicate.id))
+            collected.append(duplicate.id);
+    }
+    if (!collected.isEmpty()) {
+        devices.removeIf([&](const DeviceSnapshot& d) { return collected.contains(d.id); });
+        deleteRecords(m_repository, collected);
+    }
+    sortNewestFirst(devices);
+    setDevices(std::move(devices));
+    saveAndCache();
+    m_services.alerts.evaluate(m_devices, m_deviceID);
+}
+
+QCoro::Task<void> MacDeviceStore::deleteRecords(std::shared_ptr<DeviceRepository> repository, QStringList recordNames)
+{
+    for (const QString& recordName : recordNames) {
+        try {
+            co_await repository->deleteRecord(recordName);
+        } catch (const Error&) {
+            // A record left behind comes back with a later fetch and is dropped again.
+        }
+    }
+}
+
+void MacDeviceStore::removeDevice(const DeviceSnapshot& device)
+{
+    if (device.id == m_deviceID)
+        return;
+    DeviceList devices = m_devices;
+    devices.removeIf([&](const DeviceSnapshot& d) { return d.id == device.id; });
+    setDevices(std::move(devices));
+    saveAndCache();
+    deleteRecords(m_repository, QStringList{device.id});
+}
+
+void MacDeviceStore::refreshDiagnostics()
+{
+    renewDiagnostics();
+}
+
+QCoro::Task<void> MacDeviceStore::renewDiagnostics()
+{
+    QPointer<MacDeviceStore> self(this);
+    const std::shared_ptr<DeviceRepository> repository = m_repository;
+    const CloudDiagnostics diagnostics = co_await repository->diagnostics();
+    if (self)
+        self->setDiagnostics(diagnostics);
+}
+
+std::optional<DeviceSnapshot> MacDeviceStore::thisMac() const
+{
+    for (const DeviceSnapshot& device : m_devices) {
+        if (device.id == m_deviceID)
+            return device;
+    }
+    return std::nullopt;
+}
+
+DeviceList MacDeviceStore::devicesWhere(bool main, const QString& order) const
+{
+    const AccessoryTypeOverrideMap overrides = AccessoryTypeOverrides(m_services.defaults).loadAccessoryTypeOverrides();
+    DeviceList kept;
+    for (const DeviceSnapshot& device : m_devices) {
+        if (device.id != m_deviceID && isMainDevice(device, overrides) == main)
+            kept.append(device);
+    }
+    return orderedDevices(kept, order, m_services.clock.now());
+}
+
+DeviceList MacDeviceStore::mainDevices(const QString& order) const
+{
+    return devicesWhere(true, order);
+}
+
+DeviceList MacDeviceStore::otherAccessories(const QString& order) const
+{
+    return devicesWhere(false, order);
+}
+
+void MacDeviceStore::setDevices(DeviceList devices)
+{
+    m_devices = std::move(devices);
+    Q_EMIT devicesChanged();
+}
+
+void MacDeviceStore::upsert(const DeviceSnapshot& snapshot)
+{
+    const auto stored = std::find_if(m_devices.begin(), m_devices.end(),
+                                     [&](const DeviceSnapshot& d) { return d.id == snapshot.id; });
+    if (stored != m_devices.end())
+        *stored = snapshot;
+    else
+        m_devices.prepend(snapshot);
+    Q_EMIT devicesChanged();
+}
+
+// A failed save keeps the stored list (and warns); the list in memory stays, and the next sync
+// saves again.
+void MacDeviceStore::saveAndCache() const
+{
+    m_repository->persistence().save(m_devices);
+    WidgetCacheService(m_services.defaults, m_services.widgets).save(m_devices);
+}
+
+} // namespace vimo

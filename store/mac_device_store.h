@@ -1,0 +1,142 @@
+#pragma once
+
+#include "model/device_repository.h"
+#include "model/device_store_status.h"
+#include "platform/bluetooth/bluetooth_connect_notifications.h"
+#include "platform/notifications/notification_center.h"
+#include "platform/timer/timers.h"
+#include "platform/wake/wake_notices.h"
+#include "store/bluetooth_connection_watcher.h"
+#include "store/mac_battery.h"
+#include "store/mac_bluetooth_battery_reader.h"
+
+#include <QHash>
+
+#include <memory>
+
+namespace vimo {
+
+class DeviceIdentity;
+class LowBatteryAlerts;
+class UserDefaultsDomains;
+class WidgetCenter;
+
+// The application's one device list: this computer, its Bluetooth accessories and the user's other
+// devices from the cloud. Refreshes on a 30 s heartbeat, on wake, on Bluetooth connections, on
+// pushes and when asked; saves the list, writes the widget cache, uploads changed readings and
+// applies fetched ones. Lives on the main thread; its jobs hold it weakly and end without effect
+// once it is gone, while the repository they hold lives on until they end.
+class MacDeviceStore final : public DeviceStoreStatus {
+    Q_OBJECT
+    Q_PROPERTY(vimo::DeviceList devices READ devices NOTIFY devicesChanged)
+
+public:
+    static constexpr double kHeartbeatInterval = 30;
+    static constexpr double kFirstConnectWait = 4;
+    static constexpr double kSecondConnectWait = 16;
+    static constexpr double kBusyLimit = 90;           // a cloud job younger than this blocks every sync
+    static constexpr double kUploadRefreshAge = 300;   // an unchanged reading is uploaded again after this
+    static constexpr double kFetchInterval = 120;      // more than this since the last fetch decision
+    static constexpr double kPushInterval = 5;         // a push at most this long after the last is dropped
+    static constexpr double kExpiryAge = 2'592'000;    // more than this since its update removes a device
+
+    struct Services {
+        // Standard domain: the saved list and this computer's id; App Group: the widget cache and
+        // the user's accessory types.
+        UserDefaultsDomains& defaults;
+        WidgetCenter& widgets;
+        std::shared_ptr<CloudDatabase> database;
+        QString containerIdentifier;
+        // Must outlive every job of the store (the repository reads it).
+        const DeviceIdentity& identity;
+        MacBattery::Sources thisComputer;
+        MacBluetoothBatteryReader::Sources accessories;
+        BluetoothConnectNotifications& connects;
+        WakeNotices& wakes;
+        NotificationCenter& notifications;
+        LowBatteryAlerts& alerts;
+        Timers& timers;
+        const Clock& clock;
+    };
+
+    // Moves an older identifier to its current key, then reads the id (made and stored when there
+    // is none), in every mode; loads the saved list, or the demo devices in screenshot mode.
+    explicit MacDeviceStore(Services services, QObject* parent = nullptr);
+    ~MacDeviceStore() override;
+
+    const DeviceList& devices() const { return m_devices; }
+    const QString& deviceID() const { return m_deviceID; }
+
+    // Asks for the push subscription and the notification permission, registers for wakes and
+    // Bluetooth connections once, and (re)starts the heartbeat, whose first tick comes on the next
+    // turn of the event loop. Safe to call again; does nothing in screenshot mode.
+    void start();
+    // Fetches and applies the list, unless a push was accepted 5 s ago or less.
+    void handlePush();
+    // Reads this computer and its accessories, saves the list and the widget cache, and starts a
+    // cloud job when something is to be uploaded or a fetch is due (always when forced). Returns
+    // at once while a cloud job younger than 90 s runs.
+    void sync(bool force);
+    // Merges fetched readings, drops expired devices and stale duplicates (also in the cloud),
+    // sorts newest first, saves, writes the widget cache and has the alerts evaluate the list.
+    void apply(const DeviceList& fetched);
+    // Removes a device here and in the cloud; this computer cannot be removed.
+    void removeDevice(const DeviceSnapshot& device);
+
+    std::optional<DeviceSnapshot> thisMac() const;
+    // Every device but this computer is in exactly one of these two, each in the home order.
+    DeviceList mainDevices(const QString& order) const;
+    DeviceList otherAccessories(const QString& order) const;
+
+    void refreshDiagnostics() override;
+    // Marks this computer in use when somebody used it in the last 120 s.
+    void activityPing();
+
+Q_SIGNALS:
+    void devicesChanged();
+
+private:
+    struct Upload {
+        DeviceSnapshot snapshot;
+        TimePoint at;
+    };
+    struct CloudJob {
+        DeviceList candidates;
+        bool fetchDue = false;
+        bool forced = false;
+        TimePoint startedAt = 0;
+    };
+
+    void setDevices(DeviceList devices);
+    void upsert(const DeviceSnapshot& snapshot);
+    void saveAndCache() const;
+    bool isCandidate(const DeviceSnapshot& reading, TimePoint now) const;
+    DeviceList devicesWhere(bool main, const QString& order) const;
+    void scheduleHeartbeat(double seconds);
+    void heartbeatTick();
+    void wakeResync();
+
+    QCoro::Task<void> runCloudJob(CloudJob job);
+    QCoro::Task<void> connectResync();
+    QCoro::Task<void> applyPushFetch();
+    QCoro::Task<void> askForPermission();
+    QCoro::Task<void> renewDiagnostics();
+    static QCoro::Task<void> deleteRecords(std::shared_ptr<DeviceRepository> repository, QStringList recordNames);
+
+    Services m_services;
+    QString m_deviceID;
+    DeviceList m_devices;
+    std::shared_ptr<DeviceRepository> m_repository;
+    MacBattery m_thisComputer;
+    MacBluetoothBatteryReader m_bluetoothReader;
+    BluetoothConnectionWatcher m_bluetoothWatcher;
+    QHash<QString, Upload> m_lastUploaded;
+    TimePoint m_syncStartedAt;
+    TimePoint m_lastFetchAt;
+    TimePoint m_lastPushFetchAt;
+    std::unique_ptr<WakeNotices::Registration> m_wakeObserver;
+    bool m_wakeRegistered = false;
+    std::unique_ptr<TimerHandle> m_heartbeat;
+};
+
+} // namespace vimo

@@ -1,0 +1,592 @@
+#include "model/accessory_type_overrides.h"
+#include "platform/launch/launch_arguments.h"
+#include "tests/store/store_fixture.h"
+
+namespace vimo {
+namespace {
+
+using test::device;
+using test::FakeCloudDatabase;
+using test::kThisComputer;
+
+constexpr double kDay = 86'400;
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+class DeviceStoreTest : public test::StoreTest {
+protected:
+    DeviceStoreTest() { overrideScreenshotModeForTesting(false); }
+    ~DeviceStoreTest() override { overrideScreenshotModeForTesting(std::nullopt); }
+
+    // Syncs that got past the busy guard: each one copies the reader's note.
+    int passedSyncs(const QSignalSpy& notes) const { return int(notes.count()); }
+};
+
+// Creation
+
+TEST_F(DeviceStoreTest, CreationMovesAnOlderIdOnlyWhenTheCurrentKeyHasNone)
+{
+    const QString current = QString::fromLatin1(DeviceIdentity::kKey);
+    const QString older = QStringLiteral("vimo_link_mac_device_id");
+    const struct {
+        const char* what;
+        bool screenshots;
+        std::optional<QString> currentId, olderId;
+        QString expected;
+    } cases[] = {
+        {"only the older key", false, std::nullopt, QStringLiteral("OLD"), QStringLiteral("OLD")},
+        {"only the older key, screenshot mode", true, std::nullopt, QStringLiteral("OLD"), QStringLiteral("OLD")},
+        {"both: the current one wins", false, QStringLiteral("NEW"), QStringLiteral("OLD"), QStringLiteral("NEW")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        overrideScreenshotModeForTesting(c.screenshots);
+        defaults.standard().removeValue(current);
+        if (c.currentId)
+            defaults.standard().setValue(current, *c.currentId);
+        defaults.standard().setValue(older, *c.olderId);
+
+        const MacDeviceStore& store = makeStore();
+        EXPECT_EQ(store.deviceID(), c.expected);
+        EXPECT_EQ(defaults.standard().string(current), c.expected);
+        EXPECT_EQ(defaults.standard().string(older), QStringLiteral("OLD")); // left in place
+        EXPECT_EQ(store.diagnostics(), CloudDiagnostics::placeholder(QStringLiteral("iCloud.test.vimolink"), c.expected));
+    }
+}
+
+TEST_F(DeviceStoreTest, CreationShowsTheSavedListAndWaitsForTheFirstSync)
+{
+    const DeviceList saved{device(QStringLiteral("PHONE"), kStart - 60, 40, DeviceType::iPhone)};
+    DevicePersistence(defaults.standard()).save(saved);
+    const MacDeviceStore& store = makeStore();
+    EXPECT_EQ(store.devices(), saved);
+    EXPECT_EQ(store.statusText(), QStringLiteral("Preparing"));
+    EXPECT_FALSE(store.isSyncing());
+    EXPECT_EQ(store.audioDebug(), QString());
+}
+
+TEST_F(DeviceStoreTest, ScreenshotModeShowsTheDemoDevicesAndNeverSyncs)
+{
+    overrideScreenshotModeForTesting(true);
+    DevicePersistence(defaults.standard()).save({device(QStringLiteral("PHONE"))});
+    MacDeviceStore& store = makeStore();
+    QSignalSpy syncs(&store, &MacDeviceStore::audioDebugChanged);
+    EXPECT_EQ(store.devices().size(), 6);
+    EXPECT_EQ(store.statusText(), text("Synced • 6 devices"));
+
+    store.start();
+    store.handlePush();
+    timers.advance(120);
+    EXPECT_EQ(passedSyncs(syncs), 0);
+    EXPECT_EQ(wakes.registrationRequests, 0);
+    EXPECT_EQ(database->requestCount(FakeCloudDatabase::Request::fetchRecord), 0);
+    EXPECT_EQ(widgets.reloadCount, 0);
+    EXPECT_EQ(store.devices().size(), 6);
+}
+
+// start()
+
+TEST_F(DeviceStoreTest, RepeatedStartsLeaveOneOfEachRegistrationAndAskAgain)
+{
+    MacDeviceStore& store = makeStore();
+    QSignalSpy syncs(&store, &MacDeviceStore::audioDebugChanged);
+    store.start();
+    store.start();
+    store.start();
+    EXPECT_EQ(passedSyncs(syncs), 0) << "the first tick waits for the event loop";
+    EXPECT_EQ(database->requestCount(FakeCloudDatabase::Request::fetchSubscription), 3);
+    EXPECT_EQ(notifications.statusCalls, 3);
+    timers.fireDue();
+    EXPECT_EQ(passedSyncs(syncs), 1);
+    timers.advance(30);
+    EXPECT_EQ(passedSyncs(syncs), 2) << "one heartbeat";
+
+    EXPECT_EQ(wakes.registrationRequests, 1);
+    EXPECT_EQ(wakes.liveRegistrations(), 1);
+    EXPECT_EQ(connects.registrationRequests, 1);
+    EXPECT_EQ(connects.liveRegistrations(), 1);
+}
+
+TEST_F(DeviceStoreTest, PermissionIsRequestedOnlyWhenEnabledAndNotDetermined)
+{
+    using S = NotificationAuthorizationStatus;
+    const QString key = QString::fromLatin1(LowBatteryAlerts::kEnabledKey);
+    const struct {
+        const char* what;
+        std::optional<DefaultsValue> enabled;
+        S status;
+        int statusCalls, requests;
+    } cases[] = {
+        {"absent, not determined", std::nullopt, S::notDetermined, 1, 1},
+        {"true, not determined", DefaultsValue(true), S::notDetermined, 1, 1},
+        {"not a boolean counts as enabled", DefaultsValue(QStringLiteral("no")), S::notDetermined, 1, 1},
+        {"false", DefaultsValue(false), S::notDetermined, 0, 0},
+        {"already authorized", std::nullopt, S::authorized, 1, 0},
+        {"denied", std::nullopt, S::denied, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        notifications.statusCalls = 0;
+        notifications.authorizationRequests = 0;
+        notifications.status = c.status;
+        if (c.enabled)
+            defaults.standard().setValue(key, *c.enabled);
+        else
+            defaults.standard().removeValue(key);
+        makeStore().start();
+        EXPECT_EQ(notifications.statusCalls, c.statusCalls);
+        EXPECT_EQ(notifications.authorizationRequests, c.requests);
+    }
+}
+
+TEST_F(DeviceStoreTest, HeartbeatSyncsThenMarksThisComputerInUse)
+{
+    MacDeviceStore& store = makeStore();
+    store.start();
+    idle.idleSeconds = 30;
+    timers.fireDue();
+    const auto marks = [&] {
+        const auto record = database->storedRecord(QString::fromLatin1(LowBatteryAlerts::kRecordName));
+        const QString* id = record ? record->valueAs<QString>(QString::fromLatin1(LowBatteryAlerts::kActiveDeviceField)) : nullptr;
+        return id ? std::optional(*id) : std::nullopt;
+    };
+    EXPECT_EQ(marks(), kThisComputer);
+    EXPECT_EQ(store.thisMac()->batteryLevel, 87);
+}
+
+// The busy guard, candidates and the fetch window
+
+TEST_F(DeviceStoreTest, ACloudJobBlocksEverySyncForUnder90Seconds)
+{
+    const struct {
+        double after;
+        bool force;
+        bool goesAhead;
+    } cases[] = {{89, false, false}, {89, true, false}, {90, false, true}, {90, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.after << " s, forced " << c.force);
+        freshCloud();
+        MacDeviceStore& store = makeStore();
+        QSignalSpy syncs(&store, &MacDeviceStore::audioDebugChanged);
+        database->hold(FakeCloudDatabase::Request::modifyRecords);
+        store.sync(false);
+        ASSERT_TRUE(store.isSyncing());
+        clock.advance(c.after);
+        store.sync(c.force);
+        EXPECT_EQ(passedSyncs(syncs), c.goesAhead ? 2 : 1);
+        releaseCloud();
+        EXPECT_FALSE(store.isSyncing());
+    }
+}
+
+TEST_F(DeviceStoreTest, ReadingsAreUploadedWhenChangedOrOlderThan300Seconds)
+{
+    const struct {
+        const char* what;
+        double after;
+        std::function<void(test::StoreRig&)> change;
+        bool uploaded;
+    } cases[] = {
+        {"unchanged at 300 s", 300, nullptr, false},
+        {"unchanged at 301 s", 301, nullptr, true},
+        {"level", 30, [](test::StoreRig& t) { t.setBattery(86); }, true},
+        {"state", 30, [](test::StoreRig& t) { t.setBattery(87, true); }, true},
+        {"name", 30, [](test::StoreRig& t) { t.host.name = QStringLiteral("Desk"); }, true},
+        {"detail absent to present", 30, [](test::StoreRig& t) { t.setBattery(-1); }, true},
+        {"only the time and the system version", 30, [](test::StoreRig& t) { t.host.system = QStringLiteral("Other"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshCloud();
+        setBattery(87);
+        host = test::FakeHostInfo();
+        MacDeviceStore& store = makeStore();
+        store.sync(false);
+        ASSERT_EQ(uploadedIds(), QStringList{kThisComputer});
+        clock.advance(c.after);
+        if (c.change)
+            c.change(*this);
+        store.sync(false);
+        EXPECT_EQ(uploadedIds().size(), c.uploaded ? 2 : 1);
+    }
+}
+
+TEST_F(DeviceStoreTest, AFetchIsDueAfterMoreThan120SecondsSinceTheLastDecision)
+{
+    putCloudDevice(device(QStringLiteral("PHONE"), kStart, 50, DeviceType::iPhone));
+    const struct {
+        double after;
+        bool force;
+        int fetches;
+    } cases[] = {{120, false, 1}, {121, false, 2}, {10, true, 3}}; // forced: its fetch and the diagnostics' count
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.after << " s, forced " << c.force);
+        database->failRequests(FakeCloudDatabase::Request::fetchRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")));
+        MacDeviceStore& store = makeStore();
+        const int before = fetches();
+        store.sync(false); // a failed fetch still counts as the decision
+        clock.advance(c.after);
+        store.sync(c.force);
+        EXPECT_EQ(fetches() - before, c.fetches);
+    }
+}
+
+TEST_F(DeviceStoreTest, ASyncWithNothingToDoSavesButLeavesTheStatus)
+{
+    MacDeviceStore& store = makeStore();
+    store.sync(false);
+    const QString status = store.statusText();
+    const int reloads = widgets.reloadCount;
+    QSignalSpy statusChanges(&store, &MacDeviceStore::statusTextChanged);
+    QSignalSpy syncingChanges(&store, &MacDeviceStore::isSyncingChanged);
+    clock.advance(30);
+    setBattery(87);
+    store.sync(false);
+    EXPECT_EQ(widgets.reloadCount, reloads + 1);
+    EXPECT_EQ(savedList(), store.devices());
+    EXPECT_EQ(savedList().first().updatedAt, clock.now());
+    EXPECT_EQ(statusChanges.count(), 0);
+    EXPECT_EQ(syncingChanges.count(), 0);
+    EXPECT_EQ(store.statusText(), status);
+}
+
+// Reading, upserting and the status texts
+
+TEST_F(DeviceStoreTest, ReadingsReplaceTheirEntryOrGoInFrontInReadingOrder)
+{
+    DevicePersistence(defaults.standard())
+        .save({device(QStringLiteral("PHONE"), kStart - 60, 40, DeviceType::iPhone),
+               device(accessoryID(2), kStart - 600, 10)});
+    setAccessories({{QStringLiteral("AirPods Pro"), 70}, {QStringLiteral("AirPods Max"), 30}});
+    database->failRequests(FakeCloudDatabase::Request::fetchRecord, CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")), 10);
+    MacDeviceStore& store = makeStore();
+    store.sync(false);
+    EXPECT_EQ(idsOf(store.devices()), (QStringList{accessoryID(1), kThisComputer, QStringLiteral("PHONE"), accessoryID(2)}));
+    EXPECT_EQ(store.devices().at(3).batteryLevel, 30);
+    EXPECT_EQ(store.audioDebug(), text("via none | sources:  | connected: ")); // the reader's own note
+    EXPECT_EQ(idsOf(widgetCache()), idsOf(store.devices()));
+    EXPECT_EQ(uploadedIds(), (QStringList{kThisComputer, accessoryID(1), accessoryID(2)}));
+}
+
+TEST_F(DeviceStoreTest, StatusTextsWhileAndAfterACloudJob)
+{
+    const struct {
+        const char* what;
+        int level; // negative: no battery
+        const char* syncing;
+    } cases[] = {{"a level", 87, "Syncing 87%…"}, {"full", 100, "Syncing 100%…"}, {"no battery", -1, "Syncing —…"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setBattery(c.level);
+        database->hold(FakeCloudDatabase::Request::modifyRecords);
+        MacDeviceStore& store = makeStore();
+        store.sync(false);
+        EXPECT_EQ(store.statusText(), text(c.syncing));
+        EXPECT_TRUE(store.isSyncing());
+        releaseCloud();
+        EXPECT_FALSE(store.isSyncing());
+    }
+    // One device is still "devices".
+    EXPECT_EQ(store->statusText(), text("Synced • 1 devices"));
+}
+
+TEST_F(DeviceStoreTest, TheLastUploadErrorShowsUnlessTheFetchFailsToo)
+{
+    const CloudError refused(CloudErrorCode::serviceUnavailable, QStringLiteral("Service unavailable"));
+    const CloudError offline(CloudErrorCode::networkFailure, QStringLiteral("The network is down"));
+    const struct {
+        const char* what;
+        QStringList failingUploads;
+        bool fetchFails;
+        const char* status;
+    } cases[] = {
+        {"two uploads fail", {kThisComputer, accessoryID(1)}, false, "Cloud waiting: AirPods Pro: Service unavailable"},
+        {"one upload fails", {kThisComputer}, false, "Cloud waiting: Studio: Service unavailable"},
+        {"uploads and the fetch fail", {kThisComputer, accessoryID(1)}, true, "Cloud waiting: The network is down"},
+        {"only the fetch fails", {}, true, "Cloud waiting: The network is down"},
+        {"nothing fails", {}, false, "Synced • 3 devices"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshCloud();
+        putCloudDevice(device(QStringLiteral("PHONE"), kStart, 50, DeviceType::iPhone));
+        setAccessories({{QStringLiteral("AirPods Pro"), 70}});
+        // An upload with optional texts is tried a second time without them.
+        for (const QString& id : c.failingUploads)
+            database->failRecord(FakeCloudDatabase::Request::modifyRecords, id, refused, 2);
+        if (c.fetchFails)
+            database->failRequests(FakeCloudDatabase::Request::fetchRecords, offline);
+        MacDeviceStore& store = makeStore();
+        store.sync(false);
+        EXPECT_EQ(store.statusText(), text(c.status));
+        EXPECT_FALSE(store.isSyncing());
+    }
+}
+
+TEST_F(DeviceStoreTest, OnlyASuccessfulUploadIsRememberedWithTheSyncsStartTime)
+{
+    MacDeviceStore& store = makeStore();
+    database->failRecord(FakeCloudDatabase::Request::modifyRecords, kThisComputer,
+                         CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("busy")));
+    store.sync(false);
+    clock.advance(30);
+    store.sync(false); // the failed one is still a candidate
+    EXPECT_EQ(uploadedIds().size(), 2);
+    clock.advance(300);
+    store.sync(false); // remembered at the second sync's start: 300 s ago
+    EXPECT_EQ(uploadedIds().size(), 2);
+    clock.advance(1);
+    store.sync(false);
+    EXPECT_EQ(uploadedIds().size(), 3);
+}
+
+TEST_F(DeviceStoreTest, OnlyAForcedSyncRenewsTheDiagnostics)
+{
+    MacDeviceStore& store = makeStore();
+    QSignalSpy renewed(&store, &MacDeviceStore::diagnosticsChanged);
+    store.sync(false);
+    EXPECT_EQ(renewed.count(), 0);
+    store.sync(true);
+    EXPECT_EQ(renewed.count(), 1);
+    EXPECT_EQ(store.diagnostics().accountStatus, QStringLiteral("available"));
+    EXPECT_EQ(store.diagnostics().lastDirectoryCount, 1);
+    EXPECT_EQ(uploadedIds().size(), 2) << "forced: uploaded again although unchanged";
+
+    store.refreshDiagnostics();
+    EXPECT_EQ(renewed.count(), 2);
+}
+
+// Apply
+
+TEST_F(DeviceStoreTest, ApplyMergesExpiresDropsDuplicatesAndSortsNewestFirst)
+{
+    const auto at = [](double age) { return kStart - age; };
+    DevicePersistence(defaults.standard())
+        .save({device(kThisComputer, at(40 * kDay), 90, DeviceType::mac, QStringLiteral("Studio")),
+               device(QStringLiteral("PHONE"), at(600), 40, DeviceType::iPhone, QStringLiteral("Phone")),
+               device(accessoryID(1), at(30 * kDay + 1), 20)});
+    MacDeviceStore& store = makeStore();
+    const DeviceList fetched{
+        device(QStringLiteral("PHONE"), at(60), 35, DeviceType::iPhone, QStringLiteral("Phone")),
+        device(QStringLiteral("WATCH-OLD"), at(30 * kDay + 1), 50, DeviceType::appleWatch, QStringLiteral("Watch")),
+        device(QStringLiteral("WATCH-EDGE"), at(30 * kDay), 50, DeviceType::appleWatch, QStringLiteral("Watch 2")),
+        device(QStringLiteral("PAD-NEW"), at(10), 70, DeviceType::iPad, QStringLiteral("Pad")),
+        device(QStringLiteral("PAD-STALE"), at(900), 60, DeviceType::iPad, QStringLiteral("Pad")),
+        device(QStringLiteral("PHONE-2"), at(60), 80, DeviceType::iPhone, QStringLiteral("Other Phone")),
+    };
+    store.apply(fetched);
+
+    EXPECT_EQ(idsOf(store.devices()), (QStringList{QStringLiteral("PAD-NEW"), QStringLiteral("PHONE"), QStringLiteral("PHONE-2"),
+                                                   QStringLiteral("WATCH-EDGE"), kThisComputer}));
+    EXPECT_EQ(store.devices().at(1).batteryLevel, 35);
+    EXPECT_EQ(deletedIds(), (QStringList{accessoryID(1), QStringLiteral("WATCH-OLD"), QStringLiteral("PAD-STALE")}));
+    EXPECT_EQ(savedList(), store.devices());
+    EXPECT_EQ(widgetCache(), store.devices());
+}
+
+TEST_F(DeviceStoreTest, AFailedDeleteDoesNotStopTheNextOne)
+{
+    MacDeviceStore& store = makeStore();
+    database->failRequests(FakeCloudDatabase::Request::modifyRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")));
+    store.apply({device(QStringLiteral("A"), kStart - 31 * kDay), device(QStringLiteral("B"), kStart - 31 * kDay)});
+    EXPECT_EQ(deletedIds(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_TRUE(store.devices().isEmpty());
+}
+
+TEST_F(DeviceStoreTest, ApplyHandsTheListToTheAlerts)
+{
+    // This computer is the device in use, so the alerts warn about the low phone.
+    database->putRecord(CloudRecord(QString::fromLatin1(LowBatteryAlerts::kRecordType),
+                                    QString::fromLatin1(LowBatteryAlerts::kRecordName),
+                                    {{QString::fromLatin1(LowBatteryAlerts::kActiveDeviceField), kThisComputer},
+                                     {QString::fromLatin1(LowBatteryAlerts::kActiveAtField), CloudDate{kStart - 10}}}));
+    MacDeviceStore& store = makeStore();
+    store.apply({device(kThisComputer, kStart, 80, DeviceType::mac), device(QStringLiteral("PHONE"), kStart - 60, 5, DeviceType::iPhone)});
+    ASSERT_EQ(notifications.added.size(), 1);
+    EXPECT_EQ(notifications.added.first().content.userInfo.value(QStringLiteral("deviceID")), QStringLiteral("PHONE"));
+}
+
+// Removal and the two lists
+
+TEST_F(DeviceStoreTest, RemovalSparesThisComputerAndKeepsTheUploadMemory)
+{
+    setAccessories({{QStringLiteral("AirPods Pro"), 70}});
+    MacDeviceStore& store = makeStore();
+    store.sync(false);
+    const DeviceList before = store.devices();
+
+    store.removeDevice(*store.thisMac());
+    EXPECT_EQ(store.devices(), before);
+    EXPECT_TRUE(deletedIds().isEmpty());
+
+    store.removeDevice(before.first());
+    EXPECT_EQ(idsOf(store.devices()), QStringList{kThisComputer});
+    EXPECT_EQ(savedList(), store.devices());
+    EXPECT_EQ(widgetCache(), store.devices());
+    EXPECT_EQ(deletedIds(), QStringList{accessoryID(1)});
+
+    // Still connected: read again and put in front, but not uploaded again within 300 s.
+    clock.advance(30);
+    store.sync(false);
+    EXPECT_EQ(idsOf(store.devices()), (QStringList{accessoryID(1), kThisComputer}));
+    EXPECT_EQ(uploadedIds().size(), 2);
+}
+
+TEST_F(DeviceStoreTest, EveryOtherDeviceIsInExactlyOneOfTheTwoLists)
+{
+    const auto at = [](double age) { return kStart - age; };
+    DevicePersistence(defaults.standard())
+        .save({device(kThisComputer, at(0), 80, DeviceType::mac),
+               device(QStringLiteral("PHONE"), at(60), 80, DeviceType::iPhone),
+               device(QStringLiteral("PODS"), at(60), 80, DeviceType::airPods, QStringLiteral("AirPods Pro")),
+               device(QStringLiteral("CANS"), at(60), 80, DeviceType::airPods, QStringLiteral("WH-1000XM4")),
+               device(QStringLiteral("BOOM"), at(30), 80, DeviceType::airPods, QStringLiteral("Boom Speaker")),
+               device(QStringLiteral("ODD"), at(60), 80, DeviceType::airPods, QStringLiteral("Buds"))});
+    AccessoryTypeOverrides(defaults).setAccessoryTypeOverride(AccessoryType::headphones, QStringLiteral("CANS"));
+    defaults.appGroup()->setValue(QString::fromLatin1(AccessoryTypeOverrides::kKey),
+                                  defaults.appGroup()->string(QString::fromLatin1(AccessoryTypeOverrides::kKey)).value() + u";ODD=bogus");
+    const MacDeviceStore& store = makeStore();
+
+    EXPECT_EQ(idsOf(store.mainDevices(QString())), (QStringList{QStringLiteral("PHONE"), QStringLiteral("PODS"), QStringLiteral("CANS")}));
+    EXPECT_EQ(idsOf(store.otherAccessories(QString())), (QStringList{QStringLiteral("BOOM"), QStringLiteral("ODD")}));
+    // The saved order puts its cards first in both.
+    EXPECT_EQ(idsOf(store.mainDevices(QStringLiteral("CANS,ODD"))), (QStringList{QStringLiteral("CANS"), QStringLiteral("PHONE"), QStringLiteral("PODS")}));
+    EXPECT_EQ(idsOf(store.otherAccessories(QStringLiteral("CANS,ODD"))), (QStringList{QStringLiteral("ODD"), QStringLiteral("BOOM")}));
+}
+
+// Events: pushes, wakes and connections
+
+TEST_F(DeviceStoreTest, APushWithin5SecondsOfTheLastAcceptedOneIsDropped)
+{
+    putCloudDevice(device(QStringLiteral("PHONE"), kStart, 50, DeviceType::iPhone));
+    const struct {
+        double after;
+        bool accepted;
+    } cases[] = {{4.9, false}, {5.0, false}, {5.1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        defaults.standard().removeValue(QString::fromLatin1(DevicePersistence::kStorageKey));
+        MacDeviceStore& store = makeStore();
+        database->failRequests(FakeCloudDatabase::Request::fetchRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")));
+        store.handlePush(); // fails, yet opens the window
+        EXPECT_TRUE(store.devices().isEmpty());
+        EXPECT_EQ(store.statusText(), QStringLiteral("Preparing"));
+        const int before = fetches();
+        clock.advance(c.after);
+        store.handlePush();
+        EXPECT_EQ(fetches() - before, c.accepted ? 1 : 0);
+        EXPECT_EQ(idsOf(store.devices()), c.accepted ? QStringList{QStringLiteral("PHONE")} : QStringList());
+        clock.advance(5);
+        store.handlePush(); // the window runs from the last accepted push
+        EXPECT_EQ(fetches() - before, 1);
+    }
+}
+
+TEST_F(DeviceStoreTest, APushFetchLeavesTheSyncsBookkeepingAlone)
+{
+    putCloudDevice(device(QStringLiteral("PHONE"), kStart, 50, DeviceType::iPhone));
+    MacDeviceStore& store = makeStore();
+    store.sync(false);
+    const QString status = store.statusText();
+    clock.advance(60);
+    store.handlePush();
+    EXPECT_EQ(store.statusText(), status);
+    EXPECT_FALSE(store.isSyncing());
+    // The sync's own window still counts from its decision 60 s ago.
+    const int before = fetches();
+    clock.advance(60);
+    store.sync(false);
+    EXPECT_EQ(fetches(), before);
+    clock.advance(1);
+    store.sync(false);
+    EXPECT_EQ(fetches(), before + 1);
+}
+
+TEST_F(DeviceStoreTest, AWakeDuringAHeldCloudJobSyncsAtOnceAndTheLastJobWritesTheStatus)
+{
+    MacDeviceStore& store = makeStore();
+    store.start();
+    database->hold(FakeCloudDatabase::Request::modifyRecords);
+    timers.fireDue();
+    ASSERT_TRUE(store.isSyncing());
+    QSignalSpy syncs(&store, &MacDeviceStore::audioDebugChanged);
+
+    clock.advance(10);
+    wakes.wake();
+    EXPECT_EQ(passedSyncs(syncs), 1);
+    EXPECT_TRUE(store.isSyncing());
+    EXPECT_EQ(database->waitingCount(), 2);
+
+    database->failRequests(FakeCloudDatabase::Request::modifyRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("late")));
+    releaseCloud();
+    EXPECT_FALSE(store.isSyncing());
+    // The heartbeat's job failed first; the wake's forced one ended last, fine.
+    EXPECT_EQ(store.statusText(), text("Synced • 1 devices"));
+}
+
+TEST_F(DeviceStoreTest, TwoConnectionsOneSecondApartSyncFourTimesButNotWhileAJobRuns)
+{
+    MacDeviceStore& store = makeStore();
+    store.start();
+    timers.fireDue();
+    QSignalSpy syncs(&store, &MacDeviceStore::audioDebugChanged);
+    connects.connectDevice();
+    timers.advance(1);
+    connects.connectDevice();
+
+    timers.advance(3);
+    EXPECT_EQ(passedSyncs(syncs), 1); // 4 s after the first
+    database->hold(FakeCloudDatabase::Request::modifyRecords);
+    setBattery(80); // the next sync uploads and holds
+    timers.advance(1);
+    EXPECT_EQ(passedSyncs(syncs), 2); // 4 s after the second
+    timers.advance(15);
+    EXPECT_EQ(passedSyncs(syncs), 2) << "20 s after the first: a job of 15 s runs";
+    releaseCloud();
+    timers.advance(1);
+    EXPECT_EQ(passedSyncs(syncs), 3); // 20 s after the second
+    timers.advance(60);
+    EXPECT_EQ(passedSyncs(syncs), 5) << "only the heartbeat from here on";
+}
+
+TEST_F(DeviceStoreTest, AStoreDestroyedWhileItsJobsWaitIsLeftAlone)
+{
+    putCloudDevice(device(QStringLiteral("PHONE"), kStart, 50, DeviceType::iPhone));
+    MacDeviceStore& store = makeStore();
+    store.start();
+    database->hold(FakeCloudDatabase::Request::fetchRecords);
+    database->hold(FakeCloudDatabase::Request::accountStatus);
+    timers.fireDue();
+    store.handlePush();
+    store.refreshDiagnostics();
+    connects.connectDevice();
+    ASSERT_EQ(database->waitingCount(), 3);
+    this->store.reset();
+
+    releaseCloud();
+    timers.advance(60);
+    EXPECT_EQ(savedList().size(), 1) << "only the one sync's list";
+    EXPECT_EQ(timers.pendingCount(), 0);
+}
+
+TEST_F(DeviceStoreTest, AFailedSaveKeepsTheStoredListAndTheListInMemory)
+{
+    const DeviceList saved{device(QStringLiteral("PHONE"), kStart - 60, 40, DeviceType::iPhone)};
+    DevicePersistence(defaults.standard()).save(saved);
+    MacDeviceStore& store = makeStore();
+    defaults.standardDomain.failWrites = true;
+    store.sync(false);
+    EXPECT_EQ(savedList(), saved);
+    EXPECT_EQ(idsOf(store.devices()), (QStringList{kThisComputer, QStringLiteral("PHONE")}));
+
+    defaults.standardDomain.failWrites = false;
+    clock.advance(30);
+    store.sync(false);
+    EXPECT_EQ(savedList(), store.devices());
+}
+
+} // namespace
+} // namespace vimo
