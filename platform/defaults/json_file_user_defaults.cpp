@@ -1,5 +1,7 @@
 #include "platform/defaults/json_file_user_defaults.h"
 
+#include "platform/defaults/preferences_file_format.h"
+
 #include "platform/console/console.h"
 
 #include <QDateTime>
@@ -133,6 +135,11 @@ std::variant<QMap<QString, DefaultsValue>, QString> decodeFile(const QByteArray&
 }
 
 } // namespace
+
+std::variant<QMap<QString, DefaultsValue>, QString> decodePreferencesFile(const QByteArray& bytes)
+{
+    return decodeFile(bytes);
+}
 
 JsonFileUserDefaults::JsonFileUserDefaults(QString directory, QObject* parent)
     : UserDefaults(parent), m_directory(std::move(directory))
