@@ -7,15 +7,6 @@
 #include <QRadialGradient>
 
 namespace vimo {
-namespace {
-
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
-} // namespace
 
 DynamicColor WidgetGlassBackground::paletteTint(VimoPalette palette)
 {
@@ -57,6 +48,9 @@ void WidgetGlassBackground::paint(QPainter& painter, const QRectF& container, qr
 {
     const bool dark = m_scene.scheme == ColorScheme::dark;
     const QColor tinted = tint();
+    const auto withOpacity = [&tinted, this](qreal opacity) {
+        return DynamicColor::fixed(tinted).withOpacity(opacity).resolved(m_scene.scheme);
+    };
     const QPainterPath shape = roundedRectPath(container, cornerRadius);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -69,22 +63,22 @@ void WidgetGlassBackground::paint(QPainter& painter, const QRectF& container, qr
         surface.setColorAt(1, dark ? QColor(15, 19, 48) : QColor(247, 245, 254));
         painter.fillPath(shape, surface);
         QRadialGradient glow(container.topRight(), kGlowRadius);
-        glow.setColorAt(0, withOpacity(tinted, dark ? 0.24 : 0.12));
-        glow.setColorAt(1, withOpacity(tinted, 0));
+        glow.setColorAt(0, withOpacity(dark ? 0.24 : 0.12));
+        glow.setColorAt(1, withOpacity(0));
         painter.fillPath(shape, glow);
         break;
     }
     case CardStyle::soft: {
         painter.fillPath(shape, dark ? QColor(18, 24, 56) : QColor(Qt::white));
         QLinearGradient wash(container.topLeft(), container.bottomRight());
-        wash.setColorAt(0, withOpacity(tinted, dark ? 0.34 : 0.25));
-        wash.setColorAt(1, withOpacity(tinted, 0.08));
+        wash.setColorAt(0, withOpacity(dark ? 0.34 : 0.25));
+        wash.setColorAt(1, withOpacity(0.08));
         painter.fillPath(shape, wash);
         break;
     }
     case CardStyle::outline:
         painter.fillPath(shape, dark ? QColor(13, 17, 41) : QColor(Qt::white));
-        strokeInside(painter, container, cornerRadius, kBorderWidth, withOpacity(tinted, dark ? 0.85 : 0.65));
+        strokeInside(painter, container, cornerRadius, kBorderWidth, withOpacity(dark ? 0.85 : 0.65));
         break;
     }
     if (showsTopStrip())
