@@ -29,14 +29,16 @@ QColor mix(const QColor& a, const QColor& b, qreal t)
     return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()));
 }
 
-// Any pixel of the area within tolerance of colour.
+// Any opaque pixel of the area within tolerance of colour.
 bool containsColor(const QImage& image, const QRect& area, const QColor& color, int tolerance)
 {
+    const QImage plain = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(plain.constScanLine(y));
         for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor p = image.pixelColor(x, y);
-            if (std::abs(p.red() - color.red()) <= tolerance && std::abs(p.green() - color.green()) <= tolerance
-                && std::abs(p.blue() - color.blue()) <= tolerance && p.alpha() == 255)
+            const QRgb p = line[x];
+            if (qAlpha(p) == 255 && std::abs(qRed(p) - color.red()) <= tolerance
+                && std::abs(qGreen(p) - color.green()) <= tolerance && std::abs(qBlue(p) - color.blue()) <= tolerance)
                 return true;
         }
     }
