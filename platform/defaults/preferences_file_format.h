@@ -8,8 +8,9 @@
 
 namespace vimo {
 
-// The values of a preferences file as the application writes it, or why the bytes are not one.
-// The one reader of that format; every domain that reads such a file goes through it.
-std::variant<QMap<QString, DefaultsValue>, QString> decodePreferencesFile(const QByteArray& bytes);
+// The values of the preferences file at path, read as the application's own domains read it (a
+// regular file of bounded size; entries of a kind this version cannot take are left out), or why
+// it cannot be read or is no preferences file. Reads only: nothing is moved aside or written.
+std::variant<QMap<QString, DefaultsValue>, QString> readPreferencesFile(const QString& path);
 
 } // namespace vimo

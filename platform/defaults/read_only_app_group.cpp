@@ -35,18 +35,11 @@ std::optional<ReadOnlyUserDefaults::Values> readDomain(const QString& directory)
     case Entry::other: return std::nullopt;
     }
     const QString path = QDir(directory).filePath(QString::fromLatin1(JsonFileUserDefaults::kFileName));
-    switch (entryAt(path)) {
-    case Entry::missing: return ReadOnlyUserDefaults::Values{};
-    case Entry::regularFile: break;
-    case Entry::directory:
-    case Entry::other: return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    auto decoded = decodePreferencesFile(file.readAll());
-    if (auto* values = std::get_if<ReadOnlyUserDefaults::Values>(&decoded))
-        return std::move(*values);
+    if (entryAt(path) == Entry::missing)
+        return ReadOnlyUserDefaults::Values{};
+    auto values = readPreferencesFile(path);
+    if (auto* read = std::get_if<ReadOnlyUserDefaults::Values>(&values))
+        return std::move(*read);
     return std::nullopt;
 }
 

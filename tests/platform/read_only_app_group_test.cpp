@@ -69,7 +69,7 @@ TEST_F(ReadOnlyAppGroup, AMissingFolderOrFileIsAnEmptyDomainAndNothingIsMade)
 
 TEST_F(ReadOnlyAppGroup, ACorruptFileCannotBeOpenedAndStaysInPlace)
 {
-    for (const QByteArray& bytes : {QByteArray("{not json"), QByteArray("[1, 2]"), QByteArray(R"({"a": {"string": 4}})")}) {
+    for (const QByteArray& bytes : {QByteArray("{not json"), QByteArray("[1, 2]"), QByteArray(R"("text")")}) {
         writeFile(bytes);
         ReadOnlyAppGroupDomains domains(folder());
         EXPECT_EQ(domains.appGroup(), nullptr) << bytes.constData();
@@ -78,6 +78,17 @@ TEST_F(ReadOnlyAppGroup, ACorruptFileCannotBeOpenedAndStaysInPlace)
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         EXPECT_EQ(in.readAll(), bytes);
     }
+}
+
+TEST_F(ReadOnlyAppGroup, EntriesItCannotTakeAreLeftOutAndTheRestRead)
+{
+    writeFile(R"({"a": {"string": 4}, "b": {"data": "@@"}, "vimo_palette": {"string": "ocean"}})");
+    ReadOnlyAppGroupDomains domains(folder());
+    UserDefaults* shared = domains.appGroup();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_FALSE(shared->value(QStringLiteral("a")));
+    EXPECT_FALSE(shared->value(QStringLiteral("b")));
+    EXPECT_EQ(shared->string(QStringLiteral("vimo_palette")), u"ocean");
 }
 
 TEST_F(ReadOnlyAppGroup, AFolderThatIsAPlainFileOrAFileThatIsAFolderCannotBeOpened)
