@@ -4,7 +4,9 @@ set(VIMO_BUNDLE_ID "app.vimolink.mac" CACHE STRING "Application bundle identifie
 set(VIMO_APP_GROUP_ID "VL7Q2K9M3X.group.app.vimolink.shared" CACHE STRING "App Group identifier shared with the widget")
 set(VIMO_CLOUD_CONTAINER_ID "iCloud.app.vimolink" CACHE STRING "Cloud container identifier")
 set(VIMO_KEYCHAIN_SERVICE "app.vimolink.remote" CACHE STRING "Keychain service name of the paired-phone keys")
-set(VIMO_WIDGET_KIND "app.vimolink.mac.widget" CACHE STRING "Widget kind")
+set(VIMO_MAKER_DOMAIN "app.vimolink" CACHE STRING "The maker's reverse-DNS domain")
+# The widget's kind is fixed in form; only the maker's domain is a setting.
+set(VIMO_WIDGET_KIND "${VIMO_MAKER_DOMAIN}.VimoLink.VimoLinkWidget")
 # The update manifest and the help pages come from here; it must read "https://host/". The default is
 # a reserved name that never resolves, so no click leads anyone to a host nobody here controls.
 set(VIMO_UPDATE_SITE "https://vimolink.example/" CACHE STRING "Web site of the update manifest and help pages")

@@ -90,4 +90,10 @@ DeviceList WidgetCacheService::load() const
     }
 }
 
+std::optional<QString> WidgetCacheService::lookText(const QString& key) const
+{
+    const UserDefaults* shared = m_domains.appGroup();
+    return shared ? shared->string(key) : std::nullopt;
+}
+
 } // namespace vimo

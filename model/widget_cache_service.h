@@ -30,6 +30,9 @@ public:
     void syncLook() const;
     // The cached list in stored order; empty when missing, unreadable or unavailable.
     DeviceList load() const;
+    // The App Group's text under one look key, read afresh; none when the store cannot be opened
+    // or holds no text there. Silent.
+    std::optional<QString> lookText(const QString& key) const;
 
 private:
     UserDefaultsDomains& m_domains;

@@ -1,5 +1,7 @@
 #include "platform/defaults/json_file_user_defaults.h"
 
+#include "platform/defaults/preferences_file_format.h"
+
 #include "platform/console/console.h"
 #include "platform/core/private_files.h"
 
@@ -213,6 +215,17 @@ std::variant<DecodedFile, QString> decodeFile(const QByteArray& bytes)
 }
 
 } // namespace
+
+std::variant<QMap<QString, DefaultsValue>, QString> readPreferencesFile(const QString& path)
+{
+    auto bytes = readRegularFile(path);
+    if (auto* reason = std::get_if<QString>(&bytes))
+        return *reason;
+    auto decoded = decodeFile(std::get<QByteArray>(bytes));
+    if (auto* reason = std::get_if<QString>(&decoded))
+        return *reason;
+    return std::move(std::get<DecodedFile>(decoded).values);
+}
 
 JsonFileUserDefaults::JsonFileUserDefaults(QString directory, QObject* parent)
     : UserDefaults(parent), m_directory(std::move(directory))

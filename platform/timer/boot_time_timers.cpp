@@ -59,11 +59,11 @@ std::unique_ptr<TimerHandle> makeHandle(double seconds, bool repeating, std::fun
         QtTimers fallback;
         return repeating ? fallback.every(seconds, std::move(fire)) : fallback.after(seconds, std::move(fire));
     }
-    itimerspec spec{};
-    spec.it_value = timespecOf(seconds);
+    itimerspec timing{};
+    timing.it_value = timespecOf(seconds);
     if (repeating)
-        spec.it_interval = spec.it_value;
-    ::timerfd_settime(descriptor, 0, &spec, nullptr);
+        timing.it_interval = timing.it_value;
+    ::timerfd_settime(descriptor, 0, &timing, nullptr);
     return std::make_unique<BootTimeHandle>(descriptor, std::move(fire));
 }
 

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,7 +109,8 @@ TEST(ApplicationLaunch, ScreenshotModeKeepsTheOlderIdentifierAndWritesNoWidgetCa
     EXPECT_FALSE(QFile::exists(installation.reloadStamp()));
 }
 
-// The same start without the flag does write the cache: the wait above is long enough to see it.
+// The same start without the flag does write the cache, with this computer's first reading: the
+// wait above is long enough to see it.
 TEST(ApplicationLaunch, ANormalStartCopiesTheOlderIdentifierAndWritesTheWidgetCache)
 {
     Installation installation;
@@ -119,7 +122,9 @@ TEST(ApplicationLaunch, ANormalStartCopiesTheOlderIdentifierAndWritesTheWidgetCa
     JsonFileUserDefaults standard(QFileInfo(installation.standardFile()).path());
     EXPECT_EQ(standard.string(QStringLiteral("vimo_link_device_id")), QString::fromLatin1(kOlderID));
     JsonFileUserDefaults shared(QFileInfo(installation.appGroupFile()).path());
-    EXPECT_EQ(shared.data(QStringLiteral("vimo_link_widget_devices")), QByteArray("[]"));
+    const QJsonArray cached = QJsonDocument::fromJson(shared.data(QStringLiteral("vimo_link_widget_devices")).value_or("")).array();
+    ASSERT_EQ(cached.size(), 1);
+    EXPECT_EQ(cached.first()[QLatin1String("id")].toString(), QString::fromLatin1(kOlderID));
     EXPECT_TRUE(QFile::exists(installation.reloadStamp()));
 }
 

@@ -1,0 +1,35 @@
+#include "widget_host/plugin_loader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+
+namespace vimo {
+
+QString defaultWidgetPluginPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VimoLinkMacWidgetExtension.so"));
+}
+
+std::variant<LoadedWidgetPlugin, QString> loadWidgetPlugin(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return QStringLiteral("No widget plug-in at %1").arg(path);
+    // An absolute path: QPluginLoader would otherwise search the library paths for the name.
+    auto loader = std::make_unique<QPluginLoader>(file.absoluteFilePath());
+    const QJsonObject metaData = loader->metaData();
+    if (metaData.isEmpty())
+        return QStringLiteral("%1 is no widget plug-in: %2").arg(path, loader->errorString());
+    const QString iid = metaData.value(QStringLiteral("IID")).toString();
+    if (iid != QLatin1StringView(VIMO_WIDGET_PLUGIN_IID))
+        return QStringLiteral("%1 was built for another widget interface (%2)").arg(path, iid);
+    QObject* instance = loader->instance();
+    auto* plugin = qobject_cast<WidgetPlugin*>(instance);
+    if (!plugin)
+        return QStringLiteral("%1 could not be loaded: %2").arg(path, loader->errorString());
+    return LoadedWidgetPlugin{std::move(loader), plugin};
+}
+
+} // namespace vimo

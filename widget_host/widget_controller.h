@@ -1,0 +1,48 @@
+#pragma once
+
+#include "widget_host/placed_widgets.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace vimo {
+
+class TimelineSchedule;
+class Timers;
+
+// One placed widget's requests: the placeholder until its first timeline arrives, timelines asked
+// for on a worker thread and played on this one. A reload asked for while a request is in flight
+// asks once more when it returns, so the newest cache is never missed.
+class WidgetController : public QObject {
+    Q_OBJECT
+public:
+    WidgetController(WidgetPlugin& plugin, PlacedWidget placed, const Clock& clock, Timers& timers,
+                     QObject* parent = nullptr);
+    ~WidgetController() override;
+
+    const PlacedWidget& placed() const { return m_placed; }
+    const WidgetEntryPointer& entry() const { return m_entry; }
+
+    void reload();
+    void setFamily(WidgetFamily family);
+    void setOptions(const WidgetOptions& options);
+    void setPosition(QPoint position) { m_placed.position = position; }
+
+Q_SIGNALS:
+    void entryChanged();
+
+private:
+    void ask();
+    void show(const WidgetEntryPointer& entry);
+
+    WidgetPlugin& m_plugin;
+    PlacedWidget m_placed;
+    const Clock& m_clock;
+    std::unique_ptr<TimelineSchedule> m_schedule;
+    WidgetEntryPointer m_entry;
+    bool m_inFlight = false;
+    bool m_askAgain = false;
+};
+
+} // namespace vimo
