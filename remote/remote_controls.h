@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace vimo {
+
+// What the on-screen display shows: the output volume, the display brightness or the keyboard backlight.
+enum class HUDKind { volume, brightness, keyboard };
+
+// The output volume and mute of the default output device. Every failure is nothing for a read
+// and false for a write; nothing is logged. Main thread only, each call bounded by a short time-out.
+class VolumeController {
+public:
+    virtual ~VolumeController() = default;
+
+    // As the device reports it, not clamped.
+    virtual std::optional<float> volume() = 0;
+    virtual std::optional<bool> isMuted() = 0;
+    // Clamps to 0...1 (NaN counts as 0); true when the device took the new level.
+    virtual bool setVolume(float level) = 0;
+    virtual bool setMuted(bool muted) = 0;
+};
+
+// Brightness, backlight, keys, typed text and the pointer on this computer, as a paired phone asks
+// for them. Key and pointer actions do nothing unless input is ready. Main thread only.
+class InputController {
+public:
+    virtual ~InputController() = default;
+
+    virtual bool isSandboxed() const = 0;
+    // Not sandboxed and trusted to synthesise input right now.
+    virtual bool inputReady() const = 0;
+    // Why input is not ready, for people to read; nothing when it is.
+    virtual std::optional<QString> permissionHint() const = 0;
+    // Offers the user the consent dialog; never waits for the answer. Nothing when sandboxed.
+    virtual void requestAccessibilityPrompt() = 0;
+
+    // The target display's level as read, not clamped; nothing when it cannot be read.
+    virtual std::optional<float> displayBrightness() = 0;
+    // True when the level was set directly or at least one brightness key was posted.
+    virtual bool setDisplayBrightness(double level) = 0;
+    // The keyboard backlight clamped to 0...1; nothing when it cannot be read.
+    virtual std::optional<double> keyboardBrightness() = 0;
+    // Sets the backlight directly or by key presses, and remembers the level as the estimate.
+    virtual void setKeyboardBrightness(double level) = 0;
+    // The last level asked for, 0.5 at creation: stands in when the backlight cannot be read.
+    virtual double keyboardEstimate() const = 0;
+
+    // The named key command ("play", "next", "type" with text, ...).
+    virtual void key(const QString& name, const std::optional<QString>& text) = 0;
+    // The named pointer action ("move", "click", "dragBegin", "scroll", ...).
+    virtual void pointer(const QString& action, double dx, double dy) = 0;
+    // Whether "dragBegin" holds the left button down.
+    virtual bool isDragging() const = 0;
+    // Lets go of a button held by "dragBegin" where the pointer is; nothing when not dragging.
+    virtual void releaseHeldButton() = 0;
+};
+
+// The floating panel that shows a level change for a moment.
+class VolumeHUD {
+public:
+    virtual ~VolumeHUD() = default;
+
+    // value is the level to show (clamped for drawing); muted only matters for the volume kind.
+    virtual void show(HUDKind kind, double value, bool muted) = 0;
+};
+
+} // namespace vimo
