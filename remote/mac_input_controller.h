@@ -3,6 +3,7 @@
 #include "platform/brightness/brightness_devices.h"
 #include "platform/input/synthetic_input.h"
 #include "remote/lazy_load.h"
+#include "remote/remote_controls.h"
 
 #include <QString>
 
@@ -23,7 +24,7 @@ class Timers;
 // brightness and backlight paths need neither, their key-press fallbacks need both. Nothing is
 // reported beyond the results below; a request that cannot be carried out does nothing.
 // Main thread only.
-class MacInputController {
+class MacInputController final : public InputController {
 public:
     struct Sources {
         SyntheticInput& input;
@@ -33,40 +34,40 @@ public:
     };
 
     explicit MacInputController(Sources sources);
-    ~MacInputController();
+    ~MacInputController() override;
     MacInputController(const MacInputController&) = delete;
     MacInputController& operator=(const MacInputController&) = delete;
 
     // The process runs in an application sandbox (APP_SANDBOX_CONTAINER_ID is set).
-    bool isSandboxed() const;
+    bool isSandboxed() const override;
     // Not sandboxed and trusted: keys and pointer events can be made now.
-    bool inputReady() const;
+    bool inputReady() const override;
     // Offers the user to allow input, unless sandboxed; never waits.
-    void requestAccessibilityPrompt();
+    void requestAccessibilityPrompt() override;
     // Why input cannot be made, for the user; none when it can.
-    std::optional<QString> permissionHint() const;
+    std::optional<QString> permissionHint() const override;
 
     // The built-in display if there is one, else the main display.
     DisplayID targetDisplayID() const;
     // The target display's level as read, not clamped; none without a display control.
-    std::optional<float> displayBrightness();
+    std::optional<float> displayBrightness() override;
     // True when the level was set directly or at least one brightness key press was posted.
-    bool setDisplayBrightness(double level);
+    bool setDisplayBrightness(double level) override;
     // The backlight level, held to 0...1; none when it cannot be read.
-    std::optional<double> keyboardBrightness();
-    void setKeyboardBrightness(double level);
+    std::optional<double> keyboardBrightness() override;
+    void setKeyboardBrightness(double level) override;
     // The backlight level last asked for; stands in when the backlight cannot be read.
-    double keyboardEstimate() const { return m_keyboardEstimate; }
+    double keyboardEstimate() const override { return m_keyboardEstimate; }
 
     // A named key ("playPause", "next", "previous", "seekBack", "seekForward", "space",
     // "backspace", "enter", "tab", "escape") or "type" with its text; other names do nothing.
-    void key(const QString& name, const std::optional<QString>& text);
+    void key(const QString& name, const std::optional<QString>& text) override;
     // "move", "click", "doubleClick", "rightClick", "scroll", "dragBegin", "dragEnd"; other
     // actions do nothing.
-    void pointer(const QString& action, double dx, double dy);
-    bool isDragging() const { return m_isDragging; }
+    void pointer(const QString& action, double dx, double dy) override;
+    bool isDragging() const override { return m_isDragging; }
     // Lets go of the button a drag holds (when its session ends); nothing when not dragging.
-    void releaseHeldButton();
+    void releaseHeldButton() override;
 
     bool setKeyboardBrightnessDirect(double level);
     void postMediaKey(SystemKey key);

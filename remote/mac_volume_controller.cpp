@@ -5,22 +5,22 @@
 
 namespace vimo {
 
-std::optional<float> MacVolumeController::volume() const
+std::optional<float> MacVolumeController::volume()
 {
     return m_output.volume();
 }
 
-std::optional<bool> MacVolumeController::isMuted() const
+std::optional<bool> MacVolumeController::isMuted()
 {
     return m_output.isMuted();
 }
 
-bool MacVolumeController::setVolume(float level) const
+bool MacVolumeController::setVolume(float level)
 {
     return m_output.setVolume(float(unitLevel(level)));
 }
 
-bool MacVolumeController::setMuted(bool muted) const
+bool MacVolumeController::setMuted(bool muted)
 {
     return m_output.setMuted(muted);
 }

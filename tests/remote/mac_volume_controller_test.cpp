@@ -18,7 +18,7 @@ class VolumeClampTest : public ::testing::TestWithParam<LevelCase> {};
 TEST_P(VolumeClampTest, WritesTheLevelHeldToTheUnitRange)
 {
     test::FakeOutputVolume output;
-    const MacVolumeController controller(output);
+    MacVolumeController controller(output);
     EXPECT_TRUE(controller.setVolume(GetParam().requested));
     ASSERT_EQ(output.volumeWrites.size(), 1u);
     EXPECT_FLOAT_EQ(output.volumeWrites.front(), GetParam().written);
@@ -35,7 +35,7 @@ TEST(MacVolumeControllerTest, ReadsTheDeviceAsItReports)
     test::FakeOutputVolume output;
     output.level = 1.5f;
     output.muted = true;
-    const MacVolumeController controller(output);
+    MacVolumeController controller(output);
     EXPECT_EQ(controller.volume(), 1.5f);
     EXPECT_EQ(controller.isMuted(), true);
 
@@ -50,7 +50,7 @@ TEST(MacVolumeControllerTest, WithoutADeviceReadsNothingAndWritesFail)
 {
     test::FakeOutputVolume output;
     output.hasDevice = false;
-    const MacVolumeController controller(output);
+    MacVolumeController controller(output);
     EXPECT_EQ(controller.volume(), std::nullopt);
     EXPECT_EQ(controller.isMuted(), std::nullopt);
     EXPECT_FALSE(controller.setVolume(0.5f));
@@ -61,7 +61,7 @@ TEST(MacVolumeControllerTest, ADeviceWithoutMuteControlStillHasAVolume)
 {
     test::FakeOutputVolume output;
     output.muted = std::nullopt;
-    const MacVolumeController controller(output);
+    MacVolumeController controller(output);
     EXPECT_EQ(controller.isMuted(), std::nullopt);
     EXPECT_FALSE(controller.setMuted(true));
     EXPECT_EQ(controller.volume(), 0.5f);
@@ -72,7 +72,7 @@ TEST(MacVolumeControllerTest, ARefusedWriteIsFalse)
 {
     test::FakeOutputVolume output;
     output.acceptsWrites = false;
-    const MacVolumeController controller(output);
+    MacVolumeController controller(output);
     EXPECT_FALSE(controller.setVolume(0.7f));
     EXPECT_FALSE(controller.setMuted(true));
 }

@@ -51,6 +51,9 @@ public:
         XSync(m_display, False);
         waitFor(Expose);
         XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+        // Load the key map now, as a program does when it starts: Xlib loads it at the first
+        // lookup and only then asks to hear of changes, so a change made meanwhile goes unseen.
+        XKeysymToKeycode(m_display, XK_a);
         XSync(m_display, False);
         std::setlocale(LC_CTYPE, "C.UTF-8");
         XSetLocaleModifiers("@im=none");
