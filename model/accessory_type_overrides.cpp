@@ -47,11 +47,7 @@ AccessoryTypeOverrideMap AccessoryTypeOverrides::loadAccessoryTypeOverrides() co
 
 std::optional<AccessoryType> AccessoryTypeOverrides::accessoryTypeOverride(const QString& deviceID) const
 {
-    const AccessoryTypeOverrideMap entries = loadAccessoryTypeOverrides();
-    const auto entry = entries.find(deviceID);
-    if (entry == entries.end())
-        return std::nullopt;
-    return enumFromString<AccessoryType>(entry->second);
+    return vimo::accessoryTypeOverride(loadAccessoryTypeOverrides(), deviceID);
 }
 
 void AccessoryTypeOverrides::setAccessoryTypeOverride(std::optional<AccessoryType> type, const QString& deviceID)
@@ -65,6 +61,14 @@ void AccessoryTypeOverrides::setAccessoryTypeOverride(std::optional<AccessoryTyp
         entries.erase(deviceID);
     if (UserDefaults* shared = m_domains.appGroup())
         shared->setValue(storeKey(), format(entries));
+}
+
+std::optional<AccessoryType> accessoryTypeOverride(const AccessoryTypeOverrideMap& entries, const QString& deviceID)
+{
+    const auto entry = entries.find(deviceID);
+    if (entry == entries.end())
+        return std::nullopt;
+    return enumFromString<AccessoryType>(entry->second);
 }
 
 } // namespace vimo

@@ -39,4 +39,8 @@ private:
     UserDefaultsDomains& m_domains;
 };
 
+// The device's choice among entries loaded once, for views that draw many devices: none when the
+// device has no entry or its value names no type.
+std::optional<AccessoryType> accessoryTypeOverride(const AccessoryTypeOverrideMap& entries, const QString& deviceID);
+
 } // namespace vimo

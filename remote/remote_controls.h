@@ -1,5 +1,7 @@
 #pragma once
 
+#include "remote/input_access.h"
+
 #include <QString>
 
 #include <optional>
@@ -25,18 +27,9 @@ public:
 
 // Brightness, backlight, keys, typed text and the pointer on this computer, as a paired phone asks
 // for them. Key and pointer actions do nothing unless input is ready. Main thread only.
-class InputController {
+// The sandbox and trust answers and the consent prompt come from InputAccess, which the views use.
+class InputController : public InputAccess {
 public:
-    virtual ~InputController() = default;
-
-    virtual bool isSandboxed() const = 0;
-    // Not sandboxed and trusted to synthesise input right now.
-    virtual bool inputReady() const = 0;
-    // Why input is not ready, for people to read; nothing when it is.
-    virtual std::optional<QString> permissionHint() const = 0;
-    // Offers the user the consent dialog; never waits for the answer. Nothing when sandboxed.
-    virtual void requestAccessibilityPrompt() = 0;
-
     // The target display's level as read, not clamped; nothing when it cannot be read.
     virtual std::optional<float> displayBrightness() = 0;
     // True when the level was set directly or at least one brightness key was posted.

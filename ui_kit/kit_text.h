@@ -16,8 +16,12 @@ QString percentText(qint64 level);
 qreal lineHeight(const QFont& font);
 
 // One line in box, placed by alignment (centred by default). Text wider than the box shrinks,
-// down to minimumScale of its size, and is cut with an ellipsis if it still does not fit.
+// down to minimumScale of its size, and is cut with an ellipsis if it still does not fit. The text
+// is drawn as plain text, shaped by displayLine (platform/text/plain_text.h).
 void drawFittedLine(QPainter& painter, const QRectF& box, const QString& text, QFont font, const QBrush& brush,
                     qreal minimumScale = 0.6, Qt::Alignment alignment = Qt::AlignCenter);
+
+// The width drawFittedLine takes for text in a box boxWidth wide.
+qreal fittedLineWidth(const QString& text, const QFont& font, qreal boxWidth, qreal minimumScale = 0.6);
 
 } // namespace vimo

@@ -68,7 +68,7 @@ protected:
 
     bool startFakeBluez(const QString& busName = kBluez, const QString& mode = QStringLiteral("normal"))
     {
-        const QString script = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("fake_bluez.py"));
+        const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("fake_bluez.py"));
         const QString objects = QString::fromUtf8(QJsonDocument(bluetoothObjects()).toJson(QJsonDocument::Compact));
         return bus.startService(QStringLiteral("/usr/bin/python3"), {script, busName, objects, mode}, busName);
     }

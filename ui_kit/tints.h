@@ -1,0 +1,12 @@
+#pragma once
+
+#include "ui_kit/look_settings.h"
+#include "ui_kit/vimo_theme.h"
+
+namespace vimo {
+
+// The palette's purple: a phone that is paired but not connected, and the legend that explains it.
+// The violet token in vimo, else the palette's tablet colour.
+DynamicColor purpleTint(VimoPalette palette);
+
+} // namespace vimo
