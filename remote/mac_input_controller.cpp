@@ -1,7 +1,6 @@
 #include "remote/mac_input_controller.h"
 
 #include "platform/input_trust/input_trust.h"
-#include "platform/text/localized.h"
 #include "platform/timer/timers.h"
 #include "remote/unit_level.h"
 
@@ -97,11 +96,8 @@ void MacInputController::requestAccessibilityPrompt()
 
 std::optional<QString> MacInputController::permissionHint() const
 {
-    if (isSandboxed())
-        return localized(u"Mouse, keyboard and player control need the direct (non-App Store) version of Vimo Link for Mac.");
-    if (!m_trust.isTrusted())
-        return localized(u"Allow Vimo Link in System Settings → Privacy & Security → Accessibility.");
-    return std::nullopt;
+    const bool sandboxed = isSandboxed();
+    return inputPermissionHint(sandboxed, !sandboxed && m_trust.isTrusted());
 }
 
 DisplayID MacInputController::targetDisplayID() const

@@ -1,4 +1,4 @@
-#include "remote/input_access_prompt.h"
+#include "remote/widgets/input_access_prompt.h"
 
 #include "platform/input_trust/input_consent_file.h"
 #include "platform/text/localized.h"

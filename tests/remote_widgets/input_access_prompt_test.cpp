@@ -1,5 +1,5 @@
 #include "platform/input_trust/input_consent_file.h"
-#include "remote/input_access_prompt.h"
+#include "remote/widgets/input_access_prompt.h"
 
 #include <gtest/gtest.h>
 
