@@ -273,30 +273,28 @@ TEST_F(XTestInputTest, MovesStayInsideTheMonitors)
     const Window root = DefaultRootWindow(display);
     XRRScreenResources* resources = XRRGetScreenResources(display, root);
     ASSERT_TRUE(resources && resources->noutput > 0);
-    XRRMonitorInfo* panel = XRRAllocateMonitor(display, 1);
-    panel->name = XInternAtom(display, "eDP-1", False);
-    panel->primary = False;
-    panel->x = 0;
-    panel->y = 0;
-    panel->width = 800;
-    panel->height = 600;
-    panel->outputs[0] = resources->outputs[0];
-    XRRSetMonitor(display, root, panel);
-    XRRMonitorInfo* side = XRRAllocateMonitor(display, 0);
-    side->name = XInternAtom(display, "HDMI-1", False);
-    side->primary = True;
-    side->x = 800;
-    side->y = 0;
-    side->width = 400;
-    side->height = 300;
-    XRRSetMonitor(display, root, side);
+    const auto addMonitor = [&](const char* name, bool primary, QRect bounds, bool claimsOutput) {
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(display, claimsOutput ? 1 : 0);
+        monitor->name = XInternAtom(display, name, False);
+        monitor->primary = primary;
+        monitor->x = bounds.x();
+        monitor->y = bounds.y();
+        monitor->width = bounds.width();
+        monitor->height = bounds.height();
+        if (claimsOutput)
+            monitor->outputs[0] = resources->outputs[0];
+        XRRSetMonitor(display, root, monitor);
+        const Atom atom = monitor->name;
+        XFree(monitor);
+        return atom;
+    };
+    const Atom panel = addMonitor("eDP-1", false, QRect(0, 0, 800, 600), true);
+    addMonitor("HDMI-1", true, QRect(800, 0, 400, 300), false);
     XSync(display, False);
     XRRFreeScreenResources(resources);
 
     EXPECT_EQ(controller.desktopBounds(), QRectF(0, 0, 1200, 600));
-    EXPECT_EQ(controller.targetDisplayID(), DisplayID(panel->name));
-    XFree(panel);
-    XFree(side);
+    EXPECT_EQ(controller.targetDisplayID(), DisplayID(panel));
 
     controller.pointer(QStringLiteral("move"), 5000, 5000);
     ASSERT_TRUE(receiver->waitFor(MotionNotify));

@@ -1,3 +1,4 @@
+#include "tests/support/private_xdg_folders.h"
 #include "tests/support/xvfb_server.h"
 
 #include <gmock/gmock.h>
@@ -18,10 +19,7 @@ int main(int argc, char* argv[])
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QByteArray path = (home.path() + u'/' + QString::fromLatin1(name).toLower()).toLocal8Bit();
-        ::setenv(name, path.constData(), 1);
-    }
+    vimo::test::usePrivateXdgFolders(home);
 
     vimo::test::XvfbServer server;
     if (server.isRunning()) {
