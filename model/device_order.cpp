@@ -53,6 +53,12 @@ void sortByPriority(DeviceList& devices, TimePoint now)
                      [now](const DeviceSnapshot& a, const DeviceSnapshot& b) { return priorityOrder(a, b, now); });
 }
 
+void sortNewestFirst(DeviceList& devices)
+{
+    std::stable_sort(devices.begin(), devices.end(),
+                     [](const DeviceSnapshot& a, const DeviceSnapshot& b) { return timeKey(a) > timeKey(b); });
+}
+
 QStringList savedOrderIds(const QString& savedOrder)
 {
     return savedOrder.split(u',', Qt::SkipEmptyParts);

@@ -18,6 +18,9 @@ bool priorityOrder(const DeviceSnapshot& a, const DeviceSnapshot& b, const Clock
 // Stable sort by the shared device order; ties keep their order.
 void sortByPriority(DeviceList& devices, TimePoint now);
 
+// Stable sort by update time, newest first; an unreadable time sorts as the oldest.
+void sortNewestFirst(DeviceList& devices);
+
 // The card order the user arranged by dragging: device ids joined by "," in the standard domain.
 inline constexpr char kSavedDeviceOrderKey[] = "vimo_device_order";
 

@@ -13,6 +13,7 @@ namespace {
 
 const QString kTextFamily = QStringLiteral("Inter");
 const QString kSymbolFamily = QStringLiteral("Material Icons");
+const QString kMonospacedFamily = QStringLiteral("DejaVu Sans Mono");
 
 void loadFonts()
 {
@@ -39,6 +40,14 @@ QFont textFont(qreal pixelSize, QFont::Weight weight)
     QFont font(kTextFamily);
     font.setPixelSize(wholePixels(pixelSize));
     font.setWeight(weight);
+    return font;
+}
+
+QFont monospacedFont(qreal pixelSize, QFont::Weight weight)
+{
+    QFont font = textFont(pixelSize, weight);
+    font.setFamily(kMonospacedFamily);
+    font.setStyleHint(QFont::Monospace);
     return font;
 }
 

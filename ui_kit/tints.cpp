@@ -11,4 +11,11 @@ DynamicColor purpleTint(VimoPalette palette)
     return VimoTheme::violet();
 }
 
+DynamicColor blueTint(VimoPalette palette)
+{
+    if (const std::optional<VimoTheme::StatusStyle> phone = VimoTheme::paletteStyle(DeviceType::iPhone, palette))
+        return phone->base;
+    return VimoTheme::blue();
+}
+
 } // namespace vimo

@@ -9,4 +9,8 @@ namespace vimo {
 // The violet token in vimo, else the palette's tablet colour.
 DynamicColor purpleTint(VimoPalette palette);
 
+// The palette's blue: the settings page's cards and a sync in progress. The blue token in vimo,
+// else the palette's phone colour.
+DynamicColor blueTint(VimoPalette palette);
+
 } // namespace vimo

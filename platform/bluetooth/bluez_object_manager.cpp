@@ -3,14 +3,17 @@
 #include "platform/bluetooth/bluez_names.h"
 
 #include <QDBusArgument>
-#include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QVariantMap>
-
-#include <algorithm>
+#include <QDBusPendingCallWatcher>
 
 namespace vimo {
 namespace {
+
+const QString kObjectManagerInterface = QStringLiteral("org.freedesktop.DBus.ObjectManager");
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kInterfacesAdded = QStringLiteral("InterfacesAdded");
+const QString kInterfacesRemoved = QStringLiteral("InterfacesRemoved");
+const QString kPropertiesChanged = QStringLiteral("PropertiesChanged");
 
 template <typename T>
 std::optional<T> typed(const QVariantMap& properties, const QString& key, QMetaType::Type type)
@@ -39,45 +42,141 @@ BluezDevice deviceFrom(const QString& path, const QVariantMap& device, const std
     return result;
 }
 
+// A signal's a{sv} or a{sa{sv}} argument, as the bus library hands it over: still marshalled, or
+// already read.
+template <typename T>
+T demarshalled(const QVariant& argument)
+{
+    if (argument.canConvert<QDBusArgument>())
+        return qdbus_cast<T>(argument.value<QDBusArgument>());
+    return argument.value<T>();
+}
+
 } // namespace
 
-BluezObjectManager::BluezObjectManager(QDBusConnection systemBus, int timeoutMs)
-    : m_bus(std::move(systemBus)), m_timeoutMs(timeoutMs)
+BluezObjectManager::BluezObjectManager(QDBusConnection systemBus, QObject* parent)
+    : QObject(parent),
+      m_bus(std::move(systemBus)),
+      m_owners(bluez::kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange)
 {
+    if (!m_bus.isConnected())
+        return;
+    connect(&m_owners, &QDBusServiceWatcher::serviceOwnerChanged, this, &BluezObjectManager::ownerChanged);
+    subscribe();
+    fetch();
+}
+
+void BluezObjectManager::subscribe()
+{
+    // Naming the service (not an empty sender) makes the bus library accept only the current
+    // owner of that name.
+    const QString service = bluez::kService;
+    m_bus.connect(service, QStringLiteral("/"), kObjectManagerInterface, kInterfacesAdded, QStringLiteral("oa{sa{sv}}"),
+                  this, SLOT(signalReceived(QDBusMessage)));
+    m_bus.connect(service, QStringLiteral("/"), kObjectManagerInterface, kInterfacesRemoved, QStringLiteral("oas"),
+                  this, SLOT(signalReceived(QDBusMessage)));
+    m_bus.connect(service, QString(), kPropertiesInterface, kPropertiesChanged, QStringLiteral("sa{sv}as"), this,
+                  SLOT(signalReceived(QDBusMessage)));
+}
+
+void BluezObjectManager::fetch()
+{
+    const quint64 generation = ++m_generation;
+    m_awaiting.emplace();
+    QDBusMessage call = QDBusMessage::createMethodCall(bluez::kService, QStringLiteral("/"), kObjectManagerInterface,
+                                                       QStringLiteral("GetManagedObjects"));
+    // Reading must not start a Bluetooth service that the user left off.
+    call.setAutoStartService(false);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* answer) {
+        answer->deleteLater();
+        if (generation == m_generation)
+            fetched(answer->reply());
+    });
+}
+
+void BluezObjectManager::ownerChanged(const QString& /*service*/, const QString& /*oldOwner*/, const QString& newOwner)
+{
+    ++m_generation; // an answer of the previous owner no longer counts
+    m_objects.reset();
+    m_awaiting.reset();
+    if (!newOwner.isEmpty())
+        fetch();
+}
+
+void BluezObjectManager::fetched(const QDBusMessage& reply)
+{
+    const QList<QDBusMessage> waiting = m_awaiting.value_or(QList<QDBusMessage>());
+    m_awaiting.reset();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != u"a{oa{sa{sv}}}")
+        return;
+
+    QMap<QString, Interfaces> objects;
+    const auto answer = reply.arguments().constFirst().value<QDBusArgument>();
+    answer.beginMap();
+    while (!answer.atEnd()) {
+        QDBusObjectPath path;
+        Interfaces interfaces;
+        answer.beginMapEntry();
+        answer >> path >> interfaces;
+        answer.endMapEntry();
+        objects.insert(path.path(), interfaces);
+    }
+    answer.endMap();
+    m_objects = std::move(objects);
+    for (const QDBusMessage& signal : waiting)
+        apply(signal);
+}
+
+void BluezObjectManager::signalReceived(const QDBusMessage& message)
+{
+    if (m_awaiting)
+        m_awaiting->append(message);
+    else if (m_objects)
+        apply(message);
+}
+
+void BluezObjectManager::apply(const QDBusMessage& signal)
+{
+    const QVariantList arguments = signal.arguments();
+    if (signal.member() == kPropertiesChanged && arguments.size() == 3) {
+        const auto object = m_objects->find(signal.path());
+        const QString interface = arguments.at(0).toString();
+        if (object == m_objects->end() || !object->contains(interface))
+            return; // its properties come with the interface's InterfacesAdded
+        QVariantMap& properties = (*object)[interface];
+        properties.insert(demarshalled<QVariantMap>(arguments.at(1)));
+        for (const QString& name : arguments.at(2).toStringList())
+            properties.remove(name);
+    } else if (signal.member() == kInterfacesAdded && arguments.size() == 2) {
+        const QString path = arguments.at(0).value<QDBusObjectPath>().path();
+        (*m_objects)[path].insert(demarshalled<Interfaces>(arguments.at(1)));
+    } else if (signal.member() == kInterfacesRemoved && arguments.size() == 2) {
+        const QString path = arguments.at(0).value<QDBusObjectPath>().path();
+        const auto object = m_objects->find(path);
+        if (object == m_objects->end())
+            return;
+        for (const QString& interface : arguments.at(1).toStringList())
+            object->remove(interface);
+        if (object->isEmpty())
+            m_objects->erase(object);
+    }
 }
 
 std::optional<QList<BluezDevice>> BluezObjectManager::devices() const
 {
-    if (!m_bus.isConnected())
+    if (!m_objects)
         return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(bluez::kService, QStringLiteral("/"),
-                                                       QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                                                       QStringLiteral("GetManagedObjects"));
-    // Polling must not start a Bluetooth service that the user left off.
-    call.setAutoStartService(false);
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, m_timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != u"a{oa{sa{sv}}}")
-        return std::nullopt;
-
     QList<BluezDevice> result;
-    const auto objects = reply.arguments().constFirst().value<QDBusArgument>();
-    objects.beginMap();
-    while (!objects.atEnd()) {
-        QDBusObjectPath path;
-        QMap<QString, QVariantMap> interfaces;
-        objects.beginMapEntry();
-        objects >> path >> interfaces;
-        objects.endMapEntry();
-        const auto device = interfaces.constFind(bluez::kDeviceInterface);
-        if (device == interfaces.constEnd())
+    // QMap keeps the paths sorted.
+    for (auto object = m_objects->cbegin(); object != m_objects->cend(); ++object) {
+        const auto device = object->constFind(bluez::kDeviceInterface);
+        if (device == object->constEnd())
             continue;
-        const auto battery = interfaces.constFind(bluez::kBatteryInterface);
-        result.append(deviceFrom(path.path(), *device,
-                                 battery == interfaces.constEnd() ? std::nullopt : std::optional(*battery)));
+        const auto battery = object->constFind(bluez::kBatteryInterface);
+        result.append(deviceFrom(object.key(), *device,
+                                 battery == object->constEnd() ? std::nullopt : std::optional(*battery)));
     }
-    objects.endMap();
-    std::sort(result.begin(), result.end(),
-              [](const BluezDevice& a, const BluezDevice& b) { return a.objectPath < b.objectPath; });
     return result;
 }
 

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QList>
+#include <QMap>
+#include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -21,21 +26,39 @@ struct BluezDevice {
     bool operator==(const BluezDevice&) const = default;
 };
 
-// Reads the Bluetooth service's objects over the system bus in one call. The reader runs on the
-// main thread, so the call is bounded by a short timeout and never starts the service.
-class BluezObjectManager {
+// A mirror of the Bluetooth service's objects on the system bus, so that the readers on the main
+// thread never wait for the service: one asynchronous GetManagedObjects when made and whenever the
+// service's name changes owner, then that owner's InterfacesAdded, InterfacesRemoved and
+// PropertiesChanged. Never starts the service.
+class BluezObjectManager final : public QObject {
+    Q_OBJECT
 public:
-    static constexpr int kDefaultTimeoutMs = 500;
+    explicit BluezObjectManager(QDBusConnection systemBus, QObject* parent = nullptr);
 
-    explicit BluezObjectManager(QDBusConnection systemBus, int timeoutMs = kDefaultTimeoutMs);
-
-    // Every device, sorted by object path; nothing when there is no bus, no service, no answer
-    // in time or an answer of another shape.
+    // Every device, sorted by object path, answered from the mirror without a bus call. Nothing
+    // before the service's first answer, without a service, or after an answer of another shape.
     std::optional<QList<BluezDevice>> devices() const;
 
+private Q_SLOTS:
+    void ownerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
+    void signalReceived(const QDBusMessage& message);
+
 private:
+    using Interfaces = QMap<QString, QVariantMap>;
+
+    void subscribe();
+    void fetch();
+    void fetched(const QDBusMessage& reply);
+    void apply(const QDBusMessage& signal);
+
     QDBusConnection m_bus;
-    int m_timeoutMs;
+    QDBusServiceWatcher m_owners;
+    // Object path to interface to properties.
+    std::optional<QMap<QString, Interfaces>> m_objects;
+    // Signals that arrive while an answer is awaited are replayed over it: each sets absolute
+    // values, so replaying one that the answer already holds changes nothing.
+    std::optional<QList<QDBusMessage>> m_awaiting;
+    quint64 m_generation = 0;
 };
 
 } // namespace vimo

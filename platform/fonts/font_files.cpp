@@ -10,6 +10,8 @@ QStringList kitFontFiles()
         QStringLiteral("/usr/share/fonts/opentype/inter/Inter-SemiBold.otf"),
         QStringLiteral("/usr/share/fonts/opentype/inter/Inter-Bold.otf"),
         QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
+        QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"),
+        QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"),
     };
 }
 

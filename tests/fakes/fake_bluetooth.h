@@ -2,9 +2,7 @@
 
 #include "platform/bluetooth/bluetooth_connect_notifications.h"
 #include "platform/bluetooth/bluetooth_devices.h"
-
-#include <memory>
-#include <vector>
+#include "tests/fakes/fake_listeners.h"
 
 namespace vimo::test {
 
@@ -32,33 +30,14 @@ public:
         ++registrationRequests;
         if (refuse)
             return nullptr;
-        auto handler = std::make_shared<std::function<void()>>(std::move(onConnect));
-        m_handlers.push_back(handler);
-        return std::make_unique<Handle>(std::move(handler));
+        return m_listeners.add(std::move(onConnect));
     }
 
-    void connectDevice()
-    {
-        for (const auto& weak : m_handlers) {
-            if (const auto handler = weak.lock())
-                (*handler)();
-        }
-    }
-
-    int liveRegistrations() const
-    {
-        int count = 0;
-        for (const auto& weak : m_handlers)
-            count += weak.expired() ? 0 : 1;
-        return count;
-    }
+    void connectDevice() const { m_listeners.notify(); }
+    int liveRegistrations() const { return m_listeners.liveCount(); }
 
 private:
-    struct Handle final : Registration {
-        explicit Handle(std::shared_ptr<std::function<void()>> h) : handler(std::move(h)) {}
-        std::shared_ptr<std::function<void()>> handler;
-    };
-    std::vector<std::weak_ptr<std::function<void()>>> m_handlers;
+    FakeListeners<Registration> m_listeners;
 };
 
 } // namespace vimo::test

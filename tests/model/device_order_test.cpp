@@ -112,6 +112,16 @@ TEST(PriorityOrder, IsAStrictWeakOrderingEvenForTimesWithoutAnAge)
     EXPECT_EQ(idsOf(sorted), QStringList({QStringLiteral("now"), QStringLiteral("ancient"), QStringLiteral("timeless")}));
 }
 
+TEST(NewestFirst, IsStableAndPutsAReadingWithoutATimeLast)
+{
+    DeviceSnapshot timeless = reading("timeless", 0);
+    timeless.updatedAt = std::numeric_limits<double>::quiet_NaN();
+    DeviceList devices{timeless, reading("old", 9'000), reading("tie-a", 60), reading("newest", 0), reading("tie-b", 60)};
+    sortNewestFirst(devices);
+    EXPECT_EQ(idsOf(devices), QStringList({QStringLiteral("newest"), QStringLiteral("tie-a"), QStringLiteral("tie-b"),
+                                           QStringLiteral("old"), QStringLiteral("timeless")}));
+}
+
 class HomeOrder : public ::testing::Test {
 protected:
     // Deliberately out of every order; "phone-b" and "phone-c" tie and keep this order.

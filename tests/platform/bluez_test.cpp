@@ -73,13 +73,39 @@ protected:
         return bus.startService(QStringLiteral("/usr/bin/python3"), {script, busName, objects, mode}, busName);
     }
 
+    // Calls a control method of the fake owning busName and returns its answer.
+    QDBusMessage control(const QString& busName, const QString& method, const QVariantList& arguments = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(busName, QStringLiteral("/"), QStringLiteral("org.vimolink.FakeBluez"), method);
+        call.setArguments(arguments);
+        QDBusMessage reply = bus.connection().call(call, QDBus::Block, 5'000);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply;
+    }
+
     // Has the fake owning busName announce a change of a device's "Connected" property.
     void announce(const QString& busName, const QString& interface, bool connected)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(busName, QStringLiteral("/"), QStringLiteral("org.vimolink.FakeBluez"),
-                                                           QStringLiteral("Emit"));
-        call << kHeadphonesPath << interface << connected;
-        ASSERT_EQ(bus.connection().call(call, QDBus::Block, 5'000).type(), QDBusMessage::ReplyMessage);
+        control(busName, QStringLiteral("Emit"), {kHeadphonesPath, interface, connected});
+    }
+
+    // Has the Bluetooth service change, add or remove an interface of one object, as JSON properties.
+    void change(const char* method, const QString& path, const char* interface, const QJsonObject& properties = {})
+    {
+        QVariantList arguments{path, QString::fromLatin1(interface)};
+        if (qstrcmp(method, "Remove") != 0)
+            arguments.append(QString::fromUtf8(QJsonDocument(properties).toJson(QJsonDocument::Compact)));
+        control(kBluez, QString::fromLatin1(method), arguments);
+    }
+
+    int managedObjectsCalls()
+    {
+        return control(kBluez, QStringLiteral("ManagedObjectsCalls")).arguments().value(0).toInt();
+    }
+
+    static bool waitForMirror(const BluezObjectManager& objects)
+    {
+        return QTest::qWaitFor([&] { return objects.devices().has_value(); }, 5'000);
     }
 };
 
@@ -87,6 +113,7 @@ TEST_F(BluezTest, PairedDevicesInPathOrderWithTheirMajorClass)
 {
     ASSERT_TRUE(startFakeBluez());
     const BluezObjectManager objects(bus.connection());
+    ASSERT_TRUE(waitForMirror(objects));
     const QList<BluetoothDevice> expected{
         {QStringLiteral("WH-1000XM4"), true, 4, QStringLiteral("AA:BB:CC:DD:EE:01")},
         {QStringLiteral("Magic Mouse"), false, 5, QStringLiteral("AA:BB:CC:DD:EE:02")},
@@ -99,6 +126,7 @@ TEST_F(BluezTest, ConnectedDevicesPublishTheirBatteries)
 {
     ASSERT_TRUE(startFakeBluez());
     const BluezObjectManager objects(bus.connection());
+    ASSERT_TRUE(waitForMirror(objects));
     const auto source = [](const char* name, int percentage) {
         return PowerSourceDescription{{QStringLiteral("Name"), QString::fromLatin1(name)},
                                       {QStringLiteral("Type"), QStringLiteral("Accessory")},
@@ -136,18 +164,71 @@ TEST_F(BluezTest, NoServiceNoAnswerOrAnotherShapeIsNoList)
         if (c.mode) {
             ASSERT_TRUE(startFakeBluez(kBluez, QString::fromLatin1(c.mode)));
         }
-        const BluezObjectManager objects(bus.connection(), 200);
+        const BluezObjectManager objects(bus.connection());
+        if (c.mode) {
+            // Once the service was asked, an answer of another shape has arrived too; let it be read.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return managedObjectsCalls() == 1; }, 5'000));
+            QTest::qWait(50);
+        }
         EXPECT_EQ(BluezBluetoothDevices(objects).pairedDevices(), std::nullopt);
         EXPECT_TRUE(BluezBatterySources(objects).descriptions().isEmpty());
         // The registry still answers: a missing service is not a failed lookup.
         const QTemporaryDir noSysfs;
         EXPECT_EQ(LinuxInputDeviceRegistry(objects, PowerSupplyDirectory(noSysfs.filePath(QStringLiteral("none")))).accessoryServices(),
                   QList<InputDeviceProperties>());
+        // Readers answer from the mirror: a hung service was asked once, when the mirror was made.
+        if (c.mode) {
+            EXPECT_EQ(managedObjectsCalls(), 1);
+        }
         bus.stopServices();
     }
 
     const BluezObjectManager noBus(QDBusConnection(QStringLiteral("vimo-test-never-connected")));
     EXPECT_EQ(BluezBluetoothDevices(noBus).pairedDevices(), std::nullopt);
+}
+
+TEST_F(BluezTest, TheMirrorFollowsTheServiceWithoutAskingAgain)
+{
+    ASSERT_TRUE(startFakeBluez());
+    const BluezObjectManager objects(bus.connection());
+    ASSERT_TRUE(waitForMirror(objects));
+    const QString mouse = QStringLiteral("/org/bluez/hci0/dev_AA_BB_CC_DD_EE_02");
+    const QString unnamed = QStringLiteral("/org/bluez/hci0/dev_AA_BB_CC_DD_EE_04");
+    const QString speaker = QStringLiteral("/org/bluez/hci0/dev_AA_BB_CC_DD_EE_05");
+    const auto deviceAt = [&](const QString& path) {
+        for (const BluezDevice& device : objects.devices().value_or(QList<BluezDevice>())) {
+            if (device.objectPath == path)
+                return std::optional(device);
+        }
+        return std::optional<BluezDevice>();
+    };
+    const auto batteryOf = [&](const QString& path) { return deviceAt(path).value_or(BluezDevice()).batteryPercentage; };
+
+    change("Change", mouse, "org.bluez.Device1", {{"Connected", property("b", true)}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deviceAt(mouse)->isConnected; }, 5'000));
+
+    change("Add", unnamed, "org.bluez.Battery1", {{"Percentage", property("y", 30)}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batteryOf(unnamed) == 30; }, 5'000));
+    change("Change", unnamed, "org.bluez.Battery1", {{"Percentage", property("y", 25)}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batteryOf(unnamed) == 25; }, 5'000));
+    change("Remove", unnamed, "org.bluez.Battery1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !batteryOf(unnamed); }, 5'000));
+
+    change("Add", speaker, "org.bluez.Device1",
+           {{"Name", property("s", "Boom")}, {"Paired", property("b", true)}, {"Connected", property("b", true)}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deviceAt(speaker).has_value(); }, 5'000));
+    EXPECT_EQ(objects.devices()->last().objectPath, speaker); // still in path order
+    EXPECT_EQ(deviceAt(speaker)->name, QStringLiteral("Boom"));
+    EXPECT_EQ(managedObjectsCalls(), 1);
+
+    // A restarted service is read afresh; nothing of the old mirror is kept in between.
+    bus.stopServices();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !objects.devices(); }, 5'000));
+    ASSERT_TRUE(startFakeBluez());
+    ASSERT_TRUE(waitForMirror(objects));
+    EXPECT_FALSE(deviceAt(speaker));
+    EXPECT_FALSE(deviceAt(mouse)->isConnected);
+    EXPECT_EQ(batteryOf(kHeadphonesPath), 60);
 }
 
 TEST_F(BluezTest, OnlyTheServiceAnnouncingAConnectionCounts)

@@ -2,7 +2,10 @@
 # A stand-in for the Bluetooth service on a private bus, for the adapter tests.
 #   fake_bluez.py <bus name> <objects as JSON> [normal|hang|wrong-shape]
 # Objects map a path to interfaces to properties, each property a [D-Bus type, value] pair.
-# The control method Emit(path, interface, connected) sends PropertiesChanged from that path.
+# Control methods: Emit(path, interface, connected) sends PropertiesChanged of "Connected" only;
+# Change(path, interface, properties), Add(path, interface, properties) and Remove(path, interface)
+# change the objects and announce it as the service does (properties as JSON, as above);
+# ManagedObjectsCalls() counts the GetManagedObjects calls so far.
 import json
 import sys
 
@@ -30,12 +33,23 @@ class Remote(dbus.service.Object):
 class Root(dbus.service.Object):
     def __init__(self, bus, objects, mode):
         super().__init__(bus, '/')
+        self.bus = bus
         self.objects = objects
         self.mode = mode
+        self.calls = 0
         self.remotes = {path: Remote(bus, path) for path in objects}
+
+    @dbus.service.signal(OBJECT_MANAGER, signature='oa{sa{sv}}')
+    def InterfacesAdded(self, path, interfaces):
+        pass
+
+    @dbus.service.signal(OBJECT_MANAGER, signature='oas')
+    def InterfacesRemoved(self, path, interfaces):
+        pass
 
     @dbus.service.method(OBJECT_MANAGER, out_signature='a{oa{sa{sv}}}', async_callbacks=('reply', 'error'))
     def GetManagedObjects(self, reply, error):
+        self.calls += 1
         if self.mode == 'hang':
             return
         reply(dbus.Dictionary({dbus.ObjectPath(path): dbus.Dictionary(
@@ -47,11 +61,41 @@ class Root(dbus.service.Object):
     def Emit(self, path, interface, connected):
         self.remotes[path].PropertiesChanged(interface, {'Connected': dbus.Boolean(connected)}, dbus.Array([], signature='s'))
 
+    @dbus.service.method(CONTROL, in_signature='sss')
+    def Change(self, path, interface, properties):
+        changed = json.loads(properties)
+        self.objects[path][interface].update(changed)
+        self.remotes[path].PropertiesChanged(interface, typed(changed), dbus.Array([], signature='s'))
+
+    @dbus.service.method(CONTROL, in_signature='sss')
+    def Add(self, path, interface, properties):
+        added = json.loads(properties)
+        self.objects.setdefault(path, {})[interface] = added
+        if path not in self.remotes:
+            self.remotes[path] = Remote(self.bus, path)
+        self.InterfacesAdded(dbus.ObjectPath(path), dbus.Dictionary({interface: typed(added)}, signature='sa{sv}'))
+
+    @dbus.service.method(CONTROL, in_signature='ss')
+    def Remove(self, path, interface):
+        del self.objects[path][interface]
+        self.InterfacesRemoved(dbus.ObjectPath(path), dbus.Array([interface], signature='s'))
+
+    @dbus.service.method(CONTROL, out_signature='i')
+    def ManagedObjectsCalls(self):
+        return self.calls
+
 
 class WrongShape(dbus.service.Object):
+    calls = 0
+
     @dbus.service.method(OBJECT_MANAGER, out_signature='s')
     def GetManagedObjects(self):
+        self.calls += 1
         return 'nothing here'
+
+    @dbus.service.method(CONTROL, out_signature='i')
+    def ManagedObjectsCalls(self):
+        return self.calls
 
 
 def main():

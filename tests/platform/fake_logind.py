@@ -1,29 +1,35 @@
-# A logind stand-in on the test's private bus: the caller's session object with SetBrightness,
-# which writes the value into the sysfs tree the test made, as the real one does through udev.
-# Modes: "write" (the normal answer), "refuse" (access denied), "hang" (never answers).
-import os, sys, dbus, dbus.service, dbus.mainloop.glib
+#!/usr/bin/python3
+# A stand-in for the login manager on a private bus, for the adapter tests.
+#   fake_logind.py <bus name>
+# The control method Announce(sleeping) sends PrepareForSleep(sleeping) from the manager's object.
+import sys
+
+import dbus
+import dbus.mainloop.glib
+import dbus.service
 from gi.repository import GLib
 
-dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
-root, mode = sys.argv[1], sys.argv[2]
-bus = dbus.SystemBus()
-name = dbus.service.BusName('org.freedesktop.login1', bus)
+MANAGER = 'org.freedesktop.login1.Manager'
+CONTROL = 'org.vimolink.FakeLogind'
 
-class Session(dbus.service.Object):
-    def __init__(self):
-        super().__init__(bus, '/org/freedesktop/login1/session/auto')
 
-    @dbus.service.method('org.freedesktop.login1.Session', in_signature='ssu', out_signature='',
-                         async_callbacks=('reply', 'error'))
-    def SetBrightness(self, subsystem, device, value, reply, error):
-        if mode == 'hang':
-            return
-        if mode == 'refuse':
-            error(dbus.exceptions.DBusException('not allowed', name='org.freedesktop.DBus.Error.AccessDenied'))
-            return
-        with open(os.path.join(root, subsystem, device, 'brightness'), 'w') as out:
-            out.write('%d\n' % value)
-        reply()
+class Manager(dbus.service.Object):
+    @dbus.service.signal(MANAGER, signature='b')
+    def PrepareForSleep(self, sleeping):
+        pass
 
-Session()
-GLib.MainLoop().run()
+    @dbus.service.method(CONTROL, in_signature='b')
+    def Announce(self, sleeping):
+        self.PrepareForSleep(sleeping)
+
+
+def main():
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    bus = dbus.SystemBus()
+    manager = Manager(bus, '/org/freedesktop/login1')
+    name = dbus.service.BusName(sys.argv[1], bus)
+    GLib.MainLoop().run()
+    del manager, name
+
+
+main()

@@ -19,7 +19,7 @@ class SysfsBrightnessTest : public ::testing::Test {
 protected:
     bool startLogind(const char* mode)
     {
-        const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("fake_logind.py"));
+        const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("fake_logind_brightness.py"));
         return bus.startService(QStringLiteral("/usr/bin/python3"), {script, tree.root(), QString::fromLatin1(mode)},
                                 QStringLiteral("org.freedesktop.login1"));
     }

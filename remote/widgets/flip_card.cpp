@@ -1,0 +1,132 @@
+#include "remote/widgets/flip_card.h"
+
+#include "platform/clock/clock.h"
+#include "platform/timer/timers.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+
+#include <cmath>
+#include <numbers>
+
+namespace vimo {
+namespace {
+
+// How far the eye is from the card, in card widths: a gentle perspective.
+constexpr double kEyeDistance = 2.0;
+
+QGraphicsOpacityEffect* installFade(QWidget* face)
+{
+    auto* fade = new QGraphicsOpacityEffect(face);
+    fade->setOpacity(0);
+    fade->setEnabled(false);
+    face->setGraphicsEffect(fade); // the face owns it
+    return fade;
+}
+
+} // namespace
+
+FlipCard::FlipCard(QWidget* front, QWidget* back, Timers& timers, const Clock& clock, QWidget* parent)
+    : QWidget(parent), m_front(front), m_back(back), m_timers(timers), m_clock(clock)
+{
+    m_front->setParent(this);
+    m_back->setParent(this);
+    m_frontFade = installFade(m_front);
+    m_backFade = installFade(m_back);
+    showFaces();
+}
+
+FlipCard::~FlipCard() = default;
+
+double FlipCard::angle() const
+{
+    return m_spring.position(m_clock.now());
+}
+
+void FlipCard::setFlipped(bool flipped)
+{
+    const double target = flipped ? 180 : 0;
+    if (target == m_spring.target())
+        return;
+    const double now = m_clock.now();
+    m_spring.retarget(target, now);
+    // The pictures show the faces as they are when the turn (or its reversal) begins.
+    m_frontPicture = grabFace(m_front);
+    m_backPicture = grabFace(m_back);
+    if (!m_frameTimer)
+        m_frameTimer = m_timers.every(kFrameSeconds, [this] { tick(); });
+    showFaces();
+    update();
+}
+
+void FlipCard::tick()
+{
+    const double now = m_clock.now();
+    if (m_spring.isSettled(now)) {
+        m_spring.reset(m_spring.target());
+        m_frontPicture = {};
+        m_backPicture = {};
+        m_frameTimer.reset(); // may be destroyed from inside its own callback
+    }
+    showFaces();
+    update();
+}
+
+void FlipCard::showFaces()
+{
+    const bool back = backShowing();
+    const bool turning = isTurning();
+    m_front->setVisible(!back);
+    m_back->setVisible(back);
+    m_frontFade->setEnabled(turning);
+    m_backFade->setEnabled(turning);
+    if (back != m_backWasShowing || !turning) {
+        m_backWasShowing = back;
+        Q_EMIT faceChanged();
+    }
+}
+
+QPixmap FlipCard::grabFace(QWidget* face) const
+{
+    auto* fade = static_cast<QGraphicsOpacityEffect*>(face->graphicsEffect());
+    const bool faded = fade->isEnabled();
+    fade->setEnabled(false);
+    QPixmap picture = face->grab();
+    fade->setEnabled(faded);
+    return picture;
+}
+
+QTransform FlipCard::faceTransform(const QSizeF& size, double degrees)
+{
+    const double radians = degrees * std::numbers::pi / 180;
+    const double distance = kEyeDistance * std::max(size.width(), size.height());
+    const double cx = size.width() / 2;
+    const double cy = size.height() / 2;
+    // x' = x cos θ / w, y' = y / w with w = 1 + x sin θ / d, around the centre.
+    const QTransform projection(std::cos(radians), 0, std::sin(radians) / distance, 0, 1, 0, 0, 0, 1);
+    return QTransform::fromTranslate(-cx, -cy) * projection * QTransform::fromTranslate(cx, cy);
+}
+
+void FlipCard::paintEvent(QPaintEvent*)
+{
+    if (!isTurning())
+        return;
+    const double degrees = angle();
+    const bool back = degrees > 90;
+    const QPixmap& picture = back ? m_backPicture : m_frontPicture;
+    if (picture.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(faceTransform(size(), back ? degrees - 180 : degrees));
+    painter.drawPixmap(QPointF(0, 0), picture);
+}
+
+void FlipCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_front->setGeometry(rect());
+    m_back->setGeometry(rect());
+}
+
+} // namespace vimo

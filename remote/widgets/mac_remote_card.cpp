@@ -1,0 +1,126 @@
+#include "remote/widgets/mac_remote_card.h"
+
+#include "model/look_keys.h"
+#include "platform/appearance/appearance.h"
+#include "platform/clock/clock.h"
+#include "platform/defaults/user_defaults.h"
+#include "platform/timer/timers.h"
+#include "remote/input_access.h"
+#include "remote/remote_control_state.h"
+#include "remote/widgets/flip_card.h"
+#include "remote/widgets/remote_card_back.h"
+#include "remote/widgets/remote_card_front.h"
+#include "ui_kit/widgets/vimo_glass_card_frame.h"
+
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vimo {
+namespace {
+
+VimoGlassCard faceCard(const RemoteCardModel& model, double glow)
+{
+    return {.cornerRadius = 22, .accent = model.accent().base, .glowOpacity = glow, .edge = VimoCardEdge::top,
+            .style = model.cardStyle()};
+}
+
+VimoGlassCardFrame* frameAround(QWidget* content, UserDefaultsDomains& domains, Appearance& appearance)
+{
+    auto* frame = new VimoGlassCardFrame(VimoGlassCard{}, domains, appearance);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    return frame;
+}
+
+} // namespace
+
+MacRemoteCard::MacRemoteCard(Sources sources, QWidget* parent)
+    : QWidget(parent), m_sources(sources), m_front(new RemoteCardFront(sources.appearance)),
+      m_back(new RemoteCardBack(sources.appearance)),
+      m_frontFrame(frameAround(m_front, sources.domains, sources.appearance)),
+      m_backFrame(frameAround(m_back, sources.domains, sources.appearance)),
+      m_flip(new FlipCard(m_frontFrame, m_backFrame, sources.timers, sources.clock, this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_flip);
+    const QMarginsF room = VimoGlassCard::shadowMargins();
+    setFixedHeight(int(std::ceil(RemoteCardModel::kCardHeight + room.top() + room.bottom())));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    RemoteControlState& remote = sources.remote;
+    for (auto changed : {&RemoteControlState::isListeningChanged, &RemoteControlState::pairingCodeChanged,
+                         &RemoteControlState::pairingExpiresAtChanged, &RemoteControlState::pairedDevicesChanged,
+                         &RemoteControlState::connectedDeviceIDsChanged})
+        connect(&remote, changed, this, &MacRemoteCard::reload);
+    connect(&sources.domains.standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == QLatin1String(kPaletteKey) || key == QLatin1String(kCardStyleKey))
+            reload();
+    });
+    connect(&sources.appearance, &Appearance::colorSchemeChanged, this, [this] {
+        m_front->update();
+        m_back->update();
+    });
+    connect(m_front, &RemoteCardFront::pairRequested, &remote, &RemoteControlState::startPairing);
+    connect(m_front, &RemoteCardFront::unpairRequested, &remote, &RemoteControlState::unpair);
+    connect(m_front, &RemoteCardFront::accessibilityRequested, this,
+            [this] { m_sources.input.requestAccessibilityPrompt(); });
+    connect(m_back, &RemoteCardBack::cancelRequested, &remote, &RemoteControlState::endPairing);
+    connect(m_flip, &FlipCard::faceChanged, this, &MacRemoteCard::updateTimers);
+    reload();
+}
+
+MacRemoteCard::~MacRemoteCard() = default;
+
+QSize MacRemoteCard::sizeHint() const
+{
+    return {360, height()};
+}
+
+void MacRemoteCard::reload()
+{
+    m_model = RemoteCardModel(RemoteCardInputs::read(m_sources.remote, m_sources.input, m_sources.domains));
+    m_frontFrame->setCard(faceCard(m_model, 0.12));
+    m_backFrame->setCard(faceCard(m_model, 0.14));
+    m_front->setModel(m_model);
+    m_back->setModel(m_model);
+    m_back->setNow(m_sources.clock.now());
+    m_flip->setFlipped(m_model.isFlipped());
+    updateTimers();
+}
+
+void MacRemoteCard::updateTimers()
+{
+    const bool visible = isVisible();
+    const bool back = m_flip->backShowing();
+    if (visible && !back) {
+        if (!m_frontRefresh)
+            m_frontRefresh = m_sources.timers.every(kFrontRefreshSeconds, [this] { reload(); });
+    } else {
+        m_frontRefresh.reset();
+    }
+    if (visible && back) {
+        if (!m_countdown) {
+            m_back->setNow(m_sources.clock.now());
+            m_countdown = m_sources.timers.every(kCountdownSeconds, [this] { m_back->setNow(m_sources.clock.now()); });
+        }
+    } else {
+        m_countdown.reset();
+    }
+}
+
+void MacRemoteCard::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    reload();
+}
+
+void MacRemoteCard::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    updateTimers();
+}
+
+} // namespace vimo

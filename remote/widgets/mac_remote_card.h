@@ -1,0 +1,72 @@
+#pragma once
+
+#include "remote/remote_card_model.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace vimo {
+
+class Appearance;
+class Clock;
+class FlipCard;
+class InputAccess;
+class RemoteCardBack;
+class RemoteCardFront;
+class RemoteControlState;
+class TimerHandle;
+class Timers;
+class UserDefaultsDomains;
+class VimoGlassCardFrame;
+
+// The home window's remote-control card: status and phones on the front, the pairing code on the
+// back, turned by a spring whenever a code opens or closes. It holds the server by reference and
+// keeps no state of its own beyond the last reading. The front re-reads everything every 2 s and
+// the back's countdown ticks every second, each only while its face shows and the card is
+// visible; server signals and look changes redraw at once.
+class MacRemoteCard final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kFrontRefreshSeconds = 2;
+    static constexpr double kCountdownSeconds = 1;
+
+    struct Sources {
+        RemoteControlState& remote;
+        InputAccess& input;
+        UserDefaultsDomains& domains;
+        Appearance& appearance;
+        Timers& timers;
+        const Clock& clock;
+    };
+
+    explicit MacRemoteCard(Sources sources, QWidget* parent = nullptr);
+    ~MacRemoteCard() override;
+
+    const RemoteCardModel& model() const { return m_model; }
+    FlipCard& flipCard() const { return *m_flip; }
+    RemoteCardFront& front() const { return *m_front; }
+    RemoteCardBack& back() const { return *m_back; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void reload();
+    void updateTimers();
+
+    Sources m_sources;
+    RemoteCardModel m_model{RemoteCardInputs{}};
+    RemoteCardFront* m_front;         // inside m_frontFrame
+    RemoteCardBack* m_back;           // inside m_backFrame
+    VimoGlassCardFrame* m_frontFrame; // owned by m_flip
+    VimoGlassCardFrame* m_backFrame;  // owned by m_flip
+    FlipCard* m_flip;                 // a child
+    std::unique_ptr<TimerHandle> m_frontRefresh;
+    std::unique_ptr<TimerHandle> m_countdown;
+};
+
+} // namespace vimo

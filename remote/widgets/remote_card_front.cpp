@@ -1,0 +1,458 @@
+#include "remote/widgets/remote_card_front.h"
+
+#include "platform/appearance/appearance.h"
+#include "platform/text/localized.h"
+#include "platform/text/plain_text.h"
+#include "remote/lamp_dot.h"
+#include "ui_kit/blurred_shadow.h"
+#include "ui_kit/kit_fonts.h"
+#include "ui_kit/kit_text.h"
+#include "ui_kit/symbols.h"
+#include "ui_kit/vimo_glass_card.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolTip>
+
+namespace vimo {
+namespace {
+
+constexpr qreal kPadding = 16;
+constexpr qreal kTitleHeight = 20;
+constexpr qreal kConnectedHeight = 14;
+constexpr qreal kDotSize = 9;
+constexpr qreal kDotSpacing = 7;
+constexpr qreal kSectionSpacing = 12;
+constexpr qreal kSectionGap = kSectionSpacing + 6; // the spacing plus the spacer's least length
+constexpr qreal kRowHeight = 50;
+constexpr qreal kRowSpacing = 8;
+constexpr qreal kPairAnotherHeight = 30;
+constexpr qreal kRemoveSize = 22;
+constexpr qreal kButtonHeight = 22;
+constexpr qreal kLabelHeight = 16;
+
+QColor faded(QColor color, qreal opacity)
+{
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
+}
+
+QString helpSentence()
+{
+    return localized(u"Not in the list? Click “+”, choose Vimo Link in Applications, switch it on, then quit Vimo Link "
+                     u"and open it again — it can take a moment to appear.");
+}
+
+qreal wrappedHeight(const QFont& font, qreal width, const QString& text)
+{
+    return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
+}
+
+QRectF centredSquare(const QPointF& centre, qreal side)
+{
+    return {centre.x() - side / 2, centre.y() - side / 2, side, side};
+}
+
+} // namespace
+
+RemoteCardFront::RemoteCardFront(Appearance& appearance, QWidget* parent)
+    : QWidget(parent), m_appearance(appearance),
+      m_allowButton(new QPushButton(localized(u"Allow in Accessibility…"), this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(false);
+    m_allowButton->setFont(textFont(11, QFont::Medium));
+    m_allowButton->hide();
+    connect(m_allowButton, &QPushButton::clicked, this, &RemoteCardFront::accessibilityRequested);
+}
+
+void RemoteCardFront::setModel(const RemoteCardModel& model)
+{
+    m_model = model;
+    placeButton();
+    update();
+}
+
+QRectF RemoteCardFront::contentRect() const
+{
+    return QRectF(rect()).adjusted(kPadding, kPadding, -kPadding, -kPadding);
+}
+
+qreal RemoteCardFront::accessibilityHeight(qreal width) const
+{
+    const qreal textWidth = width - 22;
+    qreal height = wrappedHeight(textFont(11, QFont::Medium), textWidth, m_model.permissionHint());
+    if (m_model.showsAccessibilityButton())
+        height += 4 + kButtonHeight + 4 + wrappedHeight(textFont(10.5, QFont::Normal), textWidth, helpSentence());
+    return height;
+}
+
+RemoteCardFront::Layout RemoteCardFront::layoutFor(const QRectF& content) const
+{
+    Layout layout;
+    qreal headerHeight = kTitleHeight;
+    if (m_model.connectedName())
+        headerHeight += 3 + kConnectedHeight;
+    layout.header = {content.left(), content.top(), content.width(), headerHeight};
+
+    const auto& lamps = m_model.lamps();
+    qreal x = content.right() - qreal(lamps.size()) * kDotSize - qreal(std::max<qsizetype>(0, qsizetype(lamps.size()) - 1)) * kDotSpacing;
+    for (std::size_t i = 0; i < lamps.size(); ++i, x += kDotSize + kDotSpacing)
+        layout.lampDots.append({x, content.top() + (kTitleHeight - kDotSize) / 2, kDotSize, kDotSize});
+
+    const QList<PairedPhoneRow> rows = m_model.rows();
+    const qreal s = m_model.pairButtonSize();
+    const qreal stack = m_model.showsPairButton()
+                            ? 1.19 * s + 10 + kLabelHeight
+                            : qreal(rows.size()) * (kRowHeight + kRowSpacing) + kPairAnotherHeight;
+    const qreal accessHeight = m_model.showsAccessibilityRow() ? accessibilityHeight(content.width()) : 0;
+
+    // The section sits midway between the header and the Accessibility row (at the bottom). Where
+    // the card is too short for that, everything follows on from the header and the row is cut at
+    // the card's edge.
+    const qreal top = layout.header.bottom() + kSectionGap;
+    const qreal bottom = content.bottom() - (accessHeight > 0 ? accessHeight + kSectionGap : 0);
+    qreal y = (top + bottom - stack) / 2;
+    qreal accessTop = content.bottom() - accessHeight;
+    if (stack > bottom - top) {
+        y = layout.header.bottom() + kSectionSpacing;
+        accessTop = std::max(accessTop, y + stack + kSectionSpacing);
+    }
+    if (accessHeight > 0)
+        layout.accessibilityRow = {content.left(), accessTop, content.width(), accessHeight};
+
+    if (m_model.showsPairButton()) {
+        layout.pairButton = centredSquare({content.center().x(), y + 1.19 * s / 2}, 1.19 * s);
+        return layout;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i, y += kRowHeight + kRowSpacing) {
+        const QRectF row(content.left(), y, content.width(), kRowHeight);
+        layout.rows.append(row);
+        layout.removeButtons.append(
+            centredSquare({row.right() - 10 - kRemoveSize / 2, row.center().y()}, kRemoveSize));
+    }
+    layout.pairAnother = {content.left(), y, kPairAnotherHeight, kPairAnotherHeight};
+    return layout;
+}
+
+void RemoteCardFront::placeButton()
+{
+    const bool shown = m_model.showsAccessibilityRow() && m_model.showsAccessibilityButton();
+    m_allowButton->setVisible(shown);
+    if (!shown)
+        return;
+    const Layout layout = currentLayout();
+    const QRectF row = layout.accessibilityRow;
+    const qreal hintHeight = wrappedHeight(textFont(11, QFont::Medium), row.width() - 22, m_model.permissionHint());
+    const QSize hint = m_allowButton->sizeHint();
+    m_allowButton->setGeometry(QRectF(row.left() + 22, row.top() + hintHeight + 4,
+                                      std::min<qreal>(hint.width(), row.width() - 22), kButtonHeight)
+                                   .toRect());
+}
+
+void RemoteCardFront::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeButton();
+}
+
+void RemoteCardFront::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(rect());
+    const Layout layout = currentLayout();
+    paintHeader(painter, layout);
+    if (m_model.showsPairButton()) {
+        paintPairButton(painter, layout.pairButton);
+    } else {
+        const QList<PairedPhoneRow> rows = m_model.rows();
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            paintRow(painter, layout.rows[i], rows[i], layout.removeButtons[i]);
+        paintPairAnother(painter, layout.pairAnother);
+    }
+    if (m_model.showsAccessibilityRow())
+        paintAccessibility(painter, layout.accessibilityRow);
+}
+
+void RemoteCardFront::paintHeader(QPainter& painter, const Layout& layout) const
+{
+    const ColorScheme scheme = m_appearance.colorScheme();
+    const QBrush foreground(VimoTheme::foreground().resolved(scheme));
+    const QRectF title(layout.header.left(), layout.header.top(), layout.header.width(), kTitleHeight);
+    drawSymbol(painter, QRectF(title.left(), title.top(), 18, kTitleHeight), u"iphone.and.arrow.forward", 15, foreground);
+    const qreal dotsLeft = layout.lampDots.isEmpty() ? title.right() : layout.lampDots.first().left();
+    drawFittedLine(painter, QRectF(title.left() + 22, title.top(), dotsLeft - 4 - title.left() - 22, kTitleHeight),
+                   localized(u"Remote control"), textFont(15, QFont::DemiBold), foreground, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    const auto& lamps = m_model.lamps();
+    for (qsizetype i = 0; i < layout.lampDots.size(); ++i)
+        LampDot::paint(painter, layout.lampDots[i], lamps[std::size_t(i)].color, scheme);
+    if (const std::optional<QString> line = m_model.connectedLine()) {
+        drawFittedLine(painter, QRectF(title.left(), title.bottom() + 3, title.width(), kConnectedHeight),
+                       displayLine(*line), textFont(11, QFont::DemiBold),
+                       QBrush(VimoTheme::chargingGreen().resolved(scheme)), 1, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+void RemoteCardFront::paintPairButton(QPainter& painter, const QRectF& area) const
+{
+    const ColorScheme scheme = m_appearance.colorScheme();
+    const VimoTheme::StatusStyle accent = m_model.accent();
+    const QColor base = accent.base.resolved(scheme);
+    const QColor bright = accent.bright.resolved(scheme);
+    const bool on = m_model.pairingEnabled();
+    const qreal s = m_model.pairButtonSize();
+    const QRectF disc = centredSquare(area.center(), s);
+    const QLinearGradient g3 = VimoTheme::gradient(accent, scheme, disc.topLeft(), disc.bottomRight());
+
+    painter.save();
+    painter.setOpacity(on ? 1 : 0.45);
+    QPainterPath shape;
+    switch (m_model.cardStyle()) {
+    case CardStyle::glass: {
+        painter.setPen(QPen(faded(base, on ? 0.28 : 0.08), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(area.adjusted(0.5, 0.5, -0.5, -0.5));
+        shape.addEllipse(disc);
+        if (on) {
+            drawBlurredShadow(painter, shape, faded(base, 0.55), 16);
+            drawBlurredShadow(painter, shape, faded(bright, 0.35), 30);
+        }
+        painter.fillPath(shape, g3);
+        QLinearGradient rim(disc.topLeft(), disc.bottomRight());
+        rim.setColorAt(0, faded(Qt::white, 0.75));
+        rim.setColorAt(1, faded(Qt::white, 0.06));
+        painter.setPen(QPen(QBrush(rim), 1.4));
+        painter.drawEllipse(disc.adjusted(0.7, 0.7, -0.7, -0.7));
+        break;
+    }
+    case CardStyle::soft:
+        shape.addRoundedRect(disc, 0.34 * s, 0.34 * s);
+        if (on)
+            drawBlurredShadow(painter, shape, faded(base, 0.35), 14, {0, 6});
+        painter.setOpacity(painter.opacity() * 0.85);
+        painter.fillPath(shape, g3);
+        painter.setOpacity(on ? 1 : 0.45);
+        break;
+    case CardStyle::outline: {
+        QPainterPath ring;
+        ring.addEllipse(disc.adjusted(1.5, 1.5, -1.5, -1.5));
+        if (on) {
+            QPainterPath outer;
+            outer.addEllipse(disc);
+            drawBlurredShadow(painter, outer, faded(base, 0.45), 10);
+        }
+        painter.strokePath(ring, QPen(QBrush(g3), 3));
+        break;
+    }
+    }
+    const bool outline = m_model.cardStyle() == CardStyle::outline;
+    const QRectF plusBox = disc;
+    if (m_model.cardStyle() == CardStyle::glass) {
+        QPainterPath plusShape;
+        plusShape.addEllipse(centredSquare(disc.center(), 0.3 * s));
+        drawBlurredShadow(painter, plusShape, faded(Qt::white, 0.5), 6);
+    }
+    drawSymbol(painter, plusBox, u"plus", 0.4 * s, outline ? QBrush(g3) : QBrush(Qt::white));
+    painter.restore();
+
+    drawFittedLine(painter, QRectF(area.left() - 40, area.bottom() + 10, area.width() + 80, kLabelHeight),
+                   localized(u"Pair a new iPhone"), textFont(12, QFont::DemiBold),
+                   QBrush(VimoTheme::foregroundSecondary().resolved(scheme)), 1);
+}
+
+void RemoteCardFront::paintRow(QPainter& painter, const QRectF& rect, const PairedPhoneRow& row,
+                               const QRectF& removeButton) const
+{
+    const ColorScheme scheme = m_appearance.colorScheme();
+    const DynamicColor tint = m_model.phoneTint();
+    const VimoGlassCard card{.cornerRadius = 14, .accent = tint, .glowOpacity = 0.05, .edge = VimoCardEdge::leading,
+                             .style = std::nullopt};
+    card.paintBackground(painter, rect, m_model.cardStyle(), scheme);
+
+    const QRectF icon(rect.left() + 10, rect.center().y() - 16, 32, 32);
+    QPainterPath tile;
+    tile.addRoundedRect(icon, 9, 9);
+    painter.fillPath(tile, faded(tint.resolved(scheme), 0.18));
+    drawSymbol(painter, icon, u"iphone", 15, QBrush(tint.resolved(scheme)));
+
+    const qreal textLeft = icon.right() + 10;
+    const qreal textRight = removeButton.left() - 4;
+    drawFittedLine(painter, QRectF(textLeft, rect.center().y() - 17, textRight - textLeft, 18), displayLine(row.name),
+                   textFont(13, QFont::DemiBold), QBrush(VimoTheme::foreground().resolved(scheme)), 1,
+                   Qt::AlignLeft | Qt::AlignVCenter);
+    const QColor state = (row.connected ? VimoTheme::chargingGreen() : VimoTheme::foregroundTertiary()).resolved(scheme);
+    const qreal stateTop = rect.center().y() + 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(state);
+    painter.drawEllipse(QRectF(textLeft, stateTop + 4, 6, 6));
+    drawFittedLine(painter, QRectF(textLeft + 11, stateTop, textRight - textLeft - 11, 14),
+                   row.connected ? localized(u"Connected") : localized(u"Not connected"), textFont(11, QFont::Medium),
+                   QBrush(state), 1, Qt::AlignLeft | Qt::AlignVCenter);
+
+    painter.setBrush(faded(VimoTheme::foregroundStrong().resolved(scheme), 0.07));
+    painter.drawEllipse(removeButton);
+    drawSymbol(painter, removeButton, u"xmark", 10, QBrush(VimoTheme::foregroundTertiary().resolved(scheme)));
+
+    card.paintOverlay(painter, rect, m_model.cardStyle(), scheme);
+}
+
+void RemoteCardFront::paintPairAnother(QPainter& painter, const QRectF& button) const
+{
+    const ColorScheme scheme = m_appearance.colorScheme();
+    const VimoTheme::StatusStyle accent = m_model.accent();
+    const bool on = m_model.pairingEnabled();
+    QLinearGradient g2(button.topLeft(), button.bottomRight());
+    g2.setColorAt(0, accent.base.resolved(scheme));
+    g2.setColorAt(1, accent.bright.resolved(scheme));
+
+    painter.save();
+    painter.setOpacity(on ? 1 : 0.45);
+    QPainterPath shape;
+    if (m_model.cardStyle() == CardStyle::soft)
+        shape.addRoundedRect(button, 10, 10);
+    else
+        shape.addEllipse(button);
+    if (on)
+        drawBlurredShadow(painter, shape, faded(accent.base.resolved(scheme), 0.5), 8);
+    switch (m_model.cardStyle()) {
+    case CardStyle::glass: painter.fillPath(shape, g2); break;
+    case CardStyle::soft:
+        painter.setOpacity(painter.opacity() * 0.85);
+        painter.fillPath(shape, g2);
+        painter.setOpacity(on ? 1 : 0.45);
+        break;
+    case CardStyle::outline: {
+        QPainterPath ring;
+        ring.addEllipse(button.adjusted(1, 1, -1, -1));
+        painter.strokePath(ring, QPen(QBrush(g2), 2));
+        break;
+    }
+    }
+    const bool outline = m_model.cardStyle() == CardStyle::outline;
+    drawSymbol(painter, button, u"plus", 14, outline ? QBrush(g2) : QBrush(Qt::white));
+    painter.restore();
+
+    const std::optional<QString> more = m_model.moreText();
+    const QFont moreFont = textFont(12, QFont::Bold);
+    const qreal moreWidth = more ? QFontMetricsF(moreFont).horizontalAdvance(*more) + 2 : 0;
+    const qreal right = contentRect().right();
+    drawFittedLine(painter, QRectF(button.right() + 10, button.top(), right - moreWidth - 10 - button.right() - 10, button.height()),
+                   localized(u"Pair another iPhone"), textFont(12, QFont::DemiBold),
+                   QBrush(VimoTheme::foregroundSecondary().resolved(scheme)), 1, Qt::AlignLeft | Qt::AlignVCenter);
+    if (more) {
+        drawFittedLine(painter, QRectF(right - moreWidth, button.top(), moreWidth, button.height()), *more, moreFont,
+                       QBrush(VimoTheme::foregroundTertiary().resolved(scheme)), 1, Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
+void RemoteCardFront::paintAccessibility(QPainter& painter, const QRectF& rect) const
+{
+    const ColorScheme scheme = m_appearance.colorScheme();
+    drawSymbol(painter, QRectF(rect.left(), rect.top(), 14, 16), u"lock.shield", 14,
+               QBrush(VimoTheme::orange().resolved(scheme)));
+    const qreal left = rect.left() + 22;
+    const qreal width = rect.width() - 22;
+    painter.setPen(VimoTheme::foregroundSecondary().resolved(scheme));
+    const QFont hintFont = textFont(11, QFont::Medium);
+    painter.setFont(hintFont);
+    const qreal hintHeight = wrappedHeight(hintFont, width, m_model.permissionHint());
+    painter.drawText(QRectF(left, rect.top(), width, hintHeight), Qt::TextWordWrap, m_model.permissionHint());
+    if (!m_model.showsAccessibilityButton())
+        return;
+    const QFont helpFont = textFont(10.5, QFont::Normal);
+    const qreal helpTop = rect.top() + hintHeight + 4 + kButtonHeight + 4;
+    painter.setPen(VimoTheme::foregroundTertiary().resolved(scheme));
+    painter.setFont(helpFont);
+    painter.drawText(QRectF(left, helpTop, width, rect.bottom() - helpTop), Qt::TextWordWrap, helpSentence());
+}
+
+std::optional<int> RemoteCardFront::rowAt(const QPointF& point) const
+{
+    const Layout layout = currentLayout();
+    for (qsizetype i = 0; i < layout.rows.size(); ++i) {
+        if (layout.rows[i].contains(point))
+            return int(i);
+    }
+    return std::nullopt;
+}
+
+RemoteCardFront::Target RemoteCardFront::targetAt(const QPointF& point) const
+{
+    const Layout layout = currentLayout();
+    if (m_model.pairingEnabled() &&
+        (layout.pairButton.contains(point) || layout.pairAnother.contains(point)))
+        return PairTarget{};
+    const QList<PairedPhoneRow> rows = m_model.rows();
+    for (qsizetype i = 0; i < layout.removeButtons.size(); ++i) {
+        if (layout.removeButtons[i].contains(point))
+            return RemoveTarget{rows[i].id};
+    }
+    return std::monostate{};
+}
+
+void RemoteCardFront::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressed = targetAt(event->position());
+    QWidget::mousePressEvent(event);
+}
+
+void RemoteCardFront::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A click counts when it is released over what it was pressed on.
+    const Target pressed = std::exchange(m_pressed, std::monostate{});
+    if (event->button() != Qt::LeftButton)
+        return;
+    const Target released = targetAt(event->position());
+    if (std::holds_alternative<PairTarget>(pressed) && std::holds_alternative<PairTarget>(released)) {
+        Q_EMIT pairRequested();
+        return;
+    }
+    const auto* removeDown = std::get_if<RemoveTarget>(&pressed);
+    const auto* removeUp = std::get_if<RemoveTarget>(&released);
+    if (removeDown && removeUp && removeDown->id == removeUp->id)
+        Q_EMIT unpairRequested(removeDown->id);
+}
+
+void RemoteCardFront::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::optional<int> row = rowAt(event->pos());
+    if (!row)
+        return;
+    const QString id = m_model.rows()[*row].id;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction(localized(u"Remove")), &QAction::triggered, this, [this, id] { Q_EMIT unpairRequested(id); });
+    menu->popup(event->globalPos());
+}
+
+bool RemoteCardFront::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const Layout layout = currentLayout();
+    for (qsizetype i = 0; i < layout.lampDots.size(); ++i) {
+        if (layout.lampDots[i].adjusted(-3, -3, 3, 3).contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), RemoteCardModel::lampTooltip(m_model.lamps()[std::size_t(i)]), this);
+            return true;
+        }
+    }
+    for (const QRectF& button : layout.removeButtons) {
+        if (button.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), localized(u"Remove"), this);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
+} // namespace vimo

@@ -1,0 +1,53 @@
+#include "settings/diagnostics_report.h"
+
+#include "model/device_store_status.h"
+#include "platform/host/host_info.h"
+#include "platform/text/localized.h"
+#include "remote/remote_control_state.h"
+#include "ui_kit/tints.h"
+
+#include <QStringList>
+
+namespace vimo {
+
+StatusLamp iCloudLamp(bool isSyncing, const QString& statusText, VimoPalette palette)
+{
+    return {QStringLiteral("sync"), localized(u"iCloud sync"), isSyncing ? localized(u"Syncing") : statusText,
+            localized(u"Shares this Mac’s battery with your other devices through iCloud."),
+            isSyncing ? blueTint(palette) : VimoTheme::chargingGreen()};
+}
+
+std::vector<StatusLamp> diagnosticsLamps(const DeviceStoreStatus& store, const RemoteControlState& remote,
+                                         VimoPalette palette)
+{
+    std::vector<StatusLamp> lamps{iCloudLamp(store.isSyncing(), store.statusText(), palette)};
+    for (StatusLamp& lamp : remote.statusLamps(palette))
+        lamps.push_back(std::move(lamp));
+    return lamps;
+}
+
+QString operatingSystemText(const HostInfo& host)
+{
+    return host.systemVersion() + QLatin1String(", kernel ") + host.kernelVersion();
+}
+
+QString supportReport(const SupportReportInputs& inputs)
+{
+    QStringList lines{
+        QStringLiteral("Vimo Link for Mac %1 (%2)").arg(inputs.version, QString::number(inputs.build)),
+        QStringLiteral("macOS ") + inputs.operatingSystem,
+        QString(),
+    };
+    for (const StatusLamp& lamp : inputs.lamps)
+        lines.append(lamp.title + QLatin1String(": ") + lamp.state);
+    lines.append(QString());
+    lines.append(QStringLiteral("account: ") + inputs.diagnostics.accountStatus);
+    lines.append(QStringLiteral("records: %1, directory: %2")
+                     .arg(inputs.diagnostics.lastFetchRecordCount)
+                     .arg(inputs.diagnostics.lastDirectoryCount));
+    lines.append(QStringLiteral("error: ") + inputs.diagnostics.lastError);
+    lines.append(QStringLiteral("remote: ") + inputs.lastEvent);
+    return lines.join(u'\n');
+}
+
+} // namespace vimo

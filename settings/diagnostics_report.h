@@ -1,0 +1,39 @@
+#pragma once
+
+#include "model/cloud_diagnostics.h"
+#include "remote/status_lamp.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace vimo {
+
+class DeviceStoreStatus;
+class HostInfo;
+class RemoteControlState;
+
+// The settings page's own lamp: green whenever no sync runs, whatever the status text says.
+StatusLamp iCloudLamp(bool isSyncing, const QString& statusText, VimoPalette palette);
+
+// The iCloud lamp, then the remote control's lamps. Built afresh at every use.
+std::vector<StatusLamp> diagnosticsLamps(const DeviceStoreStatus& store, const RemoteControlState& remote,
+                                         VimoPalette palette);
+
+// The operating system as the report names it: its name and version, then the kernel's.
+QString operatingSystemText(const HostInfo& host);
+
+struct SupportReportInputs {
+    QString version;
+    qint64 build = 0;
+    QString operatingSystem;
+    std::vector<StatusLamp> lamps;
+    CloudDiagnostics diagnostics;
+    QString lastEvent;
+};
+
+// The plain-text support report: its lines joined by "\n", with no line feed after the last.
+// Texts are copied unchanged, line feeds of their own included.
+QString supportReport(const SupportReportInputs& inputs);
+
+} // namespace vimo

@@ -1,0 +1,435 @@
+#include "remote/widgets/mac_remote_card.h"
+
+#include "remote/lamp_dot.h"
+#include "remote/widgets/flip_card.h"
+#include "remote/widgets/remote_card_back.h"
+#include "remote/widgets/remote_card_front.h"
+#include "tests/fakes/fake_appearance.h"
+#include "tests/fakes/fake_clock.h"
+#include "tests/fakes/fake_input_access.h"
+#include "tests/fakes/fake_remote_control_state.h"
+#include "tests/fakes/fake_timers.h"
+#include "tests/fakes/in_memory_user_defaults.h"
+#include "tests/support/qr_decoding.h"
+#include "ui_kit/tints.h"
+#include "ui_kit/vimo_glass_card.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace vimo {
+namespace {
+
+QList<PairedDevice> phones(int count)
+{
+    QList<PairedDevice> list;
+    for (int i = 1; i <= count; ++i)
+        list.append({QStringLiteral("p%1").arg(i), QStringLiteral("Phone %1").arg(i), 700'000'000.0 + i});
+    return list;
+}
+
+int lightness(const QImage& image, QPoint point)
+{
+    return image.pixelColor(point).lightness();
+}
+
+// Everything a card reads, faked, and the card itself.
+struct CardRig {
+    test::FakeClock clock;
+    test::FakeTimers timers{clock};
+    test::FakeInputAccess input;
+    test::FakeRemoteControlState remote{input};
+    test::FakeUserDefaultsDomains domains;
+    test::FakeAppearance appearance{ColorScheme::dark};
+    std::unique_ptr<MacRemoteCard> card;
+
+    CardRig() { remote.setListening(true); }
+
+    MacRemoteCard& make(int width = 420)
+    {
+        card = std::make_unique<MacRemoteCard>(
+            MacRemoteCard::Sources{remote, input, domains, appearance, timers, clock});
+        card->resize(width, card->height());
+        card->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+        return *card;
+    }
+
+    void openPairing(const QString& code = "ABCD2345")
+    {
+        remote.setPairing(code, clock.now() + 120);
+        timers.advance(3); // the turn settles
+    }
+
+    QImage grab() const { return card->grab().toImage(); }
+
+    // A point of the front face in card coordinates.
+    QPoint onCard(const QRectF& frontRect) const
+    {
+        return card->front().mapTo(card.get(), frontRect.center().toPoint());
+    }
+
+    void click(QWidget& widget, QPoint point) { QTest::mouseClick(&widget, Qt::LeftButton, {}, point); }
+};
+
+TEST(LampDot, GradientStopsRecogniseTheTokens)
+{
+    const DynamicColor purple = purpleTint(VimoPalette::sunset);
+    const DynamicColor gray = VimoTheme::foregroundTertiary();
+    const struct {
+        const char* name;
+        DynamicColor color;
+        std::vector<DynamicColor> stops;
+    } cases[] = {
+        {"green", VimoTheme::chargingGreen(),
+         {VimoTheme::chargingGreen(), VimoTheme::chargingMid(), VimoTheme::chargingBright()}},
+        {"red", VimoTheme::lowRed(), {VimoTheme::lowRed(), VimoTheme::lowMid(), VimoTheme::lowBright()}},
+        {"orange", VimoTheme::orange(), {VimoTheme::orange(), VimoTheme::amber()}},
+        {"purple", purple, {purple, purple.withOpacity(0.75)}},
+        {"gray", gray, {gray, gray.withOpacity(0.75)}},
+        // Equal values are the token, wherever the colour was made.
+        {"green by value", VimoTheme::dynamicColor(0x3EDC7A, 0x16A34A),
+         {VimoTheme::chargingGreen(), VimoTheme::chargingMid(), VimoTheme::chargingBright()}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LampDot::gradientColors(c.color), c.stops) << c.name;
+}
+
+TEST(LampDot, PaintsGlossyDotWithGlow)
+{
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        for (int size : {9, 40}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << (scheme == ColorScheme::dark ? " dark" : " light"));
+            const int margin = int(LampDot::shadowMargins(size).left());
+            QImage image(size + 2 * margin, size + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter painter(&image);
+                LampDot::paint(painter, QRectF(margin, margin, size, size), VimoTheme::chargingGreen(), scheme);
+            }
+            const QColor base = VimoTheme::chargingGreen().resolved(scheme);
+            const QColor bright = VimoTheme::chargingBright().resolved(scheme);
+            // Centre of the gradient: the bright stop (lifted further by the highlight).
+            const QColor centre = image.pixelColor(margin + int(0.35 * size), margin + int(0.3 * size));
+            EXPECT_GE(centre.red(), bright.red() - 8);
+            EXPECT_EQ(centre.alpha(), 255);
+            // Lower rim: towards the base stop, darker than the centre, still green.
+            const QColor rim = image.pixelColor(margin + size * 3 / 4, margin + size * 7 / 8);
+            EXPECT_LT(rim.lightness(), centre.lightness());
+            EXPECT_GT(rim.green(), rim.red());
+            EXPECT_LT(std::abs(rim.red() - base.red()), 70);
+            // The glow: a faint green outside the dot, none in the far corner.
+            const QColor glow = image.pixelColor(margin + size / 2, margin + size + 1);
+            EXPECT_GT(glow.alpha(), 0);
+            EXPECT_GT(glow.green(), glow.red());
+            EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+            if (size >= 40) {
+                // The highlight lightens the upper half: just inside it against just above it.
+                const int x = margin + size / 2;
+                EXPECT_GT(lightness(image, {x, margin + int(0.2 * size) + 1}), lightness(image, {x, margin + int(0.15 * size)}) + 10);
+            }
+        }
+    }
+}
+
+TEST(RemoteCard, FrontShowsThePairButtonOrTheRows)
+{
+    const struct {
+        int phones;
+        bool allowed;
+        int rows;
+        bool pairButton;
+        bool allowButton;
+    } cases[] = {
+        {0, true, 0, true, false}, {0, false, 0, true, true}, {1, true, 1, false, false},
+        {4, true, 2, false, false}, {4, false, 1, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.phones << " phones, allowed " << c.allowed);
+        CardRig rig;
+        rig.input.trusted = c.allowed;
+        rig.remote.setPairedDevices(phones(c.phones));
+        MacRemoteCard& card = rig.make();
+        const RemoteCardFront::Layout layout = card.front().currentLayout();
+        EXPECT_EQ(layout.rows.size(), c.rows);
+        EXPECT_EQ(!layout.pairButton.isEmpty(), c.pairButton);
+        EXPECT_EQ(card.front().accessibilityButton()->isVisible(), c.allowButton);
+        // The rows lie on the card, the Accessibility row starts below them (and may be cut at the
+        // card's edge when the card is too short for all of it).
+        const QRectF face = card.front().rect();
+        for (const QRectF& row : layout.rows) {
+            EXPECT_TRUE(face.contains(row));
+            EXPECT_TRUE(layout.accessibilityRow.isEmpty() || row.bottom() < layout.accessibilityRow.top());
+        }
+        EXPECT_EQ(layout.accessibilityRow.isEmpty(), c.allowed);
+        const QImage image = rig.grab();
+        if (c.pairButton) {
+            // The disc's lower part (below the plus) is the accent gradient.
+            const QPoint disc = rig.onCard(layout.pairButton.adjusted(0, layout.pairButton.height() * 0.6, 0, 0));
+            EXPECT_GT(image.pixelColor(disc).saturation(), 100);
+        }
+        for (const QRectF& row : layout.rows) {
+            // The phone tile on the row is tinted blue.
+            const QColor tile = image.pixelColor(rig.onCard(QRectF(row.left() + 12, row.center().y() + 12, 2, 2)));
+            EXPECT_GT(tile.blue(), tile.red());
+        }
+    }
+}
+
+TEST(RemoteCard, PairButtonInEachCardStyle)
+{
+    for (const char* style : {"glass", "soft", "outline", "bogus"}) {
+        SCOPED_TRACE(style);
+        CardRig rig;
+        rig.domains.standard().setValue(QString::fromLatin1(kCardStyleKey), QString::fromLatin1(style));
+        MacRemoteCard& card = rig.make();
+        const QRectF ring = card.front().currentLayout().pairButton;
+        const QImage image = rig.grab();
+        // Inside the disc, off the plus sign: filled in glass and soft, empty in outline.
+        const QPoint inside = rig.onCard(QRectF(ring.center() + QPointF(ring.width() * 0.28, ring.width() * 0.1), QSizeF(1, 1)));
+        const QColor fill = image.pixelColor(inside);
+        if (QString::fromLatin1(style) == "outline")
+            EXPECT_LT(fill.saturation(), 120) << qPrintable(fill.name());
+        else
+            EXPECT_GT(fill.saturation(), 120) << qPrintable(fill.name());
+    }
+}
+
+TEST(RemoteCard, PlusIsDisabledAndFadedWhileNotListening)
+{
+    CardRig on;
+    MacRemoteCard& lit = on.make();
+    const RemoteCardFront::Layout layout = lit.front().currentLayout();
+    const QPoint disc = layout.pairButton.center().toPoint() + QPoint(int(layout.pairButton.width() * 0.3), 0);
+    const QColor litColor = on.grab().pixelColor(on.onCard(QRectF(disc, QSizeF(1, 1))));
+    on.click(lit.front(), disc);
+    EXPECT_EQ(on.remote.startPairingCalls, 1);
+
+    CardRig off;
+    off.remote.setListening(false);
+    MacRemoteCard& faded = off.make();
+    const QColor fadedColor = off.grab().pixelColor(off.onCard(QRectF(disc, QSizeF(1, 1))));
+    off.click(faded.front(), disc);
+    EXPECT_EQ(off.remote.startPairingCalls, 0);
+    EXPECT_LT(fadedColor.saturation(), litColor.saturation());
+
+    // The small "+" follows the same rule.
+    off.remote.setPairedDevices(phones(1));
+    off.click(faded.front(), faded.front().currentLayout().pairAnother.center().toPoint());
+    EXPECT_EQ(off.remote.startPairingCalls, 0);
+    off.remote.setListening(true);
+    off.click(faded.front(), faded.front().currentLayout().pairAnother.center().toPoint());
+    EXPECT_EQ(off.remote.startPairingCalls, 1);
+}
+
+TEST(RemoteCard, RemoveAndAccessibilityButtons)
+{
+    CardRig rig;
+    rig.input.trusted = false;
+    rig.remote.setPairedDevices(phones(2));
+    MacRemoteCard& card = rig.make();
+    rig.click(card.front(), card.front().currentLayout().removeButtons[0].center().toPoint());
+    EXPECT_EQ(rig.remote.unpairedIDs, QStringList{"p1"});
+    QTest::mouseClick(card.front().accessibilityButton(), Qt::LeftButton);
+    EXPECT_EQ(rig.input.promptRequests, 1);
+
+    rig.input.sandboxed = true;
+    rig.timers.advance(2);
+    EXPECT_FALSE(card.front().accessibilityButton()->isVisible());
+    EXPECT_TRUE(card.model().showsAccessibilityRow());
+}
+
+TEST(RemoteCard, TrustIsReadAgainOnlyAtTheTwoSecondRefresh)
+{
+    CardRig rig;
+    rig.input.trusted = false;
+    MacRemoteCard& card = rig.make();
+    ASSERT_FALSE(card.model().allowed());
+    rig.input.trusted = true;
+    rig.timers.advance(1.9);
+    EXPECT_FALSE(card.model().allowed());
+    EXPECT_EQ(card.model().lamps()[1].state, "Needs permission");
+    rig.timers.advance(0.2);
+    EXPECT_TRUE(card.model().allowed());
+    EXPECT_EQ(card.model().lamps()[1].state, "Allowed");
+    EXPECT_EQ(card.model().pairButtonSize(), 96);
+
+    // A server change redraws at once.
+    rig.remote.setPairedDevices(phones(1));
+    EXPECT_EQ(card.model().rows().size(), 1);
+}
+
+TEST(RemoteCard, TurnsToTheBackAndOnlyTheShowingFaceTakesClicks)
+{
+    CardRig rig;
+    MacRemoteCard& card = rig.make();
+    const QPoint plus = card.front().currentLayout().pairButton.center().toPoint();
+    const QPoint plusOnCard = card.front().mapTo(&card, plus);
+
+    rig.remote.setPairing("ABCD2345", rig.clock.now() + 120);
+    EXPECT_TRUE(card.flipCard().isTurning());
+    rig.timers.advance(0.1);
+    const double midway = card.flipCard().angle();
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 180);
+    rig.timers.advance(3);
+    EXPECT_FALSE(card.flipCard().isTurning());
+    EXPECT_DOUBLE_EQ(card.flipCard().angle(), 180);
+    EXPECT_TRUE(card.back().isVisible());
+    EXPECT_FALSE(card.front().isVisible());
+
+    // Where the front's "+" was, the back takes the click, and the front never hears of it.
+    QTest::mouseClick(card.windowHandle(), Qt::LeftButton, {}, plusOnCard);
+    EXPECT_EQ(rig.remote.startPairingCalls, 0);
+    QTest::mouseClick(card.back().cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(rig.remote.endPairingCalls, 1);
+
+    rig.remote.setPairing(std::nullopt, std::nullopt);
+    rig.timers.advance(3);
+    EXPECT_DOUBLE_EQ(card.flipCard().angle(), 0);
+    EXPECT_TRUE(card.front().isVisible());
+    EXPECT_FALSE(card.back().isVisible());
+    QTest::mouseClick(card.windowHandle(), Qt::LeftButton, {}, plusOnCard);
+    EXPECT_EQ(rig.remote.startPairingCalls, 1);
+    EXPECT_EQ(rig.remote.endPairingCalls, 1);
+}
+
+TEST(RemoteCard, CancellingMidTurnTurnsBackWithoutAJump)
+{
+    CardRig rig;
+    MacRemoteCard& card = rig.make();
+    rig.remote.setPairing("ABCD2345", rig.clock.now() + 120);
+    rig.timers.advance(0.15);
+    const double before = card.flipCard().angle();
+    rig.remote.setPairing(std::nullopt, std::nullopt);
+    EXPECT_DOUBLE_EQ(card.flipCard().angle(), before);
+    double previous = before;
+    double largestStep = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        rig.timers.advance(1.0 / 60);
+        largestStep = std::max(largestStep, std::abs(card.flipCard().angle() - previous));
+        previous = card.flipCard().angle();
+    }
+    EXPECT_LT(largestStep, 20);
+    EXPECT_DOUBLE_EQ(card.flipCard().angle(), 0);
+    EXPECT_TRUE(card.front().isVisible());
+}
+
+TEST(RemoteCard, TimersRunOnlyForTheShowingFaceOfAVisibleCard)
+{
+    CardRig rig;
+    MacRemoteCard& card = rig.make();
+    EXPECT_EQ(rig.timers.pendingCount(), 1); // the front's refresh
+    rig.openPairing();
+    EXPECT_EQ(rig.timers.pendingCount(), 1); // the countdown
+    EXPECT_EQ(card.back().qrImagesMade(), 1u);
+    const int reads = rig.remote.statusLampReads;
+    rig.timers.advance(5);
+    EXPECT_EQ(card.back().qrImagesMade(), 1u) << "the QR image is made once per code";
+    EXPECT_EQ(rig.remote.statusLampReads, reads) << "the front's refresh stops while the back shows";
+    card.hide();
+    EXPECT_EQ(rig.timers.pendingCount(), 0);
+    card.show();
+    EXPECT_EQ(rig.timers.pendingCount(), 1);
+    rig.openPairing("WXYZ6789");
+    EXPECT_EQ(card.back().qrImagesMade(), 2u);
+}
+
+TEST(RemoteCard, CountdownTicksEverySecond)
+{
+    CardRig rig;
+    MacRemoteCard& card = rig.make();
+    rig.remote.setPairing("ABCD2345", rig.clock.now() + 120);
+    rig.timers.advance(3);
+    EXPECT_EQ(card.model().countdownText(rig.clock.now()), "Enter on iPhone · 117s");
+    rig.clock.advance(200);
+    EXPECT_EQ(card.model().countdownText(rig.clock.now()), "Enter on iPhone · 0s");
+}
+
+TEST(RemoteCard, BackShowsTheCodeAndAQRCodeOfTheLink)
+{
+    CardRig rig;
+    MacRemoteCard& card = rig.make();
+    rig.openPairing("AB2CDEFG");
+    EXPECT_EQ(card.back().codeLabel()->text(), "AB2C-DEFG");
+    EXPECT_TRUE(card.back().codeLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    const QRectF qr = card.back().qrRect();
+    ASSERT_EQ(qr.size(), QSizeF(120, 120));
+    const QRect onCard(card.back().mapTo(&card, qr.topLeft().toPoint()), qr.size().toSize());
+    for (int ratio : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "pixel ratio " << ratio);
+        QImage image(card.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::gray);
+        card.render(&image);
+        const QImage cut = image.copy(QRect(onCard.topLeft() * ratio, onCard.size() * ratio));
+        EXPECT_EQ(test::decodeQRCodes(cut), QStringList{"vimolink://pair?c=AB2CDEFG"});
+        // The quiet zone: four modules of white inside the image.
+        for (QPoint quiet : {QPoint(2, 2), QPoint(10, 60), QPoint(60, 10), QPoint(117, 117), QPoint(60, 110)})
+            EXPECT_EQ(cut.pixelColor(quiet * ratio), QColor(Qt::white)) << quiet.x() << "," << quiet.y();
+    }
+}
+
+TEST(RemoteCard, OutsideTextAndExtremesDrawWithoutHarm)
+{
+    CardRig rig;
+    QList<PairedDevice> many = phones(1000);
+    many[0].name = QString(10'000, QChar(u'W'));
+    many[1].name = QStringLiteral("<b>x</b> \u202Eevil \U0001F600 \u05E9\u05DC\u05D5\u05DD");
+    rig.remote.setPairedDevices(many);
+    rig.remote.setConnectedDeviceIDs({"p2"});
+    MacRemoteCard& card = rig.make(300);
+    EXPECT_EQ(card.model().connectedName(), many[1].name);
+    EXPECT_EQ(card.model().moreText(), "+998");
+    const QImage image = rig.grab();
+    EXPECT_FALSE(image.isNull());
+
+    // A code of 0 or 9 characters, and an expiry that is no number.
+    for (const QString& code : {QString(), QStringLiteral("ABCDEFGHJ")}) {
+        rig.remote.setPairing(code, std::nan(""));
+        rig.timers.advance(3);
+        EXPECT_EQ(card.back().codeLabel()->text(), code);
+        EXPECT_EQ(card.model().countdownText(rig.clock.now()), "Enter on iPhone · 0s");
+        EXPECT_FALSE(rig.grab().isNull());
+        rig.remote.setPairing(std::nullopt, std::nullopt);
+        rig.timers.advance(3);
+    }
+}
+
+TEST(RemoteCard, DestroyedMidTurnLeavesNoTimerBehind)
+{
+    CardRig rig;
+    rig.make();
+    rig.remote.setPairing("ABCD2345", rig.clock.now() + 120);
+    rig.timers.advance(0.1);
+    rig.card.reset();
+    EXPECT_EQ(rig.timers.pendingCount(), 0);
+    rig.timers.advance(5);
+    rig.remote.setPairing(std::nullopt, std::nullopt);
+}
+
+TEST(FlipCard, ProjectionKeepsTheCentreLineAndNarrowsTheFace)
+{
+    const QSizeF size(400, 248);
+    EXPECT_TRUE(FlipCard::faceTransform(size, 0).isIdentity());
+    const QTransform turned = FlipCard::faceTransform(size, 60);
+    EXPECT_EQ(turned.map(QPointF(200, 10)), QPointF(200, 10));
+    const QPointF left = turned.map(QPointF(0, 124));
+    const QPointF right = turned.map(QPointF(400, 124));
+    EXPECT_GT(left.x(), 0);
+    EXPECT_LT(right.x(), 400);
+    // One edge comes nearer and grows, the other goes away and shrinks.
+    const double leftHeight = turned.map(QPointF(0, 248)).y() - turned.map(QPointF(0, 0)).y();
+    const double rightHeight = turned.map(QPointF(400, 248)).y() - turned.map(QPointF(400, 0)).y();
+    EXPECT_NE(leftHeight > 248, rightHeight > 248);
+}
+
+} // namespace
+} // namespace vimo
