@@ -2,18 +2,25 @@
 #include "model/device_identity.h"
 #include "model/device_persistence.h"
 #include "model/widget_cache_service.h"
+#include "platform/appearance/portal_appearance.h"
 #include "platform/clock/clock.h"
+#include "platform/cloud/sqlite_cloud_database.h"
 #include "platform/core/build_settings.h"
 #include "platform/core/paths.h"
 #include "platform/defaults/file_user_defaults_domains.h"
 #include "platform/launch/launch_arguments.h"
+#include "platform/notifications/freedesktop_notification_center.h"
+#include "platform/timer/qt_timers.h"
 #include "platform/widget_center/stamp_file_widget_center.h"
+#include "store/low_battery_alerts.h"
 
-#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QGuiApplication>
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
+    // The notification badge draws text, which needs the GUI application.
+    QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("VimoLink"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(vimo::build::version));
 
@@ -31,6 +38,13 @@ int main(int argc, char* argv[])
     const vimo::WidgetCacheService cache(*domains, widgets);
     cache.save(devices);
     cache.syncLook();
+
+    vimo::QtTimers timers;
+    const auto cloud = std::make_shared<vimo::SqliteCloudDatabase>();
+    vimo::FreedesktopNotificationCenter notifications(QDBusConnection::sessionBus(), timers);
+    const vimo::PortalAppearance appearance(QDBusConnection::sessionBus());
+    vimo::LowBatteryAlerts alerts({cloud, notifications, *domains, appearance, clock});
+    alerts.configure();
 
     return QCoreApplication::exec();
 }

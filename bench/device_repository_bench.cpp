@@ -1,5 +1,6 @@
 // The device repository against a real SQLite file: wall time per operation, and the main thread's
 // own CPU time (the goal: under 5 ms for a fetch of 100 devices; the SQLite work runs on workers).
+#include "bench/main_thread_time.h"
 #include "bench/sample_devices.h"
 #include "model/device_identity.h"
 #include "model/device_repository.h"
@@ -12,16 +13,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <ctime>
-
 namespace {
-
-double mainThreadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 struct Fixture {
     explicit Fixture(int devices)
@@ -48,22 +40,10 @@ struct Fixture {
         vimo::DeviceRepository::create(vimo::DevicePersistence(defaults), database, identity, QStringLiteral("iCloud.bench"));
 };
 
-template <typename Operation>
-void measure(benchmark::State& state, Operation operation)
-{
-    double mainThread = 0;
-    for (auto _ : state) {
-        const double before = mainThreadMilliseconds();
-        operation();
-        mainThread += mainThreadMilliseconds() - before;
-    }
-    state.counters["main_thread_ms"] = benchmark::Counter(mainThread, benchmark::Counter::kAvgIterations);
-}
-
 void fetchAll(benchmark::State& state)
 {
     Fixture fixture(int(state.range(0)));
-    measure(state, [&] {
+    vimo::bench::measure(state, [&] {
         const vimo::DeviceList devices = vimo::test::runTask(fixture.repository->fetchAll());
         if (devices.size() != state.range(0))
             state.SkipWithError("wrong count");
@@ -75,7 +55,7 @@ void upload(benchmark::State& state)
 {
     Fixture fixture(100);
     int level = 0;
-    measure(state, [&] {
+    vimo::bench::measure(state, [&] {
         vimo::DeviceSnapshot mac = vimo::bench::sampleDevice(7);
         mac.batteryLevel = ++level % 101;
         vimo::test::runTask(fixture.repository->upload(mac));

@@ -42,15 +42,6 @@ std::optional<qint64> readLevel(const CloudValue* value)
     return std::nullopt;
 }
 
-// A missing per-record result would otherwise pass for success.
-std::optional<CloudError> failureFor(const QHash<QString, std::optional<CloudError>>& results, const QString& name)
-{
-    const auto found = results.constFind(name);
-    if (found == results.cend())
-        return CloudError(CloudErrorCode::internalError, QStringLiteral("The cloud database gave no result for %1").arg(name));
-    return *found;
-}
-
 // GCC 12 rejects a braced list inside a coroutine ("array used as initializer"); lists are made here.
 template <typename T>
 QList<T> listOf(T element)
@@ -156,7 +147,7 @@ QCoro::Task<void> DeviceRepository::save(CloudRecord record)
     const auto self = shared_from_this();
     const QString name = record.recordName();
     const CloudModifyResult result = co_await m_database->modifyRecords(listOf(std::move(record)), QStringList());
-    if (auto failure = failureFor(result.saveResults, name))
+    if (auto failure = recordFailure(result.saveResults, name))
         throw *failure;
 }
 
@@ -240,7 +231,7 @@ QCoro::Task<void> DeviceRepository::deleteRecord(QString recordName)
     const auto self = shared_from_this();
     const CloudModifyResult result = co_await m_database->modifyRecords(QList<CloudRecord>(), listOf(recordName));
     // A record that is already gone is what was asked for.
-    if (auto failure = failureFor(result.deleteResults, recordName); failure && failure->code() != CloudErrorCode::unknownItem)
+    if (auto failure = recordFailure(result.deleteResults, recordName); failure && failure->code() != CloudErrorCode::unknownItem)
         throw *failure;
     co_await removeFromDirectory(listOf(recordName));
 }

@@ -69,6 +69,18 @@ struct CloudModifyResult {
     QHash<QString, std::optional<CloudError>> deleteResults;
 };
 
+// The failure of one record in saveResults or deleteResults; a record without a result failed too,
+// rather than pass for success.
+inline std::optional<CloudError> recordFailure(const QHash<QString, std::optional<CloudError>>& results,
+                                               const QString& recordName)
+{
+    const auto found = results.constFind(recordName);
+    if (found == results.cend())
+        return CloudError(CloudErrorCode::internalError,
+                          QStringLiteral("The cloud database gave no result for %1").arg(recordName));
+    return *found;
+}
+
 // The private database of the application's cloud container (one zone). Every operation is
 // awaited on the main thread and throws CloudError when the request as a whole fails; per-record
 // failures come back in the results. Subscriptions and records are shared by all of the user's

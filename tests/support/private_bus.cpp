@@ -3,17 +3,51 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 #include <QUuid>
 
 namespace vimo::test {
 
-PrivateBus::PrivateBus() : m_daemon(std::make_unique<QProcess>())
+namespace {
+
+// The session bus's own rules, with one service folder in place of the standard ones.
+QString configWithServices(const QString& serviceDirectory)
 {
+    return QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>%1</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+        .arg(serviceDirectory.toHtmlEscaped());
+}
+
+} // namespace
+
+PrivateBus::PrivateBus(const QString& serviceDirectory) : m_daemon(std::make_unique<QProcess>())
+{
+    QStringList arguments{QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")};
+    if (serviceDirectory.isEmpty()) {
+        arguments << QStringLiteral("--session") << QStringLiteral("--address=unix:tmpdir=/tmp");
+    } else {
+        m_configDirectory = std::make_unique<QTemporaryDir>();
+        QFile config(m_configDirectory->filePath(QStringLiteral("bus.conf")));
+        if (!config.open(QIODevice::WriteOnly) || config.write(configWithServices(serviceDirectory).toUtf8()) < 0)
+            return;
+        config.close();
+        arguments << (QStringLiteral("--config-file=") + config.fileName());
+    }
     m_daemon->setProcessChannelMode(QProcess::SeparateChannels);
-    m_daemon->start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                     QStringLiteral("--print-address=1"), QStringLiteral("--address=unix:tmpdir=/tmp")});
+    m_daemon->start(QStringLiteral("dbus-daemon"), arguments);
     if (!m_daemon->waitForStarted(5'000))
         return;
     const QDeadlineTimer deadline(5'000);

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -17,7 +18,9 @@ namespace vimo::test {
 // once the service owns its bus name.
 class PrivateBus {
 public:
-    PrivateBus();
+    // With a service folder, the bus knows the services described there (".service" files) as
+    // activatable, and no others.
+    explicit PrivateBus(const QString& serviceDirectory = QString());
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
@@ -37,6 +40,7 @@ public:
     void stopServices();
 
 private:
+    std::unique_ptr<QTemporaryDir> m_configDirectory;
     std::unique_ptr<QProcess> m_daemon;
     std::vector<std::unique_ptr<QProcess>> m_services;
     QString m_address;

@@ -1,0 +1,185 @@
+#include "platform/notifications/freedesktop_notification_center.h"
+
+#include "platform/core/error.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusServiceWatcher>
+#include <QPointer>
+
+#include <QCoroDBusPendingCall>
+
+namespace vimo {
+namespace {
+
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
+
+QString service()
+{
+    return QString::fromLatin1(FreedesktopNotificationCenter::kService);
+}
+
+QDBusMessage serverCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(service(), kPath, kInterface, method);
+}
+
+QDBusMessage busCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService, method);
+}
+
+// The reply's first argument, or the call's failure as an Error.
+QVariant firstArgument(const QDBusMessage& reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw Error(reply.errorMessage().isEmpty() ? QStringLiteral("The notification server did not answer")
+                                                   : reply.errorMessage());
+    if (reply.arguments().isEmpty())
+        throw Error(QStringLiteral("The notification server gave an empty answer"));
+    return reply.arguments().constFirst();
+}
+
+} // namespace
+
+FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection sessionBus, Timers& timers, QObject* parent)
+    : NotificationCenter(parent),
+      m_bus(std::move(sessionBus)),
+      m_timers(timers),
+      m_ownerWatcher(std::make_unique<QDBusServiceWatcher>(service(), m_bus, QDBusServiceWatcher::WatchForOwnerChange))
+{
+    // Bound to the server's name: the bus delivers these only from its current owner.
+    m_bus.connect(service(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(onActionInvoked(uint, QString)));
+    m_bus.connect(service(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(onNotificationClosed(uint, uint)));
+    // Another server numbers its notifications afresh; ours from the last one mean nothing to it.
+    connect(m_ownerWatcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &FreedesktopNotificationCenter::forgetPosted);
+}
+
+FreedesktopNotificationCenter::~FreedesktopNotificationCenter() = default;
+
+QCoro::Task<NotificationAuthorizationStatus> FreedesktopNotificationCenter::authorizationStatus()
+{
+    const QPointer<FreedesktopNotificationCenter> self(this);
+    QDBusMessage hasOwner = busCall(QStringLiteral("NameHasOwner"));
+    hasOwner << service();
+    const QDBusMessage owned = co_await m_bus.asyncCall(hasOwner, kCallTimeoutMs);
+    if (!self)
+        co_return NotificationAuthorizationStatus::denied;
+    if (owned.type() == QDBusMessage::ReplyMessage && !owned.arguments().isEmpty() && owned.arguments().constFirst().toBool())
+        co_return NotificationAuthorizationStatus::authorized;
+
+    // Many servers are started by the bus on the first call.
+    const QDBusMessage activatable = co_await m_bus.asyncCall(busCall(QStringLiteral("ListActivatableNames")), kCallTimeoutMs);
+    if (activatable.type() == QDBusMessage::ReplyMessage && !activatable.arguments().isEmpty()
+        && activatable.arguments().constFirst().toStringList().contains(service()))
+        co_return NotificationAuthorizationStatus::authorized;
+    co_return NotificationAuthorizationStatus::denied;
+}
+
+QCoro::Task<bool> FreedesktopNotificationCenter::requestAuthorization()
+{
+    co_return co_await authorizationStatus() == NotificationAuthorizationStatus::authorized;
+}
+
+void FreedesktopNotificationCenter::setCategories(QList<NotificationCategory> categories)
+{
+    m_categories.clear();
+    for (NotificationCategory& category : categories)
+        m_categories.insert(category.identifier, std::move(category.actions));
+}
+
+QCoro::Task<void> FreedesktopNotificationCenter::add(NotificationRequest request)
+{
+    // A newer request of the same identifier replaces one that still waits.
+    m_pending.erase(request.identifier);
+    if (request.delaySeconds && *request.delaySeconds > 0) {
+        const QString identifier = request.identifier;
+        const double delay = *request.delaySeconds;
+        Pending& pending = m_pending[identifier];
+        pending.request = std::move(request);
+        pending.wait = m_timers.after(delay, [this, identifier] { showWhenDue(identifier); });
+        co_return;
+    }
+    co_await show(std::move(request));
+}
+
+QCoro::Task<void> FreedesktopNotificationCenter::showWhenDue(QString identifier)
+{
+    const auto found = m_pending.find(identifier);
+    if (found == m_pending.end())
+        co_return;
+    NotificationRequest request = std::move(found->second.request);
+    m_pending.erase(found);
+    try {
+        co_await show(std::move(request));
+    } catch (const Error&) {
+        // Nobody waits for a reminder's outcome.
+    }
+}
+
+QCoro::Task<void> FreedesktopNotificationCenter::show(NotificationRequest request)
+{
+    const QPointer<FreedesktopNotificationCenter> self(this);
+    const QDBusMessage capabilitiesReply = co_await m_bus.asyncCall(serverCall(QStringLiteral("GetCapabilities")), kCallTimeoutMs);
+    const QStringList capabilities = firstArgument(capabilitiesReply).toStringList();
+    if (!self)
+        co_return;
+
+    QStringList actions;
+    if (capabilities.contains(QStringLiteral("actions"))) {
+        for (const NotificationAction& action : m_categories.value(request.content.categoryIdentifier))
+            actions << action.identifier << action.title;
+    }
+    QVariantMap hints;
+    if (!request.content.attachments.isEmpty())
+        hints.insert(QStringLiteral("image-path"), request.content.attachments.constFirst().url.toString(QUrl::FullyEncoded));
+    // Names come from other devices: never let them read as markup.
+    const QString body = capabilities.contains(QStringLiteral("body-markup")) ? request.content.body.toHtmlEscaped()
+                                                                              : request.content.body;
+    QDBusMessage notify = serverCall(QStringLiteral("Notify"));
+    notify << QString::fromLatin1(kApplicationName) << m_shownIDs.value(request.identifier, 0u) << QString()
+           << request.content.title << body << actions << hints << qint32(-1);
+    const QDBusMessage reply = co_await m_bus.asyncCall(notify, kCallTimeoutMs);
+    const uint id = firstArgument(reply).toUInt();
+    if (!self)
+        co_return;
+
+    if (const uint previous = m_shownIDs.value(request.identifier, 0u); previous != 0 && previous != id)
+        m_posted.remove(previous);
+    m_shownIDs.insert(request.identifier, id);
+    m_posted.insert(id, std::move(request));
+}
+
+void FreedesktopNotificationCenter::onActionInvoked(uint id, const QString& actionKey)
+{
+    const auto found = m_posted.constFind(id);
+    if (found == m_posted.cend())
+        return;
+    NotificationResponse response;
+    response.actionIdentifier = actionKey;
+    response.request = *found;
+    Q_EMIT responseReceived(response);
+}
+
+void FreedesktopNotificationCenter::onNotificationClosed(uint id, uint /*reason*/)
+{
+    const auto found = m_posted.find(id);
+    if (found == m_posted.end())
+        return;
+    m_shownIDs.remove(found->identifier);
+    m_posted.erase(found);
+}
+
+void FreedesktopNotificationCenter::forgetPosted()
+{
+    m_posted.clear();
+    m_shownIDs.clear();
+}
+
+} // namespace vimo

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/notifications/notification_center.h"
+#include "platform/timer/timers.h"
+
+#include <QDBusConnection>
+#include <QHash>
+
+#include <map>
+#include <memory>
+
+class QDBusMessage;
+class QDBusServiceWatcher;
+
+namespace vimo {
+
+// Notifications through the desktop's notification server (org.freedesktop.Notifications) on the
+// session bus. Posting is allowed while the server runs or can be started on demand. Requests with
+// a delay wait in this process and are lost when it ends. Answers count only from the server's
+// current owner and only for notifications that this process posted; a new owner forgets them.
+class FreedesktopNotificationCenter final : public NotificationCenter {
+    Q_OBJECT
+public:
+    static constexpr char kService[] = "org.freedesktop.Notifications";
+    static constexpr char kApplicationName[] = "VimoLink";
+    static constexpr int kCallTimeoutMs = 3'000;
+
+    FreedesktopNotificationCenter(QDBusConnection sessionBus, Timers& timers, QObject* parent = nullptr);
+    ~FreedesktopNotificationCenter() override;
+
+    QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override;
+    QCoro::Task<bool> requestAuthorization() override;
+    void setCategories(QList<NotificationCategory> categories) override;
+    QCoro::Task<void> add(NotificationRequest request) override;
+
+private Q_SLOTS:
+    void onActionInvoked(uint id, const QString& actionKey);
+    void onNotificationClosed(uint id, uint reason);
+
+private:
+    struct Pending {
+        NotificationRequest request;
+        std::unique_ptr<TimerHandle> wait;
+    };
+
+    QCoro::Task<void> show(NotificationRequest request);
+    QCoro::Task<void> showWhenDue(QString identifier);
+    void forgetPosted();
+
+    QDBusConnection m_bus;
+    Timers& m_timers;
+    std::unique_ptr<QDBusServiceWatcher> m_ownerWatcher;
+    QHash<QString, QList<NotificationAction>> m_categories;
+    // The requests on screen by the server's id, and the server's id of each shown identifier.
+    QHash<uint, NotificationRequest> m_posted;
+    QHash<QString, uint> m_shownIDs;
+    std::map<QString, Pending> m_pending;
+};
+
+} // namespace vimo

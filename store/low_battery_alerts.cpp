@@ -1,0 +1,421 @@
+#include "store/low_battery_alerts.h"
+
+#include "model/accessory_kind.h"
+#include "model/accessory_type_overrides.h"
+#include "model/device_age.h"
+#include "platform/clock/clock.h"
+#include "platform/console/console.h"
+#include "platform/defaults/user_defaults.h"
+#include "platform/text/localized.h"
+#include "store/low_battery_badge.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vimo {
+namespace {
+
+constexpr TimePoint kDistantPast = -std::numeric_limits<double>::infinity();
+
+QString text(const char* latin1)
+{
+    return QString::fromLatin1(latin1);
+}
+
+bool isAllowedThreshold(qint64 value)
+{
+    return value == 10 || value == 20 || value == 30;
+}
+
+// An integer, or a number cut toward zero; nothing for anything else.
+std::optional<qint64> recordInteger(const CloudRecord& record, const QString& key)
+{
+    if (const auto* integer = record.valueAs<qint64>(key))
+        return *integer;
+    if (const auto* real = record.valueAs<double>(key); real && std::isfinite(*real) && std::abs(*real) < 1e18)
+        return qint64(std::trunc(*real));
+    return std::nullopt;
+}
+
+const DeviceSnapshot* firstWithID(const DeviceList& devices, const QString& id)
+{
+    const auto found = std::find_if(devices.cbegin(), devices.cend(), [&](const DeviceSnapshot& d) { return d.id == id; });
+    return found == devices.cend() ? nullptr : &*found;
+}
+
+bool isChargingOrFull(const DeviceSnapshot& device)
+{
+    return device.batteryState == DeviceBatteryState::charging || device.batteryState == DeviceBatteryState::full;
+}
+
+bool mayElect(DeviceType type)
+{
+    return type == DeviceType::iPhone || type == DeviceType::iPad || type == DeviceType::mac;
+}
+
+// Clears isEvaluating on every way out of a run, thrown ones included.
+class EvaluationGuard {
+public:
+    EvaluationGuard(QPointer<LowBatteryAlerts> owner, bool& flag) : m_owner(std::move(owner)), m_flag(flag) { m_flag = true; }
+    ~EvaluationGuard()
+    {
+        if (m_owner)
+            m_flag = false;
+    }
+    EvaluationGuard(const EvaluationGuard&) = delete;
+    EvaluationGuard& operator=(const EvaluationGuard&) = delete;
+
+private:
+    QPointer<LowBatteryAlerts> m_owner;
+    bool& m_flag;
+};
+
+} // namespace
+
+LowBatteryAlerts::LowBatteryAlerts(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_lastActiveWrite(kDistantPast), m_lastEvaluation(kDistantPast)
+{
+}
+
+void LowBatteryAlerts::configure()
+{
+    NotificationCategory category;
+    category.identifier = text(kCategory);
+    category.actions.append(NotificationAction{text(kRemindLaterAction), localized(u"Remind in an hour")});
+    m_services.notifications.setCategories(QList<NotificationCategory>{category});
+    connect(&m_services.notifications, &NotificationCenter::responseReceived, this, &LowBatteryAlerts::onResponse,
+            Qt::UniqueConnection);
+}
+
+void LowBatteryAlerts::onResponse(const NotificationResponse& response)
+{
+    scheduleRemindLater(response);
+}
+
+bool LowBatteryAlerts::alertsEnabled() const
+{
+    return m_services.defaults.standard().boolean(text(kEnabledKey)).value_or(true);
+}
+
+int LowBatteryAlerts::threshold() const
+{
+    const qint64 stored = m_services.defaults.standard().integer(text(kThresholdKey)).value_or(0);
+    return isAllowedThreshold(stored) ? int(stored) : 20;
+}
+
+void LowBatteryAlerts::markActive(const QString& deviceID)
+{
+    const TimePoint now = m_services.clock.now();
+    if (!(now - m_lastActiveWrite > kMarkInterval))
+        return;
+    m_lastActiveWrite = now;
+    writeActiveMark(deviceID);
+}
+
+QCoro::Task<void> LowBatteryAlerts::writeActiveMark(QString deviceID)
+{
+    const QPointer<LowBatteryAlerts> self(this);
+    try {
+        CloudRecord record = co_await fetchAlertState();
+        if (!self)
+            co_return;
+        CloudDate activeAt;
+        activeAt.time = m_services.clock.now();
+        record.setValue(text(kActiveDeviceField), deviceID);
+        record.setValue(text(kActiveAtField), activeAt);
+        co_await saveAlertState(std::move(record));
+    } catch (const Error& error) {
+        console::warning("sync", QStringLiteral("Low battery state update failed: ") + error.description());
+    }
+}
+
+QCoro::Task<NotificationAuthorizationStatus> LowBatteryAlerts::authorizationStatus()
+{
+    return m_services.notifications.authorizationStatus();
+}
+
+QCoro::Task<CloudRecord> LowBatteryAlerts::fetchAlertState()
+{
+    const auto database = m_services.database;
+    try {
+        co_return co_await database->fetchRecord(text(kRecordName));
+    } catch (const CloudError& error) {
+        if (error.code() != CloudErrorCode::unknownItem)
+            throw;
+    }
+    co_return CloudRecord(text(kRecordType), text(kRecordName));
+}
+
+QCoro::Task<void> LowBatteryAlerts::saveAlertState(CloudRecord record)
+{
+    const auto database = m_services.database;
+    const QString name = record.recordName();
+    QList<CloudRecord> records;
+    records.append(std::move(record));
+    const CloudModifyResult result = co_await database->modifyRecords(std::move(records), QStringList());
+    if (auto failure = recordFailure(result.saveResults, name))
+        throw *failure;
+}
+
+void LowBatteryAlerts::copyThreshold(const CloudRecord& record)
+{
+    const std::optional<qint64> shared = recordInteger(record, text(kThresholdField));
+    if (shared && isAllowedThreshold(*shared))
+        m_services.defaults.standard().setValue(text(kThresholdKey), *shared);
+}
+
+QCoro::Task<void> LowBatteryAlerts::evaluate(DeviceList devices, QString currentDeviceID)
+{
+    if (!alertsEnabled() || m_isEvaluating)
+        co_return;
+    const TimePoint gateTime = m_services.clock.now();
+    if (!(gateTime - m_lastEvaluation > kEvaluationInterval))
+        co_return;
+    m_lastEvaluation = gateTime;
+
+    const QPointer<LowBatteryAlerts> self(this);
+    const EvaluationGuard guard(self, m_isEvaluating);
+    try {
+        const NotificationAuthorizationStatus status = co_await authorizationStatus();
+        if (!self || (status != NotificationAuthorizationStatus::authorized
+                      && status != NotificationAuthorizationStatus::provisional))
+            co_return;
+
+        std::optional<CloudRecord> fetched;
+        try {
+            fetched = co_await fetchAlertState();
+        } catch (const Error& error) {
+            console::warning("sync", QStringLiteral("Low battery state unavailable: ") + error.description());
+        }
+        if (!self || !fetched)
+            co_return;
+        CloudRecord record = std::move(*fetched);
+
+        copyThreshold(record);
+        const int threshold = this->threshold();
+        const TimePoint now = m_services.clock.now();
+
+        std::optional<QString> activeDeviceID;
+        if (const auto* id = record.valueAs<QString>(text(kActiveDeviceField)))
+            activeDeviceID = *id;
+        std::optional<TimePoint> activeAt;
+        if (const auto* date = record.valueAs<CloudDate>(text(kActiveAtField)))
+            activeAt = date->time;
+        if (electAlerter(devices, activeDeviceID, activeAt, now) != currentDeviceID)
+            co_return;
+
+        AlertedLevels alerted = decodeAlerted(record);
+        bool changed = false;
+        for (auto entry = alerted.begin(); entry != alerted.end();) {
+            const DeviceSnapshot* device = firstWithID(devices, entry->first);
+            if (device && (isChargingOrFull(*device) || device->batteryLevel > threshold + 10)) {
+                entry = alerted.erase(entry);
+                changed = true;
+            } else {
+                ++entry;
+            }
+        }
+
+        const AccessoryTypeOverrides overrides(m_services.defaults);
+        DeviceList candidates;
+        QSet<QString> seen;
+        for (const DeviceSnapshot& device : devices) {
+            if (seen.contains(device.id))
+                continue;
+            seen.insert(device.id);
+            const double age = ageOf(device, now);
+            const bool isCar = device.type == DeviceType::airPods
+                && accessoryKind(device, overrides) == AccessoryKind::car;
+            if (device.id != currentDeviceID && device.type != DeviceType::unknown && (!isCar || age < kFreshAgeLimit)
+                && device.batteryLevel >= 0 && device.batteryLevel <= threshold && !isChargingOrFull(device)
+                && age < kOfflineAge && !alerted.contains(device.id))
+                candidates.append(device);
+        }
+        if (candidates.isEmpty() && !changed)
+            co_return;
+
+        for (const DeviceSnapshot& candidate : candidates) {
+            co_await postNotification(candidate);
+            if (!self)
+                co_return;
+            alerted[candidate.id] = candidate.batteryLevel;
+        }
+        record.setValue(text(kAlertedField), encodeAlerted(alerted));
+        try {
+            co_await saveAlertState(std::move(record));
+        } catch (const Error& error) {
+            console::warning("sync", QStringLiteral("Low battery state not saved: ") + error.description());
+        }
+    } catch (const std::exception&) {
+        // Nothing else throws on purpose; whatever did, the guard has already let go of the run.
+    }
+}
+
+std::optional<QString> LowBatteryAlerts::electAlerter(const DeviceList& devices,
+                                                      const std::optional<QString>& activeDeviceID,
+                                                      std::optional<TimePoint> activeAt, TimePoint now)
+{
+    if (activeDeviceID && activeAt && now - *activeAt < kActiveMarkLifetime) {
+        const DeviceSnapshot* active = firstWithID(devices, *activeDeviceID);
+        if (active && mayElect(active->type))
+            return active->id;
+    }
+    for (const DeviceType type : {DeviceType::iPhone, DeviceType::iPad, DeviceType::mac}) {
+        const DeviceSnapshot* newest = nullptr;
+        for (const DeviceSnapshot& device : devices) {
+            if (device.type == type && (!newest || device.updatedAt > newest->updatedAt))
+                newest = &device;
+        }
+        if (newest)
+            return newest->id;
+    }
+    return std::nullopt;
+}
+
+QString LowBatteryAlerts::encodeAlerted(const AlertedLevels& alerted)
+{
+    QJsonObject object;
+    for (const auto& [id, level] : alerted)
+        object.insert(id, level);
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+AlertedLevels LowBatteryAlerts::decodeAlerted(const CloudRecord& record)
+{
+    const auto* stored = record.valueAs<QString>(text(kAlertedField));
+    if (!stored)
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8());
+    if (!document.isObject())
+        return {};
+    AlertedLevels alerted;
+    const QJsonObject object = document.object();
+    for (auto member = object.begin(); member != object.end(); ++member) {
+        // The parser keeps integral numbers that fit 64 bits as integers (80.0 included).
+        const QVariant value = member.value().toVariant();
+        if (!member.value().isDouble() || value.typeId() != QMetaType::LongLong)
+            return {};
+        alerted[member.key()] = value.toLongLong();
+    }
+    return alerted;
+}
+
+QString LowBatteryAlerts::notificationTitle(const DeviceSnapshot& device)
+{
+    return localized(u"%@ — %lld%%", {device.name, device.batteryLevel});
+}
+
+QString LowBatteryAlerts::notificationBody(const DeviceSnapshot& device, TimePoint now)
+{
+    return localized(u"Time to charge · updated ") + relativeTimeText(device.updatedAt, now);
+}
+
+QCoro::Task<void> LowBatteryAlerts::postNotification(DeviceSnapshot device)
+{
+    NotificationRequest request;
+    request.identifier = QStringLiteral("vimo-low-") + device.id;
+    request.content.title = notificationTitle(device);
+    request.content.body = notificationBody(device, m_services.clock.now());
+    request.content.categoryIdentifier = text(kCategory);
+    request.content.threadIdentifier = text(kThread);
+    request.content.userInfo.insert(text(kDeviceIDInfoKey), device.id);
+    if (auto attachment = makeBadgeAttachment(device))
+        request.content.attachments.append(std::move(*attachment));
+    try {
+        co_await m_services.notifications.add(std::move(request));
+    } catch (const std::exception&) {
+        // A refused notification counts as posted.
+    }
+}
+
+QCoro::Task<void> LowBatteryAlerts::scheduleRemindLater(NotificationResponse response)
+{
+    if (response.actionIdentifier != text(kRemindLaterAction))
+        co_return;
+    NotificationRequest reminder;
+    reminder.identifier = response.request.identifier + QStringLiteral("-later");
+    reminder.content = response.request.content;
+    reminder.content.attachments.clear();
+    reminder.delaySeconds = kReminderDelay;
+    try {
+        co_await m_services.notifications.add(std::move(reminder));
+    } catch (const std::exception&) {
+        // Silent, as for the notification itself.
+    }
+}
+
+ColorScheme LowBatteryAlerts::badgeColorScheme() const
+{
+    switch (m_services.defaults.standard().integer(text(kAppearanceKey)).value_or(0)) {
+    case 1: return ColorScheme::light;
+    case 2: return ColorScheme::dark;
+    default: return m_services.appearance.colorScheme();
+    }
+}
+
+std::optional<NotificationAttachment> LowBatteryAlerts::makeBadgeAttachment(const DeviceSnapshot& device) const
+{
+    const LowBatteryBadge badge{device, currentPalette(m_services.defaults)};
+    const std::optional<AccessoryType> userChoice = device.type == DeviceType::airPods
+        ? AccessoryTypeOverrides(m_services.defaults).accessoryTypeOverride(device.id)
+        : std::nullopt;
+    const QImage image = badge.render(badgeColorScheme(), m_services.clock.now(), userChoice);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || png.isEmpty())
+        return std::nullopt;
+
+    const QString name = QStringLiteral("vimo-low-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+        + QStringLiteral(".png");
+    // Empty when the folder named by TMPDIR does not exist: never fall back on the working folder.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QString path = QDir(folder).filePath(name);
+    // A new file only: whatever already sits at that path, a link included, is left alone.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(png) != png.size() || !file.flush())
+        return std::nullopt;
+    return NotificationAttachment{text(kBadgeIdentifier), QUrl::fromLocalFile(path)};
+}
+
+QString relativeTimeText(TimePoint time, TimePoint now)
+{
+    struct Unit {
+        double seconds;
+        double below; // the next unit from here on
+        QStringView one;
+        QStringView many;
+    };
+    constexpr double minute = 60, hour = 3'600, day = 86'400, week = 7 * day, month = 30 * day, year = 365 * day;
+    static constexpr Unit units[] = {
+        {minute, hour, u"1 minute ago", u"%lld minutes ago"},
+        {hour, day, u"1 hour ago", u"%lld hours ago"},
+        {day, week, u"yesterday", u"%lld days ago"},
+        {week, month, u"last week", u"%lld weeks ago"},
+        {month, year, u"last month", u"%lld months ago"},
+        {year, std::numeric_limits<double>::infinity(), u"last year", u"%lld years ago"},
+    };
+    const double age = now - time;
+    if (!(age >= minute))
+        return localized(u"now");
+    for (const Unit& unit : units) {
+        if (age < unit.below) {
+            const auto count = qint64(age / unit.seconds);
+            return count == 1 ? localized(unit.one) : localized(unit.many, {count});
+        }
+    }
+    return localized(u"now"); // an infinite age has no words
+}
+
+} // namespace vimo

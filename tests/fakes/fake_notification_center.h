@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/core/error.h"
+#include "platform/notifications/notification_center.h"
+
+namespace vimo::test {
+
+// A notification service in memory: records what was asked; adds can fail or wait until release().
+class FakeNotificationCenter final : public NotificationCenter {
+    Q_OBJECT
+public:
+    NotificationAuthorizationStatus status = NotificationAuthorizationStatus::authorized;
+    // Every add in the order asked, accepted or not.
+    QList<NotificationRequest> added;
+    QList<QList<NotificationCategory>> categoryCalls;
+    int statusCalls = 0;
+    int authorizationRequests = 0;
+    bool failAdds = false;
+    bool failStatus = false;
+    bool holdAdds = false;
+
+    int waitingCount() const { return m_waiting; }
+    void release() { Q_EMIT released(); }
+    void respond(const NotificationResponse& response) { Q_EMIT responseReceived(response); }
+
+    QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override
+    {
+        ++statusCalls;
+        if (failStatus)
+            throw Error(QStringLiteral("The notification service did not answer"));
+        co_return status;
+    }
+    QCoro::Task<bool> requestAuthorization() override
+    {
+        ++authorizationRequests;
+        co_return status == NotificationAuthorizationStatus::authorized;
+    }
+    void setCategories(QList<NotificationCategory> categories) override { categoryCalls.append(categories); }
+    QCoro::Task<void> add(NotificationRequest request) override;
+
+Q_SIGNALS:
+    void released();
+
+private:
+    int m_waiting = 0;
+};
+
+} // namespace vimo::test

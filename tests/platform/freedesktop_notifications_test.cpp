@@ -1,0 +1,202 @@
+#include "platform/core/error.h"
+#include "platform/notifications/freedesktop_notification_center.h"
+#include "tests/fakes/fake_timers.h"
+#include "tests/support/private_bus.h"
+#include "tests/support/run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace vimo {
+namespace {
+
+const QString kServer = QStringLiteral("org.freedesktop.Notifications");
+
+NotificationRequest request(const QString& identifier, const QString& title = QStringLiteral("Desk Phone — 7%"))
+{
+    NotificationRequest r;
+    r.identifier = identifier;
+    r.content.title = title;
+    r.content.body = QStringLiteral("Time to charge · updated now");
+    r.content.categoryIdentifier = QStringLiteral("LOW");
+    r.content.userInfo.insert(QStringLiteral("deviceID"), identifier);
+    return r;
+}
+
+class FreedesktopNotificationsTest : public testing::Test {
+protected:
+    test::PrivateBus bus;
+    test::FakeClock clock;
+    test::FakeTimers timers{clock};
+    std::unique_ptr<FreedesktopNotificationCenter> center;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.isRunning());
+        center = std::make_unique<FreedesktopNotificationCenter>(bus.connection(), timers);
+        center->setCategories({{QStringLiteral("LOW"), {{QStringLiteral("LATER"), QStringLiteral("Remind in an hour")}}}});
+    }
+
+    bool startServer(const QString& capabilities = QStringLiteral("actions,body-markup"))
+    {
+        const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("fake_notifications.py"));
+        return bus.startService(QStringLiteral("/usr/bin/python3"), {script, kServer, capabilities}, kServer);
+    }
+
+    QDBusMessage control(const QString& method, const QVariantList& arguments = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(kServer, QStringLiteral("/org/freedesktop/Notifications"),
+                                                           QStringLiteral("org.vimolink.FakeNotifications"), method);
+        call.setArguments(arguments);
+        return bus.connection().call(call);
+    }
+
+    QJsonArray calls()
+    {
+        const QDBusMessage reply = control(QStringLiteral("Calls"));
+        return QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).array();
+    }
+
+    // Signals come through the event loop; waits for the count, or a little while for none.
+    static bool settle(QSignalSpy& spy, int count)
+    {
+        const QDeadlineTimer deadline(count > 0 ? 5'000 : 300);
+        while (spy.count() < count || (count == 0 && !deadline.hasExpired())) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return spy.count() == count;
+    }
+};
+
+TEST_F(FreedesktopNotificationsTest, NotifyCarriesTheContentTheActionsAndTheImage)
+{
+    ASSERT_TRUE(startServer());
+    NotificationRequest first = request(QStringLiteral("vimo-low-A"), QStringLiteral("<b>Kitchen</b> & iPad — 12%"));
+    first.content.body = QStringLiteral("Time to charge · <i>now</i> & then");
+    first.content.attachments.append({QStringLiteral("badge"), QUrl::fromLocalFile(QStringLiteral("/tmp/vimo low.png"))});
+    test::runTask(center->add(first));
+
+    const QJsonArray recorded = calls();
+    ASSERT_EQ(recorded.size(), 1);
+    const QJsonObject call = recorded[0].toObject();
+    EXPECT_EQ(call[u"app_name"].toString(), QStringLiteral("VimoLink"));
+    EXPECT_EQ(call[u"replaces_id"].toInt(), 0);
+    EXPECT_EQ(call[u"summary"].toString(), first.content.title) << "the summary is plain text";
+    EXPECT_EQ(call[u"body"].toString(), QStringLiteral("Time to charge · &lt;i&gt;now&lt;/i&gt; &amp; then"));
+    EXPECT_EQ(call[u"actions"].toArray(), (QJsonArray{QStringLiteral("LATER"), QStringLiteral("Remind in an hour")}));
+    EXPECT_EQ(call[u"hints"].toObject(), (QJsonObject{{QStringLiteral("image-path"), QStringLiteral("file:///tmp/vimo%20low.png")}}));
+    EXPECT_EQ(call[u"expire_timeout"].toInt(), -1);
+}
+
+TEST_F(FreedesktopNotificationsTest, AShownIdentifierIsReplacedAndAServerWithoutActionsGetsNone)
+{
+    ASSERT_TRUE(startServer());
+    test::runTask(center->add(request(QStringLiteral("vimo-low-A"))));
+    test::runTask(center->add(request(QStringLiteral("vimo-low-B"))));
+    ASSERT_EQ(control(QStringLiteral("SetCapabilities"), {QStringList()}).type(), QDBusMessage::ReplyMessage);
+    NotificationRequest again = request(QStringLiteral("vimo-low-A"));
+    again.content.body = QStringLiteral("<kept> as is");
+    test::runTask(center->add(again));
+
+    const QJsonArray recorded = calls();
+    ASSERT_EQ(recorded.size(), 3);
+    EXPECT_EQ(recorded[1].toObject()[u"replaces_id"].toInt(), 0);
+    const QJsonObject replacing = recorded[2].toObject();
+    EXPECT_EQ(replacing[u"replaces_id"].toInt(), 1);
+    EXPECT_TRUE(replacing[u"actions"].toArray().isEmpty());
+    EXPECT_EQ(replacing[u"body"].toString(), QStringLiteral("<kept> as is"));
+}
+
+TEST_F(FreedesktopNotificationsTest, OnlyTheOwnersAnswersForOurOwnNotificationsCount)
+{
+    ASSERT_TRUE(startServer());
+    QSignalSpy responses(center.get(), &NotificationCenter::responseReceived);
+    const NotificationRequest posted = request(QStringLiteral("vimo-low-A"));
+    test::runTask(center->add(posted));
+
+    control(QStringLiteral("ImpostorInvoke"), {1u, QStringLiteral("LATER")});
+    control(QStringLiteral("Invoke"), {77u, QStringLiteral("LATER")});
+    EXPECT_TRUE(settle(responses, 0)) << "an impostor, or a notification of somebody else";
+
+    control(QStringLiteral("Invoke"), {1u, QStringLiteral("LATER")});
+    ASSERT_TRUE(settle(responses, 1));
+    EXPECT_EQ(responses[0][0].value<NotificationResponse>(), (NotificationResponse{QStringLiteral("LATER"), posted}));
+
+    control(QStringLiteral("Close"), {1u});
+    control(QStringLiteral("Invoke"), {1u, QStringLiteral("default")});
+    EXPECT_TRUE(settle(responses, 1)) << "a closed notification is forgotten";
+}
+
+TEST_F(FreedesktopNotificationsTest, ANewServerForgetsTheNotificationsOfTheOldOne)
+{
+    ASSERT_TRUE(startServer());
+    QSignalSpy responses(center.get(), &NotificationCenter::responseReceived);
+    test::runTask(center->add(request(QStringLiteral("vimo-low-A"))));
+    bus.stopServices();
+    ASSERT_TRUE(startServer());
+    control(QStringLiteral("Invoke"), {1u, QStringLiteral("LATER")});
+    EXPECT_TRUE(settle(responses, 0));
+    test::runTask(center->add(request(QStringLiteral("vimo-low-A"))));
+    EXPECT_EQ(calls()[0].toObject()[u"replaces_id"].toInt(), 0);
+}
+
+TEST_F(FreedesktopNotificationsTest, DelayedRequestsWaitInThisProcessAndAreReplacedByIdentifier)
+{
+    ASSERT_TRUE(startServer());
+    NotificationRequest later = request(QStringLiteral("vimo-low-A-later"), QStringLiteral("first"));
+    later.delaySeconds = 3'600;
+    test::runTask(center->add(later));
+    timers.advance(1'800);
+    later.content.title = QStringLiteral("second");
+    test::runTask(center->add(later)); // waits its own full hour
+    timers.advance(3'599);
+    EXPECT_EQ(calls().size(), 0);
+    timers.advance(1);
+    const QDeadlineTimer deadline(5'000);
+    while (calls().isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QJsonArray recorded = calls();
+    ASSERT_EQ(recorded.size(), 1);
+    EXPECT_EQ(recorded[0].toObject()[u"summary"].toString(), QStringLiteral("second"));
+}
+
+TEST_F(FreedesktopNotificationsTest, WithoutAServerNothingIsAllowedAndAddsFail)
+{
+    EXPECT_EQ(test::runTask(center->authorizationStatus()), NotificationAuthorizationStatus::denied);
+    EXPECT_FALSE(test::runTask(center->requestAuthorization()));
+    EXPECT_THROW(test::runTask(center->add(request(QStringLiteral("vimo-low-A")))), Error);
+
+    ASSERT_TRUE(startServer());
+    EXPECT_EQ(test::runTask(center->authorizationStatus()), NotificationAuthorizationStatus::authorized);
+}
+
+TEST(FreedesktopNotificationsActivation, AServerTheBusCanStartCountsAsAllowed)
+{
+    QTemporaryDir services;
+    QFile description(services.filePath(QStringLiteral("org.freedesktop.Notifications.service")));
+    ASSERT_TRUE(description.open(QIODevice::WriteOnly));
+    description.write("[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n");
+    description.close();
+
+    test::PrivateBus bus(services.path());
+    ASSERT_TRUE(bus.isRunning());
+    test::FakeClock clock;
+    test::FakeTimers timers(clock);
+    FreedesktopNotificationCenter center(bus.connection(), timers);
+    EXPECT_EQ(test::runTask(center.authorizationStatus()), NotificationAuthorizationStatus::authorized);
+    EXPECT_TRUE(test::runTask(center.requestAuthorization()));
+}
+
+} // namespace
+} // namespace vimo

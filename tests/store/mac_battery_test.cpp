@@ -1,0 +1,159 @@
+#include "model/device_identity.h"
+#include "platform/core/build_settings.h"
+#include "platform/power/sysfs_power_sources.h"
+#include "store/mac_battery.h"
+#include "tests/fakes/fake_host_info.h"
+#include "tests/fakes/fake_idle_time.h"
+#include "tests/fakes/fake_power_sources.h"
+#include "tests/store/alerts_fixture.h"
+#include "tests/support/power_supply_tree.h"
+#include "tests/support/printers.h"
+
+#include <QCoreApplication>
+
+namespace vimo {
+
+void PrintTo(const MacBatteryReading& r, std::ostream* out)
+{
+    *out << "(" << r.level << ", " << toString(r.state).toStdString() << ", "
+         << (r.detail ? r.detail->toStdString() : std::string("none")) << ")";
+}
+
+namespace {
+
+using State = DeviceBatteryState;
+
+class MacBatteryTest : public test::AlertsTest {
+protected:
+    test::FakePowerSources power;
+    test::FakeHostInfo host;
+    test::FakeIdleTime idle;
+    DeviceIdentity identity{defaults.standardDomain};
+    MacBattery mac{{power, host, idle, identity, clock, alerts}};
+
+    MacBatteryReading readTree(const std::map<QString, QByteArray>& battery, std::optional<bool> mainsOnline)
+    {
+        test::PowerSupplyTree tree;
+        EXPECT_TRUE(tree.add(QStringLiteral("BAT0"), battery));
+        if (mainsOnline) {
+            EXPECT_TRUE(tree.add(QStringLiteral("AC"), {{"type", "Mains"}, {"online", *mainsOnline ? "1" : "0"}}));
+        }
+        const SysfsPowerSources sources(PowerSupplyDirectory(tree.root()), PowerSupplyScope::computer);
+        return MacBattery({sources, host, idle, identity, clock, alerts}).readMacBattery();
+    }
+};
+
+TEST_F(MacBatteryTest, ReadsThisComputersBatteryFromThePowerSupplyClass)
+{
+    const struct {
+        const char* what;
+        std::map<QString, QByteArray> battery;
+        std::optional<bool> mainsOnline;
+        MacBatteryReading expected;
+    } cases[] = {
+        {"on battery", {{"type", "Battery"}, {"capacity", "50"}, {"status", "Discharging"}}, false, {50, State::unplugged, {}}},
+        {"charging", {{"type", "Battery"}, {"capacity", "99"}, {"status", "Charging"}}, true, {99, State::charging, {}}},
+        {"charging at 100", {{"type", "Battery"}, {"capacity", "100"}, {"status", "Charging"}}, true, {100, State::full, {}}},
+        {"599 of 600", {{"type", "Battery"}, {"energy_now", "599"}, {"energy_full", "600"}, {"status", "Discharging"}},
+         false, {99, State::unplugged, {}}},
+        {"600 of 600", {{"type", "Battery"}, {"energy_now", "600"}, {"energy_full", "600"}, {"status", "Discharging"}},
+         false, {100, State::full, {}}},
+        {"held below full on mains", {{"type", "Battery"}, {"capacity", "80"}, {"status", "Not charging"}}, true,
+         {80, State::full, {}}},
+        {"status unknown, no supplies listed", {{"type", "Battery"}, {"capacity", "40"}, {"status", "Unknown"}},
+         std::nullopt, {40, State::unknown, {}}},
+        {"full of nothing", {{"type", "Battery"}, {"energy_now", "0"}, {"energy_full", "0"}, {"status", "Charging"}},
+         true, {0, State::charging, {}}},
+        {"no charge known", {{"type", "Battery"}, {"status", "Discharging"}}, false, {0, State::unplugged, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readTree(c.battery, c.mainsOnline), c.expected);
+    }
+}
+
+TEST_F(MacBatteryTest, OnlyTheFirstSourceCountsAndMistypedKeysTakeTheirDefaults)
+{
+    const auto source = [](std::initializer_list<std::pair<QLatin1StringView, QVariant>> values) {
+        PowerSourceDescription description;
+        for (const auto& [key, value] : values)
+            description.insert(key, value);
+        return description;
+    };
+    const struct {
+        const char* what;
+        QList<PowerSourceDescription> sources;
+        MacBatteryReading expected;
+    } cases[] = {
+        {"no source", {}, {-1, State::charging, QStringLiteral("Plugged in")}},
+        {"empty description", {source({})}, {0, State::unknown, {}}},
+        {"first of two", {source({{power_source::kCurrentCapacity, 30}, {power_source::kPowerSourceState, QStringLiteral("Battery Power")}}),
+                          source({{power_source::kCurrentCapacity, 90}, {power_source::kIsCharging, true}})},
+         {30, State::unplugged, {}}},
+        {"texts and doubles are not integers", {source({{power_source::kCurrentCapacity, QStringLiteral("70")},
+                                                         {power_source::kMaxCapacity, 50.0}})},
+         {0, State::unknown, {}}},
+        {"a text is not a boolean", {source({{power_source::kCurrentCapacity, 60}, {power_source::kIsCharging, QStringLiteral("true")},
+                                             {power_source::kPowerSourceState, QStringLiteral("AC Power")}})},
+         {60, State::full, {}}},
+        {"an unknown power state", {source({{power_source::kCurrentCapacity, 60}, {power_source::kPowerSourceState, QString()}})},
+         {60, State::unknown, {}}},
+        {"negative capacity", {source({{power_source::kCurrentCapacity, -5}, {power_source::kIsCharging, true}})},
+         {0, State::charging, {}}},
+        {"above the maximum", {source({{power_source::kCurrentCapacity, 4200}, {power_source::kMaxCapacity, 4000},
+                                       {power_source::kIsCharging, true}})},
+         {100, State::full, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        power.sources = c.sources;
+        EXPECT_EQ(mac.readMacBattery(), c.expected);
+    }
+}
+
+TEST_F(MacBatteryTest, TheSnapshotDescribesThisComputerNow)
+{
+    power.sources = {{{QStringLiteral("Current Capacity"), 42}, {QStringLiteral("Is Charging"), true}}};
+    DeviceSnapshot expected;
+    expected.id = identity.id();
+    expected.name = QStringLiteral("Studio");
+    expected.type = DeviceType::mac;
+    expected.batteryLevel = 42;
+    expected.batteryState = State::charging;
+    expected.updatedAt = test::kNow;
+    expected.systemVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+    expected.appVersion = QString::fromLatin1(build::version);
+    EXPECT_EQ(mac.makeMacSnapshot(), expected);
+
+    host.name.reset();
+    power.sources.clear();
+    const DeviceSnapshot desktop = mac.makeMacSnapshot();
+    EXPECT_EQ(desktop.name, QStringLiteral("Mac"));
+    EXPECT_EQ(desktop.batteryLevel, -1);
+    EXPECT_EQ(desktop.detail, QStringLiteral("Plugged in"));
+}
+
+TEST_F(MacBatteryTest, RecentInputMarksThisComputerInUse)
+{
+    const struct {
+        std::optional<double> idleSeconds;
+        bool marks;
+    } cases[] = {{119.9, true}, {120, false}, {0, true}, {5'000, false}, {std::nullopt, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.idleSeconds ? *c.idleSeconds : -1.0);
+        test::FakeUserDefaultsDomains own;
+        LowBatteryAlerts ownAlerts({database, notifications, own, appearance, clock});
+        idle.idleSeconds = c.idleSeconds;
+        database->storage().records.clear();
+        MacBattery({power, host, idle, identity, clock, ownAlerts}).activityPing();
+        QCoreApplication::processEvents();
+        const auto stored = storedState();
+        EXPECT_EQ(stored.has_value(), c.marks);
+        if (stored) {
+            EXPECT_EQ(*stored->valueAs<QString>(QStringLiteral("activeDeviceID")), identity.id());
+        }
+    }
+}
+
+} // namespace
+} // namespace vimo
