@@ -1,4 +1,3 @@
-#include "model/demo_devices.h"
 #include "model/device_identity.h"
 #include "model/device_persistence.h"
 #include "model/widget_cache_service.h"
@@ -30,14 +29,17 @@ int main(int argc, char* argv[])
     const vimo::DeviceIdentity identity(domains->standard());
     const vimo::DevicePersistence persistence(domains->standard());
 
-    if (!vimo::isScreenshotMode())
-        vimo::migrateDeviceIDKey(domains->standard());
-    const QString deviceID = identity.id();
-    const vimo::DeviceList devices =
-        vimo::isScreenshotMode() ? vimo::demoDevices(deviceID, clock.now()) : persistence.load();
-    const vimo::WidgetCacheService cache(*domains, widgets);
-    cache.save(devices);
-    cache.syncLook();
+    // In every mode, before anything reads the identifier: a first run in screenshot mode would
+    // otherwise store a new identifier, and the older one would never be copied.
+    vimo::migrateDeviceIDKey(domains->standard());
+    // Made here, on the main thread, before any reader on another thread asks for it.
+    (void)identity.id();
+    // Screenshot mode shows demo devices and leaves the user's stores as they are.
+    if (!vimo::isScreenshotMode()) {
+        const vimo::WidgetCacheService cache(*domains, widgets);
+        cache.save(persistence.load());
+        cache.syncLook();
+    }
 
     vimo::QtTimers timers;
     const auto cloud = std::make_shared<vimo::SqliteCloudDatabase>();

@@ -21,4 +21,11 @@ inline double ageOf(const DeviceSnapshot& device, TimePoint now)
     return std::isnan(age) ? std::numeric_limits<double>::infinity() : age;
 }
 
+// The reading's time for comparisons: an unreadable (NaN) time counts as the oldest rather than
+// as incomparable, which would break every ordering built on it.
+inline double comparableTime(const DeviceSnapshot& device)
+{
+    return std::isnan(device.updatedAt) ? -std::numeric_limits<double>::infinity() : device.updatedAt;
+}
+
 } // namespace vimo

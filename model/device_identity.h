@@ -26,7 +26,7 @@ private:
 
 // Earlier versions kept the identifier under "vimo_link_mac_device_id". Copies it to the current key
 // when only the older key holds one, so this computer keeps its id; the older key stays. Runs at
-// start-up, before anything reads the identifier (never in screenshot mode).
+// start-up, before anything reads the identifier, in every mode.
 void migrateDeviceIDKey(UserDefaults& standard);
 
 } // namespace vimo

@@ -24,13 +24,6 @@ bool isLow(const DeviceSnapshot& device)
         && (device.batteryState == DeviceBatteryState::unknown || device.batteryState == DeviceBatteryState::unplugged);
 }
 
-// An unreadable time sorts as the oldest rather than as incomparable, which would break the
-// ordering a sort relies on.
-double timeKey(const DeviceSnapshot& device)
-{
-    return std::isnan(device.updatedAt) ? -std::numeric_limits<double>::infinity() : device.updatedAt;
-}
-
 } // namespace
 
 bool priorityOrder(const DeviceSnapshot& a, const DeviceSnapshot& b, TimePoint now)
@@ -39,7 +32,7 @@ bool priorityOrder(const DeviceSnapshot& a, const DeviceSnapshot& b, TimePoint n
         return recent;
     if (const bool low = isLow(a); low != isLow(b))
         return low;
-    return timeKey(a) > timeKey(b);
+    return comparableTime(a) > comparableTime(b);
 }
 
 bool priorityOrder(const DeviceSnapshot& a, const DeviceSnapshot& b, const Clock& clock)
@@ -56,7 +49,7 @@ void sortByPriority(DeviceList& devices, TimePoint now)
 void sortNewestFirst(DeviceList& devices)
 {
     std::stable_sort(devices.begin(), devices.end(),
-                     [](const DeviceSnapshot& a, const DeviceSnapshot& b) { return timeKey(a) > timeKey(b); });
+                     [](const DeviceSnapshot& a, const DeviceSnapshot& b) { return comparableTime(a) > comparableTime(b); });
 }
 
 QStringList savedOrderIds(const QString& savedOrder)

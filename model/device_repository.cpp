@@ -103,7 +103,8 @@ std::optional<DeviceSnapshot> DeviceRepository::snapshot(const CloudRecord& reco
     const std::optional<qint64> level = readLevel(record.value(kBatteryLevel));
     const auto* state = record.valueAs<QString>(kBatteryState);
     const auto* updatedAt = record.valueAs<CloudDate>(kUpdatedAt);
-    if (!name || !type || !level || !state || !updatedAt)
+    // A time that is not finite could never be saved again: like a NaN level, it is no reading.
+    if (!name || !type || !level || !state || !updatedAt || !std::isfinite(updatedAt->time))
         return std::nullopt;
 
     DeviceSnapshot snapshot;

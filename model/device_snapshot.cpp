@@ -1,8 +1,10 @@
 #include "model/device_snapshot.h"
 
+#include "model/device_age.h"
 #include "model/name_matching.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vimo {
 namespace {
@@ -29,11 +31,13 @@ bool DeviceSnapshot::isThirdPartyAccessory() const
 
 DeviceSnapshot DeviceSnapshot::merged(const DeviceSnapshot& existing, const DeviceSnapshot& incoming)
 {
-    const bool incomingIsNewer = incoming.updatedAt >= existing.updatedAt;
+    const bool incomingIsNewer = comparableTime(incoming) >= comparableTime(existing);
     const DeviceSnapshot& newer = incomingIsNewer ? incoming : existing;
     const DeviceSnapshot& older = incomingIsNewer ? existing : incoming;
 
-    if (newer.hasLevel() || !older.hasLevel() || newer.updatedAt - older.updatedAt >= kBorrowWindowSeconds)
+    // An older reading of unknown time is too old to lend its level.
+    if (newer.hasLevel() || !older.hasLevel() || std::isnan(older.updatedAt)
+        || newer.updatedAt - older.updatedAt >= kBorrowWindowSeconds)
         return newer;
 
     DeviceSnapshot result = newer;

@@ -14,6 +14,9 @@ struct CanonicalIdOrder {
 // Unicode code point order of two texts.
 bool codePointLess(QStringView a, QStringView b);
 
+// Every separator of the stored id lists: the card order's "," and the accessory kinds' ";" and "=".
+inline constexpr QStringView kStoredIdSeparators = u",;=";
+
 // An id that is empty or holds one of the list's separators would read back as another id or as
 // none, so it cannot be kept in a stored list.
 bool canStoreInList(QStringView id, QStringView separators);

@@ -1,6 +1,7 @@
 #include "remote/peer_keys.h"
 
 #include "platform/core/build_settings.h"
+#include "platform/crypto/crypto.h"
 
 namespace vimo {
 
@@ -23,7 +24,11 @@ bool storePeerKey(Keychain& keychain, const QByteArray& key, const QString& acco
 
 std::optional<QByteArray> loadPeerKey(Keychain& keychain, const QString& account)
 {
-    return keychain.copyData(keychainQuery(account));
+    // A key of any other length was never made by pairing; an empty one would be anyone's.
+    std::optional<QByteArray> key = keychain.copyData(keychainQuery(account));
+    if (key && key->size() != crypto::kChaChaKeySize)
+        return std::nullopt;
+    return key;
 }
 
 void deletePeerKey(Keychain& keychain, const QString& account)

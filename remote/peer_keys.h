@@ -17,7 +17,8 @@ KeychainQuery keychainQuery(const QString& account);
 
 // Replaces any key stored under the account; true when the new key was stored.
 bool storePeerKey(Keychain& keychain, const QByteArray& key, const QString& account);
-// Nothing when there is no key or the keychain failed: both mean the phone is not paired.
+// Nothing when there is no key, the stored key is not 32 bytes long, or the keychain failed: each
+// means the phone is not paired.
 std::optional<QByteArray> loadPeerKey(Keychain& keychain, const QString& account);
 // Whether anything was deleted does not matter to the callers.
 void deletePeerKey(Keychain& keychain, const QString& account);

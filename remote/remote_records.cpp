@@ -30,6 +30,75 @@ bool holdsValidUnicode(const QJsonValue& value)
     return true;
 }
 
+qsizetype keyCount(const QJsonValue& value)
+{
+    qsizetype count = 0;
+    if (value.isArray()) {
+        for (const QJsonValue item : value.toArray())
+            count += keyCount(item);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        count = object.size();
+        for (const QJsonValue item : object)
+            count += keyCount(item);
+    }
+    return count;
+}
+
+struct RawText {
+    bool controlInString = false;
+    qsizetype keys = 0;
+};
+
+// What the parser does not tell: a raw control character inside a string (which JSON forbids,
+// and the parser lets through) and how many member names the text holds. The text is known to
+// parse, so only strings, brackets and commas matter.
+RawText scanRawText(const QByteArray& json)
+{
+    RawText raw;
+    QList<char> open;
+    bool inString = false;
+    bool escaped = false;
+    bool expectName = false;
+    for (const char c : json) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            else if (uchar(c) < 0x20)
+                raw.controlInString = true;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            raw.keys += expectName ? 1 : 0;
+            expectName = false;
+            break;
+        case '{':
+        case '[':
+            open.append(c);
+            expectName = c == '{';
+            break;
+        case '}':
+        case ']':
+            if (!open.isEmpty())
+                open.removeLast();
+            expectName = false;
+            break;
+        case ',':
+            expectName = !open.isEmpty() && open.last() == '{';
+            break;
+        default:
+            break;
+        }
+    }
+    return raw;
+}
+
 [[noreturn]] void wrongType(const QString& key, const char* expected)
 {
     throw Error(QStringLiteral("The value of \"%1\" is not %2.").arg(key, QLatin1StringView(expected)));
@@ -48,6 +117,12 @@ public:
         m_object = document.object();
         if (!holdsValidUnicode(m_object))
             throw Error(QStringLiteral("The record holds text that is not valid Unicode."));
+        const RawText raw = scanRawText(json);
+        if (raw.controlInString)
+            throw Error(QStringLiteral("The record holds a raw control character inside a string."));
+        // The parser keeps the last of repeated names: two readers could take different values.
+        if (raw.keys != keyCount(m_object))
+            throw Error(QStringLiteral("The record repeats a key."));
     }
 
     template <typename T>

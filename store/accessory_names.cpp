@@ -1,6 +1,7 @@
 #include "store/accessory_names.h"
 
 #include "model/name_matching.h"
+#include "model/stored_ids.h"
 
 #include <algorithm>
 #include <array>
@@ -31,9 +32,9 @@ bool isAudioName(const QString& name)
     return !containsAny(folded, kInputWords) && containsAny(folded, kAudioWords);
 }
 
-QString audioDeviceID(const QString& addressOrName)
+QString audioDeviceID(const std::optional<QString>& address, const QString& name)
 {
-    const QString lower = addressOrName.toLower();
+    const QString lower = (address && !address->isEmpty() ? *address : name).toLower();
     QString digits;
     for (const QChar c : lower) {
         if (isHexDigit(c)) {
@@ -42,7 +43,11 @@ QString audioDeviceID(const QString& addressOrName)
                 break;
         }
     }
-    return u"audio-" + (digits.isEmpty() ? lower : digits);
+    if (!digits.isEmpty())
+        return u"audio-" + digits;
+    QString kept = lower;
+    kept.removeIf([](QChar c) { return kStoredIdSeparators.contains(c); });
+    return u"audio-" + kept;
 }
 
 } // namespace vimo

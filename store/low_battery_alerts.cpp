@@ -63,6 +63,40 @@ bool mayElect(DeviceType type)
     return type == DeviceType::iPhone || type == DeviceType::iPad || type == DeviceType::mac;
 }
 
+// Removes the devices that charge or rose clearly above the threshold (the first reading of each id
+// decides); true when any went.
+bool rearm(AlertedLevels& alerted, const DeviceList& devices, int threshold)
+{
+    const auto before = alerted.size();
+    std::erase_if(alerted, [&](const auto& entry) {
+        const DeviceSnapshot* device = firstWithID(devices, entry.first);
+        return device && (isChargingOrFull(*device) || device->batteryLevel > threshold + 10);
+    });
+    return alerted.size() != before;
+}
+
+// The other devices, in list order, whose recent reading is at or below the threshold and not yet
+// warned about. Only the first reading of an id counts; a car counts only while fresh.
+DeviceList lowDevices(const DeviceList& devices, const QString& currentDeviceID, const AlertedLevels& alerted,
+                      int threshold, TimePoint now, const AccessoryTypeOverrideMap& userChoices)
+{
+    DeviceList low;
+    QSet<QString> seen;
+    for (const DeviceSnapshot& device : devices) {
+        if (seen.contains(device.id))
+            continue;
+        seen.insert(device.id);
+        const double age = ageOf(device, now);
+        const bool isCar = device.type == DeviceType::airPods
+            && accessoryKind(device, accessoryTypeOverride(userChoices, device.id)) == AccessoryKind::car;
+        if (device.id != currentDeviceID && device.type != DeviceType::unknown && (!isCar || age < kFreshAgeLimit)
+            && device.batteryLevel >= 0 && device.batteryLevel <= threshold && !isChargingOrFull(device)
+            && age < kOfflineAge && !alerted.contains(device.id))
+            low.append(device);
+    }
+    return low;
+}
+
 // Clears isEvaluating on every way out of a run, thrown ones included.
 class EvaluationGuard {
 public:
@@ -215,33 +249,12 @@ QCoro::Task<void> LowBatteryAlerts::evaluate(DeviceList devices, QString current
             co_return;
 
         AlertedLevels alerted = decodeAlerted(record);
-        bool changed = false;
-        for (auto entry = alerted.begin(); entry != alerted.end();) {
-            const DeviceSnapshot* device = firstWithID(devices, entry->first);
-            if (device && (isChargingOrFull(*device) || device->batteryLevel > threshold + 10)) {
-                entry = alerted.erase(entry);
-                changed = true;
-            } else {
-                ++entry;
-            }
-        }
-
-        const AccessoryTypeOverrides overrides(m_services.defaults);
-        DeviceList candidates;
-        QSet<QString> seen;
-        for (const DeviceSnapshot& device : devices) {
-            if (seen.contains(device.id))
-                continue;
-            seen.insert(device.id);
-            const double age = ageOf(device, now);
-            const bool isCar = device.type == DeviceType::airPods
-                && accessoryKind(device, overrides) == AccessoryKind::car;
-            if (device.id != currentDeviceID && device.type != DeviceType::unknown && (!isCar || age < kFreshAgeLimit)
-                && device.batteryLevel >= 0 && device.batteryLevel <= threshold && !isChargingOrFull(device)
-                && age < kOfflineAge && !alerted.contains(device.id))
-                candidates.append(device);
-        }
-        if (candidates.isEmpty() && !changed)
+        const bool rearmed = rearm(alerted, devices, threshold);
+        // The user's choices are read once per run, not once per accessory.
+        const DeviceList candidates =
+            lowDevices(devices, currentDeviceID, alerted, threshold, now,
+                       AccessoryTypeOverrides(m_services.defaults).loadAccessoryTypeOverrides());
+        if (candidates.isEmpty() && !rearmed)
             co_return;
 
         for (const DeviceSnapshot& candidate : candidates) {
@@ -257,7 +270,7 @@ QCoro::Task<void> LowBatteryAlerts::evaluate(DeviceList devices, QString current
             console::warning("sync", QStringLiteral("Low battery state not saved: ") + error.description());
         }
     } catch (const std::exception&) {
-        // Nothing else throws on purpose; whatever did, the guard has already let go of the run.
+        // An evaluation never fails: whatever else threw ends the run here, and the guard clears the flag.
     }
 }
 

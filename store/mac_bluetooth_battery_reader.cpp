@@ -117,8 +117,8 @@ std::optional<DeviceSnapshot> MacBluetoothBatteryReader::registryReading(const I
     if (!level)
         return std::nullopt;
 
-    const QString address = textValue(properties.value(input_device::kDeviceAddress)).value_or(name);
-    DeviceSnapshot reading = accessoryReading(audioDeviceID(address), name, now, host);
+    const std::optional<QString> address = textValue(properties.value(input_device::kDeviceAddress));
+    DeviceSnapshot reading = accessoryReading(audioDeviceID(address, name), name, now, host);
     reading.batteryLevel = std::clamp<qint64>(*level, 0, 100);
     reading.batteryState = DeviceBatteryState::unplugged;
     reading.detail = registryDetail(left, right, caseLevel);
@@ -140,6 +140,13 @@ DeviceList MacBluetoothBatteryReader::connectedAudioDevices(TimePoint now)
     }
     m_debugInfo = u"via " + m_accessoryMethod + u" | sources: " + describe(sources).join(u", ") + u" | connected: "
         + connectedNames.join(u", ");
+    // Names come from the devices themselves: a long list must not make the line grow without end.
+    if (m_debugInfo.size() > kMaxDebugInfoLength) {
+        qsizetype cut = kMaxDebugInfoLength - 1;
+        if (m_debugInfo.at(cut - 1).isHighSurrogate())
+            --cut;
+        m_debugInfo = m_debugInfo.left(cut) + u'…';
+    }
 
     DeviceList readings;
     for (const BluetoothDevice& device : *paired) {
@@ -156,7 +163,7 @@ DeviceList MacBluetoothBatteryReader::connectedAudioDevices(TimePoint now)
         QString shownName = match ? match->name : name;
         if (shownName.isEmpty())
             shownName = localized(u"Bluetooth audio");
-        DeviceSnapshot reading = accessoryReading(audioDeviceID(device.address.value_or(name)), shownName, now, host);
+        DeviceSnapshot reading = accessoryReading(audioDeviceID(device.address, name), shownName, now, host);
         reading.batteryLevel = match ? match->source.level : -1;
         reading.batteryState = matchedState(match);
         reading.detail = localized(u"Connected to %@", {host});

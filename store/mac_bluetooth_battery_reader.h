@@ -31,7 +31,10 @@ public:
 
     DeviceList read();
 
-    // One line on the last Bluetooth pass, for the diagnostics page.
+    static constexpr qsizetype kMaxDebugInfoLength = 1000;
+
+    // One line on the last Bluetooth pass, for the diagnostics page; at most kMaxDebugInfoLength
+    // characters.
     const QString& debugInfo() const { return m_debugInfo; }
     // Which provider gave the last source table: "iops", "pmset" or "none".
     const QString& accessoryMethod() const { return m_accessoryMethod; }

@@ -15,7 +15,11 @@ namespace {
 
 // Bounded so that a window resized through many card sizes cannot hoard memory.
 constexpr qsizetype kCacheKilobytes = 48 * 1024;
-constexpr qreal kMaxImageSide = 4096;
+// Beyond any screen; also refuses shapes whose coordinates are no finite numbers.
+constexpr qreal kMaxAreaSide = 32768;
+// Larger glows are blurred at a lower resolution and drawn scaled up: a soft glow loses nothing
+// that shows, and every image fits the cache several times over, so none is blurred again.
+constexpr qreal kMaxImageKilobytes = kCacheKilobytes / 4;
 
 thread_local QCache<QByteArray, QImage> t_cache(kCacheKilobytes);
 thread_local quint64 t_renderCount = 0;
@@ -145,20 +149,29 @@ void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColo
     const qreal margin = std::ceil(1.5 * blurRadius) + 1;
     const QRectF area = bounds.adjusted(-margin, -margin, margin, margin);
     const qreal pixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    const qreal widthPixels = std::ceil(area.width() * pixelRatio);
-    const qreal heightPixels = std::ceil(area.height() * pixelRatio);
-    if (!(widthPixels <= kMaxImageSide && heightPixels <= kMaxImageSide))
-        return; // also refuses shapes with coordinates that are no finite numbers
+    if (!(area.width() * pixelRatio <= kMaxAreaSide && area.height() * pixelRatio <= kMaxAreaSide))
+        return;
+    const qreal kilobytes = area.width() * area.height() * pixelRatio * pixelRatio * 4 / 1024;
+    const qreal renderRatio = pixelRatio * (kilobytes <= kMaxImageKilobytes ? 1 : std::sqrt(kMaxImageKilobytes / kilobytes));
+    const qreal widthPixels = std::ceil(area.width() * renderRatio);
+    const qreal heightPixels = std::ceil(area.height() * renderRatio);
 
     const QByteArray key = cacheKey(shape, area.topLeft(), color, blurRadius, offset, outsideOnly, pixelRatio);
-    const QPointF position = area.topLeft() + offset;
+    // Drawn into the logical area: an image blurred at a lower resolution is scaled up smoothly.
+    const auto draw = [&](const QImage& image) {
+        const QRectF target(area.topLeft() + offset, QSizeF(image.size()) / image.devicePixelRatio());
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, renderRatio < pixelRatio);
+        painter.drawImage(target, image);
+        painter.restore();
+    };
     if (const QImage* cached = t_cache.object(key)) {
-        painter.drawImage(position, *cached);
+        draw(*cached);
         return;
     }
     const QImage rendered = renderShadow(shape.translated(-area.topLeft()), QSize(int(widthPixels), int(heightPixels)),
-                                         pixelRatio, color, blurRadius, offset, outsideOnly);
-    painter.drawImage(position, rendered);
+                                         renderRatio, color, blurRadius, offset, outsideOnly);
+    draw(rendered);
     t_cache.insert(key, new QImage(rendered), std::max<qsizetype>(1, rendered.sizeInBytes() / 1024));
 }
 

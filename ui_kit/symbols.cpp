@@ -63,8 +63,9 @@ constexpr SymbolGlyph kGlyphs[] = {
     {u"speaker.wave.3.fill", u"volume_up"},
     {u"sun.min.fill", u"brightness_low"},
     {u"sun.max.fill", u"brightness_high"},
-    {u"light.min", u"brightness_5"},
-    {u"light.max", u"brightness_7"},
+    // The keyboard light has a keyboard of its own, so it never reads as the display's sun.
+    {u"light.min", u"keyboard_alt"},
+    {u"light.max", u"keyboard"},
 };
 
 } // namespace

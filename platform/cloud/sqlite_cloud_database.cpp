@@ -2,7 +2,9 @@
 
 #include "platform/cloud/sqlite_cloud_store.h"
 #include "platform/cloud/sqlite_connection.h"
+#include "platform/console/console.h"
 #include "platform/core/paths.h"
+#include "platform/core/private_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,20 +14,23 @@
 
 #include <QCoroFuture>
 
+#include <sys/stat.h>
+
 namespace vimo {
 namespace {
 
 template <typename T>
 using Outcome = std::variant<T, CloudError>;
 
+QString directoryOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
 // The folder holds the user's private readings: made for the user alone.
 void ensureDirectory(const QString& path)
 {
-    const QString directory = QFileInfo(path).absolutePath();
-    if (QFileInfo::exists(directory))
-        return;
-    if (QDir().mkpath(directory))
-        QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    private_files::makeDirectory(directoryOf(path));
 }
 
 template <typename Work>
@@ -89,11 +94,51 @@ QCoro::Task<CloudAccountStatus> statusOf(QFuture<Outcome<CloudAccountStatus>> jo
 
 } // namespace
 
+namespace {
+
+// Which file a path names: another process may delete the file and make a new one in its place.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    static std::optional<FileIdentity> of(const QString& path)
+    {
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return std::nullopt;
+        return FileIdentity{info.st_dev, info.st_ino};
+    }
+    bool operator==(const FileIdentity&) const = default;
+};
+
+} // namespace
+
+// A connection kept open for the polls, and where in the change log they stand.
 struct SqliteCloudDatabase::Watch {
-    explicit Watch(const QString& path) : connection(path), store(connection) {}
+    // Opens the file (making it when missing) and starts at its current change.
+    explicit Watch(const QString& path) : connection(path), store(connection), file(FileIdentity::of(path))
+    {
+        dataVersion = store.dataVersion();
+        lastChange = store.lastChange();
+    }
+
+    // The subscriptions lived in the file this one replaces; the user's devices made them once,
+    // at their start, and would not make them again for the new file.
+    void adoptSubscriptions(Watch& replaced)
+    {
+        try {
+            for (const CloudSubscription& subscription : replaced.store.subscriptions()) {
+                if (!store.subscription(subscription.subscriptionID))
+                    store.saveSubscription(subscription);
+            }
+        } catch (const CloudError&) {
+            // The old file cannot be read any more: the new one watches what it has.
+        }
+    }
 
     sqlite::Connection connection;
     sqlite::CloudStore store;
+    std::optional<FileIdentity> file;
     qint64 dataVersion = 0;
     qint64 lastChange = 0;
 };
@@ -109,6 +154,9 @@ QString SqliteCloudDatabase::defaultPath()
 SqliteCloudDatabase::SqliteCloudDatabase(QString path, QObject* parent)
     : CloudDatabase(parent), m_path(std::move(path)), m_writer(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
+    // A folder made by someone else, or loosened later, is the user's to mend; we only say so.
+    if (private_files::isOpenToOthers(directoryOf(m_path)))
+        console::warning("sync", QStringLiteral("The folder of the cloud records, %1, is open to other users").arg(directoryOf(m_path)));
     m_pollTimer.setInterval(kPushPollInterval);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { checkForChanges(); });
 }
@@ -178,10 +226,7 @@ QCoro::Task<void> SqliteCloudDatabase::registerForPushes()
     auto opening = QtConcurrent::run([path = m_path] {
         return catchingFailures([&] {
             ensureDirectory(path);
-            auto watch = std::make_shared<Watch>(path);
-            watch->dataVersion = watch->store.dataVersion();
-            watch->lastChange = watch->store.lastChange();
-            return watch;
+            return std::make_shared<Watch>(path);
         });
     });
     std::shared_ptr<Watch> watch = valueOrThrow(co_await opening);
@@ -200,22 +245,46 @@ QCoro::Task<void> SqliteCloudDatabase::checkForChanges()
     m_checking = true;
     QPointer<SqliteCloudDatabase> self(this);
     // The watch connection is only ever used by this one job at a time.
-    auto looking = QtConcurrent::run([watch = m_watch, writer = m_writer] {
+    auto looking = QtConcurrent::run([watch = m_watch, writer = m_writer, path = m_path] {
         return catchingFailures([&] {
-            const qint64 version = watch->store.dataVersion();
-            if (version == watch->dataVersion)
-                return false;
-            watch->dataVersion = version;
-            const auto changes = watch->store.changesSince(watch->lastChange, writer);
-            watch->lastChange = changes.lastChange;
-            return changes.matchesSubscription;
+            Look look;
+            Watch* current = watch.get();
+            // A connection to a file that was deleted and made anew would never see another
+            // change: follow the path to the file that is there now. Everything in that file was
+            // written after the old one was gone, so none of it has been seen.
+            const bool replaced = FileIdentity::of(path) != watch->file;
+            if (replaced) {
+                ensureDirectory(path);
+                look.replacement = std::make_shared<Watch>(path);
+                look.replacement->adoptSubscriptions(*watch);
+                look.replacement->lastChange = 0;
+                current = look.replacement.get();
+            }
+            const qint64 version = current->store.dataVersion();
+            if (!replaced && version == current->dataVersion)
+                return look;
+            current->dataVersion = version;
+            const auto changes = current->store.changesSince(current->lastChange, writer);
+            current->lastChange = changes.lastChange;
+            look.changed = changes.matchesSubscription;
+            return look;
         });
     });
-    const Outcome<bool> outcome = co_await looking;
-    if (!self)
+    Outcome<Look> outcome = co_await looking;
+    if (!self) {
+        if (auto* look = std::get_if<Look>(&outcome))
+            releaseOnWorker(std::move(look->replacement));
         co_return;
+    }
     m_checking = false;
-    if (const bool* changed = std::get_if<bool>(&outcome); changed && *changed)
+    auto* look = std::get_if<Look>(&outcome);
+    if (!look)
+        co_return;
+    if (look->replacement) {
+        console::warning("sync", QStringLiteral("The cloud database at %1 was replaced; watching the new file").arg(m_path));
+        releaseOnWorker(std::exchange(m_watch, std::move(look->replacement)));
+    }
+    if (look->changed)
         Q_EMIT pushReceived();
 }
 

@@ -41,11 +41,18 @@ public:
     QCoro::Task<void> registerForPushes() override;
 
     // One look at the change counter, as each poll makes it. Skipped while the previous one runs;
-    // a failed look is given up silently until the next.
+    // a failed look is given up silently until the next. When the file at the path is no longer
+    // the one watched (deleted and made anew), the watch moves to the new file, from its first
+    // change on (all of it was written after the watched file was gone).
     QCoro::Task<void> checkForChanges();
 
 private:
     struct Watch;
+    // What one look found: a change to push, or a new file to watch from now on.
+    struct Look {
+        bool changed = false;
+        std::shared_ptr<Watch> replacement;
+    };
 
     QString m_path;
     // Names this process's changes in the change log, so that they never push to itself.

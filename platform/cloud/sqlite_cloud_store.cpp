@@ -96,6 +96,42 @@ QByteArray encodeList(const CloudList& list)
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
+// One element as encodeList writes it; anything else (a malformed integer text, a number that is
+// not one) makes the whole list unreadable rather than a made-up value.
+std::optional<CloudScalar> decodeListElement(Kind kind, const QJsonValue& value)
+{
+    switch (kind) {
+    case Kind::string:
+        if (value.isString())
+            return value.toString();
+        break;
+    case Kind::integer: {
+        bool ok = false;
+        const qint64 number = value.toString().toLongLong(&ok);
+        if (value.isString() && ok)
+            return number;
+        break;
+    }
+    case Kind::real:
+        if (value.isDouble() && std::isfinite(value.toDouble()))
+            return value.toDouble();
+        break;
+    case Kind::date:
+        if (value.isDouble() && std::isfinite(value.toDouble()))
+            return CloudDate{value.toDouble()};
+        break;
+    case Kind::bytes:
+        if (value.isString()) {
+            if (auto bytes = QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors))
+                return *bytes;
+        }
+        break;
+    case Kind::list:
+        break;
+    }
+    return std::nullopt;
+}
+
 std::optional<CloudList> decodeList(const QByteArray& json)
 {
     const QJsonDocument document = QJsonDocument::fromJson(json);
@@ -104,28 +140,12 @@ std::optional<CloudList> decodeList(const QByteArray& json)
     CloudList list;
     for (const QJsonValue& entry : document.array()) {
         const QJsonArray pair = entry.toArray();
-        if (pair.size() != 2)
+        if (pair.size() != 2 || !pair.at(0).isDouble())
             return std::nullopt;
-        const QJsonValue value = pair.at(1);
-        switch (Kind(pair.at(0).toInteger())) {
-        case Kind::string:
-            list.append(value.toString());
-            break;
-        case Kind::integer:
-            list.append(value.toString().toLongLong());
-            break;
-        case Kind::real:
-            list.append(value.toDouble());
-            break;
-        case Kind::date:
-            list.append(CloudDate{value.toDouble()});
-            break;
-        case Kind::bytes:
-            list.append(QByteArray::fromBase64(value.toString().toLatin1()));
-            break;
-        default:
+        auto element = decodeListElement(Kind(pair.at(0).toInteger()), pair.at(1));
+        if (!element)
             return std::nullopt;
-        }
+        list.append(std::move(*element));
     }
     return list;
 }
@@ -145,8 +165,9 @@ std::pair<Kind, Value> encodeField(const CloudValue& value)
     return {Kind::list, encodeList(std::get<CloudList>(value))};
 }
 
-// A stored value whose column type does not fit its kind was damaged outside this code: the field
-// then reads as absent rather than as something it never was.
+// A stored value whose column type does not fit its kind, or a number that is not finite (which
+// this code never writes), was damaged outside this code: the field then reads as absent rather
+// than as something it never was.
 std::optional<CloudValue> decodeField(Kind kind, const Value& stored)
 {
     switch (kind) {
@@ -160,7 +181,7 @@ std::optional<CloudValue> decodeField(Kind kind, const Value& stored)
         break;
     case Kind::real:
     case Kind::date:
-        if (const auto* real = std::get_if<double>(&stored))
+        if (const auto* real = std::get_if<double>(&stored); real && std::isfinite(*real))
             return kind == Kind::real ? CloudValue(*real) : CloudValue(CloudDate{*real});
         break;
     case Kind::bytes:
@@ -322,17 +343,35 @@ CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToS
     return result;
 }
 
+namespace {
+
+CloudSubscription subscriptionFrom(const Statement& row, QString subscriptionID)
+{
+    CloudSubscription subscription;
+    subscription.subscriptionID = std::move(subscriptionID);
+    subscription.recordType = row.text(0);
+    subscription.firesOn = CloudSubscription::FiresOn::fromInt(int(row.integer(1)));
+    return subscription;
+}
+
+} // namespace
+
 std::optional<CloudSubscription> CloudStore::subscription(const QString& subscriptionID)
 {
     Statement query = m_connection.prepare("SELECT record_type, fires_on FROM subscriptions WHERE id = ?1");
     query.bind(1, subscriptionID);
     if (!query.step())
         return std::nullopt;
-    CloudSubscription subscription;
-    subscription.subscriptionID = subscriptionID;
-    subscription.recordType = query.text(0);
-    subscription.firesOn = CloudSubscription::FiresOn::fromInt(int(query.integer(1)));
-    return subscription;
+    return subscriptionFrom(query, subscriptionID);
+}
+
+QList<CloudSubscription> CloudStore::subscriptions()
+{
+    QList<CloudSubscription> all;
+    Statement query = m_connection.prepare("SELECT record_type, fires_on, id FROM subscriptions ORDER BY id");
+    while (query.step())
+        all.append(subscriptionFrom(query, query.text(2)));
+    return all;
 }
 
 void CloudStore::saveSubscription(const CloudSubscription& subscription)

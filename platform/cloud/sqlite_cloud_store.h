@@ -20,6 +20,7 @@ public:
                                     const QString& writer);
 
     std::optional<CloudSubscription> subscription(const QString& subscriptionID);
+    QList<CloudSubscription> subscriptions();
     void saveSubscription(const CloudSubscription& subscription);
 
     QString userRecordName();

@@ -23,12 +23,11 @@ UserDefaults& FileUserDefaultsDomains::standard()
 
 UserDefaults* FileUserDefaultsDomains::appGroup()
 {
-    // Checked on every open: the folder may become unusable, or usable again, while we run.
-    if (!JsonFileUserDefaults::canOpen(m_appGroupDirectory))
-        return nullptr;
+    // Checked on every open, cheaply (the file is read again only when it changed): the folder
+    // may become unusable, or usable again, while we run.
     if (!m_appGroup)
         m_appGroup = std::make_unique<JsonFileUserDefaults>(m_appGroupDirectory);
-    return m_appGroup.get();
+    return m_appGroup->canOpen() ? m_appGroup.get() : nullptr;
 }
 
 } // namespace vimo

@@ -1,6 +1,7 @@
 #include "platform/defaults/json_file_user_defaults.h"
 
 #include "platform/console/console.h"
+#include "platform/core/private_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,9 +11,13 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace vimo {
 
@@ -49,6 +54,74 @@ std::optional<struct stat> statFile(const QString& path)
         return std::nullopt;
     return info;
 }
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor) : m_descriptor(descriptor) {}
+    ~FileDescriptor()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_descriptor; }
+
+private:
+    int m_descriptor;
+};
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The file's bytes, or why it cannot be opened. Only a regular file of bounded size is read: a
+// FIFO would block the reader, and a link to a device could be endless.
+std::variant<QByteArray, QString> readRegularFile(const QString& path)
+{
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0)
+        return systemError();
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        return systemError();
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("not a regular file");
+    const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(JsonFileUserDefaults::kMaxFileBytes);
+    if (info.st_size > JsonFileUserDefaults::kMaxFileBytes)
+        return tooLarge;
+    QFile reader;
+    if (!reader.open(file.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return reader.errorString();
+    QByteArray bytes = reader.read(JsonFileUserDefaults::kMaxFileBytes + 1);
+    if (bytes.size() > JsonFileUserDefaults::kMaxFileBytes)
+        return tooLarge;
+    return bytes;
+}
+
+// Held for one re-read, change and commit; other processes' writers wait for it.
+class DomainLock {
+public:
+    explicit DomainLock(const QString& path)
+        : m_file(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600))
+    {
+        if (m_file.get() < 0)
+            return;
+        int result = 0;
+        do
+            result = ::flock(m_file.get(), LOCK_EX);
+        while (result != 0 && errno == EINTR);
+        m_held = result == 0;
+    }
+
+    bool held() const { return m_held; }
+
+private:
+    FileDescriptor m_file;
+    bool m_held = false;
+};
 
 QJsonObject encodeValue(const DefaultsValue& value)
 {
@@ -104,16 +177,23 @@ std::optional<DefaultsValue> decodeValue(const QJsonValue& entry)
     return std::nullopt;
 }
 
-QByteArray encodeFile(const QMap<QString, DefaultsValue>& values)
+// Entries we cannot read go back first, so that a value of ours under the same key wins.
+QByteArray encodeFile(const QMap<QString, DefaultsValue>& values, QJsonObject root)
 {
-    QJsonObject root;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         root.insert(it.key(), encodeValue(it.value()));
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-// Returns the values, or an explanation of why the file is not a preferences file.
-std::variant<QMap<QString, DefaultsValue>, QString> decodeFile(const QByteArray& bytes)
+struct DecodedFile {
+    QMap<QString, DefaultsValue> values;
+    QJsonObject unreadEntries;
+};
+
+// The values, or why the file is not a preferences file at all. Single entries of a kind this
+// version does not know, or with a value it cannot take, are set apart, not fatal: a later
+// version may have written them.
+std::variant<DecodedFile, QString> decodeFile(const QByteArray& bytes)
 {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -121,15 +201,15 @@ std::variant<QMap<QString, DefaultsValue>, QString> decodeFile(const QByteArray&
         return parseError.errorString();
     if (!document.isObject())
         return QStringLiteral("the top level is not an object");
-    QMap<QString, DefaultsValue> values;
+    DecodedFile decoded;
     const QJsonObject root = document.object();
     for (auto it = root.begin(); it != root.end(); ++it) {
-        auto value = decodeValue(it.value());
-        if (!value)
-            return QStringLiteral("the entry \"%1\" has no readable value").arg(it.key());
-        values.insert(it.key(), std::move(*value));
+        if (auto value = decodeValue(it.value()))
+            decoded.values.insert(it.key(), std::move(*value));
+        else
+            decoded.unreadEntries.insert(it.key(), it.value());
     }
-    return values;
+    return decoded;
 }
 
 } // namespace
@@ -141,15 +221,12 @@ JsonFileUserDefaults::JsonFileUserDefaults(QString directory, QObject* parent)
 
 JsonFileUserDefaults::~JsonFileUserDefaults() = default;
 
-bool JsonFileUserDefaults::canOpen(const QString& directory)
+bool JsonFileUserDefaults::canOpen() const
 {
-    if (!QDir().mkpath(directory))
+    if (!private_files::canMakeDirectory(m_directory))
         return false;
-    const QString path = QDir(directory).filePath(QString::fromLatin1(kFileName));
-    if (!QFile::exists(path))
-        return true;
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly);
+    refresh();
+    return !m_blockedByUnreadableFile;
 }
 
 QString JsonFileUserDefaults::filePath() const
@@ -168,25 +245,39 @@ std::optional<DefaultsValue> JsonFileUserDefaults::read(const QString& key) cons
 
 bool JsonFileUserDefaults::write(const QString& key, const std::optional<DefaultsValue>& value)
 {
+    if (!private_files::makeDirectory(m_directory)) {
+        console::warning(kArea, QStringLiteral("Could not write %1: its folder cannot be made").arg(filePath()));
+        return false;
+    }
+    const DomainLock lock(QDir(m_directory).filePath(QString::fromLatin1(kLockFileName)));
+    if (!lock.held()) {
+        console::warning(kArea, QStringLiteral("Could not write %1: %2").arg(filePath(), systemError()));
+        return false;
+    }
+    // What another process committed while we waited is the base of this change.
     refresh();
     if (m_blockedByUnreadableFile) {
         console::warning(kArea, QStringLiteral("Not writing %1: the file on disk could not be read").arg(filePath()));
         return false;
     }
     Values next = m_values;
+    QJsonObject nextUnread = m_unreadEntries;
+    nextUnread.remove(key);
     if (value)
         next.insert(key, *value);
     else
         next.remove(key);
 
     QSaveFile file(filePath());
-    const bool saved = QDir().mkpath(m_directory) && file.open(QIODevice::WriteOnly)
-        && file.write(encodeFile(next)) >= 0 && file.commit();
+    // The mode is set on the temporary file, before anything is written into it.
+    const bool saved = file.open(QIODevice::WriteOnly) && file.setPermissions(private_files::kOwnerOnlyFile)
+        && file.write(encodeFile(next, nextUnread)) >= 0 && file.commit();
     if (!saved) {
         console::warning(kArea, QStringLiteral("Could not write %1: %2").arg(filePath(), file.errorString()));
         return false;
     }
     m_values = std::move(next);
+    m_unreadEntries = std::move(nextUnread);
     if (const auto info = statFile(filePath()))
         m_loadedStamp = std::make_unique<FileStamp>(FileStamp::of(*info));
     return true;
@@ -214,26 +305,35 @@ void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp) const
     m_blockedByUnreadableFile = false;
     if (!stamp) {
         m_values.clear();
+        m_unreadEntries = {};
         announceChanges(before);
         return;
     }
 
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto bytes = readRegularFile(filePath());
+    if (const auto* reason = std::get_if<QString>(&bytes)) {
         // Keep what we knew and never write over a file we could not read. The stamp stays, so
-        // the file is tried again only once it changes (its mode included).
+        // the file is tried again (and warned about again) only once it changes.
+        console::warning(kArea, QStringLiteral("Preferences %1 cannot be opened (%2)").arg(filePath(), *reason));
         m_blockedByUnreadableFile = true;
         return;
     }
-    auto decoded = decodeFile(file.readAll());
-    if (auto* reason = std::get_if<QString>(&decoded)) {
+    auto decoded = decodeFile(std::get<QByteArray>(bytes));
+    if (const auto* reason = std::get_if<QString>(&decoded)) {
         if (moveAside(*reason))
             m_loadedStamp.reset();
         else
             m_blockedByUnreadableFile = true;
         m_values.clear();
+        m_unreadEntries = {};
     } else {
-        m_values = std::move(std::get<Values>(decoded));
+        DecodedFile& file = std::get<DecodedFile>(decoded);
+        m_values = std::move(file.values);
+        m_unreadEntries = std::move(file.unreadEntries);
+        if (!m_unreadEntries.isEmpty()) {
+            console::warning(kArea, QStringLiteral("Skipped entries of %1 that this version cannot read, kept as they are: %2")
+                                        .arg(filePath(), m_unreadEntries.keys().join(QStringLiteral(", "))));
+        }
     }
     announceChanges(before);
 }

@@ -1,6 +1,7 @@
 #include "platform/keychain/file_keychain.h"
 
 #include "platform/console/console.h"
+#include "platform/core/private_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,9 +11,6 @@
 
 namespace vimo {
 namespace {
-
-constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions kOwnerOnlyDirectory = kOwnerOnlyFile | QFileDevice::ExeOwner;
 
 // {"<service>": {"<account>": "<Base64 secret>"}}
 std::optional<QJsonObject> decodeItems(const QByteArray& bytes)
@@ -110,11 +108,11 @@ std::optional<QJsonObject> FileKeychain::itemsForChange()
 
 bool FileKeychain::writeItems(const QJsonObject& items)
 {
-    if (!QDir().mkpath(m_directory) || !QFile::setPermissions(m_directory, kOwnerOnlyDirectory))
+    if (!private_files::makeDirectory(m_directory) || !QFile::setPermissions(m_directory, private_files::kOwnerOnlyDirectory))
         return false;
     QSaveFile file(filePath());
     // The permissions are set on the temporary file, before any secret is written into it.
-    return file.open(QIODevice::WriteOnly) && file.setPermissions(kOwnerOnlyFile)
+    return file.open(QIODevice::WriteOnly) && file.setPermissions(private_files::kOwnerOnlyFile)
         && file.write(QJsonDocument(items).toJson(QJsonDocument::Compact)) >= 0 && file.commit();
 }
 

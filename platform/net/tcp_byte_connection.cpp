@@ -152,6 +152,9 @@ void TcpByteConnection::handleBytesWritten(qint64 count)
         if (completion)
             completion(std::nullopt);
     }
+    // A receive held back by the backlog may go now.
+    if (self)
+        deliverReceive();
 }
 
 void TcpByteConnection::failPendingSends()
@@ -173,6 +176,8 @@ void TcpByteConnection::failPendingSends()
 void TcpByteConnection::deliverReceive()
 {
     if (!m_receive || m_cancelled || !m_socket)
+        return;
+    if (!m_failure && m_socket->bytesToWrite() > kWriteBacklogLimit)
         return;
     QByteArray data;
     Failure failure;

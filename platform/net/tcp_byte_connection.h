@@ -14,9 +14,15 @@ namespace vimo {
 // A ByteConnection over a connected QTcpSocket, which it takes over (the socket's parent is
 // cleared). The socket is released with deleteLater, so the connection may be destroyed from
 // inside one of its own completions.
+//
+// A peer that sends and never reads must not make us queue its answers without end: while more
+// than kWriteBacklogLimit bytes wait to be written, a receive is held back (the kernel's window
+// then stops the peer), and it is delivered once the backlog falls below the limit again.
 class TcpByteConnection final : public QObject, public ByteConnection {
     Q_OBJECT
 public:
+    static constexpr qint64 kWriteBacklogLimit = 256 * 1024;
+
     TcpByteConnection(QTcpSocket* socket, const TcpSocketOptions& options);
     ~TcpByteConnection() override;
 

@@ -37,7 +37,8 @@ std::optional<std::pair<qint64, qint64>> readCounters(const QDir& entry)
     for (const auto& [now, full] : {std::pair{u"energy_now", u"energy_full"}, std::pair{u"charge_now", u"charge_full"}}) {
         const auto current = readInteger(entry, QString::fromUtf16(now));
         const auto maximum = readInteger(entry, QString::fromUtf16(full));
-        if (current && maximum)
+        // A full value of zero or less gives no share to take, whatever the current one says.
+        if (current && maximum && *maximum > 0)
             return std::pair{*current, *maximum};
     }
     return std::nullopt;
@@ -80,7 +81,10 @@ QList<PowerSupply> PowerSupplyDirectory::supplies() const
         supply.modelName = readAttribute(entry, QStringLiteral("model_name")).value_or(QString());
         supply.online = readFlag(entry, QStringLiteral("online"));
         supply.present = readFlag(entry, QStringLiteral("present"));
+        // A negative percent is a driver's error, not an empty battery.
         supply.capacity = readInteger(entry, QStringLiteral("capacity"));
+        if (supply.capacity && *supply.capacity < 0)
+            supply.capacity.reset();
         supply.counters = readCounters(entry);
         supply.deviceAddress = readDeviceAddress(entry);
         result.append(std::move(supply));

@@ -1,6 +1,7 @@
 #include "platform/widget_center/stamp_file_widget_center.h"
 
 #include "platform/console/console.h"
+#include "platform/core/private_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,7 +17,7 @@ void StampFileWidgetCenter::reloadAllTimelines()
 {
     QSaveFile file(QDir(m_directory).filePath(QString::fromLatin1(kStampFileName)));
     const QByteArray stamp = QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '\n';
-    if (!QDir().mkpath(m_directory) || !file.open(QIODevice::WriteOnly) || file.write(stamp) < 0 || !file.commit())
+    if (!private_files::makeDirectory(m_directory) || !file.open(QIODevice::WriteOnly) || file.write(stamp) < 0 || !file.commit())
         console::warning("widget", QStringLiteral("Could not ask the widget to reload: ") + file.errorString());
 }
 

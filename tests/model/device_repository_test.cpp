@@ -131,6 +131,10 @@ TEST(DeviceRecord, GivesNoReadingWithoutEveryRequiredFieldOfItsKind)
         {"type", qint64(1)},
         {"batteryState", CloudList{}},
         {"updatedAt", 700'000'000.0}, // a plain number is no date
+        // a time that no save could write back
+        {"updatedAt", CloudDate{std::numeric_limits<double>::infinity()}},
+        {"updatedAt", CloudDate{-std::numeric_limits<double>::infinity()}},
+        {"updatedAt", CloudDate{std::numeric_limits<double>::quiet_NaN()}},
     };
     for (const auto& [key, value] : wrongKinds) {
         CloudRecord wrong = good;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace vimo {
 namespace {
@@ -100,6 +101,9 @@ TEST(DeviceSnapshotMerge, TheNewerReadingWinsAndBorrowsAMissingLevelWithinSixHou
          {5, DeviceBatteryState::unknown, std::nullopt}},
         {"nothing to borrow from an older reading without a level", older(60, -1, parts), newer(-1, std::nullopt),
          {-1, DeviceBatteryState::unknown, std::nullopt}},
+        {"a reading of unknown time is the older and lends nothing",
+         older(std::numeric_limits<double>::quiet_NaN(), 80, parts), newer(-1, connected),
+         {-1, DeviceBatteryState::unknown, connected}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 #include "model/device_persistence.h"
 #include "model/device_snapshot_json.h"
 #include "model/widget_cache_service.h"
+#include "platform/defaults/json_file_user_defaults.h"
 #include "tests/fakes/console_capture.h"
 #include "tests/fakes/fake_widget_center.h"
 #include "tests/fakes/in_memory_user_defaults.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <limits>
 
@@ -79,6 +83,24 @@ TEST(DeviceIdentity, AnOlderKeyIsCopiedOnlyWhenTheCurrentOneHoldsNoText)
         EXPECT_EQ(defaults.string(current), c.expected);
         EXPECT_EQ(defaults.value(older), c.olderValue); // left in place
     }
+}
+
+// The identifier names this computer's cloud record for good: an entry that a later version
+// wrote beside it must not cost it.
+TEST(DeviceIdentity, SurvivesAnEntryThisVersionCannotReadInTheSameFile)
+{
+    QTemporaryDir folder;
+    QFile file(QDir(folder.path()).filePath(QString::fromLatin1(JsonFileUserDefaults::kFileName)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"vimo_link_device_id": {"string": "7D3F0C2E-0000-4000-8000-00000000ABCD"},
+                   "written_by_a_later_version": {"date": 12345}})");
+    file.close();
+
+    test::ConsoleCapture capture;
+    JsonFileUserDefaults defaults(folder.path());
+    EXPECT_EQ(DeviceIdentity(defaults).id(), QStringLiteral("7D3F0C2E-0000-4000-8000-00000000ABCD"));
+    EXPECT_EQ(JsonFileUserDefaults(folder.path()).string(QStringLiteral("vimo_link_device_id")),
+              QStringLiteral("7D3F0C2E-0000-4000-8000-00000000ABCD"));
 }
 
 TEST(DevicePersistence, SavesAndLoadsTheListInOrder)

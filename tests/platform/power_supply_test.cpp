@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+#include <map>
+
 namespace vimo {
 namespace {
 
@@ -90,6 +92,48 @@ TEST(SysfsPowerSources, PowerSourceStateFollowsTheExternalSupplies)
             EXPECT_EQ(state, QVariant(QString::fromLatin1(c.state)));
         else
             EXPECT_FALSE(state.isValid());
+    }
+}
+
+// Drivers report odd values; none of them may become a level. The rules serve this computer's
+// batteries and the devices' alike.
+TEST(SysfsPowerSources, OddKernelValuesGiveNoShareRatherThanAWrongOne)
+{
+    const struct {
+        const char* what;
+        std::map<QString, QByteArray> attributes;
+        std::optional<std::pair<int, int>> capacity; // (current, max)
+    } cases[] = {
+        {"energy counters with a full value of 0", {{"energy_now", "3000000"}, {"energy_full", "0"}}, std::nullopt},
+        {"charge counters with a negative full value", {{"charge_now", "5"}, {"charge_full", "-1"}}, std::nullopt},
+        {"a negative percent", {{"capacity", "-5"}}, std::nullopt},
+        {"a negative percent beside usable counters", {{"capacity", "-5"}, {"energy_now", "30"}, {"energy_full", "60"}},
+         std::pair{30, 60}},
+        {"unusable energy counters beside usable charge ones",
+         {{"energy_now", "7"}, {"energy_full", "0"}, {"charge_now", "2"}, {"charge_full", "4"}}, std::pair{2, 4}},
+        {"an empty battery", {{"capacity", "0"}}, std::pair{0, 100}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [scope, scopeName] : {std::pair{PowerSupplyScope::computer, "System"},
+                                               std::pair{PowerSupplyScope::device, "Device"}}) {
+            SCOPED_TRACE(testing::Message() << c.what << " (" << scopeName << ")");
+            test::PowerSupplyTree tree;
+            auto attributes = c.attributes;
+            attributes.insert({QStringLiteral("type"), "Battery"});
+            attributes.insert({QStringLiteral("scope"), scopeName});
+            ASSERT_TRUE(tree.add(QStringLiteral("BAT0"), attributes));
+            const auto sources = SysfsPowerSources(PowerSupplyDirectory(tree.root()), scope).descriptions();
+            ASSERT_EQ(sources.size(), 1);
+            const QVariant current = sources[0].value(QStringLiteral("Current Capacity"));
+            const QVariant maximum = sources[0].value(QStringLiteral("Max Capacity"));
+            if (c.capacity) {
+                EXPECT_EQ(current, QVariant(qint64(c.capacity->first)));
+                EXPECT_EQ(maximum, QVariant(qint64(c.capacity->second)));
+            } else {
+                EXPECT_FALSE(current.isValid()) << current.toString().toStdString();
+                EXPECT_FALSE(maximum.isValid());
+            }
+        }
     }
 }
 

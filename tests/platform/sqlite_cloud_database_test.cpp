@@ -1,13 +1,17 @@
 #include "platform/cloud/sqlite_cloud_database.h"
+#include "tests/fakes/console_capture.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <limits>
 
@@ -53,6 +57,33 @@ TEST_F(SqliteCloudDatabaseTest, FindsItsFileInTheEnvironmentOrTheDataFolder)
                            QFile::WriteOther | QFile::ExeOther));
 }
 
+TEST_F(SqliteCloudDatabaseTest, AnExistingFolderOpenToOtherUsersIsWarnedAbout)
+{
+    const struct {
+        QFile::Permissions mode;
+        bool warned;
+    } cases[] = {
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, false},
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+             | QFile::ReadOther | QFile::ExeOther, true},
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther, true},
+    };
+    const QString folder = directory.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        ASSERT_TRUE(QFile::setPermissions(folder, c.mode));
+        test::ConsoleCapture capture;
+        const SqliteCloudDatabase database(QDir(folder).filePath(QStringLiteral("cloud.sqlite")));
+        if (c.warned) {
+            ASSERT_EQ(capture.lines().size(), 1);
+            EXPECT_TRUE(capture.lines().first().startsWith(QStringLiteral("🟡 [SYNC] The folder of the cloud records")));
+        } else {
+            EXPECT_TRUE(capture.lines().isEmpty());
+        }
+    }
+}
+
 TEST_F(SqliteCloudDatabaseTest, AFileThatCannotBeOpenedFailsEveryRequestWithADescription)
 {
     // A folder where the file should be.
@@ -92,6 +123,45 @@ TEST_F(SqliteCloudDatabaseTest, RefusesNumbersItCouldNotGiveBack)
     }
     EXPECT_FALSE(result.saveResults.value(QStringLiteral("fine")).has_value());
     EXPECT_THROW(runTask(database.fetchRecord(QStringLiteral("nan"))), CloudError);
+}
+
+// Values this adapter never writes, put into the file by another program: each reads as an
+// absent field, never as a made-up value or one that a later save would refuse.
+TEST_F(SqliteCloudDatabaseTest, StoredValuesItWouldNeverWriteReadAsAbsent)
+{
+    SqliteCloudDatabase database(file);
+    runTask(database.modifyRecords({sample(QStringLiteral("damaged"), 1.5)}, {}));
+    const struct {
+        const char* key;
+        int kind;
+        const char* value; // SQL
+    } damaged[] = {
+        {"infiniteReal", 3, "9e999"},
+        {"infiniteDate", 4, "-9e999"},
+        {"listWithMalformedInteger", 6, "CAST('[[2,\"12x\"]]' AS BLOB)"},
+        {"listWithIntegerNotAsText", 6, "CAST('[[2,12]]' AS BLOB)"},
+        {"listWithTextForADate", 6, "CAST('[[4,\"soon\"]]' AS BLOB)"},
+        {"listWithBadBase64", 6, "CAST('[[5,\"@@\"]]' AS BLOB)"},
+        {"listWithNumberForText", 6, "CAST('[[1,5]]' AS BLOB)"},
+    };
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    for (const auto& d : damaged) {
+        const QByteArray sql = QByteArrayLiteral("INSERT INTO fields (record_name, key, kind, value) VALUES ('damaged', '")
+            + d.key + "', " + QByteArray::number(d.kind) + ", " + d.value + ")";
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    }
+    const char* wellFormedList = "INSERT INTO fields (record_name, key, kind, value) VALUES "
+                                 "('damaged', 'list', 6, CAST('[[2,\"-12\"],[4,700000000.5],[5,\"AAE=\"]]' AS BLOB))";
+    EXPECT_EQ(sqlite3_exec(db, wellFormedList, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    const CloudRecord record = runTask(database.fetchRecord(QStringLiteral("damaged")));
+    for (const auto& d : damaged)
+        EXPECT_EQ(record.value(QString::fromLatin1(d.key)), nullptr) << d.key;
+    EXPECT_EQ(record.fields().value(QStringLiteral("value")), CloudValue(1.5));
+    EXPECT_EQ(record.fields().value(QStringLiteral("list")),
+              CloudValue(CloudList{qint64(-12), CloudDate{700000000.5}, QByteArray("\x00\x01", 2)}));
 }
 
 TEST_F(SqliteCloudDatabaseTest, KeepsRecordsAndTheUserAcrossRestarts)
@@ -140,6 +210,42 @@ TEST_F(SqliteCloudDatabaseTest, ItsPollDeliversAnotherDevicesChangeWithinAboutAS
     // The one test that lets the timer run: bounded well above the poll interval.
     EXPECT_TRUE(pushes.wait(5000));
     EXPECT_EQ(pushes.count(), 1);
+}
+
+// Another program deletes the file (as a user starting afresh would) and makes it anew: pushes
+// follow the new file, the upload that made it included.
+TEST_F(SqliteCloudDatabaseTest, PushesGoOnWhenAnotherProcessReplacesTheFile)
+{
+    SqliteCloudDatabase mac(file);
+    runTask(mac.saveSubscription({QStringLiteral("vimo-device-changes"), QStringLiteral("DeviceSnapshot")}));
+    runTask(mac.registerForPushes());
+    QSignalSpy pushes(&mac, &CloudDatabase::pushReceived);
+    const auto uploadFromAnotherProcess = [&](const QString& name) {
+        QProcess phone;
+        phone.start(QStringLiteral(VIMO_PROCESS_HELPER), {QStringLiteral("upload"), file, name});
+        return phone.waitForFinished(60'000) && phone.exitStatus() == QProcess::NormalExit && phone.exitCode() == 0;
+    };
+
+    ASSERT_TRUE(uploadFromAnotherProcess(QStringLiteral("before")));
+    runTask(mac.checkForChanges());
+    EXPECT_EQ(pushes.count(), 1);
+
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(file + QString::fromLatin1(suffix));
+    ASSERT_TRUE(uploadFromAnotherProcess(QStringLiteral("after")));
+    test::ConsoleCapture capture;
+    runTask(mac.checkForChanges());
+    EXPECT_EQ(pushes.count(), 2);
+    ASSERT_EQ(capture.lines().size(), 1);
+    EXPECT_TRUE(capture.lines().first().contains(QStringLiteral("was replaced")));
+
+    ASSERT_TRUE(uploadFromAnotherProcess(QStringLiteral("later")));
+    runTask(mac.checkForChanges());
+    EXPECT_EQ(pushes.count(), 3);
+    runTask(mac.checkForChanges());
+    EXPECT_EQ(pushes.count(), 3) << "one push per change";
+    // Our own requests reach the same new file.
+    EXPECT_EQ(runTask(mac.fetchRecord(QStringLiteral("later"))).recordName(), QStringLiteral("later"));
 }
 
 } // namespace

@@ -8,13 +8,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <functional>
 #include <limits>
 
 namespace vimo {
@@ -135,7 +142,8 @@ TEST_F(JsonFileDomain, ValuesSurviveANewInstanceAndTheWriteLeavesNoTemporaryFile
         for (const auto& [key, value] : everyKind())
             ASSERT_TRUE(writer.setValue(key, value));
     }
-    EXPECT_EQ(folderEntries(), QStringList{QString::fromLatin1(JsonFileUserDefaults::kFileName)});
+    EXPECT_EQ(folderEntries(), (QStringList{QString::fromLatin1(JsonFileUserDefaults::kFileName),
+                                            QString::fromLatin1(JsonFileUserDefaults::kLockFileName)}));
     JsonFileUserDefaults reader(folder());
     for (const auto& [key, value] : everyKind())
         EXPECT_EQ(reader.value(key), value) << key.toStdString();
@@ -190,17 +198,9 @@ TEST_F(JsonFileDomain, SeesAnInPlaceEditAnotherProcessesReplaceAndAFileRemovedBe
     EXPECT_EQ(ours.value(kKey), std::nullopt);
 }
 
-TEST_F(JsonFileDomain, ACorruptFileIsMovedAsideOnceAndNeverOverwritten)
+TEST_F(JsonFileDomain, AFileThatIsNotAPreferencesFileIsMovedAsideOnceAndNeverOverwritten)
 {
-    const QList<QByteArray> corruptFiles{
-        "{not json",
-        "[1, 2]",
-        R"({"vimo_palette": "ocean"})",
-        R"({"vimo_palette": {"string": 5}})",
-        R"({"vimo_palette": {"integer": 2.5}})",
-        R"({"vimo_palette": {"data": "@@@"}})",
-        R"({"vimo_palette": {"string": "a", "bool": true}})",
-    };
+    const QList<QByteArray> corruptFiles{"{not json", "[1, 2]", "\"ocean\"", ""};
     for (const QByteArray& corrupt : corruptFiles) {
         SCOPED_TRACE(corrupt.toStdString());
         QDir(folder()).removeRecursively();
@@ -224,6 +224,125 @@ TEST_F(JsonFileDomain, ACorruptFileIsMovedAsideOnceAndNeverOverwritten)
     }
 }
 
+// A later version may store kinds or values this one cannot take: the rest of the domain stays
+// readable, and the entry survives our next save as it was.
+TEST_F(JsonFileDomain, AnEntryItCannotReadIsSkippedOnceAndWrittenBackUnchanged)
+{
+    const QByteArray entries[] = {
+        R"({"date": 12345})",
+        R"({"integer": 2.5})",
+        R"({"integer": 123456789012345678901234})",
+        R"("ocean")",
+        R"({"string": 5})",
+        R"({"data": "@@@"})",
+        R"({"string": "a", "bool": true})",
+    };
+    for (const QByteArray& entry : entries) {
+        SCOPED_TRACE(entry.toStdString());
+        QDir(folder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        writeInPlace(file(), R"({"vimo_palette": {"string": "ocean"}, "written_by_a_later_version": )" + entry + "}");
+        const QJsonValue original = QJsonDocument::fromJson("[" + entry + "]").array().first();
+
+        test::ConsoleCapture capture;
+        JsonFileUserDefaults domain(folder());
+        EXPECT_EQ(domain.string(kKey), QStringLiteral("ocean"));
+        EXPECT_EQ(domain.value(QStringLiteral("written_by_a_later_version")), std::nullopt);
+        ASSERT_TRUE(domain.setValue(QStringLiteral("mine"), true));
+        ASSERT_EQ(capture.lines().size(), 1);
+        EXPECT_TRUE(capture.lines().first().contains(QStringLiteral("written_by_a_later_version")));
+        EXPECT_TRUE(QDir(folder()).entryList({QStringLiteral("*.corrupt-*")}, QDir::Files).isEmpty());
+
+        const QJsonObject written = QJsonDocument::fromJson(contents(file())).object();
+        EXPECT_EQ(written.value(QStringLiteral("written_by_a_later_version")), original);
+        EXPECT_EQ(JsonFileUserDefaults(folder()).boolean(QStringLiteral("mine")), true);
+
+        // A value of ours under the same key replaces it.
+        ASSERT_TRUE(domain.setValue(QStringLiteral("written_by_a_later_version"), qint64(7)));
+        EXPECT_EQ(JsonFileUserDefaults(folder()).integer(QStringLiteral("written_by_a_later_version")), 7);
+    }
+}
+
+TEST_F(JsonFileDomain, OnlyARegularFileOfBoundedSizeIsReadAndSuchAFileIsNeverMovedOrOverwritten)
+{
+    const struct {
+        const char* what;
+        std::function<bool(const QString& path)> make;
+    } cases[] = {
+        {"a FIFO", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a link to an endless device", [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
+        {"a folder", [](const QString& path) { return QDir().mkdir(path); }},
+        {"a file of more than 16 MiB", [](const QString& path) {
+             QFile big(path);
+             return big.open(QIODevice::WriteOnly) && big.resize(JsonFileUserDefaults::kMaxFileBytes + 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        ASSERT_TRUE(c.make(file()));
+        const QFileInfo before(file());
+
+        test::ConsoleCapture capture;
+        JsonFileUserDefaults domain(folder());
+        EXPECT_EQ(domain.value(kKey), std::nullopt);
+        EXPECT_FALSE(domain.canOpen());
+        ASSERT_EQ(capture.lines().size(), 1);
+        EXPECT_TRUE(capture.lines().first().startsWith(QStringLiteral("🟡 [DEFAULTS] Preferences ")));
+        EXPECT_TRUE(capture.lines().first().contains(QStringLiteral("cannot be opened")));
+
+        EXPECT_FALSE(domain.setValue(kKey, QStringLiteral("neon")));
+        const QFileInfo after(file());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_TRUE(QDir(folder()).entryList({QStringLiteral("*.corrupt-*")}, QDir::AllEntries).isEmpty());
+    }
+}
+
+// Two programs that change one domain at the same time: each re-reads, changes and commits under
+// the lock, so neither loses what the other wrote.
+TEST_F(JsonFileDomain, TwoProcessesWritingAtOnceLoseNothing)
+{
+    constexpr int kKeysEach = 200;
+    std::array<QProcess, 2> writers;
+    const QString prefixes[] = {QStringLiteral("first-"), QStringLiteral("second-")};
+    for (std::size_t i = 0; i < writers.size(); ++i)
+        writers[i].start(QStringLiteral(VIMO_PROCESS_HELPER),
+                         {QStringLiteral("set-keys"), folder(), prefixes[i], QString::number(kKeysEach)});
+    for (QProcess& writer : writers) {
+        ASSERT_TRUE(writer.waitForFinished(60'000));
+        EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardOutput().toStdString();
+    }
+    JsonFileUserDefaults domain(folder());
+    QStringList missing;
+    for (const QString& prefix : prefixes) {
+        for (int i = 0; i < kKeysEach; ++i) {
+            if (domain.integer(prefix + QString::number(i)) != i)
+                missing << prefix + QString::number(i);
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " keys lost: " << missing.join(u' ').left(400).toStdString();
+}
+
+TEST_F(JsonFileDomain, NewFilesAndFoldersAreTheUsersAlone)
+{
+    const QString nested = QDir(m_root.filePath(QStringLiteral("made"))).filePath(QStringLiteral("domain"));
+    JsonFileUserDefaults domain(nested);
+    ASSERT_TRUE(domain.setValue(kKey, QStringLiteral("ocean")));
+    const auto ownerOnlyFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    EXPECT_EQ(QFileInfo(m_root.filePath(QStringLiteral("made"))).permissions(), ownerOnlyFolder);
+    EXPECT_EQ(QFileInfo(nested).permissions(), ownerOnlyFolder);
+    for (const char* name : {JsonFileUserDefaults::kFileName, JsonFileUserDefaults::kLockFileName}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(QFileInfo(QDir(nested).filePath(QString::fromLatin1(name))).permissions(),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+}
+
 TEST_F(JsonFileDomain, AFailedWriteWarnsAndKeepsTheStoredValue)
 {
     ASSERT_TRUE(QDir().mkpath(m_root.path()));
@@ -240,20 +359,21 @@ TEST_F(JsonFileDomain, AFailedWriteWarnsAndKeepsTheStoredValue)
     EXPECT_TRUE(capture.lines().first().startsWith(QStringLiteral("🟡 [DEFAULTS] Could not write ")));
 }
 
-TEST_F(JsonFileDomain, OpensOnlyWhereTheFolderCanBeMadeAndTheFileRead)
+TEST_F(JsonFileDomain, OpensOnlyWhereTheFolderCanBeMadeAndTheFileReadAndMakesNothingToFindOut)
 {
-    EXPECT_TRUE(JsonFileUserDefaults::canOpen(folder()));
-    EXPECT_TRUE(QDir(folder()).exists());
+    EXPECT_TRUE(JsonFileUserDefaults(folder()).canOpen());
+    EXPECT_FALSE(QFileInfo::exists(folder()));
 
     const QString blocker = m_root.filePath(QStringLiteral("plain-file"));
     writeInPlace(blocker, "x");
-    EXPECT_FALSE(JsonFileUserDefaults::canOpen(QDir(blocker).filePath(QStringLiteral("domain"))));
+    EXPECT_FALSE(JsonFileUserDefaults(QDir(blocker).filePath(QStringLiteral("domain"))).canOpen());
 
     if (::geteuid() == 0)
         GTEST_SKIP() << "file modes do not bind the super-user";
+    ASSERT_TRUE(QDir().mkpath(folder()));
     writeInPlace(file(), "{}");
     ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::Permissions()));
-    EXPECT_FALSE(JsonFileUserDefaults::canOpen(folder()));
+    EXPECT_FALSE(JsonFileUserDefaults(folder()).canOpen());
 }
 
 TEST(FileUserDefaultsDomains, LiveUnderTheConfigFolderAndLoseTheAppGroupWhenItCannotBeOpened)
@@ -272,6 +392,11 @@ TEST(FileUserDefaultsDomains, LiveUnderTheConfigFolderAndLoseTheAppGroupWhenItCa
     FileUserDefaultsDomains blocked(root.filePath(QStringLiteral("standard")), QDir(blocker).filePath(QStringLiteral("group")));
     EXPECT_EQ(blocked.appGroup(), nullptr);
     EXPECT_TRUE(blocked.standard().setValue(kKey, QStringLiteral("vimo")));
+
+    // Looking the App Group up, as every card does, makes no folder.
+    FileUserDefaultsDomains untouched(root.filePath(QStringLiteral("standard")), root.filePath(QStringLiteral("group")));
+    EXPECT_NE(untouched.appGroup(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("group"))));
 }
 
 } // namespace

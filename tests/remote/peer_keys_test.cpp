@@ -59,6 +59,21 @@ TEST(PeerKeys, StoreReplacesAndReportsOnlyTheAdd)
     EXPECT_EQ(loadPeerKey(keychain, account), std::nullopt);
 }
 
+TEST(PeerKeys, AStoredKeyOfAnyOtherLengthThan32BytesIsNoKey)
+{
+    const struct {
+        qsizetype size;
+        bool loads;
+    } cases[] = {{0, false}, {1, false}, {31, false}, {32, true}, {33, false}, {64, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        test::InMemoryKeychain keychain;
+        const QByteArray stored(c.size, 'k');
+        ASSERT_TRUE(keychain.addItem(keychainQuery(QStringLiteral("peer.phone")), stored));
+        EXPECT_EQ(loadPeerKey(keychain, QStringLiteral("peer.phone")), c.loads ? std::optional(stored) : std::nullopt);
+    }
+}
+
 // The same behaviour from both stores that can hold the keys on this system.
 struct KeychainBackend {
     const char* name;

@@ -58,6 +58,13 @@ TEST_F(FixedVectors, SealAndOpenUnderCounterNonces)
     ASSERT_EQ(queryBox.size(), 49);
     EXPECT_EQ(sealRemoteBox(sessionKey, counterNonce(1, NonceDirection::toServer), queryState).toHex(), queryBox.toHex());
     EXPECT_EQ(openRemoteBox(sessionKey, counterNonce(1, NonceDirection::toServer), queryBox), queryState);
+
+    // The server's own first answer, sealed toward the peer.
+    const QByteArray state = QByteArrayLiteral("{\"kind\":\"state\",\"volume\":0.5}");
+    const QByteArray stateBox = hex("02000000000000000000000000fd202765a7c928a77cf7fe9afd5005cd3f91262953c25fedf7f6afd2dfec9b897a35cb7af35f93b0f222a813");
+    ASSERT_EQ(stateBox.size(), 57);
+    EXPECT_EQ(sealRemoteBox(sessionKey, counterNonce(0, NonceDirection::toPeer), state).toHex(), stateBox.toHex());
+    EXPECT_EQ(openRemoteBox(sessionKey, counterNonce(0, NonceDirection::toPeer), stateBox), state);
 }
 
 TEST_F(FixedVectors, OpenRefusesEveryBoxButTheExpectedOne)

@@ -177,6 +177,31 @@ TEST(RemoteRecords, MessageOptionalsTreatNullAsAbsentAndRejectWrongTypes)
         EXPECT_THROW(decodeRemoteMessage(c.json), Error) << c.name;
 }
 
+// Two readers of one record must never disagree: text that is not JSON and names given twice
+// make the whole record unreadable, in every direction.
+TEST(RemoteRecords, ARawControlCharacterOrARepeatedNameMakesTheRecordUnreadable)
+{
+    const struct {
+        const char* name;
+        QByteArray json;
+    } unreadable[] = {
+        {"repeated kind", R"({"kind":"queryState","kind":"pairKey"})"},
+        {"repeated kind, once escaped", R"({"kind":"queryState","kind":"pairKey"})"},
+        {"repeated name inside an ignored value", R"({"kind":"queryState","extra":[{"a":1,"a":2}]})"},
+        {"raw tab in a value", "{\"kind\":\"media\",\"name\":\"type\",\"text\":\"a\tb\"}"},
+        {"raw line break in a name", "{\"kind\":\"queryState\",\"x\ny\":1}"},
+        {"raw NUL in a value", QByteArray("{\"kind\":\"media\",\"text\":\"a\0b\"}", 29)},
+    };
+    for (const auto& c : unreadable)
+        EXPECT_THROW(decodeRemoteMessage(c.json), Error) << c.name;
+    EXPECT_THROW(decodeRemoteHello(R"({"version":1,"mode":"pair","deviceID":"p","deviceID":"q","deviceName":"n","nonce":""})"), Error);
+    EXPECT_THROW(decodeRemoteHelloReply(R"({"accepted":false,"accepted":true,"nonce":"","hostID":"m","hostName":"n"})"), Error);
+
+    // Escaped, the same characters are text like any other; names may repeat in other objects.
+    EXPECT_EQ(decodeRemoteMessage(R"({"kind":"media","name":"type","text":"a\tb\n","x":{"kind":1},"y":{"kind":2}})").text,
+              QStringLiteral("a\tb\n"));
+}
+
 TEST(RemoteRecords, WritingANumberThatJsonCannotHoldFails)
 {
     const double unwritable[] = {std::nan(""), HUGE_VAL, -HUGE_VAL};

@@ -105,5 +105,41 @@ TEST_F(LoopbackTest, TheChannelMayBeDestroyedFromInsideItsFrameCallback)
     EXPECT_TRUE(QTest::qWaitFor([&] { return phone.state() == QAbstractSocket::UnconnectedState; }, kIoTimeoutMs));
 }
 
+// A phone that sends and never reads: its requests are no longer read while our answers pile up,
+// and are read again once it takes them.
+TEST(TcpByteConnectionBacklog, ReadsStopWhileMuchWaitsToBeWrittenAndResumeBelowTheLimit)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    QTcpSocket phone;
+    phone.setReadBufferSize(1); // takes nothing from the kernel beyond one byte
+    phone.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    ASSERT_TRUE(phone.waitForConnected(kIoTimeoutMs));
+    ASSERT_TRUE(listener.waitForNewConnection(kIoTimeoutMs));
+    const QPointer<QTcpSocket> socket = listener.nextPendingConnection();
+    ASSERT_TRUE(socket);
+    TcpByteConnection connection(socket, kRemoteSocketOptions);
+    connection.start();
+
+    // More than the kernel's buffers of both ends can take.
+    connection.send(QByteArray(32 * 1024 * 1024, 'x'), {});
+    QByteArray received;
+    connection.receive(1024, [&](const QByteArray& data, bool, const ByteConnection::Failure&) { received = data; });
+    phone.write("request");
+    ASSERT_TRUE(phone.waitForBytesWritten(kIoTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty() || socket->bytesAvailable() > 0; }, kIoTimeoutMs));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(received.isEmpty()) << "read while " << socket->bytesToWrite() << " bytes wait to be written";
+    EXPECT_GT(socket->bytesToWrite(), TcpByteConnection::kWriteBacklogLimit);
+
+    phone.setReadBufferSize(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        phone.readAll();
+        return !received.isEmpty();
+    }, 60'000));
+    EXPECT_EQ(received, QByteArray("request"));
+    EXPECT_LE(socket->bytesToWrite(), TcpByteConnection::kWriteBacklogLimit);
+}
+
 } // namespace
 } // namespace vimo

@@ -46,23 +46,27 @@ TEST(AccessoryNames, AudioNamesNeedAnAudioWordAndNoInputWord)
     }
 }
 
-TEST(AccessoryNames, AnAddressInAnyPunctuationGivesOneID)
+TEST(AccessoryNames, AnAddressInAnyPunctuationGivesOneIDAndTheNameStandsInOnlyWithoutOne)
 {
     const struct {
-        const char16_t* text;
+        std::optional<QString> address;
+        const char16_t* name;
         const char16_t* id;
     } cases[] = {
-        {u"AA:BB:CC:DD:EE:FF", u"audio-aabbccddeeff"},
-        {u"aa-bb-cc-dd-ee-ff", u"audio-aabbccddeeff"},
-        {u"AirPods Pro", u"audio-ad"},
-        {u"0123456789abcdef0123", u"audio-0123456789ab"},
-        {u"Living Room", u"audio-living room"},
-        {u"", u"audio-"},
+        {QStringLiteral("AA:BB:CC:DD:EE:FF"), u"AirPods Pro", u"audio-aabbccddeeff"},
+        {QStringLiteral("aa-bb-cc-dd-ee-ff"), u"", u"audio-aabbccddeeff"},
+        {std::nullopt, u"AirPods Pro", u"audio-ad"},
+        {QString(), u"AirPods Pro", u"audio-ad"}, // an empty address is none
+        {std::nullopt, u"0123456789abcdef0123", u"audio-0123456789ab"},
+        {std::nullopt, u"Living Room", u"audio-living room"},
+        // no stored id list could hold these characters
+        {QString(), u"Sony, Up; Tom=Jim", u"audio-sony up tomjim"},
+        {std::nullopt, u"", u"audio-"},
     };
     for (const auto& c : cases) {
-        const QString text = QString::fromUtf16(c.text);
-        SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(audioDeviceID(text), QString::fromUtf16(c.id));
+        const QString name = QString::fromUtf16(c.name);
+        SCOPED_TRACE(c.address.value_or(QStringLiteral("(none)")).toStdString() + " / " + name.toStdString());
+        EXPECT_EQ(audioDeviceID(c.address, name), QString::fromUtf16(c.id));
     }
 }
 

@@ -194,6 +194,31 @@ TEST_F(BluetoothBatteryReaderTest, ADeviceWithoutAddressIsNamedByItsOwnName)
     EXPECT_EQ(readings[0].batteryLevel, 81);
 }
 
+TEST_F(BluetoothBatteryReaderTest, ADeviceWithAnEmptyAddressIsNamedByANameAStoredOrderCanHold)
+{
+    bluetooth.devices = QList{paired(QStringLiteral("Sony, Up"), true, kAudioMajorDeviceClass, QString())};
+    const DeviceList readings = reader.read();
+    ASSERT_EQ(readings.size(), 1);
+    EXPECT_EQ(readings[0].id, QStringLiteral("audio-sony up"));
+}
+
+// Names and sources come from the devices: the line stays bounded whatever they hold.
+TEST_F(BluetoothBatteryReaderTest, TheDebugLineIsCappedHoweverManyAndLongTheNamesAre)
+{
+    QList<BluetoothDevice> devices;
+    for (int i = 0; i < 500; ++i)
+        devices.append(paired(QStringLiteral("Speaker %1 ").arg(i) + QString(200, u'x'), true, kOtherClass));
+    bluetooth.devices = devices;
+    powerSources.sources = {powerSource(QStringLiteral("🎧").repeated(5000), 50)};
+    reader.read();
+    const QString& line = reader.debugInfo();
+    EXPECT_LE(line.size(), MacBluetoothBatteryReader::kMaxDebugInfoLength);
+    EXPECT_GE(line.size(), MacBluetoothBatteryReader::kMaxDebugInfoLength - 1);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("via iops | sources: 🎧")));
+    EXPECT_TRUE(line.endsWith(u'…'));
+    EXPECT_FALSE(line.at(line.size() - 2).isHighSurrogate()) << "a character cut in half";
+}
+
 TEST_F(BluetoothBatteryReaderTest, ThePowerManagerListingIsAskedOnlyWhenThePowerSourcesGiveNothing)
 {
     bluetooth.devices = QList{paired(QStringLiteral("AirPods"), true)};

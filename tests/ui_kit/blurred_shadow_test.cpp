@@ -37,6 +37,28 @@ TEST(BlurredShadow, RepaintingBlursNothingAgainWhereverTheViewStands)
     EXPECT_GT(blurredShadowRenderCount(), first);
 }
 
+// A card on a very large window: its glow is blurred once, like a small one's, and still shows.
+TEST(BlurredShadow, AVeryLargeShapeIsBlurredOnceAndStillGlowsWhereItShould)
+{
+    QPainterPath card;
+    card.addRoundedRect(QRectF(50, 50, 3800, 3800), 24, 24);
+    QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    const auto paint = [&] {
+        QPainter painter(&canvas);
+        drawBlurredShadow(painter, card, QColor(0, 0, 255, 200), 30, {}, true);
+    };
+    const quint64 before = blurredShadowRenderCount();
+    paint();
+    EXPECT_EQ(blurredShadowRenderCount() - before, 1u);
+    paint();
+    EXPECT_EQ(blurredShadowRenderCount() - before, 1u) << "the second paint blurred again";
+
+    EXPECT_GT(qAlpha(canvas.pixel(45, 150)), 20) << "a glow just outside the edge";
+    EXPECT_EQ(qAlpha(canvas.pixel(2, 150)), 0) << "nothing beyond its reach";
+    EXPECT_EQ(qAlpha(canvas.pixel(60, 150)), 0) << "nothing inside the card";
+}
+
 TEST(BlurredShadow, ShapesAndRadiiThatAreNoNumbersDrawNothing)
 {
     constexpr qreal nan = std::numeric_limits<qreal>::quiet_NaN();

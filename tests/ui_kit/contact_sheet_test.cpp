@@ -116,12 +116,17 @@ TEST(ContactSheet, LowAndChargingReadingsWearTheirLooks)
     EXPECT_TRUE(pixelNear(sheet(), onRing(full, 6), QColor(0x3E, 0xDC, 0x7A), 20));
 }
 
-TEST(ContactSheet, TheProgramWritesTheSheetAsAPicture)
+// Run as a person would on a machine without a display, and without naming a platform.
+TEST(ContactSheet, TheProgramWritesTheSheetAsAPictureWithoutADisplay)
 {
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     const QString path = directory.filePath(QStringLiteral("sheet.png"));
     QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(VIMO_CONTACT_SHEET_PROGRAM), {path});
     ASSERT_TRUE(program.waitForFinished(120'000)) << program.errorString().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

@@ -78,5 +78,42 @@ TEST(Symbols, AnUnknownNameDrawsTheFallbackGlyph)
     EXPECT_NE(unknown, test::paintedImage(QSize(40, 40), [](QPainter&) {}));
 }
 
+// Share of the inked pixels of either image that both ink: 1 for the same glyph, near 0 for unlike ones.
+double inkOverlap(const QImage& a, const QImage& b)
+{
+    int both = 0;
+    int either = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const bool inA = qAlpha(a.pixel(x, y)) > 127;
+            const bool inB = qAlpha(b.pixel(x, y)) > 127;
+            both += inA && inB;
+            either += inA || inB;
+        }
+    }
+    return either == 0 ? 1.0 : double(both) / either;
+}
+
+// The on-screen display shows the display's brightness and the keyboard light side by side.
+TEST(Symbols, TheKeyboardLightLooksLikeAKeyboardNotLikeTheDisplaysSun)
+{
+    ASSERT_TRUE(symbolFontAvailable()) << "Material Icons is not installed";
+    const auto draw = [](QStringView name) {
+        return test::paintedImage(QSize(48, 48), [name](QPainter& painter) {
+            drawSymbol(painter, QRectF(0, 0, 48, 48), name, 40, QColor(Qt::black));
+        });
+    };
+    const QImage keyboard = draw(u"keyboard.fill");
+    for (const QStringView light : {u"light.min", u"light.max"}) {
+        const QImage lightImage = draw(light);
+        const double likeKeyboard = inkOverlap(lightImage, keyboard);
+        for (const QStringView sun : {u"sun.min.fill", u"sun.max.fill"}) {
+            SCOPED_TRACE(light.toString().toStdString() + " / " + sun.toString().toStdString());
+            EXPECT_LT(inkOverlap(lightImage, draw(sun)), likeKeyboard);
+        }
+    }
+    EXPECT_NE(draw(u"light.min"), draw(u"light.max")) << "off and on must be told apart";
+}
+
 } // namespace
 } // namespace vimo

@@ -26,6 +26,14 @@ VimoSoftButton::VimoSoftButton(VimoLabel label, DynamicColor tint, Appearance& a
     connect(&m_appearance, &Appearance::colorSchemeChanged, this, qOverload<>(&QWidget::update));
 }
 
+void VimoSoftButton::setTint(DynamicColor tint)
+{
+    if (tint == m_style.tint)
+        return;
+    m_style.tint = std::move(tint);
+    update();
+}
+
 QSize VimoSoftButton::sizeHint() const
 {
     const QSizeF size = VimoSoftButtonStyle::size(m_label.size());

@@ -17,6 +17,9 @@ public:
 
     QSize sizeHint() const override;
 
+    const DynamicColor& tint() const { return m_style.tint; }
+    void setTint(DynamicColor tint);
+
     // 0 released … 1 pressed, following the press animation.
     double pressProgress() const;
     QVariantAnimation& pressAnimation() { return m_press; }

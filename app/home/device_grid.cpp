@@ -1,0 +1,381 @@
+#include "app/home/device_grid.h"
+
+#include "app/device_row_compact.h"
+#include "app/device_tile_card.h"
+#include "app/home/home_layout.h"
+#include "app/home/mac_home_view_model.h"
+#include "platform/text/localized.h"
+#include "platform/text/plain_text.h"
+#include "ui_kit/kit_easing.h"
+#include "ui_kit/vimo_jiggle.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace vimo {
+namespace {
+
+int g_dragDepth = 0;
+
+constexpr qreal kOtherListOpacity = 0.8;
+constexpr qreal kDraggedOpacity = 0.35;
+
+} // namespace
+
+bool isOwnCardDrag(const QDropEvent* event)
+{
+    return qobject_cast<DeviceCell*>(event->source()) != nullptr && event->mimeData()->hasText();
+}
+
+DeviceCell::DeviceCell(MacHomeViewModel& model, QWidget* parent) : QAbstractButton(parent), m_model(model)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAcceptDrops(true);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!m_model.reordering())
+            m_model.select(m_device.id);
+    });
+}
+
+DeviceCell::~DeviceCell() = default;
+
+bool DeviceCell::isDragRunning()
+{
+    return g_dragDepth > 0;
+}
+
+void DeviceCell::setDevice(const DeviceSnapshot& device, const DeviceList& list, const HomeLook& look, bool isOther)
+{
+    m_device = device;
+    m_list = list;
+    m_look = look;
+    m_isOther = isOther;
+    if (m_look.layout == HomeLayout::list) {
+        setAccessibleName(displayLine(device.name));
+    } else {
+        setAccessibleName(DeviceTileCard(device, look.cards, look.layout == HomeLayout::mini,
+                                         look.userChoice(device.id), look.now)
+                              .accessibleLabel());
+    }
+    updateJiggle();
+    update();
+}
+
+qreal DeviceCell::cardHeight(qreal width) const
+{
+    Q_UNUSED(width);
+    if (m_look.layout == HomeLayout::list)
+        return DeviceRowCompact(m_device, m_look.cards, m_look.userChoice(m_device.id), m_look.now).height();
+    return DeviceTileCard::height(m_look.layout == HomeLayout::mini);
+}
+
+qreal DeviceCell::drawnOpacity() const
+{
+    const bool dragged = m_model.reordering() && m_model.draggingID() == m_device.id;
+    return (m_isOther ? kOtherListOpacity : 1.0) * (dragged ? kDraggedOpacity : 1.0);
+}
+
+void DeviceCell::paintCard(QPainter& painter, const QRectF& rect) const
+{
+    if (m_look.layout == HomeLayout::list) {
+        DeviceRowCompact(m_device, m_look.cards, m_look.userChoice(m_device.id), m_look.now)
+            .paint(painter, rect, m_look.scheme);
+    } else {
+        DeviceTileCard(m_device, m_look.cards, m_look.layout == HomeLayout::mini, m_look.userChoice(m_device.id),
+                       m_look.now)
+            .paint(painter, rect, m_look.scheme);
+    }
+}
+
+QPixmap DeviceCell::cardImage(qreal width) const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSizeF size(width, cardHeight(width));
+    QPixmap image((size * ratio).toSize());
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintCard(painter, QRectF(QPointF(), size));
+    return image;
+}
+
+void DeviceCell::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(drawnOpacity());
+    if (m_jiggle && m_jiggle->angle() != 0) {
+        const QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.rotate(m_jiggle->angle());
+        painter.translate(-centre);
+    }
+    paintCard(painter, QRectF(rect()));
+}
+
+void DeviceCell::updateJiggle()
+{
+    const bool reordering = m_model.reordering();
+    const bool active = reordering && m_model.draggingID() != m_device.id;
+    if (!reordering && !m_jiggle)
+        return;
+    if (!m_jiggle) {
+        m_jiggle = std::make_unique<VimoJiggle>(active, wobbleSeed(m_device.id));
+        connect(m_jiggle.get(), &VimoJiggle::angleChanged, this, qOverload<>(&QWidget::update));
+        m_jiggle->appear();
+    } else if (m_jiggle->isActive() != active) {
+        m_jiggle->setActive(active);
+    }
+}
+
+void DeviceCell::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_model.reordering())
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<MacHomeViewModel> model(&m_model);
+    menu->addAction(localized(u"Change order"), menu, [model] {
+        if (model)
+            model->beginReorder();
+    });
+    menu->addAction(localized(u"Remove from Vimo Link"), menu, [model, device = m_device] {
+        if (model)
+            model->removeDevice(device);
+    });
+    menu->popup(event->globalPos());
+}
+
+void DeviceCell::mousePressEvent(QMouseEvent* event)
+{
+    m_pressPosition = event->position().toPoint();
+    if (!m_model.reordering())
+        QAbstractButton::mousePressEvent(event);
+}
+
+void DeviceCell::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_model.reordering()) {
+        QAbstractButton::mouseMoveEvent(event);
+        return;
+    }
+    if ((event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - m_pressPosition).manhattanLength() >= QApplication::startDragDistance())
+        startDrag();
+}
+
+void DeviceCell::startDrag()
+{
+    QPointer<DeviceCell> self(this);
+    QPointer<MacHomeViewModel> model(&m_model);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(m_model.startDrag(m_device).release());
+    const QPixmap image = cardImage(dragPreviewWidth(m_look.layout));
+    drag->setPixmap(image);
+    drag->setHotSpot(QPoint(int(image.deviceIndependentSize().width() / 2), int(image.deviceIndependentSize().height() / 2)));
+    ++g_dragDepth;
+    drag->exec(Qt::MoveAction);
+    --g_dragDepth;
+    // Once the drag is over nothing is dragged, wherever it ended.
+    if (model)
+        model->dragEnded();
+    if (self)
+        drag->deleteLater();
+}
+
+bool DeviceCell::acceptsDrop(const QDropEvent* event) const
+{
+    return m_model.reordering() && isOwnCardDrag(event);
+}
+
+void DeviceCell::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!acceptsDrop(event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    m_model.dragEnteredCard(m_device, m_list);
+}
+
+void DeviceCell::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!acceptsDrop(event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction); // a drag over a card is always a move
+    event->accept();
+}
+
+void DeviceCell::dropEvent(QDropEvent* event)
+{
+    if (!acceptsDrop(event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    m_model.dropOnCard(m_device, m_list);
+}
+
+DeviceGrid::DeviceGrid(MacHomeViewModel& model, bool isOther, QWidget* parent)
+    : QWidget(parent), m_model(model), m_isOther(isOther)
+{
+    setAcceptDrops(true);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void DeviceGrid::rebuildCells()
+{
+    for (auto& [id, cell] : m_cells) {
+        if (cell)
+            m_retired.push_back(cell);
+    }
+    m_cells.clear();
+}
+
+void DeviceGrid::setDevices(const DeviceList& devices, const HomeLook& look)
+{
+    m_look = look;
+    std::map<QString, QPointer<DeviceCell>> kept;
+    m_order.clear();
+    for (const DeviceSnapshot& device : devices) {
+        QPointer<DeviceCell> cell;
+        if (auto found = m_cells.find(device.id); found != m_cells.end() && found->second)
+            cell = found->second;
+        else
+            cell = new DeviceCell(m_model, this);
+        cell->setDevice(device, devices, look, m_isOther);
+        cell->show();
+        kept.emplace(device.id, cell);
+        m_order.push_back(cell);
+    }
+    for (auto& [id, cell] : m_cells) {
+        if (cell && !kept.contains(id))
+            m_retired.push_back(cell);
+    }
+    m_cells = std::move(kept);
+    for (auto& cell : m_retired) {
+        if (cell)
+            cell->hide();
+    }
+    if (!DeviceCell::isDragRunning()) {
+        for (auto& cell : m_retired) {
+            if (cell)
+                cell->deleteLater();
+        }
+        m_retired.clear();
+    }
+    updateGeometry();
+    layoutCells();
+}
+
+int DeviceGrid::columnCount() const
+{
+    return gridShape(int(m_order.size()), m_model.gridWidth(), MacHomeViewModel::kGridSpacing, m_look.layout).columns;
+}
+
+std::vector<qreal> DeviceGrid::rowHeights(int width) const
+{
+    const GridShape shape = gridShape(int(m_order.size()), width, MacHomeViewModel::kGridSpacing, m_look.layout);
+    std::vector<qreal> heights;
+    std::size_t index = 0;
+    for (int size : shape.rowSizes) {
+        qreal height = 0;
+        for (int i = 0; i < size; ++i, ++index) {
+            if (m_order[index])
+                height = std::max(height, m_order[index]->cardHeight(width));
+        }
+        heights.push_back(height);
+    }
+    return heights;
+}
+
+int DeviceGrid::heightForWidth(int width) const
+{
+    const std::vector<qreal> heights = rowHeights(width);
+    if (heights.empty())
+        return 0;
+    const qreal total = std::accumulate(heights.begin(), heights.end(), 0.0)
+                        + MacHomeViewModel::kGridSpacing * qreal(heights.size() - 1);
+    return int(std::ceil(total));
+}
+
+QSize DeviceGrid::sizeHint() const
+{
+    return {width() > 0 ? width() : 480, heightForWidth(width() > 0 ? width() : 480)};
+}
+
+void DeviceGrid::resizeEvent(QResizeEvent*)
+{
+    m_model.setGridWidth(width());
+    layoutCells();
+}
+
+void DeviceGrid::layoutCells()
+{
+    const qreal spacing = MacHomeViewModel::kGridSpacing;
+    const GridShape shape = gridShape(int(m_order.size()), width(), spacing, m_look.layout);
+    const std::vector<qreal> heights = rowHeights(width());
+    qreal y = 0;
+    std::size_t index = 0;
+    for (std::size_t row = 0; row < shape.rowSizes.size(); ++row) {
+        const int size = shape.rowSizes[row];
+        // A short last row shares the full width among its cards.
+        const qreal cellWidth = (width() - spacing * (size - 1)) / size;
+        for (int i = 0; i < size; ++i, ++index) {
+            if (!m_order[index])
+                continue;
+            const qreal x = i * (cellWidth + spacing);
+            m_order[index]->setGeometry(QRectF(x, y, cellWidth, heights[row]).toAlignedRect());
+        }
+        y += heights[row] + spacing;
+    }
+}
+
+void DeviceGrid::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (isOwnCardDrag(event)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void DeviceGrid::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (isOwnCardDrag(event)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void DeviceGrid::dropEvent(QDropEvent* event)
+{
+    if (!isOwnCardDrag(event)) {
+        event->ignore();
+        return;
+    }
+    m_model.dropOnGrid();
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+} // namespace vimo

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/home/home_look.h"
+#include "model/device_snapshot.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+namespace vimo {
+
+class MacHomeViewModel;
+class VimoJiggle;
+
+// One device of the section: its card, and around it what the mode allows. In normal mode a click
+// selects it and a right-click offers "Change order" and "Remove from Vimo Link"; in reorder mode
+// it wobbles, is dragged by its id and takes drops of the other cards of its own list.
+class DeviceCell final : public QAbstractButton {
+    Q_OBJECT
+public:
+    DeviceCell(MacHomeViewModel& model, QWidget* parent = nullptr);
+
+    // True while a card's drag runs its own event loop.
+    static bool isDragRunning();
+    ~DeviceCell() override;
+
+    void setDevice(const DeviceSnapshot& device, const DeviceList& list, const HomeLook& look, bool isOther);
+    const DeviceSnapshot& device() const { return m_device; }
+    qreal cardHeight(qreal width) const;
+    // The opacity the cell is drawn at: 0.8 in the other list, times 0.35 while dragged.
+    qreal drawnOpacity() const;
+    // The card alone, width wide: the drag image.
+    QPixmap cardImage(qreal width) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void paintCard(QPainter& painter, const QRectF& rect) const;
+    void updateJiggle();
+    void startDrag();
+    bool acceptsDrop(const QDropEvent* event) const;
+
+    MacHomeViewModel& m_model;
+    DeviceSnapshot m_device;
+    DeviceList m_list;
+    HomeLook m_look;
+    bool m_isOther = false;
+    std::unique_ptr<VimoJiggle> m_jiggle;
+    QPoint m_pressPosition;
+};
+
+// The cards of one list in rows: the grid rule's columns, limited to the number of devices, each
+// row sharing the full width. Cells are kept by id across redraws; a drop on a free place ends
+// the drag.
+class DeviceGrid final : public QWidget {
+    Q_OBJECT
+public:
+    DeviceGrid(MacHomeViewModel& model, bool isOther, QWidget* parent = nullptr);
+
+    void setDevices(const DeviceList& devices, const HomeLook& look);
+    // Every cell is made anew at the next setDevices (the accessory choices changed).
+    void rebuildCells();
+
+    const std::vector<QPointer<DeviceCell>>& cells() const { return m_order; }
+    int columnCount() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    std::vector<qreal> rowHeights(int width) const;
+    void layoutCells();
+
+    MacHomeViewModel& m_model;
+    bool m_isOther;
+    HomeLook m_look;
+    std::map<QString, QPointer<DeviceCell>> m_cells;
+    std::vector<QPointer<DeviceCell>> m_order;
+    // Cells gone from the list while a drag ran: the drag's own cell may be among them, with
+    // QDrag::exec still on its stack, so they are deleted only once no drag runs.
+    std::vector<QPointer<DeviceCell>> m_retired;
+};
+
+// Whether a drag came from one of our own cards (text dragged in from another program is refused,
+// so that program never deletes it as moved).
+bool isOwnCardDrag(const QDropEvent* event);
+
+} // namespace vimo

@@ -1,0 +1,242 @@
+#include "app/home/home_content.h"
+
+#include "app/home/device_grid.h"
+#include "app/home/home_layout.h"
+#include "app/home/home_painting.h"
+#include "app/home/launch_at_login_switch.h"
+#include "app/home/mac_home_view_model.h"
+#include "app/home/painted_button.h"
+#include "platform/text/localized.h"
+#include "ui_kit/kit_fonts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace vimo {
+namespace {
+
+constexpr int kHeaderHeight = 36;
+
+} // namespace
+
+// The title at the leading edge and the sync status line at the trailing edge.
+class HomeContent::Header final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    void set(const QString& statusText, const QColor& dotColor, ColorScheme scheme)
+    {
+        m_statusText = statusText;
+        m_dotColor = dotColor;
+        m_scheme = scheme;
+        update();
+    }
+    QSize sizeHint() const override { return {int(homeTitleWidth()) + 260, kHeaderHeight}; }
+    QSize minimumSizeHint() const override { return {int(homeTitleWidth()) + 40, kHeaderHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const QFontMetricsF metrics(textFont(26, QFont::Bold));
+        const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+        const qreal titleWidth = paintHomeTitle(painter, QPointF(0, baseline), m_scheme);
+        const QRectF statusBox(titleWidth + 12, 0, width() - titleWidth - 12, height());
+        paintSyncStatusLine(painter, statusBox, m_statusText, m_dotColor, m_scheme);
+    }
+
+private:
+    QString m_statusText;
+    QColor m_dotColor;
+    ColorScheme m_scheme = ColorScheme::dark;
+};
+
+class HomeContent::ThisMacCardView final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    void set(std::optional<ThisMacCard> card, ColorScheme scheme)
+    {
+        m_card = std::move(card);
+        m_scheme = scheme;
+        setVisible(m_card.has_value());
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_card)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_card->paint(painter, QRectF(rect()), m_scheme);
+    }
+
+private:
+    std::optional<ThisMacCard> m_card;
+    ColorScheme m_scheme = ColorScheme::dark;
+};
+
+class HomeContent::HintLabel final : public QLabel {
+public:
+    explicit HintLabel(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setFont(textFont(11, QFont::Normal));
+        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+};
+
+HomeContent::HomeContent(MacHomeViewModel& model, LaunchAtLoginSwitch& launchSwitch, QWidget* parent)
+    : QWidget(parent), m_model(model), m_launchSwitch(launchSwitch)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(14);
+
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setSpacing(12);
+    m_header = new Header(this);
+    m_syncButton = new PaintedButton(this);
+    m_syncButton->setToolTip(localized(u"Sync Now"));
+    m_settingsButton = new PaintedButton(this);
+    m_settingsButton->setToolTip(localized(u"Settings"));
+    headerRow->addWidget(m_header, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(m_syncButton);
+    buttons->addWidget(m_settingsButton);
+    headerRow->addLayout(buttons);
+    column->addLayout(headerRow);
+    connect(m_syncButton, &QAbstractButton::clicked, &m_model, &MacHomeViewModel::syncNow);
+    connect(m_settingsButton, &QAbstractButton::clicked, &m_model, [this] { m_model.setShowDiagnostics(true); });
+
+    m_topRow = new QHBoxLayout;
+    m_topRow->setSpacing(14);
+    m_thisMacCard = new ThisMacCardView(this);
+    m_thisMacCard->setFixedSize(int(ThisMacCard::kWidth), int(ThisMacCard::kHeight));
+    m_topRow->addWidget(m_thisMacCard, 0, Qt::AlignTop);
+    m_topRow->addStretch(1);
+    column->addLayout(m_topRow);
+
+    auto* section = new QVBoxLayout;
+    section->setSpacing(10);
+    m_hintRow = new QWidget(this);
+    auto* hintLayout = new QHBoxLayout(m_hintRow);
+    hintLayout->setContentsMargins(4, 0, 4, 0);
+    hintLayout->setSpacing(12);
+    m_hint = new HintLabel(m_hintRow);
+    m_pill = new PaintedButton(m_hintRow);
+    hintLayout->addWidget(m_hint, 1);
+    hintLayout->addWidget(m_pill, 0, Qt::AlignVCenter);
+    connect(m_pill, &QAbstractButton::clicked, &m_model, [this] {
+        if (m_model.reordering())
+            m_model.endReorder();
+        else
+            m_model.toggleViewOptions();
+    });
+    section->addWidget(m_hintRow);
+    m_mainGrid = new DeviceGrid(m_model, false, this);
+    section->addWidget(m_mainGrid);
+    m_otherHeader = new PaintedButton(this);
+    m_otherHeader->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_otherHeader, &QAbstractButton::clicked, &m_model, &MacHomeViewModel::toggleOtherAccessories);
+    section->addWidget(m_otherHeader);
+    m_otherGrid = new DeviceGrid(m_model, true, this);
+    section->addWidget(m_otherGrid);
+    column->addLayout(section);
+
+    m_switch = new PaintedButton(this);
+    m_switch->setCheckable(true);
+    m_switch->setChecked(m_launchSwitch.isOn());
+    connect(m_switch, &QAbstractButton::toggled, &m_launchSwitch, &LaunchAtLoginSwitch::setOn);
+    connect(&m_launchSwitch, &LaunchAtLoginSwitch::positionChanged, m_switch, [this](bool on) {
+        const QSignalBlocker blocker(m_switch);
+        m_switch->setChecked(on);
+        m_switch->update();
+    });
+    column->addWidget(m_switch, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+HomeContent::~HomeContent() = default;
+
+QWidget& HomeContent::thisMacCard() const
+{
+    return *m_thisMacCard;
+}
+
+void HomeContent::setRemoteCard(QWidget* card)
+{
+    card->setParent(this);
+    card->setFixedHeight(int(ThisMacCard::kHeight));
+    // The remote card takes the width the top row leaves beside this computer's card.
+    m_topRow->insertWidget(1, card, 1);
+    if (QLayoutItem* stretch = m_topRow->itemAt(2); stretch && stretch->spacerItem())
+        delete m_topRow->takeAt(2);
+}
+
+void HomeContent::rebuildGrids()
+{
+    m_mainGrid->rebuildCells();
+    m_otherGrid->rebuildCells();
+}
+
+void HomeContent::setData(const HomeData& data, const HomeLook& look)
+{
+    m_look = look;
+    const ColorScheme scheme = look.scheme;
+    const VimoPalette palette = look.cards.palette;
+    const QColor accent = look.accent();
+
+    m_header->set(data.statusText, statusDotColor(data.isSyncing, palette).resolved(scheme), scheme);
+    const QColor syncColor = syncButtonColor(data.isSyncing, palette).resolved(scheme);
+    m_syncButton->setFace([syncColor](QPainter& p, const QRectF& r) {
+        paintRoundIcon(p, r, QStringLiteral("arrow.triangle.2.circlepath"), syncColor);
+    }, QSizeF(32, 32));
+    m_settingsButton->setFace([accent](QPainter& p, const QRectF& r) {
+        paintRoundIcon(p, r, QStringLiteral("gearshape.fill"), accent);
+    }, QSizeF(32, 32));
+
+    std::optional<ThisMacCard> card;
+    if (data.thisMac)
+        card = ThisMacCard{*data.thisMac, look.cards.indicator, look.cards.cardStyle, palette, look.now};
+    m_thisMacCard->set(card, scheme);
+
+    const bool reordering = m_model.reordering();
+    m_hintRow->setVisible(!data.mainDevices.empty());
+    m_hint->setText(devicesHint(reordering));
+    QPalette hintPalette = m_hint->palette();
+    hintPalette.setColor(QPalette::WindowText, VimoTheme::foregroundTertiary().resolved(scheme));
+    m_hint->setPalette(hintPalette);
+    const QString pillTitle = reordering ? localized(u"Done") : localized(u"View");
+    const QString pillSymbol = reordering ? QStringLiteral("checkmark") : QStringLiteral("square.grid.2x2");
+    const qreal pillOpacity = reordering ? 0.14 : 0.13;
+    m_pill->setFace([pillTitle, pillSymbol, accent, pillOpacity](QPainter& p, const QRectF& r) {
+        paintPill(p, r, pillTitle, pillSymbol, accent, pillOpacity);
+    }, pillSize(pillTitle));
+
+    m_mainGrid->setDevices(data.mainDevices, look);
+    const bool hasOthers = !data.otherDevices.empty();
+    m_otherHeader->setVisible(hasOthers);
+    const qsizetype otherCount = data.otherDevices.size();
+    const bool open = m_model.showMinorDevices();
+    m_otherHeader->setFace([otherCount, open, scheme](QPainter& p, const QRectF& r) {
+        paintOtherAccessoriesHeader(p, r, otherCount, open, scheme);
+    }, QSizeF(200, otherAccessoriesHeaderHeight()));
+    m_otherGrid->setVisible(hasOthers && open);
+    m_otherGrid->setDevices(hasOthers && open ? data.otherDevices : DeviceList{}, look);
+
+    const QString label = localized(u"Launch at login (keeps this Mac in sync)");
+    m_switch->setFace([this, label, accent, scheme](QPainter& p, const QRectF& r) {
+        paintLaunchSwitch(p, r, label, m_switch->isChecked(), accent, scheme);
+    }, launchSwitchSize(label));
+}
+
+} // namespace vimo

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/home/home_look.h"
+#include "model/device_snapshot.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QHBoxLayout;
+
+namespace vimo {
+
+class DeviceGrid;
+class LaunchAtLoginSwitch;
+class MacHomeViewModel;
+class PaintedButton;
+
+// What the home content shows of the device store at one redraw.
+struct HomeData {
+    std::optional<DeviceSnapshot> thisMac;
+    DeviceList mainDevices;
+    DeviceList otherDevices;
+    QString statusText;
+    bool isSyncing = false;
+};
+
+// The scrolling home content: header, top row (this computer's card and the remote-control card),
+// the device section and the launch-at-login switch. It draws what setData() hands it.
+class HomeContent final : public QWidget {
+    Q_OBJECT
+public:
+    HomeContent(MacHomeViewModel& model, LaunchAtLoginSwitch& launchSwitch, QWidget* parent = nullptr);
+    ~HomeContent() override;
+
+    void setData(const HomeData& data, const HomeLook& look);
+    // The remote-control card beside this computer's card; it takes the width left.
+    void setRemoteCard(QWidget* card);
+    // The App Group's accessory choices changed: the grids make their cells anew.
+    void rebuildGrids();
+
+    DeviceGrid& mainGrid() const { return *m_mainGrid; }
+    DeviceGrid& otherGrid() const { return *m_otherGrid; }
+    PaintedButton& syncButton() const { return *m_syncButton; }
+    PaintedButton& settingsButton() const { return *m_settingsButton; }
+    PaintedButton& viewPill() const { return *m_pill; }
+    PaintedButton& otherAccessoriesHeader() const { return *m_otherHeader; }
+    PaintedButton& launchAtLoginSwitch() const { return *m_switch; }
+    QWidget& thisMacCard() const;
+    QWidget& hintRow() const { return *m_hintRow; }
+
+private:
+    class Header;
+    class ThisMacCardView;
+    class HintLabel;
+
+    MacHomeViewModel& m_model;
+    LaunchAtLoginSwitch& m_launchSwitch;
+    Header* m_header = nullptr;
+    PaintedButton* m_syncButton = nullptr;
+    PaintedButton* m_settingsButton = nullptr;
+    QHBoxLayout* m_topRow = nullptr;
+    ThisMacCardView* m_thisMacCard = nullptr;
+    QWidget* m_hintRow = nullptr;
+    HintLabel* m_hint = nullptr;
+    PaintedButton* m_pill = nullptr;
+    DeviceGrid* m_mainGrid = nullptr;
+    PaintedButton* m_otherHeader = nullptr;
+    DeviceGrid* m_otherGrid = nullptr;
+    PaintedButton* m_switch = nullptr;
+    HomeLook m_look;
+};
+
+} // namespace vimo

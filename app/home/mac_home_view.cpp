@@ -1,0 +1,236 @@
+#include "app/home/mac_home_view.h"
+
+#include "app/home/home_painting.h"
+#include "app/home/launch_at_login_switch.h"
+#include "app/home/painted_button.h"
+#include "app/home/screen_host.h"
+#include "model/accessory_type_overrides.h"
+#include "model/device_order.h"
+#include "model/look_keys.h"
+#include "model/widget_cache_service.h"
+#include "platform/clock/clock.h"
+#include "platform/defaults/user_defaults.h"
+#include "ui_kit/look_settings.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vimo {
+namespace {
+
+constexpr double kScreenSwitchSeconds = 0.25;
+constexpr int kPopoverWidth = 440;
+constexpr int kPopoverPadding = 16;
+
+bool isMirroredLookKey(const QString& key)
+{
+    return key == QLatin1StringView(kCardStyleKey) || key == QLatin1StringView(kIndicatorKey)
+           || key == QLatin1StringView(kPaletteKey);
+}
+
+// The view-options popover: its own window that closes on a click outside or Escape.
+class Popover final : public QWidget {
+public:
+    Popover(QWidget* content, std::function<void()> onHide, QWidget* parent)
+        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_onHide(std::move(onHide))
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(kPopoverPadding, kPopoverPadding, kPopoverPadding, kPopoverPadding);
+        layout->addWidget(content);
+        setFixedWidth(kPopoverWidth);
+    }
+    ColorScheme scheme = ColorScheme::dark;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paintWindowGradient(painter, QRectF(rect()), scheme);
+    }
+    void hideEvent(QHideEvent*) override
+    {
+        if (m_onHide)
+            std::exchange(m_onHide, nullptr)();
+    }
+
+private:
+    std::function<void()> m_onHide;
+};
+
+} // namespace
+
+MacHomeView::MacHomeView(Services services, Neighbours neighbours, QWidget* parent)
+    : QWidget(parent), m_services(services), m_neighbours(std::move(neighbours))
+{
+    setMinimumWidth(520);
+    m_model = std::make_unique<MacHomeViewModel>(
+        m_services.domains.standard(), m_services.feedback, m_neighbours.actions,
+        [this](double seconds, const std::function<void()>& change) {
+            if (seconds >= kScreenSwitchSeconds)
+                m_animateNextSwitch = true;
+            change();
+        });
+    m_launchSwitch = std::make_unique<LaunchAtLoginSwitch>(m_services.loginItem);
+    m_host = new ScreenHost(this);
+
+    connect(m_model.get(), &MacHomeViewModel::changed, this, &MacHomeView::scheduleRefresh);
+    connect(&m_services.domains.standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (isMirroredLookKey(key))
+            mirrorLookToWidget();
+        scheduleRefresh();
+    });
+    if (UserDefaults* appGroup = m_services.domains.appGroup()) {
+        connect(appGroup, &UserDefaults::valueChanged, this, [this](const QString& key) {
+            if (key == QLatin1StringView(AccessoryTypeOverrides::kKey) && m_home)
+                m_home->rebuildGrids();
+            scheduleRefresh();
+        });
+    }
+    connect(&m_services.appearance, &Appearance::colorSchemeChanged, this, &MacHomeView::scheduleRefresh);
+
+    mirrorLookToWidget();
+    showScreen(false);
+    refresh();
+}
+
+MacHomeView::~MacHomeView() = default;
+
+HomeContent* MacHomeView::homeContent() const
+{
+    return m_home;
+}
+
+QWidget* MacHomeView::currentScreen() const
+{
+    return m_host->screen();
+}
+
+void MacHomeView::mirrorLookToWidget()
+{
+    WidgetCacheService(m_services.domains, m_services.widgets).syncLook();
+}
+
+void MacHomeView::scheduleRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] { refresh(); });
+}
+
+QWidget* MacHomeView::makeHomeScreen()
+{
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* content = new HomeContent(*m_model, *m_launchSwitch);
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    if (m_neighbours.makeRemoteCard)
+        content->setRemoteCard(m_neighbours.makeRemoteCard());
+    connect(&content->viewPill(), &QAbstractButton::clicked, this, &MacHomeView::updateViewOptionsPopover);
+    scroll->setWidget(content);
+    m_home = content;
+    return scroll;
+}
+
+void MacHomeView::showScreen(bool animated)
+{
+    using Screen = MacHomeViewModel::Screen;
+    Screen wanted = m_model->screen();
+    QWidget* next = nullptr;
+    if (wanted == Screen::details && m_neighbours.makeDetails) {
+        QPointer<MacHomeViewModel> model(m_model.get());
+        next = m_neighbours.makeDetails(*m_model->selectedDeviceID(), [model] {
+            if (model)
+                model->closeDetails();
+        });
+    } else if (wanted == Screen::diagnostics && m_neighbours.makeDiagnostics) {
+        QPointer<MacHomeViewModel> model(m_model.get());
+        next = m_neighbours.makeDiagnostics(
+            [model] {
+                if (model)
+                    model->setShowDiagnostics(false);
+            },
+            [model] {
+                if (model)
+                    model->reorderFromDiagnostics();
+            });
+    }
+    if (next) {
+        m_home = nullptr;
+    } else {
+        wanted = Screen::home;
+        next = makeHomeScreen();
+    }
+    m_shownScreen = wanted;
+    m_host->setScreen(next, wanted == Screen::home ? ScreenHost::Edge::leading : ScreenHost::Edge::trailing, animated);
+}
+
+void MacHomeView::updateViewOptionsPopover()
+{
+    if (!m_model->showViewOptions() || !m_home || !m_neighbours.makeViewOptions) {
+        if (m_popover)
+            m_popover->close();
+        return;
+    }
+    if (m_popover)
+        return;
+    QPointer<MacHomeViewModel> model(m_model.get());
+    QWidget* options = m_neighbours.makeViewOptions([model] {
+        if (model)
+            model->reorderFromOptions();
+    });
+    auto* popover = new Popover(options, [model] {
+        if (model)
+            model->setViewOptionsShown(false);
+    }, this);
+    popover->scheme = m_services.appearance.colorScheme();
+    popover->adjustSize();
+    // Under the "View" pill, the arrow side on the pill's bottom edge.
+    const QWidget& pill = m_home->viewPill();
+    const QPoint anchor = pill.mapToGlobal(QPoint(pill.width() / 2, pill.height()));
+    popover->move(anchor.x() - popover->width() / 2, anchor.y() + 6);
+    popover->show();
+    m_popover = popover;
+}
+
+void MacHomeView::refresh()
+{
+    m_refreshQueued = false;
+    if (m_model->screen() != m_shownScreen)
+        showScreen(std::exchange(m_animateNextSwitch, false));
+    m_animateNextSwitch = false;
+    updateViewOptionsPopover();
+    if (m_home && m_neighbours.homeData) {
+        const QString order = m_services.domains.standard().string(QString::fromLatin1(kSavedDeviceOrderKey)).value_or(QString());
+        m_home->setData(m_neighbours.homeData(order),
+                        HomeLook::read(m_services.domains, m_services.appearance, m_services.clock.now()));
+    }
+    update();
+}
+
+void MacHomeView::resizeEvent(QResizeEvent*)
+{
+    m_host->setGeometry(rect());
+}
+
+void MacHomeView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintHomeBackground(painter, QRectF(rect()), currentPalette(m_services.domains), m_services.appearance.colorScheme());
+    if (!m_firstFrameReported) {
+        m_firstFrameReported = true;
+        QTimer::singleShot(0, this, &MacHomeView::firstFrameShown);
+    }
+}
+
+} // namespace vimo

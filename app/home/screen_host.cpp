@@ -1,0 +1,90 @@
+#include "app/home/screen_host.h"
+
+#include "ui_kit/kit_easing.h"
+
+#include <QPainter>
+
+namespace vimo {
+namespace {
+
+bool g_animationsEnabled = true;
+constexpr int kTransitionMilliseconds = 250;
+
+} // namespace
+
+ScreenHost::ScreenHost(QWidget* parent) : QWidget(parent)
+{
+    m_transition.setDuration(kTransitionMilliseconds);
+    m_transition.setEasingCurve(easeInOutCurve());
+    m_transition.setStartValue(0.0);
+    m_transition.setEndValue(1.0);
+    connect(&m_transition, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_transition, &QVariantAnimation::finished, this, &ScreenHost::finishTransition);
+}
+
+void ScreenHost::setAnimationsEnabled(bool enabled)
+{
+    g_animationsEnabled = enabled;
+}
+
+bool ScreenHost::animationsEnabled()
+{
+    return g_animationsEnabled;
+}
+
+void ScreenHost::setScreen(QWidget* next, Edge edge, bool animated)
+{
+    m_transition.stop();
+    const bool play = animated && g_animationsEnabled && m_screen && isVisible();
+    if (play)
+        m_outgoing = m_screen->grab();
+    if (m_screen) {
+        m_screen->hide();
+        m_screen->deleteLater();
+    }
+    m_screen = next;
+    next->setParent(this);
+    next->setGeometry(rect());
+    m_edge = edge;
+    if (!play) {
+        m_outgoing = {};
+        next->show();
+        return;
+    }
+    next->show();
+    m_incoming = next->grab();
+    next->hide();
+    m_transition.start();
+}
+
+void ScreenHost::finishTransition()
+{
+    m_outgoing = {};
+    m_incoming = {};
+    if (m_screen)
+        m_screen->show();
+    update();
+}
+
+void ScreenHost::resizeEvent(QResizeEvent*)
+{
+    if (m_screen)
+        m_screen->setGeometry(rect());
+}
+
+void ScreenHost::paintEvent(QPaintEvent*)
+{
+    if (!isTransitioning())
+        return;
+    const qreal t = m_transition.currentValue().toReal();
+    const qreal travel = width();
+    // Details and settings come in from the trailing edge, home from the leading edge.
+    const qreal direction = m_edge == Edge::trailing ? 1 : -1;
+    QPainter painter(this);
+    painter.setOpacity(1 - t);
+    painter.drawPixmap(QPointF(-direction * travel * t, 0), m_outgoing);
+    painter.setOpacity(t);
+    painter.drawPixmap(QPointF(direction * travel * (1 - t), 0), m_incoming);
+}
+
+} // namespace vimo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "settings/view_options_model.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <variant>
+
+namespace vimo {
+
+class Appearance;
+class VimoSoftButton;
+
+// The editor of the four look settings, for the settings page and the home window's popover
+// alike: three rows of pills, the palette tiles and "Change order". It keeps no state: it draws
+// the stored settings, writes a click at once and redraws when any of the four keys changes.
+class MacViewOptions final : public QWidget {
+    Q_OBJECT
+public:
+    MacViewOptions(UserDefaultsDomains& domains, Appearance& appearance, std::function<void()> onReorder,
+                   QWidget* parent = nullptr);
+
+    struct Pill {
+        int row;
+        int option;
+        QRectF rect;
+    };
+    struct Tile {
+        VimoPalette palette;
+        QRectF rect;
+    };
+    // Where the pills and tiles are, for drawing, clicks and tests.
+    QList<Pill> pills() const;
+    QList<Tile> tiles() const;
+    VimoSoftButton* changeOrderButton() const { return m_changeOrder; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    qreal titleColumnWidth() const;
+    qreal paletteTop() const;
+    void restyle();
+
+    ViewOptionsModel m_model;
+    Appearance& m_appearance;
+    VimoSoftButton* m_changeOrder; // a child
+};
+
+} // namespace vimo
