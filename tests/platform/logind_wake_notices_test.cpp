@@ -22,7 +22,7 @@ protected:
 
     bool startFakeLogind(const QString& busName)
     {
-        const QString script = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("fake_logind.py"));
+        const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("fake_logind.py"));
         return bus.startService(QStringLiteral("/usr/bin/python3"), {script, busName}, busName);
     }
 
