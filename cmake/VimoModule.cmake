@@ -9,6 +9,9 @@ if(VIMO_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(vimo_compile_options INTERFACE -fsanitize=address,undefined)
 endif()
+# A program or plug-in records only the shared libraries it calls: the platform library links every
+# system library, and one that draws cards must not load the sound server's or the database's.
+target_link_options(vimo_compile_options INTERFACE LINKER:--as-needed)
 target_compile_definitions(vimo_compile_options INTERFACE
   QT_NO_KEYWORDS QT_NO_URL_CAST_FROM_STRING QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER)
 
@@ -27,6 +30,28 @@ function(vimo_track_sources target)
   if(NOT previous STREQUAL "${sources}")
     file(WRITE ${listing_file} "${sources}")
     file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
+# vimo_separate_moc(<target> <sources>): the meta-object code of each header's classes in an
+# object of its own. AUTOMOC compiles all of a library's into one object, so a program that uses
+# one QObject of the library would link every other one, and through them every system library
+# they call. Each header must then be complete on its own for moc's code. A header that gains
+# Q_OBJECT later is still handled by AUTOMOC until the next configure.
+function(vimo_separate_moc target sources)
+  set(headers "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.h$")
+      file(STRINGS ${source} marks REGEX "^[ \t]*(Q_OBJECT|Q_GADGET)")
+      if(marks)
+        list(APPEND headers ${source})
+      endif()
+    endif()
+  endforeach()
+  if(headers)
+    set_source_files_properties(${headers} PROPERTIES SKIP_AUTOMOC ON)
+    qt_wrap_cpp(mocs ${headers} TARGET ${target} OPTIONS -nw)
+    target_sources(${target} PRIVATE ${mocs})
   endif()
 endfunction()
 

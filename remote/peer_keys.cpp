@@ -17,9 +17,8 @@ KeychainQuery keychainQuery(const QString& account)
 
 bool storePeerKey(Keychain& keychain, const QByteArray& key, const QString& account)
 {
-    const KeychainQuery query = keychainQuery(account);
-    keychain.deleteItem(query);
-    return keychain.addItem(query, key);
+    // One replacing add: a refused store leaves the phone's older key in place.
+    return keychain.addItem(keychainQuery(account), key);
 }
 
 std::optional<QByteArray> loadPeerKey(Keychain& keychain, const QString& account)

@@ -110,7 +110,6 @@ public:
 
 private:
     QCoro::Task<void> writeActiveMark(QString deviceID);
-    QCoro::Task<void> runEvaluation(DeviceList devices, QString currentDeviceID);
     void copyThreshold(const CloudRecord& record);
     void onResponse(const vimo::NotificationResponse& response);
 

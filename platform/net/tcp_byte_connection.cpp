@@ -1,5 +1,8 @@
 #include "platform/net/tcp_byte_connection.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -16,6 +19,50 @@ bool setIntOption(int descriptor, int level, int name, int value)
     return ::setsockopt(descriptor, level, name, &value, sizeof value) == 0;
 }
 
+// Closing a socket with unread input makes the kernel send a reset, which can destroy the reply
+// still on its way. So the last bytes go out first, then our side half-closes and the peer's
+// input is read and dropped until it closes too, or kLingerMs has passed.
+constexpr int kLingerMs = 1'000;
+
+void lingerThenClose(QTcpSocket* socket)
+{
+    // Sockets still lingering when the application ends go with it.
+    if (QCoreApplication* application = QCoreApplication::instance(); application && application->thread() == socket->thread())
+        socket->setParent(application);
+    auto* deadline = new QTimer(socket);
+    const auto finish = [socket, deadline] {
+        deadline->stop();
+        socket->disconnect();
+        socket->abort();
+        socket->deleteLater();
+    };
+    const auto drain = [socket] { socket->readAll(); };
+    const auto halfClose = [socket] {
+        if (socket->bytesToWrite() > 0)
+            return;
+        ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    QObject::connect(deadline, &QTimer::timeout, socket, finish);
+    QObject::connect(socket, &QIODevice::readyRead, socket, drain);
+    QObject::connect(socket, &QIODevice::bytesWritten, socket, halfClose);
+    QObject::connect(socket, &QAbstractSocket::disconnected, socket, finish);
+    QObject::connect(socket, &QIODevice::readChannelFinished, socket, finish);
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, finish);
+    deadline->setSingleShot(true);
+    deadline->start(kLingerMs);
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        QMetaObject::invokeMethod(socket, finish, Qt::QueuedConnection);
+        return;
+    }
+    // The peer has finished sending: nothing unread can arrive, a plain close after the last bytes.
+    if (socket->error() == QAbstractSocket::RemoteHostClosedError) {
+        socket->disconnectFromHost();
+        return;
+    }
+    drain();
+    halfClose();
+}
+
 } // namespace
 
 TcpByteConnection::TcpByteConnection(QTcpSocket* socket, const TcpSocketOptions& options) : m_socket(socket)
@@ -30,8 +77,7 @@ TcpByteConnection::~TcpByteConnection()
     if (!m_socket)
         return;
     m_socket->disconnect(this);
-    if (!m_cancelled)
-        m_socket->abort();
+    m_socket->abort();
     // We may be inside one of the socket's own signals.
     m_socket->deleteLater();
 }
@@ -111,8 +157,8 @@ void TcpByteConnection::cancel()
     m_sends.clear();
     if (m_socket) {
         m_socket->disconnect(this);
-        // Graceful: what is already written still reaches the peer before the close.
-        m_socket->disconnectFromHost();
+        lingerThenClose(m_socket);
+        m_socket = nullptr;
     }
 }
 

@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 
-class QDBusMessage;
 class QDBusServiceWatcher;
 
 namespace vimo {

@@ -12,6 +12,7 @@
 #include "tests/fakes/fake_appearance.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/in_memory_user_defaults.h"
+#include "tests/support/device_builder.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -26,15 +27,11 @@ namespace {
 constexpr TimePoint kNow = 800'000'000;
 const QColor kWindowBackground(12, 16, 40);
 
-DeviceSnapshot reading(QString id, QString name, DeviceType type, qint64 level, DeviceBatteryState state, double age)
+DeviceSnapshot reading(const QString& id, const QString& name, DeviceType type, qint64 level,
+                       DeviceBatteryState state, double age)
 {
-    DeviceSnapshot device;
-    device.id = std::move(id);
-    device.name = std::move(name);
-    device.type = type;
-    device.batteryLevel = level;
+    DeviceSnapshot device = test::device(id, kNow - age, level, type, name);
     device.batteryState = state;
-    device.updatedAt = kNow - age;
     return device;
 }
 

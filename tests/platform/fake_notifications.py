@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # A stand-in for the desktop's notification server on a private bus, for the adapter tests.
-#   fake_notifications.py <bus name> <capabilities, comma-separated>
+#   fake_notifications.py <bus name> <capabilities, comma-separated> [normal|hang]
+# In hang mode the server never answers GetCapabilities.
 # It records every Notify call. Control methods (interface org.vimolink.FakeNotifications):
 #   Calls() -> JSON list of the recorded Notify calls
 #   SetCapabilities(as); Invoke(u id, s action); Close(u id);
@@ -30,16 +31,18 @@ class Signals(dbus.service.Object):
 
 
 class Server(Signals):
-    def __init__(self, bus, impostor, capabilities):
+    def __init__(self, bus, impostor, capabilities, mode):
         super().__init__(bus, PATH)
         self.impostor = impostor
         self.capabilities = capabilities
+        self.mode = mode
         self.calls = []
         self.next_id = 1
 
-    @dbus.service.method(SERVER, out_signature='as')
-    def GetCapabilities(self):
-        return dbus.Array(self.capabilities, signature='s')
+    @dbus.service.method(SERVER, out_signature='as', async_callbacks=('reply', 'error'))
+    def GetCapabilities(self, reply, error):
+        if self.mode != 'hang':
+            reply(dbus.Array(self.capabilities, signature='s'))
 
     @dbus.service.method(SERVER, in_signature='susssasa{sv}i', out_signature='u')
     def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout):
@@ -80,6 +83,7 @@ class Server(Signals):
 dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
 impostor_bus = dbus.bus.BusConnection(os.environ["DBUS_SESSION_BUS_ADDRESS"])
 bus = dbus.SessionBus()
-server = Server(bus, Signals(impostor_bus, PATH), [c for c in sys.argv[2].split(',') if c])
+server = Server(bus, Signals(impostor_bus, PATH), [c for c in sys.argv[2].split(',') if c],
+                sys.argv[3] if len(sys.argv) > 3 else 'normal')
 name = dbus.service.BusName(sys.argv[1], bus)
 GLib.MainLoop().run()

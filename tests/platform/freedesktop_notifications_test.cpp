@@ -8,6 +8,7 @@
 
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QDir>
 #include <QJsonArray>
@@ -46,10 +47,11 @@ protected:
         center->setCategories({{QStringLiteral("LOW"), {{QStringLiteral("LATER"), QStringLiteral("Remind in an hour")}}}});
     }
 
-    bool startServer(const QString& capabilities = QStringLiteral("actions,body-markup"))
+    bool startServer(const QString& capabilities = QStringLiteral("actions,body-markup"),
+                     const QString& mode = QStringLiteral("normal"))
     {
         const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("fake_notifications.py"));
-        return bus.startService(QStringLiteral("/usr/bin/python3"), {script, kServer, capabilities}, kServer);
+        return bus.startService(QStringLiteral("/usr/bin/python3"), {script, kServer, capabilities, mode}, kServer);
     }
 
     QDBusMessage control(const QString& method, const QVariantList& arguments = {})
@@ -179,6 +181,16 @@ TEST_F(FreedesktopNotificationsTest, WithoutAServerNothingIsAllowedAndAddsFail)
 
     ASSERT_TRUE(startServer());
     EXPECT_EQ(test::runTask(center->authorizationStatus()), NotificationAuthorizationStatus::authorized);
+}
+
+TEST_F(FreedesktopNotificationsTest, AHungServerFailsTheAddWithinItsBound)
+{
+    ASSERT_TRUE(startServer(QStringLiteral("actions"), QStringLiteral("hang")));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_THROW(test::runTask(center->add(request(QStringLiteral("vimo-low-A")))), Error);
+    EXPECT_LT(elapsed.elapsed(), 2 * FreedesktopNotificationCenter::kCallTimeoutMs);
+    EXPECT_EQ(calls().size(), 0);
 }
 
 TEST(FreedesktopNotificationsActivation, AServerTheBusCanStartCountsAsAllowed)

@@ -40,18 +40,18 @@ TEST(PeerKeys, AccountIsThePlainConcatenation)
     EXPECT_EQ(query.account, QStringLiteral("peer.a"));
 }
 
-TEST(PeerKeys, StoreReplacesAndReportsOnlyTheAdd)
+TEST(PeerKeys, StoreReplacesInOneStepSoAFailedStoreKeepsTheOlderKey)
 {
     test::InMemoryKeychain keychain;
     const QString account = QStringLiteral("peer.phone");
-    EXPECT_TRUE(storePeerKey(keychain, keyOf('1'), account)) << "nothing to delete is no failure";
+    EXPECT_TRUE(storePeerKey(keychain, keyOf('1'), account));
     EXPECT_TRUE(storePeerKey(keychain, keyOf('2'), account));
     EXPECT_EQ(keychain.itemCount(), 1);
     EXPECT_EQ(loadPeerKey(keychain, account), keyOf('2'));
 
     keychain.failAdds = true;
     EXPECT_FALSE(storePeerKey(keychain, keyOf('3'), account));
-    EXPECT_EQ(loadPeerKey(keychain, account), std::nullopt) << "the old key went with the delete";
+    EXPECT_EQ(loadPeerKey(keychain, account), keyOf('2')) << "the phone keeps its working key";
 
     keychain.failAdds = false;
     storePeerKey(keychain, keyOf('4'), account);

@@ -1,0 +1,117 @@
+#include "app/device_list_source.h"
+#include "app/device_row_compact.h"
+#include "app/device_tile_card.h"
+#include "app/mac_device_details_view.h"
+#include "bench/sample_devices.h"
+#include "model/accessory_type_overrides.h"
+#include "platform/appearance/appearance.h"
+#include "platform/clock/clock.h"
+#include "platform/defaults/file_user_defaults_domains.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace vimo;
+
+constexpr int kDevices = 100;
+const DeviceCardLook kLook{IndicatorStyle::ring, CardStyle::glass, VimoPalette::vimo};
+
+TimePoint now()
+{
+    return bench::sampleDevice(0).updatedAt + 60;
+}
+
+// The models a redraw of the device section makes: the choices read once, then a card per device.
+void cardModels(benchmark::State& state)
+{
+    const DeviceList devices = bench::sampleDevices(kDevices);
+    const AccessoryTypeOverrideMap choices;
+    for (auto _ : state) {
+        for (const DeviceSnapshot& device : devices) {
+            const std::optional<AccessoryType> choice = accessoryTypeOverride(choices, device.id);
+            if (state.range(0) == 0)
+                benchmark::DoNotOptimize(DeviceTileCard(device, kLook, false, choice, now()));
+            else
+                benchmark::DoNotOptimize(DeviceRowCompact(device, kLook, choice, now()));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kDevices);
+}
+
+// One frame of 100 tiles, after a first frame has warmed the font and glyph caches.
+void paintTiles(benchmark::State& state)
+{
+    const DeviceList devices = bench::sampleDevices(kDevices);
+    std::vector<DeviceTileCard> tiles;
+    for (const DeviceSnapshot& device : devices)
+        tiles.emplace_back(device, kLook, false, std::nullopt, now());
+    QImage frame(10 * 200, 10 * 176, QImage::Format_ARGB32_Premultiplied);
+    const auto paintAll = [&] {
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        for (int i = 0; i < kDevices; ++i)
+            tiles[std::size_t(i)].paint(painter, QRectF(200 * (i % 10), 176 * (i / 10), 200, 176), ColorScheme::dark);
+    };
+    paintAll();
+    for (auto _ : state)
+        paintAll();
+    state.SetItemsProcessed(state.iterations() * kDevices);
+}
+
+class DarkAppearance final : public Appearance {
+public:
+    ColorScheme colorScheme() const override { return ColorScheme::dark; }
+};
+
+class SampleList final : public DeviceListSource {
+public:
+    DeviceList list = bench::sampleDevices(kDevices);
+    DeviceList devices() const override { return list; }
+    void removeDevice(const DeviceSnapshot&) override {}
+};
+
+// The details screen of a third-party accessory: looking it up again, and drawing it.
+void detailsScreen(benchmark::State& state)
+{
+    QTemporaryDir settings;
+    FileUserDefaultsDomains domains(settings.filePath(QStringLiteral("standard")), settings.filePath(QStringLiteral("group")));
+    DarkAppearance appearance;
+    SystemClock clock;
+    SampleList store;
+    store.list[50].name = QStringLiteral("Party Speaker");
+    MacDeviceDetailsView screen(store, domains, appearance, clock, store.list[50].id, [] {});
+    screen.resize(520, 1100);
+    screen.widget()->resize(520, screen.widget()->heightForWidth(520));
+    QImage image(screen.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            screen.model().refresh();
+        } else {
+            QPainter painter(&image);
+            screen.render(&painter);
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(cardModels)->ArgName("row")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(paintTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(detailsScreen)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

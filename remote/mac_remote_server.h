@@ -1,0 +1,155 @@
+#pragma once
+
+#include "platform/clock/clock.h"
+#include "remote/paired_device.h"
+#include "remote/remote_control_state.h"
+#include "remote/server_session.h"
+#include "remote/session_host.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vimo {
+
+class ConnectionListener;
+class ConnectionListenerFactory;
+class HostInfo;
+class KeychainWorker;
+class RandomSource;
+class ServiceAdvertisement;
+class ServiceAdvertiser;
+class Timers;
+class TimerHandle;
+class UserDefaults;
+enum class ListenerState;
+
+// The remote-control server: listens and advertises itself, keeps one session per connection, opens
+// the pairing window and keeps the paired phones. Observable state notifies only on a real change.
+// Main thread only; creating it touches neither the network nor the keychain.
+class MacRemoteServer final : public RemoteControlState, public SessionHost {
+    Q_OBJECT
+public:
+    static constexpr char kPairedDefaultsKey[] = "vimo_remote_paired_devices";
+    static constexpr double kPairingDuration = 120;
+    static constexpr qint64 kPairingAttemptLimit = 5;
+    // Connections that have not yet opened a sealed frame; past this the oldest of them is closed.
+    static constexpr qsizetype kUnprovenConnectionLimit = 16;
+
+    struct Parts {
+        const Clock& clock;
+        // Session time limits.
+        Timers& timers;
+        // The pairing window's expiry, on a clock that counts time asleep.
+        Timers& pairingTimers;
+        RandomSource& random;
+        UserDefaults& defaults;
+        const HostInfo& hostInfo;
+        ConnectionListenerFactory& listeners;
+        ServiceAdvertiser& advertiser;
+        KeychainWorker& keychain;
+        VolumeController& volumeController;
+        InputController& input;
+        VolumeHUD& hud;
+        QString hostID;
+        bool screenshotMode = false;
+        SessionTimeouts timeouts = {};
+    };
+
+    explicit MacRemoteServer(Parts parts, QObject* parent = nullptr);
+    MacRemoteServer(const MacRemoteServer&) = delete;
+    MacRemoteServer& operator=(const MacRemoteServer&) = delete;
+    ~MacRemoteServer() override;
+
+    void start();
+
+    QString statusText() const { return m_statusText; }
+    bool isListening() const override { return m_isListening; }
+    QString lastEvent() const override { return m_lastEvent; }
+    std::optional<QString> pairingCode() const override { return m_pairingCode; }
+    std::optional<TimePoint> pairingExpiresAt() const override { return m_pairingExpiresAt; }
+    QList<PairedDevice> pairedDevices() const override { return m_pairedDevices; }
+    QSet<QString> connectedDeviceIDs() const override { return m_connectedDeviceIDs; }
+    qint64 pairingAttempts() const { return m_pairingAttempts; }
+    qsizetype sessionCount() const { return qsizetype(m_sessions.size()); }
+    // The port being listened on, 0 when none.
+    quint16 port() const;
+
+    void startPairing() override;
+    void endPairing() override;
+    // The open code's bytes while the window grants keys (before its expiry, attempts left).
+    std::optional<QByteArray> pairingSecret() const;
+    // Forgets the phone, deletes its key and closes its sessions; an unlisted id is no error.
+    void unpair(const QString& id) override;
+    std::vector<StatusLamp> statusLamps(VimoPalette palette) const override;
+
+    // SessionHost
+    QString hostID() const override { return m_parts.hostID; }
+    QString hostName() const override { return m_hostName; }
+    void logEvent(const QString& text) override;
+    RandomSource& random() override { return m_parts.random; }
+    VolumeController& volumeController() override { return m_parts.volumeController; }
+    VolumeHUD& hud() override { return m_parts.hud; }
+    InputController& input() override { return m_parts.input; }
+    std::optional<QByteArray> takePairingSecret() override;
+    void pairingConfirmationFailed() override;
+    QCoro::Task<std::optional<QByteArray>> registerPairedDevice(QString id, QString name) override;
+    QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) override;
+    void sessionConnected(ServerSession& session) override;
+    void setBrightness(double level) override;
+    void setKeyboard(double level) override;
+    void media(const QString& name, const std::optional<QString>& text) override;
+    void pointer(ServerSession& from, const QString& action, double dx, double dy) override;
+    double currentKeyboardBrightness() override;
+
+Q_SIGNALS:
+    void statusTextChanged();
+
+private:
+    void handleListenerState(ListenerState state, const std::optional<QString>& failure);
+    void accept(std::unique_ptr<ByteConnection> connection);
+    void sessionClosed(ServerSession* session);
+    void limitUnprovenSessions();
+    void dropListener();
+    void refreshStatus();
+    void refreshConnectedDeviceIDs();
+    void loadPairedDevices();
+    void savePairedDevices();
+
+    void setStatusText(const QString& value);
+    void setListening(bool value);
+    void setPairing(std::optional<QString> code, std::optional<TimePoint> expiresAt);
+    void setPairedDevices(const QList<PairedDevice>& value);
+    void setConnectedDeviceIDs(const QSet<QString>& value);
+
+    Parts m_parts;
+    QString m_hostName;
+
+    QString m_statusText;
+    bool m_isListening = false;
+    QString m_lastEvent;
+    std::optional<QString> m_pairingCode;
+    std::optional<TimePoint> m_pairingExpiresAt;
+    QList<PairedDevice> m_pairedDevices;
+    QSet<QString> m_connectedDeviceIDs;
+
+    std::unique_ptr<ConnectionListener> m_listener;
+    std::unique_ptr<ServiceAdvertisement> m_advertisement;
+    bool m_keychainOpened = false;
+    // Owned as children; listed in the order they were accepted.
+    std::vector<ServerSession*> m_sessions;
+    QPointer<ServerSession> m_dragSession;
+    qint64 m_pairingAttempts = 0;
+    std::unique_ptr<TimerHandle> m_pairingTask;
+};
+
+// The time of an event in the locale's long time format, without the time zone.
+QString eventTimeText(TimePoint time, const QLocale& locale);
+
+} // namespace vimo

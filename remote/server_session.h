@@ -1,0 +1,101 @@
+#pragma once
+
+#include "remote/remote_channel.h"
+#include "remote/remote_records.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vimo {
+
+class SessionHost;
+class TimerHandle;
+class Timers;
+
+// How long a connection may take before it has said who it is.
+struct SessionTimeouts {
+    double hello = 10;
+    // From the accepted pairing hello: the user may still be typing the code.
+    double confirmation = 120;
+};
+
+// The server's side of one connection: answers the hello, then either hands out a device key for a
+// proven pairing code or carries out sealed commands and answers each with this computer's state.
+// Frames are handled one at a time in arrival order, also while a keychain call is awaited.
+// Failures close the channel; the close is reported through onClosed, after which the owner may
+// destroy the session (deleteLater: the channel may still be inside its close).
+class ServerSession final : public QObject {
+    Q_OBJECT
+public:
+    enum class Stage { awaitingHello, awaitingPairConfirm, established };
+
+    static constexpr qsizetype kMaximumDeviceIDLength = 256;
+    static constexpr qsizetype kMaximumDeviceNameLength = 64;
+
+    ServerSession(SessionHost& host, std::unique_ptr<RemoteChannel> channel, Timers& timers,
+                  SessionTimeouts timeouts = {}, QObject* parent = nullptr);
+    ~ServerSession() override;
+
+    // Starts the channel and the hello's time limit.
+    void start();
+    // Closes the channel without a reason; nothing is sent.
+    void close();
+
+    Stage stage() const { return m_stage; }
+    bool isClosed() const { return m_channel->isClosed(); }
+    // The phone of an accepted session hello.
+    const std::optional<QString>& establishedDeviceID() const { return m_establishedDeviceID; }
+    // The phone, once one of its sealed frames has opened.
+    std::optional<QString> connectedDeviceID() const;
+    bool hasOpenedFrame() const { return m_rxCounter > 0; }
+    quint64 rxCounter() const { return m_rxCounter; }
+    quint64 txCounter() const { return m_txCounter; }
+
+    std::function<void()> onClosed;
+
+private:
+    void handleFrame(const QByteArray& payload);
+    QCoro::Task<void> drain();
+    QCoro::Task<void> handleHello(QByteArray payload);
+    QCoro::Task<void> handlePairConfirm(QByteArray payload);
+    void handleMessage(const QByteArray& payload);
+    void act(const RemoteMessage& message);
+    RemoteMessage stateMessage();
+
+    void reject(const QString& reason, const QByteArray& nonce);
+    void sendReply(const RemoteHelloReply& reply, bool closeAfterSend);
+    void send(const RemoteMessage& message, bool closeAfterSend);
+    // The plaintext of the next sealed frame from the peer, advancing rxCounter; nothing when the
+    // frame is not the next one under the key.
+    std::optional<RemoteMessage> openNext(const QByteArray& payload);
+    void closeWith(const QString& reason);
+    void limitTime(double seconds);
+
+    SessionHost& m_host;
+    std::unique_ptr<RemoteChannel> m_channel;
+    Timers& m_timers;
+    SessionTimeouts m_timeouts;
+    std::unique_ptr<TimerHandle> m_deadline;
+
+    std::optional<QString> m_establishedDeviceID;
+    Stage m_stage = Stage::awaitingHello;
+    std::optional<QByteArray> m_key;
+    quint64 m_rxCounter = 0;
+    quint64 m_txCounter = 0;
+    std::optional<QString> m_pairingDeviceID;
+    QString m_pairingDeviceName;
+
+    std::deque<QByteArray> m_queue;
+    bool m_draining = false;
+};
+
+} // namespace vimo

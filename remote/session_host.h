@@ -1,0 +1,51 @@
+#pragma once
+
+#include "remote/remote_controls.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace vimo {
+
+class RandomSource;
+class ServerSession;
+
+// What a session needs of its server. The server outlives its sessions; everything runs on the
+// main thread.
+class SessionHost {
+public:
+    virtual ~SessionHost() = default;
+
+    virtual QString hostID() const = 0;
+    virtual QString hostName() const = 0;
+    virtual void logEvent(const QString& text) = 0;
+    virtual RandomSource& random() = 0;
+
+    virtual VolumeController& volumeController() = 0;
+    virtual VolumeHUD& hud() = 0;
+    virtual InputController& input() = 0;
+
+    // The open pairing code's bytes, spending one of the window's attempts; nothing when pairing is
+    // closed, expired or out of attempts.
+    virtual std::optional<QByteArray> takePairingSecret() = 0;
+    // A pair confirmation did not prove the code.
+    virtual void pairingConfirmationFailed() = 0;
+    // Stores a new device key for the phone and lists it; nothing when the key could not be stored.
+    virtual QCoro::Task<std::optional<QByteArray>> registerPairedDevice(QString id, QString name) = 0;
+    // The phone's stored device key, read without blocking the thread; nothing when it has none.
+    virtual QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) = 0;
+    // The session's first sealed frame opened: its phone now counts as connected.
+    virtual void sessionConnected(ServerSession& session) = 0;
+
+    virtual void setBrightness(double level) = 0;
+    virtual void setKeyboard(double level) = 0;
+    virtual void media(const QString& name, const std::optional<QString>& text) = 0;
+    virtual void pointer(ServerSession& from, const QString& action, double dx, double dy) = 0;
+    virtual double currentKeyboardBrightness() = 0;
+};
+
+} // namespace vimo

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "platform/keychain/keychain_worker.h"
+#include "remote/mac_remote_server.h"
+#include "remote/peer_keys.h"
+#include "tests/fakes/console_capture.h"
+#include "tests/fakes/fake_clock.h"
+#include "tests/fakes/fake_connection_listener.h"
+#include "tests/fakes/fake_host_info.h"
+#include "tests/fakes/fake_random_source.h"
+#include "tests/fakes/fake_remote_controls.h"
+#include "tests/fakes/fake_service_advertiser.h"
+#include "tests/fakes/fake_timers.h"
+#include "tests/fakes/in_memory_keychain.h"
+#include "tests/fakes/in_memory_user_defaults.h"
+#include "tests/remote/test_phone.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace vimo::test {
+
+// Runs the event loop until done() holds (keychain calls finish on their own thread); false when
+// it does not within a few seconds.
+inline bool eventually(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(5'000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(2);
+    }
+    return true;
+}
+
+// One connection from the phone's side, over a fake connection: frames in, payloads out.
+struct FakeLink {
+    std::shared_ptr<FakeConnectionScript> script;
+    PhoneCodec phone;
+    qsizetype read = 0;
+
+    void push(const QByteArray& payload) { ASSERT_TRUE(script->deliver(framed(payload))); }
+    void pushBytes(const QByteArray& bytes) { ASSERT_TRUE(script->deliver(bytes)); }
+
+    // The payloads sent since the last call; waits for at least one (or the close) when asked to,
+    // since keychain calls finish on their own thread.
+    QList<QByteArray> replies(bool wait = true)
+    {
+        if (wait)
+            eventually([this] { return script->sends.size() > read || script->cancelled; });
+        QList<QByteArray> payloads;
+        for (; read < script->sends.size(); ++read)
+            payloads.append(script->sends.at(read).data.sliced(4));
+        return payloads;
+    }
+    QByteArray reply()
+    {
+        const auto payloads = replies();
+        return payloads.size() == 1 ? payloads.first() : QByteArray();
+    }
+    // Lets the connection report every sent frame as written (closing it when one asked to).
+    void flush()
+    {
+        for (qsizetype index = 0; index < script->sends.size(); ++index)
+            script->completeSend(index);
+    }
+    std::optional<QJsonObject> ask(const QJsonObject& message)
+    {
+        push(phone.seal(message));
+        return phone.open(reply());
+    }
+};
+
+inline QJsonObject kind(const char* name)
+{
+    return {{QStringLiteral("kind"), QString::fromLatin1(name)}};
+}
+
+struct RemoteServerTest : ::testing::Test {
+    FakeClock clock{725'760'000};
+    FakeTimers timers{clock};
+    FakeTimers pairingTimers{clock};
+    FakeRandomSource random;
+    InMemoryUserDefaults defaults;
+    FakeHostInfo hostInfo;
+    FakeConnectionListenerFactory listeners;
+    FakeServiceAdvertiser advertiser;
+    KeychainWorker keychain{[] { return std::make_unique<InMemoryKeychain>(); }};
+    FakeVolumeController volume;
+    FakeInputController input;
+    FakeVolumeHUD hud;
+    ConsoleCapture console;
+    bool screenshotMode = false;
+    std::unique_ptr<MacRemoteServer> server;
+
+    MacRemoteServer& make()
+    {
+        server = std::make_unique<MacRemoteServer>(MacRemoteServer::Parts{
+            clock, timers, pairingTimers, random, defaults, hostInfo, listeners, advertiser, keychain, volume, input,
+            hud, QStringLiteral("HOST-ID"), screenshotMode, {}});
+        return *server;
+    }
+    MacRemoteServer& started()
+    {
+        make().start();
+        listeners.last().report(ListenerState::ready);
+        return *server;
+    }
+
+    FakeLink connect()
+    {
+        auto script = listeners.last().connect();
+        script->setState(ConnectionState::ready);
+        return {script, PhoneCodec(), 0};
+    }
+
+    // Runs a keychain call on the keychain's own thread and waits for it.
+    template <typename Work>
+    auto withKeychain(Work work)
+    {
+        return keychain.run([work](Keychain& store) { return work(static_cast<InMemoryKeychain&>(store)); }).result();
+    }
+    void storeDeviceKey(const QString& deviceID, const QByteArray& key)
+    {
+        withKeychain([=](InMemoryKeychain& store) {
+            return store.addItem(keychainQuery(peerKeyAccount(deviceID)), key);
+        });
+    }
+
+    // A phone whose session hello was accepted.
+    FakeLink establish(const QString& deviceID, const QByteArray& deviceKey)
+    {
+        storeDeviceKey(deviceID, deviceKey);
+        FakeLink link = connect();
+        link.push(link.phone.hello(QStringLiteral("session"), deviceID));
+        const QJsonObject reply = link.phone.readReply(link.reply(), deviceKey, PhoneCodec::kSessionInfo);
+        EXPECT_TRUE(reply.value(QLatin1String("accepted")).toBool()) << QJsonDocument(reply).toJson().toStdString();
+        return link;
+    }
+};
+
+} // namespace vimo::test

@@ -1,0 +1,338 @@
+#include "tests/remote/remote_server_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace vimo::test {
+namespace {
+
+const QByteArray kDeviceKey(32, '\x11');
+const QString kPhone = QStringLiteral("PHONE-1");
+
+QJsonObject decoded(const QByteArray& payload)
+{
+    return QJsonDocument::fromJson(payload).object();
+}
+
+QString text(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+QByteArray helloJson(const QJsonObject& fields)
+{
+    return QJsonDocument(fields).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject validHello()
+{
+    return {{QStringLiteral("version"), 1},
+            {QStringLiteral("mode"), QStringLiteral("session")},
+            {QStringLiteral("deviceID"), kPhone},
+            {QStringLiteral("deviceName"), QStringLiteral("Phone")},
+            {QStringLiteral("nonce"), QString()}};
+}
+
+QJsonObject with(QJsonObject object, const char* key, const QJsonValue& value)
+{
+    if (value.isUndefined())
+        object.remove(QLatin1String(key));
+    else
+        object.insert(QLatin1String(key), value);
+    return object;
+}
+
+struct Refusal {
+    const char* name;
+    QByteArray payload;
+};
+
+using ServerSessionTest = RemoteServerTest;
+
+TEST_F(ServerSessionTest, UnreadableHellosAreRefusedAsUnsupportedWithAnEmptyNonceAndAreNotLogged)
+{
+    started();
+    const QList<Refusal> cases = {
+        {"not JSON", "hello"},
+        {"a sealed first frame", QByteArray(44, '\x01')},
+        {"version 2", helloJson(with(validHello(), "version", 2))},
+        {"no deviceName", helloJson(with(validHello(), "deviceName", QJsonValue::Undefined))},
+        {"an unknown mode", helloJson(with(validHello(), "mode", QStringLiteral("admin")))},
+        {"an empty deviceID", helloJson(with(validHello(), "deviceID", QString()))},
+        {"a deviceID of 257 units", helloJson(with(validHello(), "deviceID", QString(257, u'a')))},
+        {"a control in the deviceID", helloJson(with(validHello(), "deviceID", QStringLiteral("a\u0007b")))},
+        {"a bidirectional override in the deviceID", helloJson(with(validHello(), "deviceID", QStringLiteral("a\u202eb")))},
+    };
+    for (const Refusal& refusal : cases) {
+        SCOPED_TRACE(refusal.name);
+        FakeLink link = connect();
+        link.push(refusal.payload);
+        const QJsonObject reply = decoded(link.reply());
+        EXPECT_EQ(reply.value(QLatin1String("accepted")), QJsonValue(false));
+        EXPECT_EQ(text(reply, "reason"), QStringLiteral("Unsupported request"));
+        EXPECT_EQ(text(reply, "nonce"), QString());
+        EXPECT_EQ(text(reply, "hostID"), QStringLiteral("HOST-ID"));
+        EXPECT_EQ(text(reply, "hostName"), QStringLiteral("Studio"));
+        EXPECT_FALSE(link.script->cancelled) << "closes only once the refusal is out";
+        link.flush();
+        EXPECT_TRUE(link.script->cancelled);
+        EXPECT_EQ(server->lastEvent().endsWith(QStringLiteral("incoming connection")), true);
+    }
+    EXPECT_EQ(server->sessionCount(), 0);
+}
+
+TEST_F(ServerSessionTest, RefusalsWithAServerNonceAreLogged)
+{
+    started();
+    for (const char* mode : {"pair", "session"}) {
+        SCOPED_TRACE(mode);
+        FakeLink link = connect();
+        link.push(link.phone.hello(QString::fromLatin1(mode), kPhone, QStringLiteral("Anna\u0007's phone")));
+        const QJsonObject reply = decoded(link.reply());
+        EXPECT_EQ(text(reply, "reason"), mode == QByteArray("pair") ? QStringLiteral("Pairing is closed on the Mac")
+                                                                    : QStringLiteral("Not paired"));
+        EXPECT_EQ(QByteArray::fromBase64(text(reply, "nonce").toLatin1()).size(), 16);
+        EXPECT_TRUE(server->lastEvent().endsWith(QStringLiteral(" · hello (%1) from Anna's phone").arg(QLatin1String(mode))))
+            << server->lastEvent().toStdString();
+    }
+}
+
+TEST_F(ServerSessionTest, AnEstablishedSessionAnswersWithTheStateAfterTheAction)
+{
+    started();
+    volume.level = 0.25f;
+    input.keyboard = 0.75;
+    input.hint = QStringLiteral("Allow input");
+    FakeLink link = establish(kPhone, kDeviceKey);
+    EXPECT_TRUE(server->connectedDeviceIDs().isEmpty()) << "connected only once a sealed frame opens";
+
+    const auto state = link.ask({{QStringLiteral("kind"), QStringLiteral("setVolume")}, {QStringLiteral("volume"), 0.5}});
+    ASSERT_TRUE(state);
+    EXPECT_EQ(*state, (QJsonObject{{QStringLiteral("kind"), QStringLiteral("state")},
+                                   {QStringLiteral("volume"), 0.5},
+                                   {QStringLiteral("muted"), false},
+                                   {QStringLiteral("text"), QStringLiteral("Studio")},
+                                   {QStringLiteral("brightness"), 0.5},
+                                   {QStringLiteral("keyboard"), 0.75},
+                                   {QStringLiteral("inputReady"), true},
+                                   {QStringLiteral("note"), QStringLiteral("Allow input")}}));
+    EXPECT_EQ(server->connectedDeviceIDs(), QSet<QString>{kPhone});
+
+    volume.readable = false;
+    input.display.reset();
+    const auto bare = link.ask(kind("queryState"));
+    ASSERT_TRUE(bare);
+    for (const char* absent : {"volume", "muted", "brightness"})
+        EXPECT_FALSE(bare->contains(QLatin1String(absent))) << absent;
+}
+
+struct Command {
+    const char* name;
+    QJsonObject message;
+    QList<float> volumeSets;
+    QList<bool> muteSets;
+    QList<FakeVolumeHUD::Shown> shown;
+    bool answered = true;
+};
+
+TEST_F(ServerSessionTest, CommandsReachTheControllersAndTheDisplayAsTheTableSays)
+{
+    started();
+    const QList<Command> commands = {
+        {"volume above one", {{"kind", "setVolume"}, {"volume", 1.5}}, {1.0f}, {}, {{HUDKind::volume, 1.5, false}}},
+        {"a volume too large for a float", {{"kind", "setVolume"}, {"volume", 1e300}}, {1.0f}, {}, {{HUDKind::volume, 1e300, false}}},
+        {"a negative volume", {{"kind", "setVolume"}, {"volume", -0.2}}, {0.0f}, {}, {{HUDKind::volume, -0.2, false}}},
+        {"volume without a level", kind("setVolume"), {}, {}, {}},
+        {"volume with null", {{"kind", "setVolume"}, {"volume", QJsonValue::Null}}, {}, {}, {}},
+        {"mute", {{"kind", "setMuted"}, {"muted", true}}, {}, {true}, {{HUDKind::volume, 0.25, true}}},
+        {"brightness", {{"kind", "setBrightness"}, {"brightness", 0.8}}, {}, {}, {{HUDKind::brightness, double(0.8f), false}}},
+        {"keyboard", {{"kind", "setKeyboard"}, {"keyboard", 0.3}}, {}, {}, {{HUDKind::keyboard, 0.3, false}}},
+        {"media", {{"kind", "media"}, {"name", "play"}}, {}, {}, {}},
+        {"error is answered like a query", kind("error"), {}, {}, {}},
+        {"pointer", {{"kind", "pointer"}, {"name", "click"}}, {}, {}, {}, false},
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        volume = FakeVolumeController();
+        volume.level = 0.25f;
+        hud.shown.clear();
+        FakeLink link = establish(kPhone, kDeviceKey);
+        link.push(link.phone.seal(command.message));
+        const QList<QByteArray> replies = link.replies(false);
+        EXPECT_EQ(volume.setVolumeCalls, command.volumeSets);
+        EXPECT_EQ(volume.setMutedCalls, command.muteSets);
+        EXPECT_EQ(hud.shown, command.shown);
+        if (command.answered) {
+            ASSERT_EQ(replies.size(), 1);
+            EXPECT_EQ(text(*link.phone.open(replies.first()), "kind"), QStringLiteral("state"));
+        } else {
+            EXPECT_TRUE(replies.isEmpty());
+        }
+        EXPECT_FALSE(link.script->cancelled);
+    }
+}
+
+TEST_F(ServerSessionTest, DisplayAndInputCommandsFollowTheControllersAnswers)
+{
+    started();
+    FakeLink link = establish(kPhone, kDeviceKey);
+
+    input.displaySetSucceeds = false;
+    link.ask({{QStringLiteral("kind"), QStringLiteral("setBrightness")}, {QStringLiteral("brightness"), 0.4}});
+    EXPECT_TRUE(hud.shown.isEmpty()) << "a failed set shows nothing";
+
+    input.displaySetSucceeds = true;
+    input.display.reset();
+    link.ask({{QStringLiteral("kind"), QStringLiteral("setBrightness")}, {QStringLiteral("brightness"), 0.4}});
+    EXPECT_EQ(hud.shown, (QList<FakeVolumeHUD::Shown>{{HUDKind::brightness, 0.4, false}})) << "no read-back: as asked";
+
+    volume.readable = false;
+    hud.shown.clear();
+    link.ask({{QStringLiteral("kind"), QStringLiteral("setMuted")}, {QStringLiteral("muted"), false}});
+    EXPECT_EQ(hud.shown, (QList<FakeVolumeHUD::Shown>{{HUDKind::volume, 0.0, false}}));
+
+    link.ask({{QStringLiteral("kind"), QStringLiteral("media")}, {QStringLiteral("name"), QStringLiteral("type")},
+              {QStringLiteral("text"), QStringLiteral("hi")}});
+    link.push(link.phone.seal(kind("pointer")));
+    link.push(link.phone.seal({{QStringLiteral("kind"), QStringLiteral("pointer")}, {QStringLiteral("dy"), 3}}));
+    EXPECT_EQ(input.keys, (QList<FakeInputController::KeyCall>{{QStringLiteral("type"), QStringLiteral("hi")}}));
+    EXPECT_EQ(input.pointers, (QList<FakeInputController::PointerCall>{{QStringLiteral("move"), 0, 0},
+                                                                      {QStringLiteral("move"), 0, 3}}));
+
+    input.sandboxed = true;
+    link.ask(kind("requestInputAccess"));
+    EXPECT_EQ(input.promptRequests, 0);
+    input.sandboxed = false;
+    const auto state = link.ask(kind("requestInputAccess"));
+    EXPECT_EQ(input.promptRequests, 1);
+    ASSERT_TRUE(state) << "pointer messages use no server counter";
+}
+
+TEST_F(ServerSessionTest, FramesThatDoNotOpenAsTheNextCounterCloseWithoutAnAnswer)
+{
+    started();
+    struct Case {
+        const char* name;
+        std::function<QByteArray(PhoneCodec&)> frame;
+    };
+    const QList<Case> cases = {
+        {"a replayed counter", [](PhoneCodec& phone) -> QByteArray { return phone.sealWithCounter(kind("queryState"), 0); }},
+        {"a skipped counter", [](PhoneCodec& phone) -> QByteArray { return phone.sealWithCounter(kind("queryState"), 2); }},
+        {"a second hello", [](PhoneCodec& phone) -> QByteArray { return phone.hello(QStringLiteral("session"), kPhone); }},
+        {"a forged tag",
+         [](PhoneCodec& phone) -> QByteArray {
+             QByteArray box = phone.seal(kind("queryState"));
+             box[box.size() - 1] = char(box.at(box.size() - 1) ^ 1);
+             return box;
+         }},
+        {"a sealed box that is not a message",
+         [](PhoneCodec& phone) -> QByteArray { return phone.seal({{QStringLiteral("kind"), QStringLiteral("reboot")}}); }},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        FakeLink link = establish(kPhone, kDeviceKey);
+        ASSERT_TRUE(link.ask(kind("queryState")));
+        link.push(testCase.frame(link.phone));
+        EXPECT_TRUE(link.replies(false).isEmpty());
+        EXPECT_TRUE(link.script->cancelled);
+    }
+    EXPECT_EQ(server->sessionCount(), 0);
+    EXPECT_TRUE(server->connectedDeviceIDs().isEmpty());
+}
+
+TEST_F(ServerSessionTest, FramesThatArriveWhileTheKeyIsLoadedWaitAndKeepTheirOrder)
+{
+    started();
+    storeDeviceKey(kPhone, kDeviceKey);
+    FakeLink link = connect();
+    PhoneCodec& phone = link.phone;
+    // The phone may send before the reply: the session key only needs the server nonce, which the
+    // test knows from the fake random source.
+    phone.readReply(QJsonDocument(QJsonObject{{QStringLiteral("accepted"), true},
+                                              {QStringLiteral("nonce"), QString::fromLatin1(QByteArray::fromHex(
+                                                  "000102030405060708090a0b0c0d0e0f").toBase64())}})
+                        .toJson(),
+                    kDeviceKey, PhoneCodec::kSessionInfo);
+    QByteArray bytes = framed(phone.hello(QStringLiteral("session"), kPhone));
+    bytes += framed(phone.seal(kind("queryState")));
+    bytes += framed(phone.seal(kind("queryState")));
+    link.pushBytes(bytes);
+    ASSERT_TRUE(eventually([&] { return link.script->sends.size() == 3; }));
+    const QList<QByteArray> replies = link.replies();
+    EXPECT_TRUE(decoded(replies.at(0)).value(QLatin1String("accepted")).toBool());
+    EXPECT_TRUE(phone.open(replies.at(1)));
+    EXPECT_TRUE(phone.open(replies.at(2)));
+}
+
+TEST_F(ServerSessionTest, TwoSessionsOfOnePhoneKeepItConnectedUntilBothClose)
+{
+    started();
+    FakeLink first = establish(kPhone, kDeviceKey);
+    FakeLink second = establish(kPhone, kDeviceKey);
+    first.ask(kind("queryState"));
+    second.ask(kind("queryState"));
+    EXPECT_EQ(server->sessionCount(), 2);
+    EXPECT_EQ(server->connectedDeviceIDs(), QSet<QString>{kPhone});
+    first.script->deliver({}, true);
+    EXPECT_EQ(server->connectedDeviceIDs(), QSet<QString>{kPhone});
+    second.script->deliver({}, true);
+    EXPECT_TRUE(server->connectedDeviceIDs().isEmpty());
+    EXPECT_EQ(server->sessionCount(), 0);
+}
+
+TEST_F(ServerSessionTest, SilentConnectionsAreClosedAtTheirTimeLimits)
+{
+    started();
+    FakeLink silent = connect();
+    timers.advance(9.9);
+    EXPECT_FALSE(silent.script->cancelled);
+    timers.advance(0.2);
+    EXPECT_TRUE(silent.script->cancelled);
+
+    server->startPairing();
+    FakeLink pairing = connect();
+    pairing.push(pairing.phone.hello(QStringLiteral("pair"), kPhone));
+    pairing.reply();
+    timers.advance(119);
+    EXPECT_FALSE(pairing.script->cancelled) << "the user may still be typing the code";
+    timers.advance(2);
+    EXPECT_TRUE(pairing.script->cancelled);
+
+    FakeLink established = establish(kPhone, kDeviceKey);
+    timers.advance(1'000);
+    EXPECT_FALSE(established.script->cancelled);
+}
+
+TEST_F(ServerSessionTest, PastSixteenUnprovenConnectionsTheOldestIsClosed)
+{
+    started();
+    FakeLink proven = establish(kPhone, kDeviceKey);
+    proven.ask(kind("queryState"));
+    QList<FakeLink> links;
+    for (int index = 0; index < 16; ++index)
+        links.append(connect());
+    EXPECT_EQ(std::count_if(links.begin(), links.end(), [](const FakeLink& link) { return link.script->cancelled; }), 0);
+    links.append(connect());
+    EXPECT_TRUE(links.first().script->cancelled);
+    EXPECT_FALSE(links.at(1).script->cancelled);
+    EXPECT_FALSE(proven.script->cancelled);
+    EXPECT_EQ(server->sessionCount(), 17);
+}
+
+TEST_F(ServerSessionTest, AButtonHeldByADragIsReleasedWhenItsSessionCloses)
+{
+    started();
+    FakeLink dragging = establish(kPhone, kDeviceKey);
+    FakeLink other = establish(kPhone, kDeviceKey);
+    dragging.push(dragging.phone.seal({{QStringLiteral("kind"), QStringLiteral("pointer")},
+                                       {QStringLiteral("name"), QStringLiteral("dragBegin")}}));
+    ASSERT_TRUE(input.dragging);
+    other.script->deliver({}, true);
+    EXPECT_EQ(input.releaseCalls, 0);
+    dragging.script->deliver({}, true);
+    EXPECT_EQ(input.releaseCalls, 1);
+    EXPECT_FALSE(input.dragging);
+}
+
+} // namespace
+} // namespace vimo::test

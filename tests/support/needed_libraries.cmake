@@ -1,0 +1,20 @@
+# cmake -DPROGRAM=<file> -DFORBIDDEN=<names> -DREQUIRED=<names> -P needed_libraries.cmake
+# Fails when the program's dynamic section names a forbidden shared library (by its base name,
+# "pulse" for libpulse.so.0), or lacks a required one (so the check sees a real list).
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND readelf -d "${PROGRAM}" OUTPUT_VARIABLE section RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "readelf could not read ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "Shared library: \\[lib[A-Za-z0-9_+-]+" needed "${section}")
+list(TRANSFORM needed REPLACE "Shared library: \\[lib" "")
+foreach(name IN LISTS FORBIDDEN)
+  if(name IN_LIST needed)
+    message(FATAL_ERROR "${PROGRAM} loads lib${name}, which it never calls (it needs: ${needed})")
+  endif()
+endforeach()
+foreach(name IN LISTS REQUIRED)
+  if(NOT name IN_LIST needed)
+    message(FATAL_ERROR "${PROGRAM} does not name lib${name} (it needs: ${needed})")
+  endif()
+endforeach()
