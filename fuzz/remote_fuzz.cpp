@@ -1,9 +1,14 @@
-// Everything the remote control reads from the network before it trusts a peer: the frame cutter,
-// the three records and the sealed-box opener. The first byte picks the reader.
+// Everything the remote control reads from the network: the frame cutter, the three records, the
+// sealed-box opener, and a session fed a whole connection. The first byte picks the reader.
+#include "fuzz/remote_session_fuzz_host.h"
 #include "remote/remote_channel.h"
 #include "remote/remote_error.h"
 #include "remote/remote_protocol.h"
 #include "remote/remote_records.h"
+#include "remote/server_session.h"
+#include "tests/fakes/fake_byte_connection.h"
+#include "tests/fakes/fake_clock.h"
+#include "tests/fakes/fake_timers.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -61,6 +66,46 @@ void openBox(const QByteArray& box)
         check(sealRemoteBox(key, nonce, *plaintext) == box);
 }
 
+// One connection's frames, split at newlines: the first is sent as it is (the hello); each later
+// one is sealed under the key the hello leads to and the next counter, unless it starts with '!',
+// which sends the rest unsealed. So the fuzzer reaches the message handler with any plaintext.
+void feedSession(const QByteArray& input)
+{
+    fuzz::FuzzSessionHost host;
+    test::FakeClock clock;
+    test::FakeTimers timers(clock);
+    auto script = std::make_shared<test::FakeConnectionScript>();
+    bool closed = false;
+    ServerSession session(host, std::make_unique<RemoteChannel>(std::make_unique<test::FakeByteConnection>(script)), timers);
+    session.onClosed = [&closed] { closed = true; };
+    session.start();
+    script->setState(ConnectionState::ready);
+
+    const QList<QByteArray> parts = input.split('\n');
+    QByteArray key;
+    try {
+        const RemoteHello hello = decodeRemoteHello(parts.front());
+        // The server nonce is the fake source's first 16 bytes.
+        const QByteArray serverNonce = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
+        const bool pairing = hello.mode == RemoteHello::Mode::pair;
+        key = deriveRemoteKey(pairing ? fuzz::FuzzSessionHost::kPairingCode : fuzz::FuzzSessionHost::kDeviceKey,
+                              saltData(hello.nonce, serverNonce), pairing ? kPairingInfo : kSessionInfo);
+    } catch (const Error&) {
+    }
+    quint64 counter = 0;
+    for (qsizetype index = 0; index < parts.size() && !closed && script->hasPendingReceive(); ++index) {
+        QByteArray payload = parts.at(index);
+        if (index > 0 && payload.startsWith('!'))
+            payload.remove(0, 1);
+        else if (index > 0 && !key.isEmpty())
+            payload = sealRemoteBox(key, counterNonce(counter++, NonceDirection::toServer), payload);
+        script->deliver(lengthPrefixedFrame(payload));
+        for (qsizetype sent = 0; sent < script->sends.size(); ++sent)
+            script->completeSend(sent);
+    }
+    check(session.rxCounter() <= counter);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -68,6 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const QByteArray input(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
+    if (data[0] >= 0xF0) {
+        feedSession(input);
+        return 0;
+    }
     switch (data[0] % 5) {
     case 0:
         cutFrames(input);

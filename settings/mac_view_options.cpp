@@ -76,9 +76,7 @@ MacViewOptions::MacViewOptions(UserDefaultsDomains& domains, Appearance& appeara
                                        m_model.accent().base, appearance, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_changeOrder, &QAbstractButton::clicked, this, [reorder = std::move(onReorder)] {
         if (reorder)
             reorder();
@@ -142,7 +140,7 @@ QList<MacViewOptions::Tile> MacViewOptions::tiles() const
     return tiles;
 }
 
-int MacViewOptions::heightForWidth(int) const
+int MacViewOptions::contentHeight() const
 {
     const int tileRows = (int(EnumStrings<VimoPalette>::table.size()) + kTileColumns - 1) / kTileColumns;
     const qreal palette = kTitleHeight + 8 + tileRows * kTileHeight + (tileRows - 1) * kTileSpacing;
@@ -154,7 +152,7 @@ QSize MacViewOptions::sizeHint() const
     qreal width = 0;
     for (const Pill& pill : pills())
         width = std::max(width, pill.rect.right() + kTrackPadding);
-    return {int(std::ceil(width)), heightForWidth(int(width))};
+    return {int(std::ceil(width)), contentHeight()};
 }
 
 QSize MacViewOptions::minimumSizeHint() const
@@ -166,7 +164,8 @@ void MacViewOptions::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const QSize button = m_changeOrder->sizeHint();
-    m_changeOrder->setGeometry(0, height() - button.height(), button.width(), button.height());
+    const qreal tilesBottom = tiles().constLast().rect.bottom();
+    m_changeOrder->setGeometry(0, int(std::ceil(tilesBottom + kBlockSpacing)), button.width(), button.height());
 }
 
 void MacViewOptions::paintEvent(QPaintEvent*)

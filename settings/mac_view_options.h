@@ -37,8 +37,6 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
 
 protected:
     bool event(QEvent* event) override;
@@ -49,6 +47,7 @@ protected:
 private:
     qreal titleColumnWidth() const;
     qreal paletteTop() const;
+    int contentHeight() const;
     void restyle();
 
     ViewOptionsModel m_model;

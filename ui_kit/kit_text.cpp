@@ -65,4 +65,56 @@ qreal fittedLineWidth(const QString& text, const QFont& font, qreal boxWidth, qr
     return std::min(boxWidth, QFontMetricsF(line.font).horizontalAdvance(line.text));
 }
 
+namespace {
+
+// The text cut into lines of at most width, breaking at spaces where it can, else anywhere.
+QStringList wrapped(const QString& text, const QFontMetricsF& metrics, qreal width)
+{
+    QStringList lines;
+    QString line;
+    for (const QChar c : text) {
+        const QString next = line + c;
+        if (!line.isEmpty() && metrics.horizontalAdvance(next) > width) {
+            const qsizetype space = line.lastIndexOf(u' ');
+            if (space > 0 && c != u' ') {
+                lines.append(line.left(space));
+                line = line.mid(space + 1) + c;
+            } else {
+                lines.append(line);
+                line = c == u' ' ? QString() : QString(c);
+            }
+        } else {
+            line = next;
+        }
+    }
+    if (!line.isEmpty() || lines.isEmpty())
+        lines.append(line);
+    return lines;
+}
+
+} // namespace
+
+FittedLines fitLines(const QString& text, QFont font, qreal width, int maxLines, qreal minimumScale)
+{
+    maxLines = std::max(maxLines, 1);
+    if (!(width > 0))
+        return {font, QString()};
+    const int size = font.pixelSize();
+    const int smallest = std::max(1, int(size * minimumScale));
+    for (int pixels = size; pixels >= smallest; --pixels) {
+        font.setPixelSize(pixels);
+        const QStringList lines = wrapped(text, QFontMetricsF(font), width);
+        if (lines.size() <= maxLines)
+            return {font, lines.join(u'\n')};
+    }
+    font.setPixelSize(smallest);
+    const QFontMetricsF metrics(font);
+    QStringList lines = wrapped(text, metrics, width).mid(0, maxLines + 1);
+    const QString rest = lines.mid(maxLines - 1).join(u' ');
+    lines = lines.mid(0, maxLines - 1);
+    // An ellipsis shows that more was cut.
+    lines.append(metrics.elidedText(rest + QStringLiteral(" \u2026"), Qt::ElideRight, width));
+    return {font, lines.join(u'\n')};
+}
+
 } // namespace vimo

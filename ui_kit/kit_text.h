@@ -24,4 +24,12 @@ void drawFittedLine(QPainter& painter, const QRectF& box, const QString& text, Q
 // The width drawFittedLine takes for text in a box boxWidth wide.
 qreal fittedLineWidth(const QString& text, const QFont& font, qreal boxWidth, qreal minimumScale = 0.6);
 
+// Text fitted to at most maxLines lines of width: the font shrinks, down to minimumScale of its
+// size, until the wrapped text fits; if it still does not, the last line is cut with an ellipsis.
+struct FittedLines {
+    QFont font;
+    QString text; // with line breaks where the lines wrap
+};
+FittedLines fitLines(const QString& text, QFont font, qreal width, int maxLines, qreal minimumScale);
+
 } // namespace vimo

@@ -50,6 +50,7 @@ constexpr SymbolGlyph kGlyphs[] = {
     {u"plus", u"add"},
     {u"xmark", u"close"},
     {u"doc.on.doc", u"content_copy"},
+    {u"globe", u"language"},
     {u"envelope.fill", u"email"},
     {u"lifepreserver.fill", u"support"},
     {u"lightbulb.fill", u"lightbulb"},

@@ -1,0 +1,287 @@
+// A sealed "queryState" answered with "state", from a blocking client to the real server and
+// listener over loopback (controllers faked), against echoes of the same sizes: a QTcpServer on an
+// event-loop thread of its own with the same socket options, and a plain poll() loop.
+#include "platform/clock/clock.h"
+#include "platform/crypto/random_source.h"
+#include "platform/defaults/user_defaults.h"
+#include "platform/keychain/keychain_worker.h"
+#include "platform/net/tcp_byte_connection.h"
+#include "platform/net/tcp_connection_listener.h"
+#include "platform/timer/qt_timers.h"
+#include "remote/mac_remote_server.h"
+#include "remote/peer_keys.h"
+#include "remote/remote_channel.h"
+#include "remote/remote_protocol.h"
+#include "remote/remote_records.h"
+#include "tests/fakes/fake_host_info.h"
+#include "tests/fakes/fake_remote_controls.h"
+#include "tests/fakes/fake_service_advertiser.h"
+#include "tests/fakes/in_memory_keychain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtEndian>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace vimo;
+
+const QByteArray kDeviceKey(32, '\x21');
+const QString kPhone = QStringLiteral("BENCH-PHONE");
+
+class MemoryDefaults final : public UserDefaults {
+protected:
+    std::optional<DefaultsValue> read(const QString& key) const override
+    {
+        return m_values.contains(key) ? std::optional(m_values.value(key)) : std::nullopt;
+    }
+    bool write(const QString& key, const std::optional<DefaultsValue>& value) override
+    {
+        if (value)
+            m_values.insert(key, *value);
+        else
+            m_values.remove(key);
+        return true;
+    }
+
+private:
+    QMap<QString, DefaultsValue> m_values;
+};
+
+// Everything the server needs, made and destroyed on the server's own thread.
+struct ServerWorld {
+    SystemClock clock;
+    QtTimers timers;
+    SystemRandomSource random;
+    MemoryDefaults defaults;
+    test::FakeHostInfo hostInfo;
+    TcpConnectionListenerFactory listeners{kRemoteSocketOptions, QHostAddress::LocalHost};
+    test::FakeServiceAdvertiser advertiser;
+    KeychainWorker keychain{[] {
+        auto store = std::make_unique<test::InMemoryKeychain>();
+        storePeerKey(*store, kDeviceKey, peerKeyAccount(kPhone));
+        return store;
+    }};
+    test::FakeVolumeController volume;
+    test::FakeInputController input;
+    test::FakeVolumeHUD hud;
+    MacRemoteServer server{{clock, timers, timers, random, defaults, hostInfo, listeners, advertiser, keychain, volume,
+                            input, hud, QStringLiteral("HOST-ID"), false, {}}};
+};
+
+// Runs make() on a thread with an event loop; the port it returns is handed back.
+class LoopThread {
+public:
+    template <typename Make>
+    explicit LoopThread(Make make)
+    {
+        std::promise<quint16> port;
+        m_thread = std::thread([this, &port, make] {
+            QEventLoop loop;
+            m_loop = &loop;
+            auto world = make(port);
+            loop.exec();
+        });
+        m_port = port.get_future().get();
+    }
+    ~LoopThread()
+    {
+        QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+        m_thread.join();
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    std::thread m_thread;
+    std::atomic<QEventLoop*> m_loop = nullptr;
+    quint16 m_port = 0;
+};
+
+// A blocking TCP client with the phone's socket options.
+class BlockingClient {
+public:
+    explicit BlockingClient(quint16 port) : m_socket(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        int on = 1;
+        ::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("connect failed");
+    }
+    ~BlockingClient() { ::close(m_socket); }
+
+    void send(const QByteArray& bytes) { ::send(m_socket, bytes.constData(), size_t(bytes.size()), 0); }
+    QByteArray receive(qsizetype count)
+    {
+        QByteArray bytes(count, '\0');
+        qsizetype read = 0;
+        while (read < count) {
+            const auto got = ::recv(m_socket, bytes.data() + read, size_t(count - read), 0);
+            if (got <= 0)
+                throw std::runtime_error("connection ended");
+            read += got;
+        }
+        return bytes;
+    }
+    QByteArray receiveFrame()
+    {
+        const QByteArray prefix = receive(4);
+        return receive(qFromBigEndian<quint32>(prefix.constData()));
+    }
+
+private:
+    int m_socket;
+};
+
+struct Sizes {
+    qsizetype request = 0;
+    qsizetype reply = 0;
+};
+Sizes g_sizes;
+
+void serverRoundTrip(benchmark::State& state)
+{
+    LoopThread thread([](std::promise<quint16>& port) {
+        auto world = std::make_unique<ServerWorld>();
+        world->server.start();
+        port.set_value(world->server.port());
+        return world;
+    });
+    BlockingClient client(thread.port());
+    const QByteArray phoneNonce(16, 'n');
+    client.send(lengthPrefixedFrame(encodeRemoteHello({1, RemoteHello::Mode::session, kPhone, QStringLiteral("Bench"), phoneNonce})));
+    const RemoteHelloReply reply = decodeRemoteHelloReply(client.receiveFrame());
+    const QByteArray key = deriveRemoteKey(kDeviceKey, saltData(phoneNonce, reply.nonce), kSessionInfo);
+    quint64 sent = 0;
+    quint64 received = 0;
+    for (auto _ : state) {
+        const QByteArray request = lengthPrefixedFrame(
+            sealRemoteBox(key, counterNonce(sent++, NonceDirection::toServer), encodeRemoteMessage(RemoteMessage{})));
+        client.send(request);
+        const QByteArray answer = client.receiveFrame();
+        if (!openRemoteBox(key, counterNonce(received++, NonceDirection::toPeer), answer))
+            state.SkipWithError("the answer did not open");
+        g_sizes = {request.size(), answer.size() + kFramePrefixSize};
+    }
+}
+
+// Reads requests of the measured size and writes replies of the measured size.
+struct QtEcho : QObject {
+    QTcpServer server;
+    QtEcho()
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                TcpByteConnection::applyOptions(*socket, kRemoteSocketOptions);
+                connect(socket, &QIODevice::readyRead, socket, [socket] {
+                    while (socket->bytesAvailable() >= g_sizes.request) {
+                        socket->read(g_sizes.request);
+                        socket->write(QByteArray(g_sizes.reply, 'r'));
+                    }
+                });
+            }
+        });
+    }
+};
+
+void echoRoundTrip(benchmark::State& state, quint16 port)
+{
+    BlockingClient client(port);
+    const QByteArray request(g_sizes.request, 'q');
+    for (auto _ : state) {
+        client.send(request);
+        benchmark::DoNotOptimize(client.receive(g_sizes.reply));
+    }
+}
+
+void qtEchoRoundTrip(benchmark::State& state)
+{
+    LoopThread thread([](std::promise<quint16>& port) {
+        auto echo = std::make_unique<QtEcho>();
+        port.set_value(echo->server.serverPort());
+        return echo;
+    });
+    echoRoundTrip(state, thread.port());
+}
+
+void pollEchoRoundTrip(benchmark::State& state)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 4);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::atomic<bool> stop = false;
+    std::thread echo([&] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        int on = 1;
+        ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        QByteArray buffer(g_sizes.request, '\0');
+        const QByteArray reply(g_sizes.reply, 'r');
+        qsizetype filled = 0;
+        pollfd descriptor{connection, POLLIN, 0};
+        while (!stop) {
+            if (::poll(&descriptor, 1, 50) <= 0)
+                continue;
+            const auto got = ::recv(connection, buffer.data() + filled, size_t(g_sizes.request - filled), 0);
+            if (got <= 0)
+                break;
+            filled += got;
+            if (filled == g_sizes.request) {
+                filled = 0;
+                ::send(connection, reply.constData(), size_t(reply.size()), 0);
+            }
+        }
+        ::close(connection);
+    });
+    {
+        BlockingClient client(ntohs(address.sin_port));
+        const QByteArray request(g_sizes.request, 'q');
+        for (auto _ : state) {
+            client.send(request);
+            benchmark::DoNotOptimize(client.receive(g_sizes.reply));
+        }
+    }
+    stop = true;
+    echo.join();
+    ::close(listener);
+}
+
+} // namespace
+
+// The server runs first: it measures the sizes the echoes use.
+BENCHMARK(serverRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(qtEchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(pollEchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
