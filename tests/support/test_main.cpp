@@ -8,9 +8,9 @@ using TestApplication = QApplication;
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
 #endif
-#include <QTemporaryDir>
+#include "tests/support/private_xdg_folders.h"
 
-#include <cstdlib>
+#include <QTemporaryDir>
 
 // Every test executable runs with its own empty XDG folders, so no test reads or writes the
 // preferences, data or keys of the person running it.
@@ -19,10 +19,7 @@ int main(int argc, char* argv[])
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QByteArray path = (home.path() + u'/' + QString::fromLatin1(name).toLower()).toLocal8Bit();
-        ::setenv(name, path.constData(), 1);
-    }
+    vimo::test::usePrivateXdgFolders(home);
 
     ::testing::InitGoogleMock(&argc, argv);
     TestApplication application(argc, argv);

@@ -1,0 +1,128 @@
+#include "platform/brightness/sysfs_brightness_devices.h"
+
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace vimo {
+namespace {
+
+const QString kLogind = QStringLiteral("org.freedesktop.login1");
+const QString kOwnSession = QStringLiteral("/org/freedesktop/login1/session/auto");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+
+std::optional<qint64> readNumber(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = file.read(64).trimmed().toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+// One device of the backlight or leds class, named as logind wants it: subsystem and sysname.
+class SysfsLevel {
+public:
+    SysfsLevel(QString directory, QString subsystem, QDBusConnection bus, int timeoutMs)
+        : m_directory(std::move(directory)), m_subsystem(std::move(subsystem)), m_bus(std::move(bus)), m_timeoutMs(timeoutMs)
+    {
+    }
+
+    std::optional<float> level() const
+    {
+        const auto maximum = readMaximum();
+        const auto current = readNumber(m_directory + QStringLiteral("/brightness"));
+        if (!maximum || !current)
+            return std::nullopt;
+        return float(double(*current) / double(*maximum));
+    }
+
+    bool setLevel(float level) const
+    {
+        const auto maximum = readMaximum();
+        if (!maximum)
+            return false;
+        const double held = level > 0 ? std::min(double(level), 1.0) : 0.0;
+        QDBusMessage call = QDBusMessage::createMethodCall(kLogind, kOwnSession, kSessionInterface, QStringLiteral("SetBrightness"));
+        call << m_subsystem << QFileInfo(m_directory).fileName() << uint(std::lround(held * double(*maximum)));
+        return m_bus.call(call, QDBus::Block, m_timeoutMs).type() == QDBusMessage::ReplyMessage;
+    }
+
+private:
+    // A maximum of 0 (or below) is a failed read: there is no range to take a fraction of.
+    std::optional<qint64> readMaximum() const
+    {
+        const auto maximum = readNumber(m_directory + QStringLiteral("/max_brightness"));
+        return maximum && *maximum > 0 ? maximum : std::nullopt;
+    }
+
+    QString m_directory;
+    QString m_subsystem;
+    QDBusConnection m_bus;
+    int m_timeoutMs;
+};
+
+class SysfsDisplayBrightness final : public DisplayBrightness {
+public:
+    explicit SysfsDisplayBrightness(SysfsLevel device) : m_device(std::move(device)) {}
+    std::optional<float> brightness(DisplayID) override { return m_device.level(); }
+    bool setBrightness(DisplayID, float level) override { return m_device.setLevel(level); }
+
+private:
+    SysfsLevel m_device;
+};
+
+class SysfsKeyboardBacklight final : public KeyboardBacklight {
+public:
+    explicit SysfsKeyboardBacklight(SysfsLevel device) : m_device(std::move(device)) {}
+    std::optional<float> brightness() override { return m_device.level(); }
+    bool setBrightness(float level) override { return m_device.setLevel(level); }
+
+private:
+    SysfsLevel m_device;
+};
+
+QStringList deviceDirectories(const QString& classDirectory, const QStringList& nameFilters = {})
+{
+    QStringList found;
+    const QDir directory(classDirectory);
+    for (const QString& name : directory.entryList(nameFilters, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name))
+        found << directory.filePath(name);
+    return found;
+}
+
+} // namespace
+
+SysfsBrightnessDevices::SysfsBrightnessDevices(QDBusConnection systemBus, QString classRoot, int writeTimeoutMs)
+    : m_bus(std::move(systemBus)), m_classRoot(std::move(classRoot)), m_writeTimeoutMs(writeTimeoutMs)
+{
+}
+
+std::unique_ptr<DisplayBrightness> SysfsBrightnessDevices::openDisplayBrightness()
+{
+    // The firmware's interface drives the panel best; a raw one may not follow a linear scale.
+    const QStringList devices = deviceDirectories(m_classRoot + QStringLiteral("/backlight"));
+    for (const char* type : {"firmware", "platform", "raw"}) {
+        for (const QString& device : devices) {
+            QFile typeFile(device + QStringLiteral("/type"));
+            if (typeFile.open(QIODevice::ReadOnly) && typeFile.read(64).trimmed() == type)
+                return std::make_unique<SysfsDisplayBrightness>(SysfsLevel(device, QStringLiteral("backlight"), m_bus, m_writeTimeoutMs));
+        }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<KeyboardBacklight> SysfsBrightnessDevices::openKeyboardBacklight()
+{
+    const QStringList devices = deviceDirectories(m_classRoot + QStringLiteral("/leds"), {QStringLiteral("*kbd_backlight*")});
+    if (devices.isEmpty())
+        return nullptr;
+    return std::make_unique<SysfsKeyboardBacklight>(SysfsLevel(devices.constFirst(), QStringLiteral("leds"), m_bus, m_writeTimeoutMs));
+}
+
+} // namespace vimo

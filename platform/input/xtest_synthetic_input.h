@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/input/synthetic_input.h"
+
+#include <QByteArray>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace vimo {
+
+class TimerHandle;
+class Timers;
+
+// Events through the X server's XTest extension; displays are the X server's monitors (RandR
+// 1.5), "main" is the primary one, "built-in" a panel output (eDP, LVDS, DSI). The connection is
+// opened at first use and a failure is kept: without a reachable server with XTest nothing is
+// ever posted. Protocol errors are recorded, never fatal.
+//
+// A character that no key produces is typed through a spare key (one without symbols) given that
+// character for the moment. The receiver translates a key when it reads the event, so a spare is
+// given back only well after its last use; the spares are used in turn.
+//
+// The wheel turns one click per 20 pixels, the remainder carried to the next scroll of its axis.
+class XTestSyntheticInput final : public SyntheticInput {
+public:
+    // An empty name opens $DISPLAY.
+    explicit XTestSyntheticInput(Timers& timers, QByteArray displayName = {});
+    ~XTestSyntheticInput() override;
+    XTestSyntheticInput(const XTestSyntheticInput&) = delete;
+    XTestSyntheticInput& operator=(const XTestSyntheticInput&) = delete;
+
+    bool isAvailable() override;
+    std::vector<DisplayInfo> activeDisplays() override;
+    QPointF pointerLocation() override;
+    void pressSystemKey(SystemKey key) override;
+    void postKey(KeyboardKey key, bool down) override;
+    void typeText(QStringView text) override;
+    // The held button makes a move a drag on X: dragging needs nothing more.
+    void movePointer(QPointF position, bool dragging) override;
+    // X counts multiple clicks itself from their timing: clickState needs nothing more.
+    void postButton(MouseButton button, bool down, int clickState) override;
+    void scroll(std::int32_t vertical, std::int32_t horizontal) override;
+
+    static constexpr int kPixelsPerWheelClick = 20;
+    // Seconds a spare key keeps its character after its last use.
+    static constexpr double kSpareKeyHold = 2.0;
+
+private:
+    class Connection;
+
+    Connection* connection();
+
+    Timers& m_timers;
+    QByteArray m_displayName;
+    bool m_tried = false;
+    std::unique_ptr<Connection> m_connection;
+    std::unique_ptr<TimerHandle> m_releaseSpares;
+    std::int64_t m_verticalCarry = 0;
+    std::int64_t m_horizontalCarry = 0;
+};
+
+} // namespace vimo

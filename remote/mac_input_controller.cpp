@@ -1,0 +1,302 @@
+#include "remote/mac_input_controller.h"
+
+#include "platform/input_trust/input_trust.h"
+#include "platform/timer/timers.h"
+#include "remote/unit_level.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <variant>
+
+namespace vimo {
+namespace {
+
+constexpr char kSandboxMarker[] = "APP_SANDBOX_CONTAINER_ID";
+// One press is a sixteenth of the range; one request presses at most the whole range.
+constexpr float kStepsPerRange = 16;
+constexpr int kMostPresses = 16;
+// Both ends include the equal case: the backlight is driven fully down or up from there.
+constexpr double kBacklightBottom = 0.01;
+constexpr double kBacklightTop = 0.99;
+constexpr qsizetype kTextChunkUnits = 16;
+constexpr int kChunksPerBatch = 4;
+constexpr int kMostDisplays = 8;
+
+struct NamedKey {
+    QStringView name;
+    std::variant<SystemKey, KeyboardKey> key;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {u"playPause", SystemKey::play},       {u"next", SystemKey::next},
+    {u"previous", SystemKey::previous},    {u"seekBack", KeyboardKey::leftArrow},
+    {u"seekForward", KeyboardKey::rightArrow}, {u"space", KeyboardKey::space},
+    {u"backspace", KeyboardKey::backspace}, {u"enter", KeyboardKey::enter},
+    {u"tab", KeyboardKey::tab},            {u"escape", KeyboardKey::escape},
+};
+
+// Consecutive pieces of at most 16 UTF-16 units; a piece never ends between the two halves of a
+// surrogate pair (that piece gets 15), so every piece is whole text.
+std::vector<QString> textChunks(QStringView text)
+{
+    std::vector<QString> chunks;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype length = std::min(kTextChunkUnits, text.size() - start);
+        if (start + length < text.size() && text.at(start + length - 1).isHighSurrogate()
+            && text.at(start + length).isLowSurrogate())
+            --length;
+        chunks.push_back(text.mid(start, length).toString());
+        start += length;
+    }
+    return chunks;
+}
+
+// Truncated toward zero, held to the 32-bit range; not a finite number counts as 0.
+std::int32_t wheelAmount(double amount)
+{
+    if (!std::isfinite(amount))
+        return 0;
+    return std::int32_t(std::clamp(std::trunc(amount), double(std::numeric_limits<std::int32_t>::min()),
+                                   double(std::numeric_limits<std::int32_t>::max())));
+}
+
+} // namespace
+
+MacInputController::MacInputController(Sources sources)
+    : m_input(sources.input), m_trust(sources.trust), m_timers(sources.timers),
+      m_displayBrightness([&devices = sources.brightness] { return devices.openDisplayBrightness(); }),
+      m_keyboardBacklight([&devices = sources.brightness] { return devices.openKeyboardBacklight(); })
+{
+}
+
+MacInputController::~MacInputController() = default;
+
+bool MacInputController::isSandboxed() const
+{
+    return qEnvironmentVariableIsSet(kSandboxMarker);
+}
+
+bool MacInputController::inputReady() const
+{
+    return mayPostInput();
+}
+
+bool MacInputController::mayPostInput() const
+{
+    // The sandbox first: a sandboxed process never asks for trust.
+    return !isSandboxed() && m_trust.isTrusted();
+}
+
+void MacInputController::requestAccessibilityPrompt()
+{
+    if (!isSandboxed())
+        m_trust.requestTrust();
+}
+
+std::optional<QString> MacInputController::permissionHint() const
+{
+    const bool sandboxed = isSandboxed();
+    return inputPermissionHint(sandboxed, !sandboxed && m_trust.isTrusted());
+}
+
+DisplayID MacInputController::targetDisplayID() const
+{
+    const std::vector<DisplayInfo> displays = m_input.activeDisplays();
+    const auto listed = displays.begin() + std::min<std::ptrdiff_t>(kMostDisplays, std::ssize(displays));
+    auto chosen = std::find_if(displays.begin(), listed, [](const DisplayInfo& display) { return display.isBuiltin; });
+    if (chosen == listed)
+        chosen = std::find_if(displays.begin(), displays.end(), [](const DisplayInfo& display) { return display.isMain; });
+    return chosen == displays.end() ? DisplayID(0) : chosen->id;
+}
+
+std::optional<float> MacInputController::displayBrightness()
+{
+    DisplayBrightness* display = m_displayBrightness.get();
+    return display ? display->brightness(targetDisplayID()) : std::nullopt;
+}
+
+bool MacInputController::setDisplayBrightness(double level)
+{
+    const float wanted = float(unitLevel(level));
+    DisplayBrightness* display = m_displayBrightness.get();
+    if (display && display->setBrightness(targetDisplayID(), wanted))
+        return true;
+    if (!mayPostInput() || !display)
+        return false;
+    const std::optional<float> current = display->brightness(targetDisplayID());
+    if (!current || !std::isfinite(*current))
+        return false;
+    const float steps = std::round((wanted - *current) * kStepsPerRange);
+    if (steps == 0)
+        return false;
+    pressSystemKey(steps > 0 ? SystemKey::brightnessUp : SystemKey::brightnessDown,
+                   int(std::min(std::fabs(steps), float(kMostPresses))));
+    return true;
+}
+
+std::optional<double> MacInputController::keyboardBrightness()
+{
+    KeyboardBacklight* backlight = m_keyboardBacklight.get();
+    const std::optional<float> level = backlight ? backlight->brightness() : std::nullopt;
+    if (!level || !std::isfinite(*level))
+        return std::nullopt;
+    return std::clamp(double(*level), 0.0, 1.0);
+}
+
+bool MacInputController::setKeyboardBrightnessDirect(double level)
+{
+    KeyboardBacklight* backlight = m_keyboardBacklight.get();
+    return backlight && backlight->setBrightness(float(level));
+}
+
+void MacInputController::setKeyboardBrightness(double level)
+{
+    const double wanted = unitLevel(level);
+    if (setKeyboardBrightnessDirect(wanted)) {
+        m_keyboardEstimate = wanted;
+        return;
+    }
+    if (!mayPostInput())
+        return;
+    if (wanted <= kBacklightBottom) {
+        pressSystemKey(SystemKey::illuminationDown, kMostPresses);
+    } else if (wanted >= kBacklightTop) {
+        pressSystemKey(SystemKey::illuminationUp, kMostPresses);
+    } else {
+        const double steps = std::round((wanted - m_keyboardEstimate) * kStepsPerRange);
+        pressSystemKey(steps > 0 ? SystemKey::illuminationUp : SystemKey::illuminationDown,
+                       int(std::min(std::fabs(steps), double(kMostPresses))));
+    }
+    m_keyboardEstimate = wanted;
+}
+
+void MacInputController::key(const QString& name, const std::optional<QString>& text)
+{
+    if (!mayPostInput())
+        return;
+    if (name == u"type") {
+        if (text)
+            typeText(*text);
+        return;
+    }
+    const auto* named = std::find_if(std::begin(kNamedKeys), std::end(kNamedKeys),
+                                     [&name](const NamedKey& entry) { return entry.name == name; });
+    if (named == std::end(kNamedKeys))
+        return;
+    if (const auto* media = std::get_if<SystemKey>(&named->key)) {
+        postKeyboard([this, key = *media] { postMediaKey(key); });
+    } else {
+        postKeyboard([this, key = std::get<KeyboardKey>(named->key)] {
+            m_input.postKey(key, true);
+            m_input.postKey(key, false);
+        });
+    }
+}
+
+void MacInputController::pointer(const QString& action, double dx, double dy)
+{
+    if (!mayPostInput())
+        return;
+    if (action == u"move")
+        move(dx, dy);
+    else if (action == u"click")
+        click(MouseButton::left, 1);
+    else if (action == u"doubleClick")
+        click(MouseButton::left, 2);
+    else if (action == u"rightClick")
+        click(MouseButton::right, 1);
+    else if (action == u"scroll")
+        scroll(dx, dy);
+    else if (action == u"dragBegin")
+        drag(true);
+    else if (action == u"dragEnd")
+        drag(false);
+}
+
+void MacInputController::releaseHeldButton()
+{
+    if (m_isDragging)
+        drag(false);
+}
+
+void MacInputController::postMediaKey(SystemKey key)
+{
+    pressSystemKey(key, 1);
+}
+
+void MacInputController::typeText(QStringView text)
+{
+    for (QString& chunk : textChunks(text))
+        m_pendingKeyboard.push_back([this, chunk = std::move(chunk)] { m_input.typeText(chunk); });
+    if (!m_nextBatch)
+        postPendingKeyboard();
+}
+
+void MacInputController::postKeyboard(std::function<void()> action)
+{
+    m_pendingKeyboard.push_back(std::move(action));
+    if (!m_nextBatch)
+        postPendingKeyboard();
+}
+
+void MacInputController::postPendingKeyboard()
+{
+    m_nextBatch.reset();
+    for (int posted = 0; posted < kChunksPerBatch && !m_pendingKeyboard.empty(); ++posted) {
+        const std::function<void()> action = std::move(m_pendingKeyboard.front());
+        m_pendingKeyboard.pop_front();
+        action();
+    }
+    // The handle is ours, so the wait ends with the controller.
+    if (!m_pendingKeyboard.empty())
+        m_nextBatch = m_timers.after(0, [this] { postPendingKeyboard(); });
+}
+
+void MacInputController::click(MouseButton button, int count)
+{
+    const int clicks = count >= 2 ? count : 1;
+    for (int state = 1; state <= clicks; ++state) {
+        m_input.postButton(button, true, state);
+        m_input.postButton(button, false, state);
+    }
+}
+
+QRectF MacInputController::desktopBounds() const
+{
+    const std::vector<DisplayInfo> displays = m_input.activeDisplays();
+    QRectF bounds;
+    for (std::size_t i = 0; i < std::min<std::size_t>(displays.size(), kMostDisplays); ++i)
+        bounds = bounds.united(displays[i].bounds);
+    return bounds;
+}
+
+void MacInputController::pressSystemKey(SystemKey key, int times)
+{
+    for (int i = 0; i < times; ++i)
+        m_input.pressSystemKey(key);
+}
+
+void MacInputController::move(double dx, double dy)
+{
+    const QRectF bounds = desktopBounds();
+    if (bounds.isNull())
+        return; // no display: there is nowhere to move to
+    const QPointF from = m_input.pointerLocation();
+    const double x = std::min(bounds.right() - 1, std::max(bounds.left(), from.x() + dx));
+    const double y = std::min(bounds.bottom() - 1, std::max(bounds.top(), from.y() + dy));
+    m_input.movePointer(QPointF(x, y), m_isDragging);
+}
+
+void MacInputController::scroll(double dx, double dy)
+{
+    m_input.scroll(wheelAmount(dy), wheelAmount(dx));
+}
+
+void MacInputController::drag(bool begin)
+{
+    m_isDragging = begin;
+    m_input.postButton(MouseButton::left, begin, 1);
+}
+
+} // namespace vimo

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/brightness/brightness_devices.h"
+#include "platform/input/synthetic_input.h"
+#include "remote/lazy_load.h"
+#include "remote/remote_controls.h"
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vimo {
+
+class InputTrust;
+class TimerHandle;
+class Timers;
+
+// Everything the remote control does to this computer beyond sound: display brightness, keyboard
+// backlight, media and named keys, typed text and the pointer. Keys, text and pointer actions are
+// posted only when the process is not sandboxed and the user trusts it with input; the direct
+// brightness and backlight paths need neither, their key-press fallbacks need both. Nothing is
+// reported beyond the results below; a request that cannot be carried out does nothing.
+// Main thread only.
+class MacInputController final : public InputController {
+public:
+    struct Sources {
+        SyntheticInput& input;
+        InputTrust& trust;
+        BrightnessDevices& brightness;
+        Timers& timers;
+    };
+
+    explicit MacInputController(Sources sources);
+    ~MacInputController() override;
+    MacInputController(const MacInputController&) = delete;
+    MacInputController& operator=(const MacInputController&) = delete;
+
+    // The process runs in an application sandbox (APP_SANDBOX_CONTAINER_ID is set).
+    bool isSandboxed() const override;
+    // Not sandboxed and trusted: keys and pointer events can be made now.
+    bool inputReady() const override;
+    // Offers the user to allow input, unless sandboxed; never waits.
+    void requestAccessibilityPrompt() override;
+    // Why input cannot be made, for the user; none when it can.
+    std::optional<QString> permissionHint() const override;
+
+    // The built-in display if there is one, else the main display.
+    DisplayID targetDisplayID() const;
+    // The target display's level as read, not clamped; none without a display control.
+    std::optional<float> displayBrightness() override;
+    // True when the level was set directly or at least one brightness key press was posted.
+    bool setDisplayBrightness(double level) override;
+    // The backlight level, held to 0...1; none when it cannot be read.
+    std::optional<double> keyboardBrightness() override;
+    void setKeyboardBrightness(double level) override;
+    // The backlight level last asked for; stands in when the backlight cannot be read.
+    double keyboardEstimate() const override { return m_keyboardEstimate; }
+
+    // A named key ("playPause", "next", "previous", "seekBack", "seekForward", "space",
+    // "backspace", "enter", "tab", "escape") or "type" with its text; other names do nothing.
+    void key(const QString& name, const std::optional<QString>& text) override;
+    // "move", "click", "doubleClick", "rightClick", "scroll", "dragBegin", "dragEnd"; other
+    // actions do nothing.
+    void pointer(const QString& action, double dx, double dy) override;
+    bool isDragging() const override { return m_isDragging; }
+    // Lets go of the button a drag holds (when its session ends); nothing when not dragging.
+    void releaseHeldButton() override;
+
+    bool setKeyboardBrightnessDirect(double level);
+    void postMediaKey(SystemKey key);
+    // Queued in chunks and posted in short batches, so a long text never holds up the main
+    // thread; keys asked for meanwhile wait their turn behind it.
+    void typeText(QStringView text);
+    void click(MouseButton button, int count);
+    // The union of the active displays; the null rectangle without one.
+    QRectF desktopBounds() const;
+
+private:
+    bool mayPostInput() const;
+    void pressSystemKey(SystemKey key, int times);
+    void move(double dx, double dy);
+    void scroll(double dx, double dy);
+    void drag(bool begin);
+    void postKeyboard(std::function<void()> action);
+    void postPendingKeyboard();
+
+    SyntheticInput& m_input;
+    InputTrust& m_trust;
+    Timers& m_timers;
+    LazyLoad<DisplayBrightness> m_displayBrightness;
+    double m_keyboardEstimate = 0.5;
+    LazyLoad<KeyboardBacklight> m_keyboardBacklight;
+    bool m_isDragging = false;
+    std::deque<std::function<void()>> m_pendingKeyboard;
+    std::unique_ptr<TimerHandle> m_nextBatch;
+};
+
+} // namespace vimo

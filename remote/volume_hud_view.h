@@ -1,0 +1,44 @@
+#pragma once
+
+#include "remote/remote_controls.h"
+#include "ui_kit/look_settings.h"
+
+#include <QColor>
+#include <QSizeF>
+#include <QString>
+
+#include <vector>
+
+class QPainter;
+
+namespace vimo {
+
+// What one frame of the on-screen display draws, worked out from the model and the palette.
+struct VolumeHUDLook {
+    HUDKind kind = HUDKind::volume;
+    double volume = 0;
+    bool muted = false;
+    VimoPalette palette = VimoPalette::vimo;
+};
+
+namespace VolumeHUDView {
+
+inline constexpr QSizeF kSize{260, 64};
+
+// The level held to 0...1 (not a number: 0); decides the symbol.
+double clampedLevel(double volume);
+// The clamped level, or 0 when muted; the bar and the percentage show it.
+double shownLevel(const VolumeHUDLook& look);
+QString symbolName(const VolumeHUDLook& look);
+// The shown level in percent, halves rounded away from zero, without a percent sign.
+QString percentText(const VolumeHUDLook& look);
+// The level bar's colours from the leading to the trailing edge (dark look).
+std::vector<QColor> barColors(const VolumeHUDLook& look);
+// Orange when muted, else the foreground (dark look).
+QColor symbolColor(const VolumeHUDLook& look);
+
+// Draws the display in a 260 × 64 box at the painter's origin, always in the dark look.
+void paint(QPainter& painter, const VolumeHUDLook& look);
+
+} // namespace VolumeHUDView
+} // namespace vimo

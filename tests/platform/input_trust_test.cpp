@@ -1,0 +1,80 @@
+#include "platform/input_trust/consent_input_trust.h"
+#include "platform/input_trust/input_consent_file.h"
+#include "tests/fakes/fake_synthetic_input.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace vimo {
+namespace {
+
+QProcessEnvironment environmentWith(std::initializer_list<std::pair<const char*, const char*>> variables)
+{
+    QProcessEnvironment environment;
+    for (const auto& [name, value] : variables)
+        environment.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    return environment;
+}
+
+class InputTrustTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    InputConsentFile consent{folder.filePath(QStringLiteral("data/input-consent"))};
+    test::FakeSyntheticInput input;
+    int prompts = 0;
+};
+
+TEST_F(InputTrustTest, ConsentIsAFileOnlyTheUserCanRead)
+{
+    EXPECT_FALSE(consent.isGranted());
+    ASSERT_TRUE(consent.grant());
+    EXPECT_TRUE(consent.isGranted());
+    EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("data/input-consent"))).permissions()
+                  & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(InputConsentFile(folder.filePath(QStringLiteral("data/input-consent"))).isGranted());
+}
+
+TEST_F(InputTrustTest, TrustedOnlyWithConsentAnXServerAndNoWayland)
+{
+    struct Case {
+        const char* name;
+        bool granted;
+        bool available;
+        QProcessEnvironment environment;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"all there", true, true, environmentWith({{"XDG_SESSION_TYPE", "x11"}, {"DISPLAY", ":0"}}), true},
+        {"no consent", false, true, environmentWith({{"XDG_SESSION_TYPE", "x11"}}), false},
+        {"no X server", true, false, environmentWith({}), false},
+        {"wayland session", true, true, environmentWith({{"XDG_SESSION_TYPE", "wayland"}}), false},
+        {"wayland display", true, true, environmentWith({{"WAYLAND_DISPLAY", "wayland-0"}}), false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir caseFolder;
+        const InputConsentFile caseConsent(caseFolder.filePath(QStringLiteral("consent")));
+        ASSERT_TRUE(!c.granted || caseConsent.grant());
+        input.available = c.available;
+        ConsentInputTrust trust(caseConsent, input, [] {}, c.environment);
+        EXPECT_EQ(trust.isTrusted(), c.trusted) << c.name;
+    }
+}
+
+TEST_F(InputTrustTest, TheRequestOpensThePromptOnlyWhileConsentIsMissing)
+{
+    ConsentInputTrust trust(consent, input, [this] { ++prompts; }, environmentWith({}));
+    trust.requestTrust();
+    EXPECT_EQ(prompts, 1);
+    EXPECT_FALSE(trust.isTrusted()); // asking grants nothing
+
+    ASSERT_TRUE(consent.grant());
+    trust.requestTrust();
+    EXPECT_EQ(prompts, 1);
+    EXPECT_TRUE(trust.isTrusted());
+}
+
+} // namespace
+} // namespace vimo

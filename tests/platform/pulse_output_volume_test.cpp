@@ -1,0 +1,117 @@
+#include "platform/audio/pulse_output_volume.h"
+#include "tests/support/pulse_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace vimo {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PulseOutputVolumeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!server.isRunning())
+            GTEST_SKIP() << "pulseaudio could not be started";
+    }
+
+    test::PulseServer server;
+    PulseOutputVolume output{server.address()};
+};
+
+TEST_F(PulseOutputVolumeTest, ReadsAndSetsTheDefaultSink)
+{
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-sink-volume"), QStringLiteral("vimo_test"), QStringLiteral("40%")}));
+    ASSERT_TRUE(output.volume().has_value());
+    EXPECT_NEAR(*output.volume(), 0.4f, 0.001f);
+    EXPECT_EQ(output.isMuted(), false);
+
+    EXPECT_TRUE(output.setVolume(0.25f));
+    EXPECT_NEAR(output.volume().value_or(-1), 0.25f, 0.001f);
+    QByteArray shown;
+    ASSERT_TRUE(server.pactl({QStringLiteral("get-sink-volume"), QStringLiteral("vimo_test")}, &shown));
+    EXPECT_TRUE(shown.contains("25%")) << shown.constData();
+
+    EXPECT_TRUE(output.setMuted(true));
+    EXPECT_EQ(output.isMuted(), true);
+    EXPECT_TRUE(output.setMuted(false));
+    EXPECT_EQ(output.isMuted(), false);
+}
+
+TEST_F(PulseOutputVolumeTest, ReportsAVolumeAboveFullUnclamped)
+{
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-sink-volume"), QStringLiteral("vimo_test"), QStringLiteral("150%")}));
+    EXPECT_NEAR(output.volume().value_or(-1), 1.5f, 0.001f);
+}
+
+TEST_F(PulseOutputVolumeTest, SettingTheVolumeKeepsTheBalance)
+{
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-sink-volume"), QStringLiteral("vimo_test"), QStringLiteral("80%"),
+                              QStringLiteral("40%")}));
+    ASSERT_TRUE(output.setVolume(0.4f));
+    QByteArray shown;
+    ASSERT_TRUE(server.pactl({QStringLiteral("get-sink-volume"), QStringLiteral("vimo_test")}, &shown));
+    EXPECT_TRUE(shown.contains("40%") && shown.contains("20%")) << shown.constData();
+}
+
+TEST_F(PulseOutputVolumeTest, FollowsAChangeOfDefaultSink)
+{
+    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=other")}));
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-sink-volume"), QStringLiteral("other"), QStringLiteral("10%")}));
+    ASSERT_NEAR(output.volume().value_or(-1), 1.0f, 0.001f);
+
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-sink"), QStringLiteral("other")}));
+    EXPECT_NEAR(output.volume().value_or(-1), 0.1f, 0.001f);
+    EXPECT_TRUE(output.setMuted(true));
+    QByteArray mute;
+    ASSERT_TRUE(server.pactl({QStringLiteral("get-sink-mute"), QStringLiteral("vimo_test")}, &mute));
+    EXPECT_TRUE(mute.contains("no")) << mute.constData();
+}
+
+TEST_F(PulseOutputVolumeTest, NoSinkFailsEveryCall)
+{
+    ASSERT_NEAR(output.volume().value_or(-1), 1.0f, 0.001f); // keep a connection across the change
+    QByteArray modules;
+    ASSERT_TRUE(server.pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}, &modules));
+    QByteArray nullSink;
+    for (const QByteArray& line : modules.split('\n')) {
+        if (line.contains("module-null-sink"))
+            nullSink = line.split('\t').value(0);
+    }
+    ASSERT_FALSE(nullSink.isEmpty());
+    ASSERT_TRUE(server.pactl({QStringLiteral("unload-module"), QString::fromLatin1(nullSink)}));
+
+    EXPECT_EQ(output.volume(), std::nullopt);
+    EXPECT_EQ(output.isMuted(), std::nullopt);
+    EXPECT_FALSE(output.setVolume(0.5f));
+    EXPECT_FALSE(output.setMuted(true));
+}
+
+TEST_F(PulseOutputVolumeTest, AHungServerCostsOneDeadlinePerCall)
+{
+    ASSERT_TRUE(output.volume().has_value()); // connected before the server hangs
+    server.pause();
+    for (const bool connected : {true, false}) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(output.volume(), std::nullopt) << connected;
+        EXPECT_FALSE(output.setVolume(0.2f)) << connected;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << connected;
+    }
+    server.resume();
+    EXPECT_TRUE(output.volume().has_value());
+}
+
+TEST(PulseOutputVolumeWithoutServerTest, FailsAtOnce)
+{
+    PulseOutputVolume output(QByteArrayLiteral("unix:/nonexistent/vimo/native"));
+    EXPECT_EQ(output.volume(), std::nullopt);
+    EXPECT_EQ(output.isMuted(), std::nullopt);
+    EXPECT_FALSE(output.setVolume(0.5f));
+    EXPECT_FALSE(output.setMuted(false));
+}
+
+} // namespace
+} // namespace vimo

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+namespace vimo::test {
+
+// An X server of the test's own (Xvfb, 1280 × 800, 24 bits, no TCP). It picks a free display
+// number itself (-displayfd), so test programs running side by side never meet, and it never
+// resets when its last client leaves.
+class XvfbServer {
+public:
+    XvfbServer();
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    bool isRunning() const { return !m_display.isEmpty(); }
+    // ":<number>", for XOpenDisplay or DISPLAY.
+    const QString& displayName() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+} // namespace vimo::test
