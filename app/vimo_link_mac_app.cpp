@@ -31,11 +31,36 @@
 #include "platform/wake/logind_wake_notices.h"
 #include "platform/widget_center/stamp_file_widget_center.h"
 #include "store/low_battery_alerts.h"
+#include "platform/audio/pulse_output_volume.h"
+#include "platform/brightness/sysfs_brightness_devices.h"
+#include "platform/crypto/random_source.h"
+#include "platform/http/network_http_client.h"
+#include "platform/input/xtest_synthetic_input.h"
+#include "platform/input_trust/consent_input_trust.h"
+#include "platform/input_trust/input_consent_file.h"
+#include "platform/keychain/keychain.h"
+#include "platform/keychain/keychain_worker.h"
+#include "platform/locale/preferred_languages.h"
+#include "platform/net/avahi_service_advertiser.h"
+#include "platform/net/tcp_connection_listener.h"
+#include "platform/pasteboard/pasteboard.h"
+#include "platform/timer/boot_time_timers.h"
+#include "platform/web/web_pages.h"
+#include "remote/mac_input_controller.h"
+#include "remote/mac_remote_server.h"
+#include "remote/mac_volume_controller.h"
+#include "remote/remote_channel.h"
+#include "remote/widgets/input_access_prompt.h"
+#include "remote/widgets/mac_remote_card.h"
+#include "remote/widgets/mac_volume_hud.h"
+#include "settings/mac_diagnostics_view.h"
 #include "settings/mac_view_options.h"
 #include "store/mac_device_store.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDialog>
+#include <QPushButton>
 #include <QPointer>
 #include <QShortcut>
 
@@ -95,6 +120,32 @@ struct VimoLinkMacApp::Services {
                           clock}};
     StoreDeviceList storeList{store};
 
+    // The remote control, made after the store, whose creation moves the older identifier key.
+    BootTimeTimers pairingTimers;
+    SystemRandomSource random;
+    TcpConnectionListenerFactory listeners{kRemoteSocketOptions};
+    AvahiServiceAdvertiser advertiser{systemBus};
+    KeychainWorker keychain{[] {
+        return openKeychain(QDBusConnection::sessionBus(), paths::dataDirectory() + QStringLiteral("/keychain"));
+    }};
+    PulseOutputVolume output;
+    MacVolumeController volume{output};
+    SysfsBrightnessDevices brightness{systemBus};
+    XTestSyntheticInput syntheticInput{timers};
+    InputConsentFile consent{InputConsentFile::defaultPath()};
+    InputAccessPrompt prompt{consent};
+    ConsentInputTrust trust{consent, syntheticInput, [this] { prompt.open(); }};
+    MacInputController input{{syntheticInput, trust, brightness, timers}};
+    MacVolumeHUD hud{{timers, clock, *domains}};
+    MacRemoteServer remote{{clock, timers, pairingTimers, random, domains->standard(), host, listeners, advertiser,
+                            keychain, volume, input, hud, identity.id(), isScreenshotMode()}};
+
+    // The settings page's outside world.
+    NetworkHttpClient http;
+    SystemPreferredLanguages languages;
+    ClipboardPasteboard pasteboard;
+    DesktopWebPages webPages;
+
     XdgAutostartLoginItem loginItem = XdgAutostartLoginItem::forThisBuild(QCoreApplication::applicationFilePath());
     NoSensoryFeedback feedback;
 };
@@ -142,6 +193,7 @@ void VimoLinkMacApp::startServices()
 {
     m_pushHandlerInstalled = true;
     m_services->store.start();
+    m_services->remote.start();
 }
 
 MacHomeView* VimoLinkMacApp::makeContent()
@@ -156,6 +208,17 @@ MacHomeView* VimoLinkMacApp::makeContent()
                           [&s](const DeviceSnapshot& device) { s.store.removeDevice(device); }};
     neighbours.makeDetails = [&s](const QString& id, std::function<void()> onClose) -> QWidget* {
         return new MacDeviceDetailsView(s.storeList, *s.domains, s.appearance, s.clock, id, std::move(onClose));
+    };
+    neighbours.makeDiagnostics = [&s](std::function<void()> onClose, std::function<void()> onReorder) -> QWidget* {
+        const MacUpdateChecker::Sources updates{s.http, s.languages, QString::fromLatin1(build::updateSite),
+                                                QString::fromLatin1(build::version),
+                                                QString::fromLatin1(build::buildNumber)};
+        return new MacDiagnosticsView({s.store, s.remote, *s.domains, s.appearance, s.timers, s.clock, s.host,
+                                       s.pasteboard, s.webPages, updates},
+                                      std::move(onClose), std::move(onReorder));
+    };
+    neighbours.makeRemoteCard = [&s]() -> QWidget* {
+        return new MacRemoteCard({s.remote, s.input, *s.domains, s.appearance, s.timers, s.clock});
     };
     neighbours.makeViewOptions = [&s](std::function<void()> onReorder) -> QWidget* {
         return new MacViewOptions(*s.domains, s.appearance, std::move(onReorder));
