@@ -70,9 +70,8 @@ void DeviceCell::setDevice(const DeviceSnapshot& device, const DeviceList& list,
     update();
 }
 
-qreal DeviceCell::cardHeight(qreal width) const
+qreal DeviceCell::cardHeight() const
 {
-    Q_UNUSED(width);
     if (m_look.layout == HomeLayout::list)
         return DeviceRowCompact(m_device, m_look.cards, m_look.userChoice(m_device.id), m_look.now).height();
     return DeviceTileCard::height(m_look.layout == HomeLayout::mini);
@@ -99,7 +98,7 @@ void DeviceCell::paintCard(QPainter& painter, const QRectF& rect) const
 QPixmap DeviceCell::cardImage(qreal width) const
 {
     const qreal ratio = devicePixelRatioF();
-    const QSizeF size(width, cardHeight(width));
+    const QSizeF size(width, cardHeight());
     QPixmap image((size * ratio).toSize());
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
@@ -298,7 +297,7 @@ std::vector<qreal> DeviceGrid::rowHeights(int width) const
         qreal height = 0;
         for (int i = 0; i < size; ++i, ++index) {
             if (m_order[index])
-                height = std::max(height, m_order[index]->cardHeight(width));
+                height = std::max(height, m_order[index]->cardHeight());
         }
         heights.push_back(height);
     }

@@ -29,7 +29,7 @@ public:
 
     void setDevice(const DeviceSnapshot& device, const DeviceList& list, const HomeLook& look, bool isOther);
     const DeviceSnapshot& device() const { return m_device; }
-    qreal cardHeight(qreal width) const;
+    qreal cardHeight() const;
     // The opacity the cell is drawn at: 0.8 in the other list, times 0.35 while dragged.
     qreal drawnOpacity() const;
     // The card alone, width wide: the drag image.

@@ -101,11 +101,8 @@ qreal paintHomeTitle(QPainter& painter, const QPointF& baselineLeft, ColorScheme
     painter.drawText(baselineLeft, first);
     const QRectF secondBox(baselineLeft.x() + firstWidth, baselineLeft.y() - metrics.ascent(), secondWidth,
                            metrics.height());
-    QLinearGradient accent(secondBox.topLeft(), secondBox.topRight());
-    accent.setColorAt(0, VimoTheme::vimoAccentBase().resolved(scheme));
-    accent.setColorAt(0.5, VimoTheme::vimoAccentMid().resolved(scheme));
-    accent.setColorAt(1, VimoTheme::vimoAccentBright().resolved(scheme));
-    painter.setPen(QPen(QBrush(accent), 0));
+    // The vimo accent whatever the chosen palette.
+    painter.setPen(QPen(QBrush(VimoTheme::accentGradient(VimoPalette::vimo, scheme, secondBox)), 0));
     painter.drawText(QPointF(secondBox.left(), baselineLeft.y()), titleSecondWord());
     painter.restore();
     return firstWidth + secondWidth;
