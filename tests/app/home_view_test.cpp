@@ -3,6 +3,7 @@
 #include "app/home/mac_home_view.h"
 #include "app/home/mac_home_window.h"
 #include "app/home/painted_button.h"
+#include "app/home/home_motion.h"
 #include "app/home/screen_host.h"
 #include "model/device_order.h"
 #include "model/look_keys.h"
@@ -35,7 +36,7 @@ DeviceSnapshot reading(const QString& id, DeviceType type, const QString& name, 
 
 class HomeViewTest : public ::testing::Test {
 protected:
-    HomeViewTest() { ScreenHost::setAnimationsEnabled(false); }
+    HomeViewTest() { setWindowAnimationsEnabled(false); }
 
     test::FakeUserDefaultsDomains domains;
     test::FakeAppearance appearance{ColorScheme::dark};
@@ -96,7 +97,10 @@ TEST_F(HomeViewTest, TheHomeContentShowsThisComputerTheGridAndTheOtherAccessorie
     const QRect last = home->mainGrid().cells()[2]->geometry();
     EXPECT_EQ(first.top(), last.top());
     EXPECT_NEAR(first.width(), last.width(), 1);
-    EXPECT_NEAR(last.right() - first.left() + 1, home->mainGrid().width(), 2);
+    EXPECT_NEAR(last.right() - first.left() + 1, home->mainGrid().contentsRect().width(), 2);
+    // The cards, not the room kept around them for their glows, line up with the content's padding.
+    EXPECT_EQ(home->mainGrid().cells()[0]->mapTo(home, QPoint()).x(), 24);
+    EXPECT_EQ(home->mainGrid().cells()[0]->mapTo(home, QPoint()).x(), home->thisMacCard().mapTo(home, QPoint()).x() + 20);
 
     // Opening the other accessories shows their grid at 0.8.
     QTest::mouseClick(&home->otherAccessoriesHeader(), Qt::LeftButton);
