@@ -141,7 +141,7 @@ void GeometryTransition::play(const Motion& motion)
 
 void GeometryTransition::retarget()
 {
-    if (state() != Running)
+    if (state() == Stopped)
         return;
     for (Track& track : m_tracks) {
         if (track.widget && !track.leaving)
@@ -152,7 +152,7 @@ void GeometryTransition::retarget()
 
 void GeometryTransition::reapply()
 {
-    if (state() == Running)
+    if (state() != Stopped)
         updateCurrentTime(currentTime());
 }
 
