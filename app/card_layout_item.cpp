@@ -14,9 +14,11 @@ QSize shrunk(QSize size, const QMargins& room)
 } // namespace
 
 CardLayoutItem::CardLayoutItem(QWidget* widget, const VimoGlassCardFrame& frame)
-    : QWidgetItem(widget), m_room(frame.contentsMargins())
+    : CardLayoutItem(widget, frame.contentsMargins())
 {
 }
+
+CardLayoutItem::CardLayoutItem(QWidget* widget, QMargins room) : QWidgetItem(widget), m_room(room) {}
 
 QSize CardLayoutItem::sizeHint() const
 {

@@ -8,6 +8,7 @@
 #include "platform/text/plain_text.h"
 #include "ui_kit/kit_easing.h"
 #include "ui_kit/vimo_jiggle.h"
+#include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -36,7 +37,26 @@ bool isOwnCardDrag(const QDropEvent* event)
     return qobject_cast<DeviceCell*>(event->source()) != nullptr && event->mimeData()->hasText();
 }
 
-DeviceCell::DeviceCell(MacHomeViewModel& model, QWidget* parent) : QAbstractButton(parent), m_model(model)
+class DeviceCell::Picture final : public QWidget {
+public:
+    Picture(const DeviceCell& cell, QWidget* parent) : QWidget(parent), m_cell(cell)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_cell.paintShown(painter, QRectF(rect()).marginsRemoved(VimoGlassCardFrame::room()));
+    }
+
+private:
+    const DeviceCell& m_cell;
+};
+
+DeviceCell::DeviceCell(MacHomeViewModel& model, QWidget* parent)
+    : QAbstractButton(parent), m_model(model), m_picture(new Picture(*this, parent))
 {
     setFocusPolicy(Qt::NoFocus);
     setAcceptDrops(true);
@@ -46,7 +66,38 @@ DeviceCell::DeviceCell(MacHomeViewModel& model, QWidget* parent) : QAbstractButt
     });
 }
 
-DeviceCell::~DeviceCell() = default;
+DeviceCell::~DeviceCell()
+{
+    delete m_picture.data();
+}
+
+QWidget& DeviceCell::picture() const
+{
+    return *m_picture;
+}
+
+void DeviceCell::setVisible(bool visible)
+{
+    QAbstractButton::setVisible(visible);
+    if (m_picture)
+        m_picture->setVisible(visible);
+}
+
+void DeviceCell::moveEvent(QMoveEvent*)
+{
+    placePicture();
+}
+
+void DeviceCell::resizeEvent(QResizeEvent*)
+{
+    placePicture();
+}
+
+void DeviceCell::placePicture()
+{
+    if (m_picture)
+        m_picture->setGeometry(geometry().marginsAdded(VimoGlassCardFrame::room()));
+}
 
 bool DeviceCell::isDragRunning()
 {
@@ -67,7 +118,7 @@ void DeviceCell::setDevice(const DeviceSnapshot& device, const DeviceList& list,
                               .accessibleLabel());
     }
     updateJiggle();
-    update();
+    m_picture->update();
 }
 
 qreal DeviceCell::cardHeight() const
@@ -110,16 +161,20 @@ QPixmap DeviceCell::cardImage(qreal width) const
 
 void DeviceCell::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
+    // The picture beside the cell draws the card.
+}
+
+void DeviceCell::paintShown(QPainter& painter, const QRectF& rect) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(drawnOpacity());
     if (m_jiggle && m_jiggle->angle() != 0) {
-        const QPointF centre = QRectF(rect()).center();
+        const QPointF centre = rect.center();
         painter.translate(centre);
         painter.rotate(m_jiggle->angle());
         painter.translate(-centre);
     }
-    paintCard(painter, QRectF(rect()));
+    paintCard(painter, rect);
 }
 
 void DeviceCell::updateJiggle()
@@ -130,7 +185,7 @@ void DeviceCell::updateJiggle()
         return;
     if (!m_jiggle) {
         m_jiggle = std::make_unique<VimoJiggle>(active, wobbleSeed(m_device.id));
-        connect(m_jiggle.get(), &VimoJiggle::angleChanged, this, qOverload<>(&QWidget::update));
+        connect(m_jiggle.get(), &VimoJiggle::angleChanged, m_picture, qOverload<>(&QWidget::update));
         m_jiggle->appear();
     } else if (m_jiggle->isActive() != active) {
         m_jiggle->setActive(active);
@@ -233,6 +288,7 @@ DeviceGrid::DeviceGrid(MacHomeViewModel& model, bool isOther, QWidget* parent)
     : QWidget(parent), m_model(model), m_isOther(isOther)
 {
     setAcceptDrops(true);
+    setContentsMargins(VimoGlassCardFrame::room());
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -306,40 +362,42 @@ std::vector<qreal> DeviceGrid::rowHeights(int width) const
 
 int DeviceGrid::heightForWidth(int width) const
 {
-    const std::vector<qreal> heights = rowHeights(width);
-    if (heights.empty())
-        return 0;
-    const qreal total = std::accumulate(heights.begin(), heights.end(), 0.0)
-                        + MacHomeViewModel::kGridSpacing * qreal(heights.size() - 1);
-    return int(std::ceil(total));
+    const QMargins room = contentsMargins();
+    const std::vector<qreal> heights = rowHeights(width - room.left() - room.right());
+    const qreal cards = heights.empty() ? 0.0
+                                        : std::accumulate(heights.begin(), heights.end(), 0.0)
+                                              + MacHomeViewModel::kGridSpacing * qreal(heights.size() - 1);
+    return int(std::ceil(cards)) + room.top() + room.bottom();
 }
 
 QSize DeviceGrid::sizeHint() const
 {
-    return {width() > 0 ? width() : 480, heightForWidth(width() > 0 ? width() : 480)};
+    const int hintWidth = width() > 0 ? width() : 480;
+    return {hintWidth, heightForWidth(hintWidth)};
 }
 
 void DeviceGrid::resizeEvent(QResizeEvent*)
 {
-    m_model.setGridWidth(width());
+    m_model.setGridWidth(contentsRect().width());
     layoutCells();
 }
 
 void DeviceGrid::layoutCells()
 {
     const qreal spacing = MacHomeViewModel::kGridSpacing;
-    const GridShape shape = gridShape(int(m_order.size()), width(), spacing, m_look.layout);
-    const std::vector<qreal> heights = rowHeights(width());
-    qreal y = 0;
+    const QRect area = contentsRect();
+    const GridShape shape = gridShape(int(m_order.size()), area.width(), spacing, m_look.layout);
+    const std::vector<qreal> heights = rowHeights(area.width());
+    qreal y = area.top();
     std::size_t index = 0;
     for (std::size_t row = 0; row < shape.rowSizes.size(); ++row) {
         const int size = shape.rowSizes[row];
         // A short last row shares the full width among its cards.
-        const qreal cellWidth = (width() - spacing * (size - 1)) / size;
+        const qreal cellWidth = (area.width() - spacing * (size - 1)) / size;
         for (int i = 0; i < size; ++i, ++index) {
             if (!m_order[index])
                 continue;
-            const qreal x = i * (cellWidth + spacing);
+            const qreal x = area.left() + i * (cellWidth + spacing);
             m_order[index]->setGeometry(QRectF(x, y, cellWidth, heights[row]).toAlignedRect());
         }
         y += heights[row] + spacing;

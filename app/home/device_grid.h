@@ -17,7 +17,9 @@ class VimoJiggle;
 
 // One device of the section: its card, and around it what the mode allows. In normal mode a click
 // selects it and a right-click offers "Change order" and "Remove from Vimo Link"; in reorder mode
-// it wobbles, is dragged by its id and takes drops of the other cards of its own list.
+// it wobbles, is dragged by its id and takes drops of the other cards of its own list. The cell is
+// the card's rectangle, for clicks and drops; a sibling that reaches past it by the card's shadow
+// room draws the card, so that neither its glow nor its wobble is cut at the cell's edges.
 class DeviceCell final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -34,9 +36,15 @@ public:
     qreal drawnOpacity() const;
     // The card alone, width wide: the drag image.
     QPixmap cardImage(qreal width) const;
+    // The widget the card is drawn in, beside the cell.
+    QWidget& picture() const;
+
+    void setVisible(bool visible) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -45,7 +53,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    class Picture;
+
     void paintCard(QPainter& painter, const QRectF& rect) const;
+    // The card as the cell shows it: at its opacity, wobbling.
+    void paintShown(QPainter& painter, const QRectF& rect) const;
+    void placePicture();
     void updateJiggle();
     void startDrag();
     bool acceptsDrop(const QDropEvent* event) const;
@@ -57,11 +70,13 @@ private:
     bool m_isOther = false;
     std::unique_ptr<VimoJiggle> m_jiggle;
     QPoint m_pressPosition;
+    QPointer<Picture> m_picture;
 };
 
 // The cards of one list in rows: the grid rule's columns, limited to the number of devices, each
 // row sharing the full width. Cells are kept by id across redraws; a drop on a free place ends
-// the drag.
+// the drag. The cards lie inside the contents margins, which keep room for their glows: lay the
+// grid out with a CardLayoutItem of that room, so that spacing is measured between cards.
 class DeviceGrid final : public QWidget {
     Q_OBJECT
 public:

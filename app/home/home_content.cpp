@@ -6,12 +6,15 @@
 #include "app/home/launch_at_login_switch.h"
 #include "app/home/mac_home_view_model.h"
 #include "app/home/painted_button.h"
+#include "app/card_layout_item.h"
 #include "platform/text/localized.h"
 #include "ui_kit/kit_fonts.h"
+#include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace vimo {
@@ -73,7 +76,7 @@ protected:
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        m_card->paint(painter, QRectF(rect()), m_scheme);
+        m_card->paint(painter, QRectF(rect()).marginsRemoved(VimoGlassCardFrame::room()), m_scheme);
     }
 
 private:
@@ -120,8 +123,11 @@ HomeContent::HomeContent(MacHomeViewModel& model, LaunchAtLoginSwitch& launchSwi
     m_topRow = new QHBoxLayout;
     m_topRow->setSpacing(14);
     m_thisMacCard = new ThisMacCardView(this);
-    m_thisMacCard->setFixedSize(int(ThisMacCard::kWidth), int(ThisMacCard::kHeight));
-    m_topRow->addWidget(m_thisMacCard, 0, Qt::AlignTop);
+    m_thisMacCard->setFixedSize(QSize(int(ThisMacCard::kWidth), int(ThisMacCard::kHeight))
+                                    .grownBy(VimoGlassCardFrame::room()));
+    auto* thisMacItem = new CardLayoutItem(m_thisMacCard, VimoGlassCardFrame::room());
+    thisMacItem->setAlignment(Qt::AlignTop);
+    m_topRow->addItem(thisMacItem);
     m_topRow->addStretch(1);
     column->addLayout(m_topRow);
 
@@ -143,13 +149,13 @@ HomeContent::HomeContent(MacHomeViewModel& model, LaunchAtLoginSwitch& launchSwi
     });
     section->addWidget(m_hintRow);
     m_mainGrid = new DeviceGrid(m_model, false, this);
-    section->addWidget(m_mainGrid);
+    section->addItem(new CardLayoutItem(m_mainGrid, m_mainGrid->contentsMargins()));
     m_otherHeader = new PaintedButton(this);
     m_otherHeader->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_otherHeader, &QAbstractButton::clicked, &m_model, &MacHomeViewModel::toggleOtherAccessories);
     section->addWidget(m_otherHeader);
     m_otherGrid = new DeviceGrid(m_model, true, this);
-    section->addWidget(m_otherGrid);
+    section->addItem(new CardLayoutItem(m_otherGrid, m_otherGrid->contentsMargins()));
     column->addLayout(section);
 
     m_switch = new PaintedButton(this);
@@ -163,6 +169,11 @@ HomeContent::HomeContent(MacHomeViewModel& model, LaunchAtLoginSwitch& launchSwi
     });
     column->addWidget(m_switch, 0, Qt::AlignHCenter);
     column->addStretch(1);
+
+    // The glow room of the cards overlaps their neighbours: those stay on top, for their clicks.
+    for (QWidget* cards : {static_cast<QWidget*>(m_otherGrid), static_cast<QWidget*>(m_mainGrid),
+                           static_cast<QWidget*>(m_thisMacCard)})
+        cards->lower();
 }
 
 HomeContent::~HomeContent() = default;
@@ -175,9 +186,13 @@ QWidget& HomeContent::thisMacCard() const
 void HomeContent::setRemoteCard(QWidget* card)
 {
     card->setParent(this);
-    card->setFixedHeight(int(ThisMacCard::kHeight));
-    // The remote card takes the width the top row leaves beside this computer's card.
-    m_topRow->insertWidget(1, card, 1);
+    card->lower();
+    // The remote card takes the width the top row leaves beside this computer's card, its visible
+    // card level with this computer's.
+    auto* item = new CardLayoutItem(card, VimoGlassCardFrame::room());
+    item->setAlignment(Qt::AlignTop);
+    m_topRow->insertItem(1, item);
+    m_topRow->setStretch(1, 1);
     if (QLayoutItem* stretch = m_topRow->itemAt(2); stretch && stretch->spacerItem())
         delete m_topRow->takeAt(2);
 }
@@ -188,8 +203,51 @@ void HomeContent::rebuildGrids()
     m_otherGrid->rebuildCells();
 }
 
-void HomeContent::setData(const HomeData& data, const HomeLook& look)
+std::vector<QWidget*> HomeContent::movingWidgets() const
 {
+    // Containers before what they hold: a container's new size lays its children out anew.
+    std::vector<QWidget*> widgets{m_hintRow, m_pill, m_mainGrid, m_otherHeader, m_otherGrid, m_switch};
+    for (const DeviceGrid* grid : {m_mainGrid, m_otherGrid}) {
+        for (const QPointer<DeviceCell>& cell : grid->cells()) {
+            if (cell)
+                widgets.push_back(cell);
+        }
+    }
+    return widgets;
+}
+
+void HomeContent::settleLayout()
+{
+    // Everything where the layouts put it, now: a transition takes its targets from here.
+    for (QLayout* layout : {this->layout(), m_hintRow->layout()}) {
+        layout->invalidate();
+        layout->activate();
+    }
+}
+
+void HomeContent::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The layout has just put every piece in its place; a new width changes the places.
+    if (event->size().width() != event->oldSize().width())
+        m_transition.stop();
+    else
+        m_transition.reapply();
+}
+
+void HomeContent::setData(const HomeData& data, const HomeLook& look, const std::optional<Motion>& requested)
+{
+    std::optional<Motion> motion = requested;
+    // A new density regroups the cards smoothly, wherever it was chosen.
+    if (!motion && m_hasData && look.layout != m_look.layout)
+        motion = Motion::easeInOut(MacHomeViewModel::kInPlaceSeconds);
+    const bool othersShown = !data.otherDevices.empty() && m_model.showMinorDevices();
+    if (motion && isVisible()) {
+        m_transition.capture(movingWidgets());
+        if (!othersShown)
+            m_transition.leave(m_otherGrid, this);
+    }
+    m_hasData = true;
     m_look = look;
     const ColorScheme scheme = look.scheme;
     const VimoPalette palette = look.cards.palette;
@@ -230,13 +288,19 @@ void HomeContent::setData(const HomeData& data, const HomeLook& look)
     m_otherHeader->setFace([otherCount, open, scheme](QPainter& p, const QRectF& r) {
         paintOtherAccessoriesHeader(p, r, otherCount, open, scheme);
     }, QSizeF(200, otherAccessoriesHeaderHeight()));
-    m_otherGrid->setVisible(hasOthers && open);
-    m_otherGrid->setDevices(hasOthers && open ? data.otherDevices : DeviceList{}, look);
+    m_otherGrid->setVisible(othersShown);
+    m_otherGrid->setDevices(othersShown ? data.otherDevices : DeviceList{}, look);
 
     const QString label = localized(u"Launch at login (keeps this Mac in sync)");
     m_switch->setFace([this, label, accent, scheme](QPainter& p, const QRectF& r) {
         paintLaunchSwitch(p, r, label, m_switch->isChecked(), accent, scheme);
     }, launchSwitchSize(label));
+
+    settleLayout();
+    if (motion && isVisible())
+        m_transition.play(*motion);
+    else
+        m_transition.retarget();
 }
 
 } // namespace vimo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/home/home_look.h"
+#include "app/home/home_motion.h"
 #include "model/device_snapshot.h"
 
 #include <QWidget>
@@ -26,15 +27,19 @@ struct HomeData {
 };
 
 // The scrolling home content: header, top row (this computer's card and the remote-control card),
-// the device section and the launch-at-login switch. It draws what setData() hands it.
+// the device section and the launch-at-login switch. It draws what setData() hands it. Cards keep
+// room for their glows around them and lie under the other pieces, which take the clicks there.
 class HomeContent final : public QWidget {
     Q_OBJECT
 public:
     HomeContent(MacHomeViewModel& model, LaunchAtLoginSwitch& launchSwitch, QWidget* parent = nullptr);
     ~HomeContent() override;
 
-    void setData(const HomeData& data, const HomeLook& look);
-    // The remote-control card beside this computer's card; it takes the width left.
+    // Draws the data; with a motion, the section's pieces and cards glide to their new places (a
+    // new density always does). Without one everything is redrawn in place at once.
+    void setData(const HomeData& data, const HomeLook& look, const std::optional<Motion>& motion = std::nullopt);
+    // The remote-control card beside this computer's card; it takes the width left. The card is
+    // VimoGlassCardFrame::room() larger than the card it draws, on every side.
     void setRemoteCard(QWidget* card);
     // The App Group's accessory choices changed: the grids make their cells anew.
     void rebuildGrids();
@@ -48,11 +53,18 @@ public:
     PaintedButton& launchAtLoginSwitch() const { return *m_switch; }
     QWidget& thisMacCard() const;
     QWidget& hintRow() const { return *m_hintRow; }
+    GeometryTransition& transition() { return m_transition; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Header;
     class ThisMacCardView;
     class HintLabel;
+
+    std::vector<QWidget*> movingWidgets() const;
+    void settleLayout();
 
     MacHomeViewModel& m_model;
     LaunchAtLoginSwitch& m_launchSwitch;
@@ -69,6 +81,8 @@ private:
     DeviceGrid* m_otherGrid = nullptr;
     PaintedButton* m_switch = nullptr;
     HomeLook m_look;
+    bool m_hasData = false;
+    GeometryTransition m_transition;
 };
 
 } // namespace vimo

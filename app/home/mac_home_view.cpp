@@ -13,18 +13,25 @@
 #include "ui_kit/look_settings.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vimo {
 namespace {
 
-constexpr double kScreenSwitchSeconds = 0.25;
 constexpr int kPopoverWidth = 440;
 constexpr int kPopoverPadding = 16;
+constexpr int kPopoverRadius = 12;
+constexpr int kArrowHeight = 10;
+constexpr int kArrowHalfWidth = 12;
 
 bool isMirroredLookKey(const QString& key)
 {
@@ -32,7 +39,8 @@ bool isMirroredLookKey(const QString& key)
            || key == QLatin1StringView(kPaletteKey);
 }
 
-// The view-options popover: its own window that closes on a click outside or Escape.
+// The view-options popover: its own window that closes on a click outside or Escape, a rounded
+// panel with an arrow on top whose tip touches the pill it belongs to.
 class Popover final : public QWidget {
 public:
     Popover(QWidget* content, std::function<void()> onHide, QWidget* parent)
@@ -40,16 +48,52 @@ public:
     {
         setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(kPopoverPadding, kPopoverPadding, kPopoverPadding, kPopoverPadding);
+        layout->setContentsMargins(kPopoverPadding, kArrowHeight + kPopoverPadding, kPopoverPadding, kPopoverPadding);
         layout->addWidget(content);
         setFixedWidth(kPopoverWidth);
     }
     ColorScheme scheme = ColorScheme::dark;
 
+    // Places the popover below tip (global), inside the screen, its arrow pointing at tip.
+    void pointAt(QPoint tip)
+    {
+        adjustSize();
+        int left = tip.x() - width() / 2;
+        if (const QScreen* screen = QGuiApplication::screenAt(tip)) {
+            const QRect area = screen->availableGeometry();
+            left = std::clamp(left, area.left(), std::max(area.left(), area.right() + 1 - width()));
+        }
+        const int inset = kPopoverRadius + kArrowHalfWidth;
+        m_arrowX = std::clamp(tip.x() - left, inset, width() - inset);
+        move(left, tip.y());
+        updateMask();
+    }
+
 protected:
+    QPainterPath outline() const
+    {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, kArrowHeight, width(), height() - kArrowHeight), kPopoverRadius, kPopoverRadius);
+        QPainterPath arrow;
+        arrow.moveTo(m_arrowX - kArrowHalfWidth, kArrowHeight + 1);
+        arrow.lineTo(m_arrowX, 0);
+        arrow.lineTo(m_arrowX + kArrowHalfWidth, kArrowHeight + 1);
+        arrow.closeSubpath();
+        return path.united(arrow);
+    }
+    void updateMask()
+    {
+        // A window without a compositor is opaque: the mask cuts out the rounded corners and the
+        // room beside the arrow.
+        setMask(QRegion(outline().toFillPolygon().toPolygon()));
+        update();
+    }
+    void resizeEvent(QResizeEvent*) override { updateMask(); }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(outline());
         paintWindowGradient(painter, QRectF(rect()), scheme);
     }
     void hideEvent(QHideEvent*) override
@@ -60,6 +104,7 @@ protected:
 
 private:
     std::function<void()> m_onHide;
+    int m_arrowX = kPopoverWidth / 2;
 };
 
 } // namespace
@@ -71,10 +116,17 @@ MacHomeView::MacHomeView(Services services, Neighbours neighbours, QWidget* pare
     m_model = std::make_unique<MacHomeViewModel>(
         m_services.domains.standard(), m_services.feedback, m_neighbours.actions,
         [this](double seconds, const std::function<void()>& change) {
-            if (seconds >= kScreenSwitchSeconds)
+            if (seconds >= MacHomeViewModel::kScreenSwitchSeconds)
                 m_animateNextSwitch = true;
+            else
+                m_nextMotion = Motion::easeInOut(seconds);
             change();
         });
+    // A dragged card's neighbours make way on the reorder spring.
+    m_model->setReorderAnimation([this](const ReorderSpring& spring, const std::function<void()>& change) {
+        m_nextMotion = Motion::spring(spring);
+        change();
+    });
     m_launchSwitch = std::make_unique<LaunchAtLoginSwitch>(m_services.loginItem);
     m_host = new ScreenHost(this);
 
@@ -194,11 +246,9 @@ void MacHomeView::updateViewOptionsPopover()
             model->setViewOptionsShown(false);
     }, this);
     popover->scheme = m_services.appearance.colorScheme();
-    popover->adjustSize();
-    // Under the "View" pill, the arrow side on the pill's bottom edge.
+    // Under the "View" pill, the arrow's tip on the pill's bottom edge.
     const QWidget& pill = m_home->viewPill();
-    const QPoint anchor = pill.mapToGlobal(QPoint(pill.width() / 2, pill.height()));
-    popover->move(anchor.x() - popover->width() / 2, anchor.y() + 6);
+    popover->pointAt(pill.mapToGlobal(QPoint(pill.width() / 2, pill.height())));
     popover->show();
     m_popover = popover;
 }
@@ -209,11 +259,12 @@ void MacHomeView::refresh()
     if (m_model->screen() != m_shownScreen)
         showScreen(std::exchange(m_animateNextSwitch, false));
     m_animateNextSwitch = false;
+    const std::optional<Motion> motion = std::exchange(m_nextMotion, std::nullopt);
     updateViewOptionsPopover();
     if (m_home && m_neighbours.homeData) {
         const QString order = m_services.domains.standard().string(QString::fromLatin1(kSavedDeviceOrderKey)).value_or(QString());
         m_home->setData(m_neighbours.homeData(order),
-                        HomeLook::read(m_services.domains, m_services.appearance, m_services.clock.now()));
+                        HomeLook::read(m_services.domains, m_services.appearance, m_services.clock.now()), motion);
     }
     update();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/home/home_content.h"
+#include "app/home/home_motion.h"
 #include "app/home/mac_home_view_model.h"
 
 #include <QPointer>
@@ -58,6 +59,8 @@ public:
     HomeContent* homeContent() const;
     QWidget* currentScreen() const;
     ScreenHost& screenHost() const { return *m_host; }
+    // The view-options popover while it is open, else null.
+    QWidget* viewOptionsPopover() const { return m_popover; }
 
     // Redraws on the next turn of the event loop (several requests, one redraw).
     void scheduleRefresh();
@@ -89,6 +92,8 @@ private:
     bool m_refreshQueued = false;
     bool m_firstFrameReported = false;
     bool m_animateNextSwitch = false;
+    // How the next redraw moves the home content's pieces; none redraws them in place.
+    std::optional<Motion> m_nextMotion;
 };
 
 } // namespace vimo

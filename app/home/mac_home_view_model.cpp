@@ -8,12 +8,6 @@
 #include <QMimeData>
 
 namespace vimo {
-namespace {
-
-constexpr double kScreenSwitchSeconds = 0.25;
-constexpr double kInPlaceSeconds = 0.2;
-
-} // namespace
 
 MacHomeViewModel::MacHomeViewModel(UserDefaults& standard, SensoryFeedback& feedback, Actions actions, Animate animate,
                                    QObject* parent)

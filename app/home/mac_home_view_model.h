@@ -46,6 +46,10 @@ public:
     double gridWidth() const { return m_gridWidth; }
     const DraggedDeviceID& draggingID() const { return m_draggingID; }
     static constexpr double kGridSpacing = 12;
+    // How long the window's animations take: a switch of screens, and a change in place (reorder
+    // mode, the other accessories, the density).
+    static constexpr double kScreenSwitchSeconds = 0.25;
+    static constexpr double kInPlaceSeconds = 0.2;
 
     void select(const QString& deviceID);
     void closeDetails();

@@ -1,5 +1,7 @@
 #include "app/home/screen_host.h"
 
+#include "app/home/home_motion.h"
+
 #include "ui_kit/kit_easing.h"
 
 #include <QPainter>
@@ -7,7 +9,6 @@
 namespace vimo {
 namespace {
 
-bool g_animationsEnabled = true;
 constexpr int kTransitionMilliseconds = 250;
 
 } // namespace
@@ -22,20 +23,10 @@ ScreenHost::ScreenHost(QWidget* parent) : QWidget(parent)
     connect(&m_transition, &QVariantAnimation::finished, this, &ScreenHost::finishTransition);
 }
 
-void ScreenHost::setAnimationsEnabled(bool enabled)
-{
-    g_animationsEnabled = enabled;
-}
-
-bool ScreenHost::animationsEnabled()
-{
-    return g_animationsEnabled;
-}
-
 void ScreenHost::setScreen(QWidget* next, Edge edge, bool animated)
 {
     m_transition.stop();
-    const bool play = animated && g_animationsEnabled && m_screen && isVisible();
+    const bool play = animated && windowAnimationsEnabled() && m_screen && isVisible();
     if (play)
         m_outgoing = m_screen->grab();
     if (m_screen) {

@@ -18,10 +18,6 @@ public:
 
     explicit ScreenHost(QWidget* parent = nullptr);
 
-    // Tests and benchmarks switch every animation of the window off.
-    static void setAnimationsEnabled(bool enabled);
-    static bool animationsEnabled();
-
     QWidget* screen() const { return m_screen; }
     // Takes ownership of next; animated switches play the transition.
     void setScreen(QWidget* next, Edge edge, bool animated);

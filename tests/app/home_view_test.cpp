@@ -1,85 +1,14 @@
-#include "app/home/device_grid.h"
-#include "app/home/home_content.h"
-#include "app/home/mac_home_view.h"
 #include "app/home/mac_home_window.h"
 #include "app/home/painted_button.h"
-#include "app/home/screen_host.h"
 #include "model/device_order.h"
 #include "model/look_keys.h"
-#include "platform/clock/clock.h"
-#include "tests/fakes/fake_appearance.h"
-#include "tests/fakes/fake_clock.h"
-#include "tests/fakes/fake_login_item_service.h"
-#include "tests/fakes/fake_sensory_feedback.h"
-#include "tests/fakes/fake_widget_center.h"
-#include "tests/fakes/in_memory_user_defaults.h"
-#include "tests/support/device_builder.h"
+#include "tests/app/home_view_fixture.h"
 #include "ui_kit/vimo_theme.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QShortcut>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace vimo {
 namespace {
-
-constexpr TimePoint kNow = 800'000'000;
-
-DeviceSnapshot reading(const QString& id, DeviceType type, const QString& name, qint64 level = 60)
-{
-    return test::device(id, kNow - 30, level, type, name);
-}
-
-class HomeViewTest : public ::testing::Test {
-protected:
-    HomeViewTest() { ScreenHost::setAnimationsEnabled(false); }
-
-    test::FakeUserDefaultsDomains domains;
-    test::FakeAppearance appearance{ColorScheme::dark};
-    test::FakeClock clock{kNow};
-    test::FakeSensoryFeedback feedback;
-    test::FakeLoginItemService loginItem;
-    test::FakeWidgetCenter widgets;
-    HomeData data{reading(QStringLiteral("mac"), DeviceType::mac, QStringLiteral("Studio")),
-                  {reading(QStringLiteral("p1"), DeviceType::iPhone, QStringLiteral("Phone")),
-                   reading(QStringLiteral("p2"), DeviceType::iPad, QStringLiteral("Tablet")),
-                   reading(QStringLiteral("p3"), DeviceType::appleWatch, QStringLiteral("Watch"))},
-                  {reading(QStringLiteral("o1"), DeviceType::airPods, QStringLiteral("Car Kit"))},
-                  QStringLiteral("Synced • 5 devices"),
-                  false};
-    QStringList detailsOpened;
-    int syncs = 0;
-    QStringList removed;
-
-    MacHomeView::Neighbours neighbours()
-    {
-        MacHomeView::Neighbours n;
-        n.homeData = [this](const QString&) { return data; };
-        n.actions = {[this] { ++syncs; }, [this](const DeviceSnapshot& d) { removed << d.id; }};
-        n.makeDetails = [this](const QString& id, std::function<void()> onClose) {
-            detailsOpened << id;
-            auto* screen = new QLabel(id);
-            auto* escape = new QShortcut(QKeySequence::Cancel, screen);
-            escape->setContext(Qt::WindowShortcut);
-            QObject::connect(escape, &QShortcut::activated, screen, onClose);
-            return screen;
-        };
-        return n;
-    }
-
-    std::unique_ptr<MacHomeView> makeView()
-    {
-        auto view = std::make_unique<MacHomeView>(
-            MacHomeView::Services{domains, appearance, clock, feedback, loginItem, widgets}, neighbours());
-        view->resize(720, 900);
-        view->show();
-        QCoreApplication::processEvents();
-        return view;
-    }
-};
 
 TEST_F(HomeViewTest, TheHomeContentShowsThisComputerTheGridAndTheOtherAccessoriesHeader)
 {
@@ -96,7 +25,10 @@ TEST_F(HomeViewTest, TheHomeContentShowsThisComputerTheGridAndTheOtherAccessorie
     const QRect last = home->mainGrid().cells()[2]->geometry();
     EXPECT_EQ(first.top(), last.top());
     EXPECT_NEAR(first.width(), last.width(), 1);
-    EXPECT_NEAR(last.right() - first.left() + 1, home->mainGrid().width(), 2);
+    EXPECT_NEAR(last.right() - first.left() + 1, home->mainGrid().contentsRect().width(), 2);
+    // The cards, not the room kept around them for their glows, line up with the content's padding.
+    EXPECT_EQ(home->mainGrid().cells()[0]->mapTo(home, QPoint()).x(), 24);
+    EXPECT_EQ(home->mainGrid().cells()[0]->mapTo(home, QPoint()).x(), home->thisMacCard().mapTo(home, QPoint()).x() + 20);
 
     // Opening the other accessories shows their grid at 0.8.
     QTest::mouseClick(&home->otherAccessoriesHeader(), Qt::LeftButton);

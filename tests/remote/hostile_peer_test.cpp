@@ -1,8 +1,6 @@
 // Hostile peers against the real listener over loopback. After each attack an honest phone, paired
 // with the code as a user reads it off the card, still gets its state, and the listener is still
 // up.
-#include "platform/net/tcp_connection_listener.h"
-#include "remote/remote_channel.h"
 #include "tests/remote/remote_server_fixture.h"
 
 #include <QJsonDocument>
@@ -15,37 +13,19 @@ namespace {
 
 const QString kHonest = QStringLiteral("HONEST-PHONE");
 
-struct HostilePeerTest : RemoteServerTest {
-    TcpConnectionListenerFactory loopback{kRemoteSocketOptions, QHostAddress::LocalHost};
+struct HostilePeerTest : LoopbackServerTest {
     QByteArray honestKey;
 
     void SetUp() override
     {
-        server = std::make_unique<MacRemoteServer>(MacRemoteServer::Parts{
-            clock, timers, pairingTimers, random, defaults, hostInfo, loopback, advertiser, keychain, volume, input,
-            hud, QStringLiteral("HOST-ID"), false, {}});
-        server->start();
-        ASSERT_TRUE(eventually([this] { return server->isListening(); }));
+        ASSERT_TRUE(startOnLoopback());
         server->startPairing();
         // As shown on the card: two groups of four; the user types the eight characters.
         const QString shown = server->pairingCode()->left(4) + u'-' + server->pairingCode()->mid(4);
-        TcpPhone phone;
-        ASSERT_TRUE(phone.connectTo(server->port()));
-        PhoneCodec codec;
-        phone.sendFrame(codec.hello(QStringLiteral("pair"), kHonest));
-        const auto reply = phone.nextFrame();
-        ASSERT_TRUE(reply);
-        ASSERT_TRUE(codec.readReply(*reply, QString(shown).remove(u'-').toUtf8(), PhoneCodec::kPairInfo)
-                        .value(QLatin1String("accepted"))
-                        .toBool());
-        phone.sendFrame(codec.seal(kind("pairConfirm")));
-        const auto pairKey = phone.nextFrame();
-        ASSERT_TRUE(pairKey);
-        const auto message = codec.open(*pairKey);
-        ASSERT_TRUE(message);
-        honestKey = QByteArray::fromBase64(message->value(QLatin1String("key")).toString().toLatin1());
+        const auto key = pairOverTcp(server->port(), kHonest, QString(shown).remove(u'-'));
+        ASSERT_TRUE(key);
+        honestKey = *key;
         ASSERT_EQ(honestKey.size(), 32);
-        EXPECT_TRUE(phone.waitForClose());
     }
 
     void TearDown() override
@@ -60,26 +40,16 @@ struct HostilePeerTest : RemoteServerTest {
     {
         TcpPhone phone;
         PhoneCodec codec;
-        if (!phone.connectTo(server->port()))
+        if (!openSession(phone, codec, honestKey))
             return false;
-        phone.sendFrame(codec.hello(QStringLiteral("session"), kHonest));
-        const auto reply = phone.nextFrame();
-        if (!reply || !codec.readReply(*reply, honestKey, PhoneCodec::kSessionInfo).value(QLatin1String("accepted")).toBool())
-            return false;
-        phone.sendFrame(codec.seal(kind("queryState")));
-        const auto state = phone.nextFrame();
-        const auto answer = state ? codec.open(*state) : std::nullopt;
+        const auto answer = ask(phone, codec, kind("queryState"));
         return answer && answer->value(QLatin1String("kind")).toString() == QLatin1String("state");
     }
 
     // A phone with an accepted session hello (the honest key unless another is given).
     bool openSession(TcpPhone& phone, PhoneCodec& codec, const QByteArray& key)
     {
-        if (!phone.connectTo(server->port()))
-            return false;
-        phone.sendFrame(codec.hello(QStringLiteral("session"), kHonest));
-        const auto reply = phone.nextFrame();
-        return reply && codec.readReply(*reply, key, PhoneCodec::kSessionInfo).value(QLatin1String("accepted")).toBool();
+        return test::openSession(phone, codec, server->port(), kHonest, key);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "tests/fakes/fake_remote_control_state.h"
 #include "tests/fakes/fake_timers.h"
 #include "tests/fakes/in_memory_user_defaults.h"
+#include "tests/remote/remote_server_fixture.h"
 #include "tests/support/qr_decoding.h"
 #include "ui_kit/tints.h"
 #include "ui_kit/vimo_glass_card.h"
@@ -39,6 +40,15 @@ int lightness(const QImage& image, QPoint point)
     return image.pixelColor(point).lightness();
 }
 
+std::unique_ptr<MacRemoteCard> shownCard(const MacRemoteCard::Sources& sources, int width = 420)
+{
+    auto card = std::make_unique<MacRemoteCard>(sources);
+    card->resize(width, card->height());
+    card->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+    return card;
+}
+
 // Everything a card reads, faked, and the card itself.
 struct CardRig {
     test::FakeClock clock;
@@ -53,11 +63,7 @@ struct CardRig {
 
     MacRemoteCard& make(int width = 420)
     {
-        card = std::make_unique<MacRemoteCard>(
-            MacRemoteCard::Sources{remote, input, domains, appearance, timers, clock});
-        card->resize(width, card->height());
-        card->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+        card = shownCard({remote, input, domains, appearance, timers, clock}, width);
         return *card;
     }
 
@@ -413,6 +419,89 @@ TEST(RemoteCard, DestroyedMidTurnLeavesNoTimerBehind)
     EXPECT_EQ(rig.timers.pendingCount(), 0);
     rig.timers.advance(5);
     rig.remote.setPairing(std::nullopt, std::nullopt);
+}
+
+// The card on the real server, one phone on loopback sockets: what the user sees follows the
+// server's own state. The card shares the server's timers, as in the application.
+struct RemoteCardOnServerTest : test::LoopbackServerTest {
+    test::FakeUserDefaultsDomains domains;
+    test::FakeAppearance appearance{ColorScheme::dark};
+    std::unique_ptr<MacRemoteCard> card;
+
+    // A click where a part of the front face is, delivered to the window as a user's would be.
+    void click(const QRectF& onFront)
+    {
+        QTest::mouseClick(card->windowHandle(), Qt::LeftButton, {},
+                          card->front().mapTo(card.get(), onFront.center().toPoint()));
+    }
+    void letTheTurnSettle() { timers.advance(3); }
+    QColor phoneLamp() const
+    {
+        const QPoint dot = card->front().mapTo(card.get(), card->front().currentLayout().lampDots.at(2).center().toPoint());
+        return card->grab().toImage().pixelColor(dot);
+    }
+};
+
+TEST_F(RemoteCardOnServerTest, PlusPairsAPhoneItsSessionConnectsItAndTheExpiryTurnsTheCardBack)
+{
+    ASSERT_TRUE(startOnLoopback());
+    card = shownCard({*server, input, domains, appearance, timers, clock});
+    EXPECT_EQ(card->model().lamps().at(2).state, "Not paired yet");
+
+    // "+" opens the server's pairing window; the back shows its code and a QR code of its link.
+    click(card->front().currentLayout().pairButton);
+    ASSERT_TRUE(server->pairingCode());
+    const QString code = *server->pairingCode();
+    letTheTurnSettle();
+    ASSERT_TRUE(card->back().isVisible());
+    EXPECT_FALSE(card->front().isVisible());
+    const QString shown = card->back().codeLabel()->text();
+    EXPECT_EQ(shown, code.left(4) + u'-' + code.right(4));
+    EXPECT_EQ(test::decodeQRCodes(card->back().grab(card->back().qrRect().toAlignedRect()).toImage()),
+              QStringList{"vimolink://pair?c=" + code});
+    EXPECT_EQ(card->model().countdownText(clock.now()), "Enter on iPhone · 117s");
+
+    // The phone types the code as shown; the server registers it, closes the window, and the card
+    // turns back with the phone in a row.
+    const auto key = test::pairOverTcp(server->port(), "PHONE-1", QString(shown).remove(u'-'), "Anna's phone");
+    ASSERT_TRUE(key);
+    EXPECT_FALSE(server->pairingCode());
+    letTheTurnSettle();
+    ASSERT_TRUE(card->front().isVisible());
+    EXPECT_EQ(card->front().currentLayout().rows.size(), 1);
+    EXPECT_EQ(card->model().rows(), (QList<PairedPhoneRow>{{"PHONE-1", "Anna's phone", false}}));
+    EXPECT_EQ(card->model().lamps().at(2).state, "Paired, not connected");
+    const QColor paired = phoneLamp();
+    EXPECT_GT(paired.blue(), paired.green()) << qPrintable(paired.name());
+
+    // Its session makes it connected: the header names it, its row and the phone lamp turn green.
+    test::TcpPhone phone;
+    test::PhoneCodec codec;
+    ASSERT_TRUE(test::openSession(phone, codec, server->port(), "PHONE-1", *key));
+    ASSERT_TRUE(test::ask(phone, codec, test::kind("queryState")));
+    ASSERT_TRUE(test::eventually([this] { return card->model().connectedName().has_value(); }));
+    EXPECT_EQ(card->model().connectedLine(), "Connected: Anna's phone");
+    EXPECT_EQ(card->model().rows(), (QList<PairedPhoneRow>{{"PHONE-1", "Anna's phone", true}}));
+    EXPECT_EQ(card->model().lamps().at(2).color, VimoTheme::chargingGreen());
+    const QColor connected = phoneLamp();
+    EXPECT_GT(connected.green(), connected.red()) << qPrintable(connected.name());
+    EXPECT_GT(connected.green(), connected.blue()) << qPrintable(connected.name());
+
+    // The small "+" opens another window; its expiry turns the card back to the front.
+    click(card->front().currentLayout().pairAnother);
+    ASSERT_TRUE(server->pairingCode());
+    EXPECT_NE(server->pairingCode(), code);
+    letTheTurnSettle();
+    ASSERT_TRUE(card->back().isVisible());
+    EXPECT_EQ(card->back().codeLabel()->text(), RemoteCardModel::displayCode(*server->pairingCode()));
+    pairingTimers.advance(MacRemoteServer::kPairingDuration);
+    EXPECT_FALSE(server->pairingCode());
+    EXPECT_TRUE(card->flipCard().isTurning());
+    letTheTurnSettle();
+    EXPECT_DOUBLE_EQ(card->flipCard().angle(), 0);
+    EXPECT_TRUE(card->front().isVisible());
+    EXPECT_FALSE(card->back().isVisible());
+    EXPECT_EQ(card->model().connectedLine(), "Connected: Anna's phone") << "the session outlives the window";
 }
 
 TEST(FlipCard, ProjectionKeepsTheCentreLineAndNarrowsTheFace)

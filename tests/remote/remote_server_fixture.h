@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/keychain/keychain_worker.h"
+#include "platform/net/tcp_connection_listener.h"
 #include "remote/mac_remote_server.h"
+#include "remote/remote_channel.h"
 #include "remote/peer_keys.h"
 #include "tests/fakes/console_capture.h"
 #include "tests/fakes/fake_clock.h"
@@ -100,10 +102,11 @@ struct RemoteServerTest : ::testing::Test {
     bool screenshotMode = false;
     std::unique_ptr<MacRemoteServer> server;
 
-    MacRemoteServer& make()
+    MacRemoteServer& make() { return make(listeners); }
+    MacRemoteServer& make(ConnectionListenerFactory& factory)
     {
         server = std::make_unique<MacRemoteServer>(MacRemoteServer::Parts{
-            clock, timers, pairingTimers, random, defaults, hostInfo, listeners, advertiser, keychain, volume, input,
+            clock, timers, pairingTimers, random, defaults, hostInfo, factory, advertiser, keychain, volume, input,
             hud, QStringLiteral("HOST-ID"), screenshotMode, {}});
         return *server;
     }
@@ -143,6 +146,18 @@ struct RemoteServerTest : ::testing::Test {
         const QJsonObject reply = link.phone.readReply(link.reply(), deviceKey, PhoneCodec::kSessionInfo);
         EXPECT_TRUE(reply.value(QLatin1String("accepted")).toBool()) << QJsonDocument(reply).toJson().toStdString();
         return link;
+    }
+};
+
+// The server on a real listener bound to loopback, for phones on real sockets (TcpPhone).
+struct LoopbackServerTest : RemoteServerTest {
+    TcpConnectionListenerFactory loopback{kRemoteSocketOptions, QHostAddress::LocalHost};
+
+    // Started and listening; false when the listener does not come up.
+    bool startOnLoopback()
+    {
+        make(loopback).start();
+        return eventually([this] { return server->isListening(); });
     }
 };
 

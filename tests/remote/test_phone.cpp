@@ -124,4 +124,37 @@ bool TcpPhone::waitForClose(int waitMs)
     return m_socket.state() != QAbstractSocket::ConnectedState;
 }
 
+std::optional<QByteArray> pairOverTcp(quint16 port, const QString& deviceID, const QString& code,
+                                      const QString& deviceName)
+{
+    TcpPhone phone;
+    PhoneCodec codec;
+    if (!phone.connectTo(port))
+        return std::nullopt;
+    phone.sendFrame(codec.hello(QStringLiteral("pair"), deviceID, deviceName));
+    const auto reply = phone.nextFrame();
+    if (!reply || !codec.readReply(*reply, code.toUtf8(), PhoneCodec::kPairInfo).value(QLatin1String("accepted")).toBool())
+        return std::nullopt;
+    const auto answer = ask(phone, codec, {{QStringLiteral("kind"), QStringLiteral("pairConfirm")}});
+    if (!answer || !phone.waitForClose())
+        return std::nullopt;
+    return QByteArray::fromBase64(answer->value(QLatin1String("key")).toString().toLatin1());
+}
+
+bool openSession(TcpPhone& phone, PhoneCodec& codec, quint16 port, const QString& deviceID, const QByteArray& key)
+{
+    if (!phone.connectTo(port))
+        return false;
+    phone.sendFrame(codec.hello(QStringLiteral("session"), deviceID));
+    const auto reply = phone.nextFrame();
+    return reply && codec.readReply(*reply, key, PhoneCodec::kSessionInfo).value(QLatin1String("accepted")).toBool();
+}
+
+std::optional<QJsonObject> ask(TcpPhone& phone, PhoneCodec& codec, const QJsonObject& message)
+{
+    phone.sendFrame(codec.seal(message));
+    const auto box = phone.nextFrame();
+    return box ? codec.open(*box) : std::nullopt;
+}
+
 } // namespace vimo::test

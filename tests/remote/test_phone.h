@@ -69,4 +69,15 @@ private:
     QByteArray m_buffer;
 };
 
+// A phone's whole steps on a new connection to port. Each gives nothing (or false) when a step
+// fails; the server's reasons stay on the server.
+
+// Pairs with code as the user types it; the device key the server handed out and then closed on.
+std::optional<QByteArray> pairOverTcp(quint16 port, const QString& deviceID, const QString& code,
+                                      const QString& deviceName = QStringLiteral("Test Phone"));
+// Connects phone and has its session hello accepted under key; codec then holds the session key.
+bool openSession(TcpPhone& phone, PhoneCodec& codec, quint16 port, const QString& deviceID, const QByteArray& key);
+// Sends message sealed on an open session; the server's sealed answer, opened.
+std::optional<QJsonObject> ask(TcpPhone& phone, PhoneCodec& codec, const QJsonObject& message);
+
 } // namespace vimo::test

@@ -35,9 +35,7 @@ VimoGlassCardFrame::VimoGlassCardFrame(VimoGlassCard card, UserDefaultsDomains& 
     : QWidget(parent), m_card(std::move(card)), m_domains(domains), m_appearance(appearance)
 {
     m_overlay = new Overlay(*this);
-    const QMarginsF room = VimoGlassCard::shadowMargins();
-    setContentsMargins(int(std::ceil(room.left())), int(std::ceil(room.top())), int(std::ceil(room.right())),
-                       int(std::ceil(room.bottom())));
+    setContentsMargins(room());
     connect(&m_appearance, &Appearance::colorSchemeChanged, this, &VimoGlassCardFrame::repaintAll);
     // The palette changes nothing drawn, but a card redraws with the rest of the window on it.
     connect(&m_domains.standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
@@ -47,6 +45,13 @@ VimoGlassCardFrame::VimoGlassCardFrame(VimoGlassCard card, UserDefaultsDomains& 
 }
 
 VimoGlassCardFrame::~VimoGlassCardFrame() = default;
+
+QMargins VimoGlassCardFrame::room()
+{
+    const QMarginsF room = VimoGlassCard::shadowMargins();
+    return {int(std::ceil(room.left())), int(std::ceil(room.top())), int(std::ceil(room.right())),
+            int(std::ceil(room.bottom()))};
+}
 
 void VimoGlassCardFrame::setCard(VimoGlassCard card)
 {

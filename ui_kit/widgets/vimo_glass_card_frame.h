@@ -20,6 +20,9 @@ public:
                        QWidget* parent = nullptr);
     ~VimoGlassCardFrame() override;
 
+    // The room kept around the card for its shadows, in whole pixels: the contents margins.
+    static QMargins room();
+
     const VimoGlassCard& card() const { return m_card; }
     void setCard(VimoGlassCard card);
 

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/home/device_grid.h"
+#include "app/home/home_content.h"
+#include "app/home/home_motion.h"
+#include "app/home/mac_home_view.h"
+#include "model/device_order.h"
+#include "platform/clock/clock.h"
+#include "tests/fakes/fake_appearance.h"
+#include "tests/fakes/fake_clock.h"
+#include "tests/fakes/fake_login_item_service.h"
+#include "tests/fakes/fake_sensory_feedback.h"
+#include "tests/fakes/fake_widget_center.h"
+#include "tests/fakes/in_memory_user_defaults.h"
+#include "tests/support/device_builder.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QShortcut>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vimo {
+
+// The home window's content over fakes, offscreen, with every animation off unless a test turns
+// them on.
+inline constexpr TimePoint kNow = 800'000'000;
+
+inline DeviceSnapshot reading(const QString& id, DeviceType type, const QString& name, qint64 level = 60)
+{
+    return test::device(id, kNow - 30, level, type, name);
+}
+
+class HomeViewTest : public ::testing::Test {
+protected:
+    HomeViewTest() { setWindowAnimationsEnabled(false); }
+    ~HomeViewTest() override { setWindowAnimationsEnabled(false); }
+
+    test::FakeUserDefaultsDomains domains;
+    test::FakeAppearance appearance{ColorScheme::dark};
+    test::FakeClock clock{kNow};
+    test::FakeSensoryFeedback feedback;
+    test::FakeLoginItemService loginItem;
+    test::FakeWidgetCenter widgets;
+    HomeData data{reading(QStringLiteral("mac"), DeviceType::mac, QStringLiteral("Studio")),
+                  {reading(QStringLiteral("p1"), DeviceType::iPhone, QStringLiteral("Phone")),
+                   reading(QStringLiteral("p2"), DeviceType::iPad, QStringLiteral("Tablet")),
+                   reading(QStringLiteral("p3"), DeviceType::appleWatch, QStringLiteral("Watch"))},
+                  {reading(QStringLiteral("o1"), DeviceType::airPods, QStringLiteral("Car Kit"))},
+                  QStringLiteral("Synced • 5 devices"),
+                  false};
+    QStringList detailsOpened;
+    int syncs = 0;
+    QStringList removed;
+
+    MacHomeView::Neighbours neighbours()
+    {
+        MacHomeView::Neighbours n;
+        // As the store does: both lists in home order, the saved order first.
+        n.homeData = [this](const QString& savedOrder) {
+            HomeData shown = data;
+            shown.mainDevices = orderedDevices(data.mainDevices, savedOrder, kNow);
+            shown.otherDevices = orderedDevices(data.otherDevices, savedOrder, kNow);
+            return shown;
+        };
+        n.actions = {[this] { ++syncs; }, [this](const DeviceSnapshot& d) { removed << d.id; }};
+        n.makeDetails = [this](const QString& id, std::function<void()> onClose) {
+            detailsOpened << id;
+            auto* screen = new QLabel(id);
+            auto* escape = new QShortcut(QKeySequence::Cancel, screen);
+            escape->setContext(Qt::WindowShortcut);
+            QObject::connect(escape, &QShortcut::activated, screen, onClose);
+            return screen;
+        };
+        return n;
+    }
+
+    std::unique_ptr<MacHomeView> makeView(QSize size = QSize(720, 900))
+    {
+        auto view = std::make_unique<MacHomeView>(
+            MacHomeView::Services{domains, appearance, clock, feedback, loginItem, widgets}, neighbours());
+        view->resize(size);
+        view->show();
+        QCoreApplication::processEvents();
+        return view;
+    }
+};
+
+} // namespace vimo
