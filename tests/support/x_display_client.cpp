@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <utility>
 #include <vector>
 
 namespace vimo::test {
@@ -43,7 +44,7 @@ XWindowId XDisplayClient::topLevelWindow(qint64 pid) const
     if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
         return 0;
     XWindowId found = 0;
-    qint64 foundArea = 0;
+    std::pair<bool, qint64> foundRank(false, 0);
     for (unsigned int i = 0; i < count; ++i) {
         Atom type = 0;
         int format = 0;
@@ -57,10 +58,13 @@ XWindowId XDisplayClient::topLevelWindow(qint64 pid) const
             const bool ours = format == 32 && items == 1 && qint64(*reinterpret_cast<unsigned long*>(value)) == pid;
             XFree(value);
             XWindowAttributes attributes{};
-            if (ours && XGetWindowAttributes(m_display, children[i], &attributes)
-                && qint64(attributes.width) * attributes.height > foundArea) {
-                found = children[i];
-                foundArea = qint64(attributes.width) * attributes.height;
+            if (ours && XGetWindowAttributes(m_display, children[i], &attributes)) {
+                // A shown window before any hidden one left from an earlier opening.
+                const std::pair rank(attributes.map_state == IsViewable, qint64(attributes.width) * attributes.height);
+                if (rank > foundRank) {
+                    found = children[i];
+                    foundRank = rank;
+                }
             }
         }
     }
@@ -119,14 +123,6 @@ QImage XDisplayClient::capture(XWindowId window, const QRect& part) const
     }
     XDestroyImage(pixels);
     return image;
-}
-
-void XDisplayClient::focus(XWindowId window)
-{
-    if (!m_display)
-        return;
-    XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
-    XSync(m_display, False);
 }
 
 XWindowId XDisplayClient::focusedWindow() const

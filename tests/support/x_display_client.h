@@ -15,7 +15,7 @@ using XWindowId = unsigned long;
 
 // A connection of the program's own to an X server that looks at another program's window from
 // outside, as a person and a window manager would: it finds the window, reads its state and
-// pixels, and sends it the pointer, keys (through XTest), the keyboard focus and the close request.
+// pixels, and sends it the pointer and keys (through XTest) and the close request.
 // X errors (a window that went away meanwhile) are ignored: every call then reports "nothing".
 class XDisplayClient {
 public:
@@ -26,8 +26,8 @@ public:
 
     bool isOpen() const { return m_display != nullptr; }
 
-    // The largest top-level window that process pid made (by its _NET_WM_PID), mapped or not; 0
-    // when there is none.
+    // The largest top-level window that process pid made (by its _NET_WM_PID), a shown one before
+    // a hidden one; 0 when there is none.
     XWindowId topLevelWindow(qint64 pid) const;
     bool isViewable(XWindowId window) const;
     // Its place on the screen; empty when it is gone.
@@ -36,9 +36,9 @@ public:
     // screen; a null image when it is not viewable.
     QImage capture(XWindowId window, const QRect& part = QRect()) const;
 
-    // The window manager's part: the keyboard focus, and the close request (WM_DELETE_WINDOW).
-    void focus(XWindowId window);
+    // The window that has the keyboard.
     XWindowId focusedWindow() const;
+    // The window manager's part: the close request (WM_DELETE_WINDOW).
     void requestClose(XWindowId window);
 
     // The person's part: the pointer moved to a point of the window, a left click there, and one
