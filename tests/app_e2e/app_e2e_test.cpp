@@ -61,7 +61,8 @@ protected:
 
     // Waits until the application's window is shown, painted and still (two captures alike), and
     // the probe passes on it; saves that screenshot (or the last one seen) as step.
-    AssertionResult waitForScreen(const QString& step, const std::function<AssertionResult(const test::HomeWindowProbes&)>& probe)
+    using Probe = std::function<AssertionResult(const test::HomeWindowProbes&)>;
+    AssertionResult waitForScreen(const QString& step, const Probe& probe)
     {
         AssertionResult last = AssertionFailure() << "the window never showed";
         QImage previous;
@@ -114,7 +115,8 @@ TEST_F(ApplicationOnX, ShowsTheHomeWindowOpensDetailsStaysAliveWhenClosedComesBa
         const AssertionResult background = probes.background();
         return background ? probes.phoneDetails() : background;
     }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return x.focusedWindow() == window; }, kPatience)) << "the window has no keyboard focus";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.focusedWindow() == window; }, kPatience))
+        << "the window has no keyboard focus";
     x.pressKey(XK_Escape);
     ASSERT_TRUE(waitForScreen(QStringLiteral("3_home_again"), [](const auto& probes) { return probes.home(); }));
 
