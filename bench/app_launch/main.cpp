@@ -28,6 +28,23 @@ namespace {
 constexpr int kPatienceMs = 30'000;
 constexpr double kLaunchGoalMs = 400;
 
+struct Launch {
+    double mappedMs = 0;
+    double paintedMs = 0;
+};
+
+double milliseconds(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
 struct Session {
     test::PrivateDesktop desktop;
     test::XDisplayClient x{desktop.displayName()};
@@ -44,24 +61,27 @@ public:
     }
     ~Run() { quit(); }
 
-    // Starts the application and returns the milliseconds from exec to its window's first frame
-    // with something painted; none when no frame came.
-    std::optional<double> startUntilFirstFrame()
+    // Starts the application and returns the times from exec to its window's first appearance
+    // and to its first frame with something painted; none when no frame came.
+    std::optional<Launch> startUntilFirstFrame()
     {
         QElapsedTimer clock;
         clock.start();
         m_process.start(QStringLiteral(VIMO_APPLICATION), QStringList());
         if (!m_process.waitForStarted(kPatienceMs))
             return std::nullopt;
+        std::optional<double> mapped;
         const QDeadlineTimer deadline(kPatienceMs);
         while (!deadline.hasExpired()) {
             if (!m_window)
                 m_window = m_session.x.topLevelWindow(m_process.processId());
+            if (m_window && !mapped && m_session.x.isViewable(m_window))
+                mapped = milliseconds(clock);
             // A column from top to bottom: one colour until the first frame, the window's gradient after.
-            const QRect place = m_window ? m_session.x.geometry(m_window) : QRect();
+            const QRect place = mapped ? m_session.x.geometry(m_window) : QRect();
             const QRect column(place.width() / 2, 0, 1, place.height());
             if (!place.isEmpty() && !test::isBlank(m_session.x.capture(m_window, column)))
-                return double(clock.nsecsElapsed()) / 1e6;
+                return Launch{*mapped, milliseconds(clock)};
             QThread::usleep(500);
         }
         return std::nullopt;
@@ -143,23 +163,30 @@ IdleReading idleFor(qint64 pid, int seconds)
     return reading;
 }
 
-void reportLaunches(const char* kind, std::vector<double> times, int wanted)
+void reportLaunches(const char* kind, const std::vector<Launch>& launches, int wanted)
 {
-    std::sort(times.begin(), times.end());
+    std::vector<double> painted;
+    std::vector<double> mapped;
+    for (const Launch& launch : launches) {
+        painted.push_back(launch.paintedMs);
+        mapped.push_back(launch.mappedMs);
+    }
+    std::sort(painted.begin(), painted.end());
     std::printf("%-5s", kind);
-    for (double time : times)
+    for (double time : painted)
         std::printf(" %6.1f", time);
     std::printf("\n");
-    if (int(times.size()) < wanted) {
-        std::printf("      %d of %d runs showed no painted frame within %d s\n", wanted - int(times.size()), wanted,
+    if (int(launches.size()) < wanted) {
+        std::printf("      %d of %d runs showed no painted frame within %d s\n", wanted - int(launches.size()), wanted,
                     kPatienceMs / 1000);
     }
-    if (times.empty())
+    if (launches.empty())
         return;
-    const size_t half = times.size() / 2;
-    const double median = times.size() % 2 ? times[half] : (times[half - 1] + times[half]) / 2;
-    std::printf("      median %.1f ms, worst %.1f ms (goal < %.0f ms: %s)\n", median, times.back(), kLaunchGoalMs,
-                times.back() < kLaunchGoalMs ? "met" : median < kLaunchGoalMs ? "median met, worst over" : "over");
+    const double middle = median(painted);
+    std::printf("      median %.1f ms, worst %.1f ms (goal < %.0f ms: %s); window mapped after %.1f ms (median)\n",
+                middle, painted.back(), kLaunchGoalMs,
+                painted.back() < kLaunchGoalMs ? "met" : middle < kLaunchGoalMs ? "median met, worst over" : "over",
+                median(mapped));
 }
 
 void reportIdle(const char* kind, const IdleReading& reading, int seconds)
@@ -195,21 +222,21 @@ int main(int argc, char* argv[])
     }
     std::printf("%s\n\nexec to first painted frame, ms, sorted\n", VIMO_APPLICATION);
 
-    std::vector<double> cold;
+    std::vector<Launch> cold;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir home;
-        if (const auto time = Run(session, home.path()).startUntilFirstFrame())
-            cold.push_back(*time);
+        if (const auto launch = Run(session, home.path()).startUntilFirstFrame())
+            cold.push_back(*launch);
     }
     reportLaunches("cold", cold, runs);
 
     // The warm folders: used once before they are timed.
     QTemporaryDir warmHome;
     Run(session, warmHome.path()).startUntilFirstFrame();
-    std::vector<double> warm;
+    std::vector<Launch> warm;
     for (int i = 0; i < runs; ++i) {
-        if (const auto time = Run(session, warmHome.path()).startUntilFirstFrame())
-            warm.push_back(*time);
+        if (const auto launch = Run(session, warmHome.path()).startUntilFirstFrame())
+            warm.push_back(*launch);
     }
     reportLaunches("warm", warm, runs);
 
