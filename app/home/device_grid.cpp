@@ -47,8 +47,24 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        const QRectF card = QRectF(rect()).marginsRemoved(VimoGlassCardFrame::room());
         QPainter painter(this);
-        m_cell.paintShown(painter, QRectF(rect()).marginsRemoved(VimoGlassCardFrame::room()));
+        const qreal opacity = m_cell.drawnOpacity();
+        if (opacity >= 1) {
+            m_cell.paintShown(painter, card);
+            return;
+        }
+        // The card fades as one picture: its translucent layers, faded one by one, would show
+        // more of themselves than the card shows of itself.
+        QPixmap layer(size() * devicePixelRatioF());
+        layer.setDevicePixelRatio(devicePixelRatioF());
+        layer.fill(Qt::transparent);
+        {
+            QPainter layerPainter(&layer);
+            m_cell.paintShown(layerPainter, card);
+        }
+        painter.setOpacity(opacity);
+        painter.drawPixmap(0, 0, layer);
     }
 
 private:
@@ -167,7 +183,6 @@ void DeviceCell::paintEvent(QPaintEvent*)
 void DeviceCell::paintShown(QPainter& painter, const QRectF& rect) const
 {
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(drawnOpacity());
     if (m_jiggle && m_jiggle->angle() != 0) {
         const QPointF centre = rect.center();
         painter.translate(centre);

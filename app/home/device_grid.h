@@ -56,7 +56,7 @@ private:
     class Picture;
 
     void paintCard(QPainter& painter, const QRectF& rect) const;
-    // The card as the cell shows it: at its opacity, wobbling.
+    // The card as the cell shows it, wobbling (the picture fades it as a whole).
     void paintShown(QPainter& painter, const QRectF& rect) const;
     void placePicture();
     void updateJiggle();

@@ -3,8 +3,10 @@
 #include "model/device_order.h"
 #include "model/look_keys.h"
 #include "tests/app/home_view_fixture.h"
+#include "ui_kit/device_styles.h"
 #include "ui_kit/vimo_theme.h"
 
+#include <QPainter>
 #include <QTest>
 
 namespace vimo {
@@ -160,6 +162,239 @@ TEST_F(HomeViewTest, TheGlowsFollowThePaletteAndTheTitleKeepsTheVimoAccent)
         }
     }
     EXPECT_TRUE(found) << "no charging-green dot in the header";
+}
+
+} // namespace
+} // namespace vimo
+
+namespace vimo {
+namespace {
+
+int distance(const QColor& a, const QColor& b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// Whether some pixel of area in image is within tolerance of color.
+bool showsColor(const QImage& image, const QRect& area, const QColor& color, int tolerance = 12)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.rect().contains(x, y) && distance(image.pixelColor(x, y), color) <= tolerance)
+                return true;
+        }
+    }
+    return false;
+}
+
+QRect placeIn(const QWidget& widget, const QWidget& view)
+{
+    return QRect(widget.mapTo(&view, QPoint()), widget.size());
+}
+
+TEST_F(HomeViewTest, TheTopRowsVisibleCardsShareTheirTopEdgeAndStandFourteenApart)
+{
+    auto view = makeView();
+    HomeContent& home = *view->homeContent();
+    auto* remote = qobject_cast<VimoGlassCardFrame*>(home.findChild<VimoGlassCardFrame*>());
+    ASSERT_NE(remote, nullptr);
+    const QMargins room = VimoGlassCardFrame::room();
+    const QRect thisMac = placeIn(home.thisMacCard(), *view).marginsRemoved(room);
+    const QRect remoteCard = QRect(remote->mapTo(view.get(), remote->contentsRect().topLeft()), remote->contentsRect().size());
+    EXPECT_EQ(thisMac.size(), QSize(248, 248));
+    EXPECT_EQ(remoteCard.top(), thisMac.top());
+    EXPECT_EQ(remoteCard.height(), 248);
+    EXPECT_EQ(remoteCard.left() - thisMac.right() - 1, 14);
+    EXPECT_EQ(remoteCard.right(), placeIn(*home.mainGrid().cells()[2], *view).right()) << "the row ends with the grid";
+
+    // Both edge strips are drawn on the same row: this computer's in its device colour.
+    const QImage image = view->grab().toImage();
+    const QColor macColor =
+        VimoTheme::deviceStyle(*data.thisMac, VimoPalette::vimo, std::nullopt).base.resolved(ColorScheme::dark);
+    const int stripRow = thisMac.top() + 1;
+    EXPECT_TRUE(showsColor(image, QRect(thisMac.center().x() - 20, stripRow, 40, 1), macColor, 24));
+    EXPECT_TRUE(showsColor(image, QRect(remoteCard.center().x() - 20, stripRow, 40, 1), VimoTheme::blue().dark, 24));
+    // Above the strips, only the background and the glows.
+    EXPECT_FALSE(showsColor(image, QRect(thisMac.center().x() - 20, stripRow - 4, 40, 1), macColor, 24));
+}
+
+TEST_F(HomeViewTest, CardsStandTwelveApartAndTheirGlowsReachPastTheirCellsInThePalettesTint)
+{
+    auto view = makeView();
+    HomeContent& home = *view->homeContent();
+    const auto& cells = home.mainGrid().cells();
+    const QRect first = placeIn(*cells[0], *view);
+    const QRect second = placeIn(*cells[1], *view);
+    EXPECT_EQ(second.left() - first.right() - 1, 12) << "the spacing lies between the cards";
+    EXPECT_EQ(first.width(), second.width());
+
+    // The edge strip runs along the card's top, not across the gap.
+    const QImage image = view->grab().toImage();
+    const QColor phone =
+        VimoTheme::deviceStyle(cells[0]->device(), VimoPalette::vimo, std::nullopt).base.resolved(ColorScheme::dark);
+    EXPECT_TRUE(showsColor(image, QRect(first.left() + 30, first.top() + 1, 20, 1), phone, 24));
+    EXPECT_FALSE(showsColor(image, QRect(first.right() + 3, first.top() + 1, 6, 1), phone, 24));
+
+    // The glow shows just outside the cell, and fades before the content's padding ends.
+    const QPoint nearGlow(first.left() - 5, first.center().y());
+    const QPoint padding(first.left() - 23, first.center().y());
+    cells[0]->hide();
+    const QImage bare = view->grab().toImage();
+    cells[0]->show();
+    EXPECT_GT(distance(image.pixelColor(nearGlow), bare.pixelColor(nearGlow)), 3) << "no glow past the cell's edge";
+    EXPECT_EQ(image.pixelColor(padding), bare.pixelColor(padding));
+
+    // Another palette tints the glow with its own phone colour.
+    domains.standard().setValue(QString::fromLatin1(kPaletteKey), QStringLiteral("sunset"));
+    view->refresh();
+    const QImage sunset = view->grab().toImage();
+    const QColor sunsetPhone =
+        VimoTheme::deviceStyle(cells[0]->device(), VimoPalette::sunset, std::nullopt).base.resolved(ColorScheme::dark);
+    EXPECT_LT(distance(sunset.pixelColor(nearGlow), sunsetPhone), distance(image.pixelColor(nearGlow), sunsetPhone));
+    EXPECT_LT(distance(image.pixelColor(nearGlow), phone), distance(sunset.pixelColor(nearGlow), phone));
+}
+
+TEST_F(HomeViewTest, WhileSyncingTheDotAndTheSyncIconTakeThePalettesPhoneColour)
+{
+    data.isSyncing = true;
+    domains.standard().setValue(QString::fromLatin1(kPaletteKey), QStringLiteral("sunset"));
+    auto view = makeView();
+    HomeContent& home = *view->homeContent();
+    const QImage image = view->grab().toImage();
+    const QColor syncing = VimoTheme::hexColor(0xFF7A59);
+    const QRect button = placeIn(home.syncButton(), *view);
+    const QRect statusLine(button.left() - 250, button.top(), 240, button.height());
+    EXPECT_TRUE(showsColor(image, statusLine, syncing)) << "no syncing dot";
+    EXPECT_FALSE(showsColor(image, statusLine, VimoTheme::chargingGreen().dark)) << "the idle green while syncing";
+    EXPECT_TRUE(showsColor(image, button.adjusted(8, 8, -8, -8), syncing)) << "the Sync Now icon keeps its idle colour";
+    const QColor settings = VimoTheme::accent(VimoPalette::sunset).base.dark;
+    EXPECT_TRUE(showsColor(image, placeIn(home.settingsButton(), *view).adjusted(8, 8, -8, -8), settings));
+}
+
+// Over the pixels of place where reference stands out from bare and is even around them (so that
+// a wobble of a degree changes nothing there): the share of reference that shown holds, shown
+// being drawn as a·reference + (1 − a)·bare. The median of them.
+double opacityShown(const QImage& shown, const QImage& reference, const QImage& bare, const QRect& place)
+{
+    const auto isEven = [&](int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                if (distance(reference.pixelColor(x + dx, y + dy), reference.pixelColor(x, y)) > 4)
+                    return false;
+            }
+        }
+        return true;
+    };
+    std::vector<double> samples;
+    for (int y = place.top() + 2; y <= place.bottom() - 2; ++y) {
+        for (int x = place.left() + 2; x <= place.right() - 2; ++x) {
+            if (!isEven(x, y))
+                continue;
+            const QColor r = reference.pixelColor(x, y);
+            const QColor b = bare.pixelColor(x, y);
+            const QColor m = shown.pixelColor(x, y);
+            const std::pair<int, int> channels[3] = {{r.red() - b.red(), m.red() - b.red()},
+                                                     {r.green() - b.green(), m.green() - b.green()},
+                                                     {r.blue() - b.blue(), m.blue() - b.blue()}};
+            const auto strongest = *std::max_element(std::begin(channels), std::end(channels), [](auto& l, auto& h) {
+                return std::abs(l.first) < std::abs(h.first);
+            });
+            if (std::abs(strongest.first) >= 60)
+                samples.push_back(double(strongest.second) / strongest.first);
+        }
+    }
+    EXPECT_GE(samples.size(), 40u) << "too little of the card stands out to measure";
+    if (samples.empty())
+        return -1;
+    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+    return samples[samples.size() / 2];
+}
+
+TEST_F(HomeViewTest, ReorderOpacitiesShowInThePixels)
+{
+    auto view = makeView();
+    HomeContent& home = *view->homeContent();
+    view->model().toggleOtherAccessories();
+    view->refresh();
+    DeviceCell& mainCard = *home.mainGrid().cells()[0];
+    DeviceCell& otherCard = *home.otherGrid().cells()[0];
+    const auto grabWithout = [&](DeviceCell& cell) {
+        cell.hide();
+        const QImage image = view->grab().toImage();
+        cell.show();
+        return image;
+    };
+    // The card alone, at full opacity, where the window draws it.
+    const auto alone = [&](DeviceCell& cell, const QImage& bare) {
+        QImage image = bare;
+        QPainter painter(&image);
+        painter.drawPixmap(placeIn(cell, *view).topLeft(), cell.cardImage(cell.width()));
+        return image;
+    };
+
+    // Upright out of reorder mode: the other list at 0.8, the main list at 1.
+    QImage shown = view->grab().toImage();
+    const QImage mainBare = grabWithout(mainCard);
+    const QImage otherBare = grabWithout(otherCard);
+    EXPECT_NEAR(opacityShown(shown, alone(mainCard, mainBare), mainBare, placeIn(mainCard, *view)), 1.0, 0.02);
+    EXPECT_NEAR(opacityShown(shown, alone(otherCard, otherBare), otherBare, placeIn(otherCard, *view)), 0.8, 0.02);
+
+    // In reorder mode the cards wobble: a dragged card is compared with itself just before, at the
+    // same angle (the wobble does not move while no event is handled).
+    view->model().beginReorder();
+    view->refresh();
+    const QImage before = view->grab().toImage();
+    view->model().startDrag(mainCard.device());
+    shown = view->grab().toImage();
+    EXPECT_NEAR(opacityShown(shown, before, grabWithout(mainCard), placeIn(mainCard, *view)), 0.35, 0.02);
+    view->model().startDrag(otherCard.device());
+    const QImage otherDragged = view->grab().toImage();
+    const QImage otherGone = grabWithout(otherCard);
+    EXPECT_NEAR(opacityShown(otherDragged, shown, otherGone, placeIn(otherCard, *view)), 0.35, 0.02)
+        << "0.35 of the other list's 0.8: 0.28 in all";
+    EXPECT_NEAR(opacityShown(otherDragged, before, grabWithout(mainCard), placeIn(mainCard, *view)), 1.0, 0.02)
+        << "one card is dragged at a time";
+}
+
+TEST_F(HomeViewTest, ThePopoverHangsFromTheViewPillByItsArrow)
+{
+    auto view = makeView();
+    PaintedButton& pill = view->homeContent()->viewPill();
+    QTest::mouseClick(&pill, Qt::LeftButton);
+    QWidget* popover = view->viewOptionsPopover();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->width(), 440);
+
+    // The arrow's tip touches the pill's bottom edge at its centre; beside the arrow, nothing.
+    const QPoint tip = popover->mapFromGlobal(pill.mapToGlobal(QPoint(pill.width() / 2, pill.height())));
+    EXPECT_EQ(tip.y(), 0);
+    const QRegion shape = popover->mask();
+    EXPECT_TRUE(shape.contains(tip + QPoint(0, 4)));
+    EXPECT_FALSE(shape.contains(tip + QPoint(30, 4)));
+    EXPECT_FALSE(shape.contains(tip + QPoint(-30, 4)));
+    EXPECT_TRUE(shape.contains(QPoint(popover->width() / 2, popover->height() / 2)));
+    const QImage image = popover->grab().toImage();
+    EXPECT_LE(distance(image.pixelColor(tip + QPoint(0, 6)), VimoTheme::backgroundTop().dark), 6)
+        << "the arrow is not drawn in the gradient's top colour";
+
+    // The window gradient, top to bottom, behind the options with 16 around them.
+    const QColor top = image.pixelColor(40, 14);
+    const QColor bottom = image.pixelColor(40, popover->height() - 4);
+    const QColor topColor = VimoTheme::backgroundTop().dark;
+    const QColor bottomColor = VimoTheme::backgroundBottom().dark;
+    EXPECT_LT(distance(top, topColor), distance(top, bottomColor));
+    EXPECT_LT(distance(bottom, bottomColor), distance(bottom, topColor));
+    QWidget* options = popover->findChild<QWidget*>();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->geometry().left(), 16);
+    EXPECT_EQ(popover->width() - options->geometry().right() - 1, 16);
+
+    // Its dismissal clears the state; the pill opens it again.
+    popover->close();
+    EXPECT_FALSE(view->model().showViewOptions());
+    QTest::mouseClick(&pill, Qt::LeftButton);
+    EXPECT_NE(view->viewOptionsPopover(), nullptr);
 }
 
 } // namespace
