@@ -252,12 +252,16 @@ void DeviceCell::startDrag()
     const QPixmap image = cardImage(dragPreviewWidth(m_look.layout));
     drag->setPixmap(image);
     drag->setHotSpot(QPoint(int(image.deviceIndependentSize().width() / 2), int(image.deviceIndependentSize().height() / 2)));
+    QPointer<DeviceGrid> grid = qobject_cast<DeviceGrid*>(parentWidget());
     ++g_dragDepth;
     drag->exec(Qt::MoveAction);
     --g_dragDepth;
-    // Once the drag is over nothing is dragged, wherever it ended.
+    // Once the drag is over nothing is dragged, wherever it ended, and the cards that the store
+    // dropped meanwhile (this one among them, perhaps) can go.
     if (model)
         model->dragEnded();
+    if (grid)
+        grid->releaseRetiredCells();
     if (self)
         drag->deleteLater();
 }
@@ -343,15 +347,20 @@ void DeviceGrid::setDevices(const DeviceList& devices, const HomeLook& look)
         if (cell)
             cell->hide();
     }
-    if (!DeviceCell::isDragRunning()) {
-        for (auto& cell : m_retired) {
-            if (cell)
-                cell->deleteLater();
-        }
-        m_retired.clear();
-    }
+    releaseRetiredCells();
     updateGeometry();
     layoutCells();
+}
+
+void DeviceGrid::releaseRetiredCells()
+{
+    if (DeviceCell::isDragRunning())
+        return;
+    for (auto& cell : m_retired) {
+        if (cell)
+            cell->deleteLater();
+    }
+    m_retired.clear();
 }
 
 int DeviceGrid::columnCount() const

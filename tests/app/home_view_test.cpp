@@ -6,8 +6,13 @@
 #include "ui_kit/device_styles.h"
 #include "ui_kit/vimo_theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <map>
 
 namespace vimo {
 namespace {
@@ -395,6 +400,113 @@ TEST_F(HomeViewTest, ThePopoverHangsFromTheViewPillByItsArrow)
     EXPECT_FALSE(view->model().showViewOptions());
     QTest::mouseClick(&pill, Qt::LeftButton);
     EXPECT_NE(view->viewOptionsPopover(), nullptr);
+}
+
+} // namespace
+} // namespace vimo
+
+namespace vimo {
+namespace {
+
+class HundredDevicesTest : public HomeViewTest {
+protected:
+    HundredDevicesTest()
+    {
+        data.mainDevices.clear();
+        for (int i = 0; i < 100; ++i)
+            data.mainDevices.push_back(reading(QStringLiteral("d%1").arg(i), DeviceType::iPhone, QStringLiteral("Phone %1").arg(i)));
+    }
+
+    // New readings for every device, and the saved order turned around.
+    void updateStore()
+    {
+        QStringList reversed;
+        for (DeviceSnapshot& device : data.mainDevices) {
+            device.batteryLevel = (device.batteryLevel + 37) % 100;
+            device.updatedAt += 60;
+            reversed.prepend(device.id);
+        }
+        domains.standard().setValue(QString::fromLatin1(kSavedDeviceOrderKey), reversed.join(u','));
+    }
+};
+
+TEST_F(HundredDevicesTest, AStoreUpdateMovesTheCellsWithoutMakingOrDroppingAny)
+{
+    auto view = makeView();
+    DeviceGrid& grid = view->homeContent()->mainGrid();
+    std::map<QString, QPointer<DeviceCell>> before;
+    for (const QPointer<DeviceCell>& cell : grid.cells())
+        before.emplace(cell->device().id, cell);
+    ASSERT_EQ(before.size(), 100u);
+    const QRect firstPlace = before.at(QStringLiteral("d0"))->geometry();
+
+    updateStore();
+    view->refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_EQ(grid.cells().size(), 100u);
+    EXPECT_EQ(grid.findChildren<DeviceCell*>().size(), 100);
+    for (const auto& [id, cell] : before)
+        EXPECT_FALSE(cell.isNull()) << id.toStdString() << " was destroyed";
+    for (const QPointer<DeviceCell>& cell : grid.cells())
+        EXPECT_EQ(cell.data(), before.at(cell->device().id).data()) << "a cell was made anew";
+    EXPECT_EQ(grid.cells().front()->device().id, QStringLiteral("d99"));
+    EXPECT_EQ(grid.cells().front()->geometry(), firstPlace) << "the cells moved to their new places";
+    EXPECT_EQ(grid.cells().front()->device().batteryLevel, (60 + 37) % 100);
+}
+
+// A drag runs its own event loop only on a window system: offscreen this test skips, and the
+// app_drags_on_x_server test runs it on a private X server.
+TEST_F(HundredDevicesTest, OnAWindowSystemARealDragSurvivesTheStoreDroppingTheDraggedCard)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no drag loop offscreen";
+    auto view = makeView();
+    view->model().beginReorder();
+    view->refresh();
+    DeviceGrid& grid = view->homeContent()->mainGrid();
+    QPointer<DeviceCell> dragged = grid.cells()[0];
+    QPointer<DeviceCell> target = grid.cells()[1];
+    QWindow* window = view->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto sendMouse = [&](QEvent::Type type, const QPoint& windowPos, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, windowPos, window->mapToGlobal(windowPos), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    };
+
+    QStringList steps;
+    // Inside the drag's own event loop: over another card, then a store update that drops the
+    // dragged device and turns the rest around, another move, and the drop.
+    QTimer::singleShot(0, view.get(), [&] {
+        steps << QStringLiteral("in the drag");
+        sendMouse(QEvent::MouseMove, target->mapTo(view.get(), target->rect().center()), Qt::LeftButton);
+        data.mainDevices.erase(data.mainDevices.begin());
+        updateStore();
+        view->refresh();
+        steps << QStringLiteral("updated");
+        const QPointer<DeviceCell> other = grid.cells()[5];
+        sendMouse(QEvent::MouseMove, other->mapTo(view.get(), other->rect().center()), Qt::LeftButton);
+        sendMouse(QEvent::MouseButtonRelease, other->mapTo(view.get(), other->rect().center()), Qt::NoButton);
+    });
+    // Never hang: Escape ends any drag still running.
+    QTimer::singleShot(5000, view.get(), [&] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &escape);
+    });
+
+    const QPoint start = dragged->rect().center();
+    QTest::mousePress(dragged, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(dragged, start + QPoint(QApplication::startDragDistance() + 10, 0));
+
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("in the drag"), QStringLiteral("updated")}));
+    // One for the card moved over the first card it entered, one for the order turned around
+    // meanwhile; over the third card the dragged device was gone, so nothing moved.
+    EXPECT_EQ(feedback.selections, 2);
+    EXPECT_FALSE(view->model().draggingID()) << "nothing is dragged once the drag is over";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dragged.isNull()) << "the dropped device's cell goes once the drag is over";
+    ASSERT_EQ(grid.cells().size(), 99u);
+    EXPECT_EQ(grid.findChildren<DeviceCell*>().size(), 99);
 }
 
 } // namespace
