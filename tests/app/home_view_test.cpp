@@ -1,11 +1,14 @@
 #include "app/home/mac_home_window.h"
+#include "app/home/home_painting.h"
 #include "app/home/painted_button.h"
+#include "app/home/screen_host.h"
 #include "model/device_order.h"
 #include "model/look_keys.h"
 #include "tests/app/home_view_fixture.h"
 #include "ui_kit/device_styles.h"
 #include "ui_kit/vimo_theme.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTest>
@@ -507,6 +510,167 @@ TEST_F(HundredDevicesTest, OnAWindowSystemARealDragSurvivesTheStoreDroppingTheDr
     EXPECT_TRUE(dragged.isNull()) << "the dropped device's cell goes once the drag is over";
     ASSERT_EQ(grid.cells().size(), 99u);
     EXPECT_EQ(grid.findChildren<DeviceCell*>().size(), 99);
+}
+
+} // namespace
+} // namespace vimo
+
+namespace vimo {
+namespace {
+
+class HomeWindowTest : public HomeViewTest {
+protected:
+    MacHomeWindow window{[this] {
+        return new MacHomeView(MacHomeView::Services{domains, appearance, clock, feedback, loginItem, widgets},
+                               neighbours());
+    }};
+
+    MacHomeView& open()
+    {
+        window.present();
+        QCoreApplication::processEvents();
+        return *window.content();
+    }
+
+    // Closes the window and lets every deferred deletion run; the content must be gone.
+    void closeAndSettle(const QPointer<MacHomeView>& content)
+    {
+        window.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.content(), nullptr);
+        EXPECT_TRUE(content.isNull()) << "the content outlived its window";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a popup stayed open";
+    }
+};
+
+TEST_F(HomeWindowTest, ClosingWithThePopoverAMenuOrAnAnimationUnderWayLeavesNothingBehind)
+{
+    setWindowAnimationsEnabled(true);
+    struct Case {
+        const char* what;
+        bool popup;
+        std::function<void(MacHomeView&)> start;
+    };
+    const Case cases[] = {
+        {"the popover", true,
+         [](MacHomeView& view) { QTest::mouseClick(&view.homeContent()->viewPill(), Qt::LeftButton); }},
+        {"a card's menu", true,
+         [](MacHomeView& view) {
+             DeviceCell* cell = view.homeContent()->mainGrid().cells()[0];
+             QContextMenuEvent event(QContextMenuEvent::Mouse, cell->rect().center(), cell->mapToGlobal(cell->rect().center()));
+             QCoreApplication::sendEvent(cell, &event);
+         }},
+        {"a switch of screens", false,
+         [](MacHomeView& view) {
+             view.model().select(QStringLiteral("p2"));
+             view.refresh();
+             EXPECT_TRUE(view.screenHost().isTransitioning());
+         }},
+        {"a change of density", false,
+         [this](MacHomeView& view) {
+             domains.standard().setValue(QString::fromLatin1(kHomeLayoutKey), QStringLiteral("mini"));
+             view.refresh();
+             EXPECT_EQ(view.homeContent()->transition().state(), QAbstractAnimation::Running);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        domains.standard().removeValue(QString::fromLatin1(kHomeLayoutKey));
+        MacHomeView& view = open();
+        c.start(view);
+        EXPECT_EQ(QApplication::activePopupWidget() != nullptr, c.popup);
+        closeAndSettle(&view);
+    }
+    // And it opens again afresh.
+    EXPECT_EQ(open().model().screen(), MacHomeViewModel::Screen::home);
+}
+
+// See OnAWindowSystemARealDragSurvivesTheStoreDroppingTheDraggedCard.
+TEST_F(HomeWindowTest, OnAWindowSystemClosingMidDragLeavesNothingBehind)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no drag loop offscreen";
+    MacHomeView& view = open();
+    view.model().beginReorder();
+    view.refresh();
+    QPointer<DeviceCell> dragged = view.homeContent()->mainGrid().cells()[0];
+    QPointer<MacHomeView> content = &view;
+    bool closedInDrag = false;
+    QTimer::singleShot(0, &window, [&] {
+        closedInDrag = DeviceCell::isDragRunning();
+        window.close();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.windowHandle(), &escape);
+    });
+    const QPoint start = dragged->rect().center();
+    QTest::mousePress(dragged, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(dragged, start + QPoint(QApplication::startDragDistance() + 10, 0));
+    EXPECT_TRUE(closedInDrag);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(content.isNull());
+    EXPECT_TRUE(dragged.isNull());
+    EXPECT_FALSE(open().model().reordering());
+}
+
+TEST_F(HomeViewTest, GarbageInTheLookKeysAndTheSavedOrderDrawsTheDefaultsAndIsKept)
+{
+    const QString lookKeys[] = {QString::fromLatin1(kHomeLayoutKey), QString::fromLatin1(kCardStyleKey),
+                                QString::fromLatin1(kIndicatorKey), QString::fromLatin1(kPaletteKey)};
+    const QString orderKey = QString::fromLatin1(kSavedDeviceOrderKey);
+    struct Case {
+        DefaultsValue garbage;
+        QString firstCard; // with the garbage as the saved order too
+    };
+    const Case cases[] = {
+        {QStringLiteral("Glass"), QStringLiteral("p1")},
+        {QStringLiteral("<b>tiles</b>\n"), QStringLiteral("p1")},
+        {QString(10'000, u'z'), QStringLiteral("p1")},
+        {QStringLiteral(",,p3,,p3,unknown,"), QStringLiteral("p3")},
+        {qint64(42), QStringLiteral("p1")},
+        {true, QStringLiteral("p1")},
+        {3.5, QStringLiteral("p1")},
+        {QByteArray("\xff\x00\x01", 3), QStringLiteral("p1")},
+        {QStringList{QStringLiteral("mini"), QStringLiteral("p2")}, QStringLiteral("p1")},
+    };
+    auto reference = makeView();
+    const QRect tile = reference->homeContent()->mainGrid().cells()[0]->geometry();
+    for (const Case& c : cases) {
+        for (const QString& key : lookKeys)
+            domains.standard().setValue(key, c.garbage);
+        domains.standard().setValue(orderKey, c.garbage);
+        auto view = makeView();
+        const auto& cells = view->homeContent()->mainGrid().cells();
+        ASSERT_EQ(cells.size(), 3u);
+        EXPECT_EQ(cells[0]->geometry(), tile) << "not drawn as tiles";
+        EXPECT_EQ(cells[0]->device().id, c.firstCard);
+        view->grab();
+        for (const QString& key : lookKeys)
+            EXPECT_EQ(domains.standard().value(key), c.garbage) << key.toStdString() << " was written back";
+        EXPECT_EQ(domains.standard().value(orderKey), c.garbage);
+    }
+}
+
+TEST_F(HomeViewTest, MarkupAndTenThousandCharacterTextsAreShownPlainAndCut)
+{
+    data.thisMac->name = QString(10'000, u'M');
+    data.mainDevices[0].name = QStringLiteral("<b>Bold</b><img src=x>");
+    data.mainDevices[1].name = QString(10'000, u'W') + QStringLiteral("\n<i>end</i>");
+    data.statusText = QString(10'000, u'S') + QStringLiteral("<b>");
+    auto view = makeView();
+    HomeContent& home = *view->homeContent();
+    const auto& cells = home.mainGrid().cells();
+    EXPECT_TRUE(cells[0]->accessibleName().startsWith(QStringLiteral("<b>Bold</b><img src=x>"))) << "markup obeyed";
+    EXPECT_FALSE(cells[1]->accessibleName().contains(u'\n'));
+    EXPECT_EQ(cells[1]->geometry().size(), cells[2]->geometry().size()) << "a long name stretched its card";
+    EXPECT_EQ(home.thisMacCard().size(),
+              QSize(int(ThisMacCard::kWidth), int(ThisMacCard::kHeight)).grownBy(VimoGlassCardFrame::room()));
+
+    // The status line stays in its column: the dot is still drawn beside the cut text.
+    const QImage image = view->grab().toImage();
+    const QRect button = placeIn(home.syncButton(), *view);
+    EXPECT_TRUE(showsColor(image, QRect(button.left() - 250, button.top(), 240, button.height()),
+                           VimoTheme::chargingGreen().dark));
 }
 
 } // namespace
