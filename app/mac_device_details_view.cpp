@@ -66,7 +66,6 @@ MacDeviceDetailsView::MacDeviceDetailsView(DeviceListSource& store, UserDefaults
     viewport()->setAutoFillBackground(false);
 
     m_content = new QWidget;
-    m_content->setAutoFillBackground(false);
     auto* stack = stackIn(m_content, kPadding, kSpacing);
     stack->addWidget(makeHeader());
 
@@ -83,6 +82,8 @@ MacDeviceDetailsView::MacDeviceDetailsView(DeviceListSource& store, UserDefaults
         stack->addItem(new CardLayoutItem(card, *card));
     stack->addStretch();
     setWidget(m_content);
+    // setWidget() turns the fill on; the window's gradient and glows show through.
+    m_content->setAutoFillBackground(false);
 
     connect(m_back, &QAbstractButton::clicked, &m_model, &MacDeviceDetailsModel::close);
     connect(m_remove, &QAbstractButton::clicked, &m_model, &MacDeviceDetailsModel::remove);

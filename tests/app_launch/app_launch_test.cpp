@@ -1,6 +1,7 @@
 #include "platform/core/build_settings.h"
 #include "platform/defaults/json_file_user_defaults.h"
 #include "platform/widget_center/stamp_file_widget_center.h"
+#include "tests/support/process_stat.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 // The kernel's word for what the process does: 'S' while it waits in its event loop.
 char processState(qint64 pid)
 {
-    const QByteArray stat = contents(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype end = stat.lastIndexOf(')');
-    return end >= 0 && end + 2 < stat.size() ? stat.at(end + 2) : '?';
+    return test::processStat(pid).value_or(test::ProcessStat{}).state;
 }
 
 // One installation in private folders: the application sees these as the user's stores.

@@ -1,16 +1,17 @@
 #pragma once
 
 #include <QProcess>
+#include <QSize>
 #include <QString>
 
 namespace vimo::test {
 
-// An X server of the test's own (Xvfb, 1280 × 800, 24 bits, no TCP). It picks a free display
-// number itself (-displayfd), so test programs running side by side never meet, and it never
-// resets when its last client leaves.
+// An X server of the test's own (Xvfb, 24 bits, no TCP). It picks a free display number itself
+// (-displayfd), so test programs running side by side never meet, and it never resets when its
+// last client leaves.
 class XvfbServer {
 public:
-    XvfbServer();
+    explicit XvfbServer(QSize screen = QSize(1280, 800));
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPoint>
+
+#include <optional>
+
+namespace vimo::test {
+
+// Probes of one screenshot of the application's window in screenshot mode (the demo devices, the
+// vimo palette, the light appearance), at the places that the home window's layout rules give.
+// A failed probe says what it found instead.
+class HomeWindowProbes {
+public:
+    explicit HomeWindowProbes(QImage shot);
+
+    // The window gradient with the palette's glows, as the home window paints it under every
+    // screen: the corners and the middle of the bottom edge.
+    ::testing::AssertionResult background() const;
+    // This computer's card leading the top row, 248 wide: its accent edge and its full battery ring.
+    ::testing::AssertionResult thisComputersCard() const;
+    // The remote-control card: level with this computer's card and taking the rest of the row,
+    // with its title.
+    ::testing::AssertionResult remoteCard() const;
+    // The first card of the device grid (the demo phone) in the grid's first column, under the top
+    // row: its accent edge and its battery ring.
+    ::testing::AssertionResult firstTile() const;
+    // Where a click opens the first card: the middle of its ring.
+    std::optional<QPoint> firstTileTarget() const;
+    // The demo phone's details screen: its large battery ring across the middle, and none of the
+    // home content (this computer's card) left.
+    ::testing::AssertionResult phoneDetails() const;
+
+    ::testing::AssertionResult home() const;
+
+private:
+    std::optional<int> topRowTop() const;
+    std::optional<QRect> firstTileColumn() const;
+
+    QImage m_shot;
+    QImage m_background;
+};
+
+} // namespace vimo::test
