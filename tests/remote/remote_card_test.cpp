@@ -270,6 +270,34 @@ TEST(RemoteCard, PairButtonInEachCardStyle)
     }
 }
 
+// A palette or card style chosen in the settings shows on the card at once, not at its next refresh.
+TEST(RemoteCard, LookSettingsTakeEffectAtOnce)
+{
+    const auto hueDistance = [](const QColor& a, const QColor& b) {
+        const int d = std::abs(a.hue() - b.hue()) % 360;
+        return std::min(d, 360 - d);
+    };
+    CardRig rig;
+    MacRemoteCard& card = rig.make();
+    const QRectF ring = card.front().currentLayout().pairButton;
+    const QPoint inside = rig.onCard(QRectF(ring.center() + QPointF(ring.width() * 0.28, ring.width() * 0.1), QSizeF(1, 1)));
+    for (VimoPalette palette : {VimoPalette::ocean, VimoPalette::neon}) {
+        SCOPED_TRACE(toString(palette).toStdString());
+        rig.domains.standard().setValue(QString::fromLatin1(kPaletteKey), toString(palette));
+        EXPECT_EQ(card.model().inputs().palette, palette);
+        const QColor disc = rig.grab().pixelColor(inside);
+        // The disc's gradient runs through the palette's accent.
+        const VimoTheme::StatusStyle accent = VimoTheme::accent(palette);
+        int nearest = 180;
+        for (const DynamicColor& stop : {accent.base, accent.mid, accent.bright})
+            nearest = std::min(nearest, hueDistance(disc, stop.resolved(ColorScheme::dark)));
+        EXPECT_LT(nearest, 30) << qPrintable(disc.name());
+    }
+    rig.domains.standard().setValue(QString::fromLatin1(kCardStyleKey), QStringLiteral("outline"));
+    EXPECT_EQ(card.model().cardStyle(), CardStyle::outline);
+    EXPECT_LT(rig.grab().pixelColor(inside).saturation(), 120);
+}
+
 TEST(RemoteCard, PlusIsDisabledAndFadedWhileNotListening)
 {
     CardRig on;
@@ -645,6 +673,35 @@ TEST(FlipCard, ProjectionKeepsTheCentreLineAndNarrowsTheFace)
     const double leftHeight = turned.map(QPointF(0, 248)).y() - turned.map(QPointF(0, 0)).y();
     const double rightHeight = turned.map(QPointF(400, 248)).y() - turned.map(QPointF(400, 0)).y();
     EXPECT_NE(leftHeight > 248, rightHeight > 248);
+}
+
+TEST(FlipCard, TurningFaceShrinksOnlyAsFarAsItsBoxNeeds)
+{
+    const QSizeF size(460, 296);
+    const QMarginsF shadowRoom(20, 20, 20, 28);
+    const QRectF box(QPointF(0, 0), size);
+    const QRectF card = box.marginsRemoved(shadowRoom);
+    EXPECT_TRUE(FlipCard::fittedFaceTransform(size, 0, shadowRoom).isIdentity());
+    double smallest = 1;
+    for (double degrees = -90; degrees <= 90; degrees += 7.5) {
+        SCOPED_TRACE(degrees);
+        const QTransform fitted = FlipCard::fittedFaceTransform(size, degrees, shadowRoom);
+        const QRectF shown = fitted.mapRect(card);
+        // Edge-on at 90° the card is a line, which QRectF::contains would not count.
+        EXPECT_GE(shown.left(), -1e-6);
+        EXPECT_GE(shown.top(), -1e-6);
+        EXPECT_LE(shown.right(), size.width() + 1e-6);
+        EXPECT_LE(shown.bottom(), size.height() + 1e-6);
+        EXPECT_EQ(fitted.map(box.center()), box.center());
+        // Still a perspective: one edge of the card stays taller than the other.
+        if (std::abs(degrees) > 1) {
+            const double left = fitted.map(card.bottomLeft()).y() - fitted.map(card.topLeft()).y();
+            const double right = fitted.map(card.bottomRight()).y() - fitted.map(card.topRight()).y();
+            EXPECT_GT(std::abs(left - right), 1);
+        }
+        smallest = std::min(smallest, shown.height() / FlipCard::faceTransform(size, degrees).mapRect(card).height());
+    }
+    EXPECT_GT(smallest, 0.85) << "a mild shrink, never a jump to a small card";
 }
 
 } // namespace
