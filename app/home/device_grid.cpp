@@ -47,8 +47,24 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        const QRectF card = QRectF(rect()).marginsRemoved(VimoGlassCardFrame::room());
         QPainter painter(this);
-        m_cell.paintShown(painter, QRectF(rect()).marginsRemoved(VimoGlassCardFrame::room()));
+        const qreal opacity = m_cell.drawnOpacity();
+        if (opacity >= 1) {
+            m_cell.paintShown(painter, card);
+            return;
+        }
+        // The card fades as one picture: its translucent layers, faded one by one, would show
+        // more of themselves than the card shows of itself.
+        QPixmap layer(size() * devicePixelRatioF());
+        layer.setDevicePixelRatio(devicePixelRatioF());
+        layer.fill(Qt::transparent);
+        {
+            QPainter layerPainter(&layer);
+            m_cell.paintShown(layerPainter, card);
+        }
+        painter.setOpacity(opacity);
+        painter.drawPixmap(0, 0, layer);
     }
 
 private:
@@ -167,7 +183,6 @@ void DeviceCell::paintEvent(QPaintEvent*)
 void DeviceCell::paintShown(QPainter& painter, const QRectF& rect) const
 {
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(drawnOpacity());
     if (m_jiggle && m_jiggle->angle() != 0) {
         const QPointF centre = rect.center();
         painter.translate(centre);
@@ -237,12 +252,16 @@ void DeviceCell::startDrag()
     const QPixmap image = cardImage(dragPreviewWidth(m_look.layout));
     drag->setPixmap(image);
     drag->setHotSpot(QPoint(int(image.deviceIndependentSize().width() / 2), int(image.deviceIndependentSize().height() / 2)));
+    QPointer<DeviceGrid> grid = qobject_cast<DeviceGrid*>(parentWidget());
     ++g_dragDepth;
     drag->exec(Qt::MoveAction);
     --g_dragDepth;
-    // Once the drag is over nothing is dragged, wherever it ended.
+    // Once the drag is over nothing is dragged, wherever it ended, and the cards that the store
+    // dropped meanwhile (this one among them, perhaps) can go.
     if (model)
         model->dragEnded();
+    if (grid)
+        grid->releaseRetiredCells();
     if (self)
         drag->deleteLater();
 }
@@ -328,15 +347,20 @@ void DeviceGrid::setDevices(const DeviceList& devices, const HomeLook& look)
         if (cell)
             cell->hide();
     }
-    if (!DeviceCell::isDragRunning()) {
-        for (auto& cell : m_retired) {
-            if (cell)
-                cell->deleteLater();
-        }
-        m_retired.clear();
-    }
+    releaseRetiredCells();
     updateGeometry();
     layoutCells();
+}
+
+void DeviceGrid::releaseRetiredCells()
+{
+    if (DeviceCell::isDragRunning())
+        return;
+    for (auto& cell : m_retired) {
+        if (cell)
+            cell->deleteLater();
+    }
+    m_retired.clear();
 }
 
 int DeviceGrid::columnCount() const

@@ -56,7 +56,7 @@ private:
     class Picture;
 
     void paintCard(QPainter& painter, const QRectF& rect) const;
-    // The card as the cell shows it: at its opacity, wobbling.
+    // The card as the cell shows it, wobbling (the picture fades it as a whole).
     void paintShown(QPainter& painter, const QRectF& rect) const;
     void placePicture();
     void updateJiggle();
@@ -85,6 +85,8 @@ public:
     void setDevices(const DeviceList& devices, const HomeLook& look);
     // Every cell is made anew at the next setDevices (the accessory choices changed).
     void rebuildCells();
+    // Deletes the cells that went while a drag ran, once none runs.
+    void releaseRetiredCells();
 
     const std::vector<QPointer<DeviceCell>>& cells() const { return m_order; }
     int columnCount() const;

@@ -13,6 +13,7 @@
 #include "tests/fakes/fake_widget_center.h"
 #include "tests/fakes/in_memory_user_defaults.h"
 #include "tests/support/device_builder.h"
+#include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -74,7 +75,23 @@ protected:
             QObject::connect(escape, &QShortcut::activated, screen, onClose);
             return screen;
         };
+        n.makeViewOptions = [](const std::function<void()>&) {
+            auto* options = new QWidget;
+            options->setFixedHeight(120);
+            return options;
+        };
+        n.makeRemoteCard = [this] { return makeRemoteCard(); };
         return n;
+    }
+
+    // A stand-in remote-control card that is drawn like the real one: a glass card frame with
+    // the room for its shadows around a 248-high card.
+    QWidget* makeRemoteCard()
+    {
+        auto* card = new VimoGlassCardFrame(
+            VimoGlassCard{26, VimoTheme::blue(), 0.1, VimoCardEdge::top, CardStyle::glass}, domains, appearance);
+        card->setFixedHeight(248 + card->contentsMargins().top() + card->contentsMargins().bottom());
+        return card;
     }
 
     std::unique_ptr<MacHomeView> makeView(QSize size = QSize(720, 900))

@@ -1,11 +1,21 @@
 #include "app/home/mac_home_window.h"
+#include "app/home/home_painting.h"
 #include "app/home/painted_button.h"
+#include "app/home/screen_host.h"
 #include "model/device_order.h"
 #include "model/look_keys.h"
 #include "tests/app/home_view_fixture.h"
+#include "ui_kit/device_styles.h"
 #include "ui_kit/vimo_theme.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <map>
 
 namespace vimo {
 namespace {
@@ -160,6 +170,507 @@ TEST_F(HomeViewTest, TheGlowsFollowThePaletteAndTheTitleKeepsTheVimoAccent)
         }
     }
     EXPECT_TRUE(found) << "no charging-green dot in the header";
+}
+
+} // namespace
+} // namespace vimo
+
+namespace vimo {
+namespace {
+
+int distance(const QColor& a, const QColor& b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// Whether some pixel of area in image is within tolerance of color.
+bool showsColor(const QImage& image, const QRect& area, const QColor& color, int tolerance = 12)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.rect().contains(x, y) && distance(image.pixelColor(x, y), color) <= tolerance)
+                return true;
+        }
+    }
+    return false;
+}
+
+QRect placeIn(const QWidget& widget, const QWidget& view)
+{
+    return QRect(widget.mapTo(&view, QPoint()), widget.size());
+}
+
+TEST_F(HomeViewTest, TheTopRowsVisibleCardsShareTheirTopEdgeAndStandFourteenApart)
+{
+    auto view = makeView();
+    HomeContent& home = *view->homeContent();
+    auto* remote = qobject_cast<VimoGlassCardFrame*>(home.findChild<VimoGlassCardFrame*>());
+    ASSERT_NE(remote, nullptr);
+    const QMargins room = VimoGlassCardFrame::room();
+    const QRect thisMac = placeIn(home.thisMacCard(), *view).marginsRemoved(room);
+    const QRect remoteCard = QRect(remote->mapTo(view.get(), remote->contentsRect().topLeft()), remote->contentsRect().size());
+    EXPECT_EQ(thisMac.size(), QSize(248, 248));
+    EXPECT_EQ(remoteCard.top(), thisMac.top());
+    EXPECT_EQ(remoteCard.height(), 248);
+    EXPECT_EQ(remoteCard.left() - thisMac.right() - 1, 14);
+    EXPECT_EQ(remoteCard.right(), placeIn(*home.mainGrid().cells()[2], *view).right()) << "the row ends with the grid";
+
+    // Both edge strips are drawn on the same row: this computer's in its device colour.
+    const QImage image = view->grab().toImage();
+    const QColor macColor =
+        VimoTheme::deviceStyle(*data.thisMac, VimoPalette::vimo, std::nullopt).base.resolved(ColorScheme::dark);
+    const int stripRow = thisMac.top() + 1;
+    EXPECT_TRUE(showsColor(image, QRect(thisMac.center().x() - 20, stripRow, 40, 1), macColor, 24));
+    EXPECT_TRUE(showsColor(image, QRect(remoteCard.center().x() - 20, stripRow, 40, 1), VimoTheme::blue().dark, 24));
+    // Above the strips, only the background and the glows.
+    EXPECT_FALSE(showsColor(image, QRect(thisMac.center().x() - 20, stripRow - 4, 40, 1), macColor, 24));
+}
+
+TEST_F(HomeViewTest, CardsStandTwelveApartAndTheirGlowsReachPastTheirCellsInThePalettesTint)
+{
+    auto view = makeView();
+    HomeContent& home = *view->homeContent();
+    const auto& cells = home.mainGrid().cells();
+    const QRect first = placeIn(*cells[0], *view);
+    const QRect second = placeIn(*cells[1], *view);
+    EXPECT_EQ(second.left() - first.right() - 1, 12) << "the spacing lies between the cards";
+    EXPECT_EQ(first.width(), second.width());
+
+    // The edge strip runs along the card's top, not across the gap.
+    const QImage image = view->grab().toImage();
+    const QColor phone =
+        VimoTheme::deviceStyle(cells[0]->device(), VimoPalette::vimo, std::nullopt).base.resolved(ColorScheme::dark);
+    EXPECT_TRUE(showsColor(image, QRect(first.left() + 30, first.top() + 1, 20, 1), phone, 24));
+    EXPECT_FALSE(showsColor(image, QRect(first.right() + 3, first.top() + 1, 6, 1), phone, 24));
+
+    // The glow shows just outside the cell, and fades before the content's padding ends.
+    const QPoint nearGlow(first.left() - 5, first.center().y());
+    const QPoint padding(first.left() - 23, first.center().y());
+    cells[0]->hide();
+    const QImage bare = view->grab().toImage();
+    cells[0]->show();
+    EXPECT_GT(distance(image.pixelColor(nearGlow), bare.pixelColor(nearGlow)), 3) << "no glow past the cell's edge";
+    EXPECT_EQ(image.pixelColor(padding), bare.pixelColor(padding));
+
+    // Another palette tints the glow with its own phone colour.
+    domains.standard().setValue(QString::fromLatin1(kPaletteKey), QStringLiteral("sunset"));
+    view->refresh();
+    const QImage sunset = view->grab().toImage();
+    const QColor sunsetPhone =
+        VimoTheme::deviceStyle(cells[0]->device(), VimoPalette::sunset, std::nullopt).base.resolved(ColorScheme::dark);
+    EXPECT_LT(distance(sunset.pixelColor(nearGlow), sunsetPhone), distance(image.pixelColor(nearGlow), sunsetPhone));
+    EXPECT_LT(distance(image.pixelColor(nearGlow), phone), distance(sunset.pixelColor(nearGlow), phone));
+}
+
+TEST_F(HomeViewTest, WhileSyncingTheDotAndTheSyncIconTakeThePalettesPhoneColour)
+{
+    data.isSyncing = true;
+    domains.standard().setValue(QString::fromLatin1(kPaletteKey), QStringLiteral("sunset"));
+    auto view = makeView();
+    HomeContent& home = *view->homeContent();
+    const QImage image = view->grab().toImage();
+    const QColor syncing = VimoTheme::hexColor(0xFF7A59);
+    const QRect button = placeIn(home.syncButton(), *view);
+    const QRect statusLine(button.left() - 250, button.top(), 240, button.height());
+    EXPECT_TRUE(showsColor(image, statusLine, syncing)) << "no syncing dot";
+    EXPECT_FALSE(showsColor(image, statusLine, VimoTheme::chargingGreen().dark)) << "the idle green while syncing";
+    EXPECT_TRUE(showsColor(image, button.adjusted(8, 8, -8, -8), syncing)) << "the Sync Now icon keeps its idle colour";
+    const QColor settings = VimoTheme::accent(VimoPalette::sunset).base.dark;
+    EXPECT_TRUE(showsColor(image, placeIn(home.settingsButton(), *view).adjusted(8, 8, -8, -8), settings));
+}
+
+// Over the pixels of place where reference stands out from bare and is even around them (so that
+// a wobble of a degree changes nothing there): the share of reference that shown holds, shown
+// being drawn as a·reference + (1 − a)·bare. The median of them.
+double opacityShown(const QImage& shown, const QImage& reference, const QImage& bare, const QRect& place)
+{
+    const auto isEven = [&](int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                if (distance(reference.pixelColor(x + dx, y + dy), reference.pixelColor(x, y)) > 4)
+                    return false;
+            }
+        }
+        return true;
+    };
+    std::vector<double> samples;
+    for (int y = place.top() + 2; y <= place.bottom() - 2; ++y) {
+        for (int x = place.left() + 2; x <= place.right() - 2; ++x) {
+            if (!isEven(x, y))
+                continue;
+            const QColor r = reference.pixelColor(x, y);
+            const QColor b = bare.pixelColor(x, y);
+            const QColor m = shown.pixelColor(x, y);
+            const std::pair<int, int> channels[3] = {{r.red() - b.red(), m.red() - b.red()},
+                                                     {r.green() - b.green(), m.green() - b.green()},
+                                                     {r.blue() - b.blue(), m.blue() - b.blue()}};
+            const auto strongest = *std::max_element(std::begin(channels), std::end(channels), [](auto& l, auto& h) {
+                return std::abs(l.first) < std::abs(h.first);
+            });
+            if (std::abs(strongest.first) >= 60)
+                samples.push_back(double(strongest.second) / strongest.first);
+        }
+    }
+    EXPECT_GE(samples.size(), 40u) << "too little of the card stands out to measure";
+    if (samples.empty())
+        return -1;
+    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+    return samples[samples.size() / 2];
+}
+
+TEST_F(HomeViewTest, ReorderOpacitiesShowInThePixels)
+{
+    auto view = makeView();
+    HomeContent& home = *view->homeContent();
+    view->model().toggleOtherAccessories();
+    view->refresh();
+    DeviceCell& mainCard = *home.mainGrid().cells()[0];
+    DeviceCell& otherCard = *home.otherGrid().cells()[0];
+    const auto grabWithout = [&](DeviceCell& cell) {
+        cell.hide();
+        const QImage image = view->grab().toImage();
+        cell.show();
+        return image;
+    };
+    // The card alone, at full opacity, where the window draws it.
+    const auto alone = [&](DeviceCell& cell, const QImage& bare) {
+        QImage image = bare;
+        QPainter painter(&image);
+        painter.drawPixmap(placeIn(cell, *view).topLeft(), cell.cardImage(cell.width()));
+        return image;
+    };
+
+    // Upright out of reorder mode: the other list at 0.8, the main list at 1.
+    QImage shown = view->grab().toImage();
+    const QImage mainBare = grabWithout(mainCard);
+    const QImage otherBare = grabWithout(otherCard);
+    EXPECT_NEAR(opacityShown(shown, alone(mainCard, mainBare), mainBare, placeIn(mainCard, *view)), 1.0, 0.02);
+    EXPECT_NEAR(opacityShown(shown, alone(otherCard, otherBare), otherBare, placeIn(otherCard, *view)), 0.8, 0.02);
+
+    // In reorder mode the cards wobble: a dragged card is compared with itself just before, at the
+    // same angle (the wobble does not move while no event is handled).
+    view->model().beginReorder();
+    view->refresh();
+    const QImage before = view->grab().toImage();
+    view->model().startDrag(mainCard.device());
+    shown = view->grab().toImage();
+    EXPECT_NEAR(opacityShown(shown, before, grabWithout(mainCard), placeIn(mainCard, *view)), 0.35, 0.02);
+    view->model().startDrag(otherCard.device());
+    const QImage otherDragged = view->grab().toImage();
+    const QImage otherGone = grabWithout(otherCard);
+    EXPECT_NEAR(opacityShown(otherDragged, shown, otherGone, placeIn(otherCard, *view)), 0.35, 0.02)
+        << "0.35 of the other list's 0.8: 0.28 in all";
+    EXPECT_NEAR(opacityShown(otherDragged, before, grabWithout(mainCard), placeIn(mainCard, *view)), 1.0, 0.02)
+        << "one card is dragged at a time";
+}
+
+TEST_F(HomeViewTest, ThePopoverHangsFromTheViewPillByItsArrow)
+{
+    auto view = makeView();
+    PaintedButton& pill = view->homeContent()->viewPill();
+    QTest::mouseClick(&pill, Qt::LeftButton);
+    QWidget* popover = view->viewOptionsPopover();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->width(), 440);
+
+    // The arrow's tip touches the pill's bottom edge at its centre; beside the arrow, nothing.
+    const QPoint tip = popover->mapFromGlobal(pill.mapToGlobal(QPoint(pill.width() / 2, pill.height())));
+    EXPECT_EQ(tip.y(), 0);
+    const QRegion shape = popover->mask();
+    EXPECT_TRUE(shape.contains(tip + QPoint(0, 4)));
+    EXPECT_FALSE(shape.contains(tip + QPoint(30, 4)));
+    EXPECT_FALSE(shape.contains(tip + QPoint(-30, 4)));
+    EXPECT_TRUE(shape.contains(QPoint(popover->width() / 2, popover->height() / 2)));
+    const QImage image = popover->grab().toImage();
+    EXPECT_LE(distance(image.pixelColor(tip + QPoint(0, 6)), VimoTheme::backgroundTop().dark), 6)
+        << "the arrow is not drawn in the gradient's top colour";
+
+    // The window gradient, top to bottom, behind the options with 16 around them.
+    const QColor top = image.pixelColor(40, 14);
+    const QColor bottom = image.pixelColor(40, popover->height() - 4);
+    const QColor topColor = VimoTheme::backgroundTop().dark;
+    const QColor bottomColor = VimoTheme::backgroundBottom().dark;
+    EXPECT_LT(distance(top, topColor), distance(top, bottomColor));
+    EXPECT_LT(distance(bottom, bottomColor), distance(bottom, topColor));
+    QWidget* options = popover->findChild<QWidget*>();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->geometry().left(), 16);
+    EXPECT_EQ(popover->width() - options->geometry().right() - 1, 16);
+
+    // Its dismissal clears the state; the pill opens it again.
+    popover->close();
+    EXPECT_FALSE(view->model().showViewOptions());
+    QTest::mouseClick(&pill, Qt::LeftButton);
+    EXPECT_NE(view->viewOptionsPopover(), nullptr);
+}
+
+} // namespace
+} // namespace vimo
+
+namespace vimo {
+namespace {
+
+class HundredDevicesTest : public HomeViewTest {
+protected:
+    HundredDevicesTest()
+    {
+        data.mainDevices.clear();
+        for (int i = 0; i < 100; ++i)
+            data.mainDevices.push_back(reading(QStringLiteral("d%1").arg(i), DeviceType::iPhone, QStringLiteral("Phone %1").arg(i)));
+    }
+
+    // New readings for every device, and the saved order turned around.
+    void updateStore()
+    {
+        QStringList reversed;
+        for (DeviceSnapshot& device : data.mainDevices) {
+            device.batteryLevel = (device.batteryLevel + 37) % 100;
+            device.updatedAt += 60;
+            reversed.prepend(device.id);
+        }
+        domains.standard().setValue(QString::fromLatin1(kSavedDeviceOrderKey), reversed.join(u','));
+    }
+};
+
+TEST_F(HundredDevicesTest, AStoreUpdateMovesTheCellsWithoutMakingOrDroppingAny)
+{
+    auto view = makeView();
+    DeviceGrid& grid = view->homeContent()->mainGrid();
+    std::map<QString, QPointer<DeviceCell>> before;
+    for (const QPointer<DeviceCell>& cell : grid.cells())
+        before.emplace(cell->device().id, cell);
+    ASSERT_EQ(before.size(), 100u);
+    const QRect firstPlace = before.at(QStringLiteral("d0"))->geometry();
+
+    updateStore();
+    view->refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_EQ(grid.cells().size(), 100u);
+    EXPECT_EQ(grid.findChildren<DeviceCell*>().size(), 100);
+    for (const auto& [id, cell] : before)
+        EXPECT_FALSE(cell.isNull()) << id.toStdString() << " was destroyed";
+    for (const QPointer<DeviceCell>& cell : grid.cells())
+        EXPECT_EQ(cell.data(), before.at(cell->device().id).data()) << "a cell was made anew";
+    EXPECT_EQ(grid.cells().front()->device().id, QStringLiteral("d99"));
+    EXPECT_EQ(grid.cells().front()->geometry(), firstPlace) << "the cells moved to their new places";
+    EXPECT_EQ(grid.cells().front()->device().batteryLevel, (60 + 37) % 100);
+}
+
+// A drag runs its own event loop only on a window system: offscreen this test skips, and the
+// app_drags_on_x_server test runs it on a private X server.
+TEST_F(HundredDevicesTest, OnAWindowSystemARealDragSurvivesTheStoreDroppingTheDraggedCard)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no drag loop offscreen";
+    auto view = makeView();
+    view->model().beginReorder();
+    view->refresh();
+    DeviceGrid& grid = view->homeContent()->mainGrid();
+    QPointer<DeviceCell> dragged = grid.cells()[0];
+    QPointer<DeviceCell> target = grid.cells()[1];
+    QWindow* window = view->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto sendMouse = [&](QEvent::Type type, const QPoint& windowPos, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, windowPos, window->mapToGlobal(windowPos), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    };
+
+    QStringList steps;
+    // Inside the drag's own event loop: over another card, then a store update that drops the
+    // dragged device and turns the rest around, another move, and the drop.
+    QTimer::singleShot(0, view.get(), [&] {
+        steps << QStringLiteral("in the drag");
+        sendMouse(QEvent::MouseMove, target->mapTo(view.get(), target->rect().center()), Qt::LeftButton);
+        data.mainDevices.erase(data.mainDevices.begin());
+        updateStore();
+        view->refresh();
+        steps << QStringLiteral("updated");
+        const QPointer<DeviceCell> other = grid.cells()[5];
+        sendMouse(QEvent::MouseMove, other->mapTo(view.get(), other->rect().center()), Qt::LeftButton);
+        sendMouse(QEvent::MouseButtonRelease, other->mapTo(view.get(), other->rect().center()), Qt::NoButton);
+    });
+    // Never hang: Escape ends any drag still running.
+    QTimer::singleShot(5000, view.get(), [&] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &escape);
+    });
+
+    const QPoint start = dragged->rect().center();
+    QTest::mousePress(dragged, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(dragged, start + QPoint(QApplication::startDragDistance() + 10, 0));
+
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("in the drag"), QStringLiteral("updated")}));
+    // One for the card moved over the first card it entered, one for the order turned around
+    // meanwhile; over the third card the dragged device was gone, so nothing moved.
+    EXPECT_EQ(feedback.selections, 2);
+    EXPECT_FALSE(view->model().draggingID()) << "nothing is dragged once the drag is over";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dragged.isNull()) << "the dropped device's cell goes once the drag is over";
+    ASSERT_EQ(grid.cells().size(), 99u);
+    EXPECT_EQ(grid.findChildren<DeviceCell*>().size(), 99);
+}
+
+} // namespace
+} // namespace vimo
+
+namespace vimo {
+namespace {
+
+class HomeWindowTest : public HomeViewTest {
+protected:
+    MacHomeWindow window{[this] {
+        return new MacHomeView(MacHomeView::Services{domains, appearance, clock, feedback, loginItem, widgets},
+                               neighbours());
+    }};
+
+    MacHomeView& open()
+    {
+        window.present();
+        QCoreApplication::processEvents();
+        return *window.content();
+    }
+
+    // Closes the window and lets every deferred deletion run; the content must be gone.
+    void closeAndSettle(const QPointer<MacHomeView>& content)
+    {
+        window.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.content(), nullptr);
+        EXPECT_TRUE(content.isNull()) << "the content outlived its window";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a popup stayed open";
+    }
+};
+
+TEST_F(HomeWindowTest, ClosingWithThePopoverAMenuOrAnAnimationUnderWayLeavesNothingBehind)
+{
+    setWindowAnimationsEnabled(true);
+    struct Case {
+        const char* what;
+        bool popup;
+        std::function<void(MacHomeView&)> start;
+    };
+    const Case cases[] = {
+        {"the popover", true,
+         [](MacHomeView& view) { QTest::mouseClick(&view.homeContent()->viewPill(), Qt::LeftButton); }},
+        {"a card's menu", true,
+         [](MacHomeView& view) {
+             DeviceCell* cell = view.homeContent()->mainGrid().cells()[0];
+             QContextMenuEvent event(QContextMenuEvent::Mouse, cell->rect().center(), cell->mapToGlobal(cell->rect().center()));
+             QCoreApplication::sendEvent(cell, &event);
+         }},
+        {"a switch of screens", false,
+         [](MacHomeView& view) {
+             view.model().select(QStringLiteral("p2"));
+             view.refresh();
+             EXPECT_TRUE(view.screenHost().isTransitioning());
+         }},
+        {"a change of density", false,
+         [this](MacHomeView& view) {
+             domains.standard().setValue(QString::fromLatin1(kHomeLayoutKey), QStringLiteral("mini"));
+             view.refresh();
+             EXPECT_EQ(view.homeContent()->transition().state(), QAbstractAnimation::Running);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        domains.standard().removeValue(QString::fromLatin1(kHomeLayoutKey));
+        MacHomeView& view = open();
+        c.start(view);
+        EXPECT_EQ(QApplication::activePopupWidget() != nullptr, c.popup);
+        closeAndSettle(&view);
+    }
+    // And it opens again afresh.
+    EXPECT_EQ(open().model().screen(), MacHomeViewModel::Screen::home);
+}
+
+// See OnAWindowSystemARealDragSurvivesTheStoreDroppingTheDraggedCard.
+TEST_F(HomeWindowTest, OnAWindowSystemClosingMidDragLeavesNothingBehind)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no drag loop offscreen";
+    MacHomeView& view = open();
+    view.model().beginReorder();
+    view.refresh();
+    QPointer<DeviceCell> dragged = view.homeContent()->mainGrid().cells()[0];
+    QPointer<MacHomeView> content = &view;
+    bool closedInDrag = false;
+    QTimer::singleShot(0, &window, [&] {
+        closedInDrag = DeviceCell::isDragRunning();
+        window.close();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.windowHandle(), &escape);
+    });
+    const QPoint start = dragged->rect().center();
+    QTest::mousePress(dragged, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(dragged, start + QPoint(QApplication::startDragDistance() + 10, 0));
+    EXPECT_TRUE(closedInDrag);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(content.isNull());
+    EXPECT_TRUE(dragged.isNull());
+    EXPECT_FALSE(open().model().reordering());
+}
+
+TEST_F(HomeViewTest, GarbageInTheLookKeysAndTheSavedOrderDrawsTheDefaultsAndIsKept)
+{
+    const QString lookKeys[] = {QString::fromLatin1(kHomeLayoutKey), QString::fromLatin1(kCardStyleKey),
+                                QString::fromLatin1(kIndicatorKey), QString::fromLatin1(kPaletteKey)};
+    const QString orderKey = QString::fromLatin1(kSavedDeviceOrderKey);
+    struct Case {
+        DefaultsValue garbage;
+        QString firstCard; // with the garbage as the saved order too
+    };
+    const Case cases[] = {
+        {QStringLiteral("Glass"), QStringLiteral("p1")},
+        {QStringLiteral("<b>tiles</b>\n"), QStringLiteral("p1")},
+        {QString(10'000, u'z'), QStringLiteral("p1")},
+        {QStringLiteral(",,p3,,p3,unknown,"), QStringLiteral("p3")},
+        {qint64(42), QStringLiteral("p1")},
+        {true, QStringLiteral("p1")},
+        {3.5, QStringLiteral("p1")},
+        {QByteArray("\xff\x00\x01", 3), QStringLiteral("p1")},
+        {QStringList{QStringLiteral("mini"), QStringLiteral("p2")}, QStringLiteral("p1")},
+    };
+    auto reference = makeView();
+    const QRect tile = reference->homeContent()->mainGrid().cells()[0]->geometry();
+    for (const Case& c : cases) {
+        for (const QString& key : lookKeys)
+            domains.standard().setValue(key, c.garbage);
+        domains.standard().setValue(orderKey, c.garbage);
+        auto view = makeView();
+        const auto& cells = view->homeContent()->mainGrid().cells();
+        ASSERT_EQ(cells.size(), 3u);
+        EXPECT_EQ(cells[0]->geometry(), tile) << "not drawn as tiles";
+        EXPECT_EQ(cells[0]->device().id, c.firstCard);
+        view->grab();
+        for (const QString& key : lookKeys)
+            EXPECT_EQ(domains.standard().value(key), c.garbage) << key.toStdString() << " was written back";
+        EXPECT_EQ(domains.standard().value(orderKey), c.garbage);
+    }
+}
+
+TEST_F(HomeViewTest, MarkupAndTenThousandCharacterTextsAreShownPlainAndCut)
+{
+    data.thisMac->name = QString(10'000, u'M');
+    data.mainDevices[0].name = QStringLiteral("<b>Bold</b><img src=x>");
+    data.mainDevices[1].name = QString(10'000, u'W') + QStringLiteral("\n<i>end</i>");
+    data.statusText = QString(10'000, u'S') + QStringLiteral("<b>");
+    auto view = makeView();
+    HomeContent& home = *view->homeContent();
+    const auto& cells = home.mainGrid().cells();
+    EXPECT_TRUE(cells[0]->accessibleName().startsWith(QStringLiteral("<b>Bold</b><img src=x>"))) << "markup obeyed";
+    EXPECT_FALSE(cells[1]->accessibleName().contains(u'\n'));
+    EXPECT_EQ(cells[1]->geometry().size(), cells[2]->geometry().size()) << "a long name stretched its card";
+    EXPECT_EQ(home.thisMacCard().size(),
+              QSize(int(ThisMacCard::kWidth), int(ThisMacCard::kHeight)).grownBy(VimoGlassCardFrame::room()));
+
+    // The status line stays in its column: the dot is still drawn beside the cut text.
+    const QImage image = view->grab().toImage();
+    const QRect button = placeIn(home.syncButton(), *view);
+    EXPECT_TRUE(showsColor(image, QRect(button.left() - 250, button.top(), 240, button.height()),
+                           VimoTheme::chargingGreen().dark));
 }
 
 } // namespace
