@@ -91,9 +91,8 @@ protected:
     void resizeEvent(QResizeEvent*) override { updateMask(); }
     void paintEvent(QPaintEvent*) override
     {
+        // The mask shapes it: a softened edge would show the black of an uncomposited screen.
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setClipPath(outline());
         paintWindowGradient(painter, QRectF(rect()), scheme);
     }
     void hideEvent(QHideEvent*) override
