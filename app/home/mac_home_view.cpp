@@ -123,8 +123,13 @@ MacHomeView::MacHomeView(Services services, Neighbours neighbours, QWidget* pare
         });
     // A dragged card's neighbours make way on the reorder spring.
     m_model->setReorderAnimation([this](const ReorderSpring& spring, const std::function<void()>& change) {
+        UserDefaults& standard = m_services.domains.standard();
+        const auto savedOrder = standard.value(QString::fromLatin1(kSavedDeviceOrderKey));
         m_nextMotion = Motion::spring(spring);
         change();
+        // A move that saved nothing moved nothing: the next redraw (a store update) must not glide.
+        if (standard.value(QString::fromLatin1(kSavedDeviceOrderKey)) == savedOrder)
+            m_nextMotion.reset();
     });
     m_launchSwitch = std::make_unique<LaunchAtLoginSwitch>(m_services.loginItem);
     m_host = new ScreenHost(this);

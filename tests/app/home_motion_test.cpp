@@ -253,6 +253,16 @@ TEST_F(HomeMotionTest, SyncResultsSettingsAndRemovalsRedrawAtOnce)
     EXPECT_NE(home.transition().state(), QAbstractAnimation::Running);
     QTest::mouseClick(home.mainGrid().cells()[0], Qt::RightButton);
     EXPECT_NE(home.transition().state(), QAbstractAnimation::Running);
+
+    // A card dragged over a card of the other list moves nothing, so the next update does not glide.
+    view->model().beginReorder();
+    view->refresh();
+    home.transition().stop();
+    view->model().startDrag(data.mainDevices[0]);
+    view->model().dragEnteredCard(data.otherDevices[0], data.otherDevices);
+    data.mainDevices[0].batteryLevel = 1;
+    view->refresh();
+    EXPECT_NE(home.transition().state(), QAbstractAnimation::Running);
 }
 
 TEST_F(HomeMotionTest, WithTheSwitchOffEveryChangeShowsItsEndAtOnce)
