@@ -1,6 +1,7 @@
 #include "app/home/mac_home_view.h"
 
 #include "app/home/home_painting.h"
+#include "app/home/home_scroll_area.h"
 #include "app/home/launch_at_login_switch.h"
 #include "app/home/painted_button.h"
 #include "app/home/screen_host.h"
@@ -17,8 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -181,13 +180,7 @@ void MacHomeView::scheduleRefresh()
 
 QWidget* MacHomeView::makeHomeScreen()
 {
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* scroll = new HomeScrollArea;
     auto* content = new HomeContent(*m_model, *m_launchSwitch);
     content->setAttribute(Qt::WA_TranslucentBackground);
     if (m_neighbours.makeRemoteCard)
