@@ -6,6 +6,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -26,8 +27,9 @@ QGraphicsOpacityEffect* installFade(QWidget* face)
 
 } // namespace
 
-FlipCard::FlipCard(QWidget* front, QWidget* back, Timers& timers, const Clock& clock, QWidget* parent)
-    : QWidget(parent), m_front(front), m_back(back), m_timers(timers), m_clock(clock)
+FlipCard::FlipCard(QWidget* front, QWidget* back, QMarginsF shadowRoom, Timers& timers, const Clock& clock,
+                   QWidget* parent)
+    : QWidget(parent), m_front(front), m_back(back), m_shadowRoom(shadowRoom), m_timers(timers), m_clock(clock)
 {
     m_front->setParent(this);
     m_back->setParent(this);
@@ -107,6 +109,24 @@ QTransform FlipCard::faceTransform(const QSizeF& size, double degrees)
     return QTransform::fromTranslate(-cx, -cy) * projection * QTransform::fromTranslate(cx, cy);
 }
 
+QTransform FlipCard::fittedFaceTransform(const QSizeF& size, double degrees, const QMarginsF& shadowRoom)
+{
+    const QTransform turned = faceTransform(size, degrees);
+    const QRectF box(QPointF(0, 0), size);
+    const QRectF shown = turned.mapRect(box.marginsRemoved(shadowRoom));
+    const QPointF centre = box.center();
+    // How far each side of the box is from the centre, against how far the turned face reaches.
+    const auto room = [](double box, double reach) { return reach > box && reach > 0 ? box / reach : 1.0; };
+    const double fit = std::min({room(centre.y() - box.top(), centre.y() - shown.top()),
+                                 room(box.bottom() - centre.y(), shown.bottom() - centre.y()),
+                                 room(centre.x() - box.left(), centre.x() - shown.left()),
+                                 room(box.right() - centre.x(), shown.right() - centre.x())});
+    if (fit >= 1)
+        return turned;
+    return turned * QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform::fromScale(fit, fit) *
+           QTransform::fromTranslate(centre.x(), centre.y());
+}
+
 void FlipCard::paintEvent(QPaintEvent*)
 {
     if (!isTurning())
@@ -118,7 +138,7 @@ void FlipCard::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setTransform(faceTransform(size(), back ? degrees - 180 : degrees));
+    painter.setTransform(fittedFaceTransform(size(), back ? degrees - 180 : degrees, m_shadowRoom));
     painter.drawPixmap(QPointF(0, 0), picture);
 }
 

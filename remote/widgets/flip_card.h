@@ -20,7 +20,8 @@ class Timers;
 // live widget and the other is hidden, so only the face that shows takes clicks. While turning,
 // the card paints pictures of the faces taken when the turn began, through a perspective
 // projection; the face that shows stays live but invisible underneath. The angle follows a spring
-// on the injected clock, ticked by the injected timers.
+// on the injected clock, ticked by the injected timers. A widget cannot draw outside itself, so
+// where the nearer edge would grow past the card's box the turning face shrinks just enough.
 class FlipCard final : public QWidget {
     Q_OBJECT
 public:
@@ -28,8 +29,10 @@ public:
     static constexpr double kDampingFraction = 0.82;
     static constexpr double kFrameSeconds = 1.0 / 60;
 
-    // Takes both faces as children.
-    FlipCard(QWidget* front, QWidget* back, Timers& timers, const Clock& clock, QWidget* parent = nullptr);
+    // Takes both faces as children. shadowRoom: the faces' margins that hold only shadows, which
+    // may be cut while turning.
+    FlipCard(QWidget* front, QWidget* back, QMarginsF shadowRoom, Timers& timers, const Clock& clock,
+             QWidget* parent = nullptr);
     ~FlipCard() override;
 
     // Turns to the back (180°) or the front (0°) from wherever the card is now.
@@ -43,6 +46,9 @@ public:
 
     // The projection of a face of size turned by degrees about its vertical centre line.
     static QTransform faceTransform(const QSizeF& size, double degrees);
+    // faceTransform, then shrunk about the centre as far as needed to keep the face without its
+    // shadowRoom inside size.
+    static QTransform fittedFaceTransform(const QSizeF& size, double degrees, const QMarginsF& shadowRoom);
 
 Q_SIGNALS:
     // The face that shows changed (the card passed 90°) or the card came to rest.
@@ -59,6 +65,7 @@ private:
 
     QWidget* m_front;
     QWidget* m_back;
+    QMarginsF m_shadowRoom;
     QGraphicsOpacityEffect* m_frontFade; // owned by m_front
     QGraphicsOpacityEffect* m_backFade;  // owned by m_back
     Timers& m_timers;

@@ -41,13 +41,13 @@ MacRemoteCard::MacRemoteCard(Sources sources, QWidget* parent)
       m_back(new RemoteCardBack(sources.appearance)),
       m_frontFrame(frameAround(m_front, sources.domains, sources.appearance)),
       m_backFrame(frameAround(m_back, sources.domains, sources.appearance)),
-      m_flip(new FlipCard(m_frontFrame, m_backFrame, sources.timers, sources.clock, this))
+      m_flip(new FlipCard(m_frontFrame, m_backFrame, VimoGlassCardFrame::room(), sources.timers, sources.clock, this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_flip);
-    const QMarginsF room = VimoGlassCard::shadowMargins();
-    setFixedHeight(int(std::ceil(RemoteCardModel::kCardHeight + room.top() + room.bottom())));
+    const QMargins room = VimoGlassCardFrame::room();
+    setFixedHeight(int(std::ceil(RemoteCardModel::kCardHeight)) + room.top() + room.bottom());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     RemoteControlState& remote = sources.remote;

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QToolTip>
 
+#include <limits>
+
 namespace vimo {
 namespace {
 
@@ -29,12 +31,19 @@ constexpr qreal kDotSize = 9;
 constexpr qreal kDotSpacing = 7;
 constexpr qreal kSectionSpacing = 12;
 constexpr qreal kSectionGap = kSectionSpacing + 6; // the spacing plus the spacer's least length
+constexpr qreal kColumnSpacing = 16;
 constexpr qreal kRowHeight = 50;
 constexpr qreal kRowSpacing = 8;
 constexpr qreal kPairAnotherHeight = 30;
 constexpr qreal kRemoveSize = 22;
+constexpr qreal kRowTextLeft = 10 + 32 + 10; // the padding, the phone tile and the spacing
+constexpr qreal kStateTextIndent = 11;       // the state dot and the spacing
 constexpr qreal kButtonHeight = 22;
 constexpr qreal kLabelHeight = 16;
+constexpr qreal kAccessibilityIndent = 22; // the lock and the spacing after it
+constexpr qreal kAccessibilitySpacing = 4;
+constexpr qreal kLockHeight = 16;
+constexpr qreal kUnbounded = 1e6;
 
 QColor faded(QColor color, qreal opacity)
 {
@@ -48,9 +57,86 @@ QString helpSentence()
                      u"and open it again — it can take a moment to appear.");
 }
 
-qreal wrappedHeight(const QFont& font, qreal width, const QString& text)
+QString pairNewLabel()
 {
-    return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
+    return localized(u"Pair a new iPhone");
+}
+
+QString pairAnotherLabel()
+{
+    return localized(u"Pair another iPhone");
+}
+
+QFont pairLabelFont()
+{
+    return textFont(12, QFont::DemiBold);
+}
+
+QString connectedLabel()
+{
+    return localized(u"Connected");
+}
+
+QString notConnectedLabel()
+{
+    return localized(u"Not connected");
+}
+
+QFont stateFont()
+{
+    return textFont(11, QFont::Medium);
+}
+
+QFont moreFont()
+{
+    return textFont(12, QFont::Bold);
+}
+
+qreal moreWidth(const std::optional<QString>& more)
+{
+    return more ? QFontMetricsF(moreFont()).horizontalAdvance(*more) + 2 : 0;
+}
+
+QFont hintFont()
+{
+    return textFont(11, QFont::Medium);
+}
+
+QFont helpFont()
+{
+    return textFont(10.5, QFont::Normal);
+}
+
+// Text wrapped to width in at most maxLines lines, the last one ending in an ellipsis when more
+// was left out.
+struct WrappedText {
+    QStringList lines;
+    bool shortened = false;
+};
+
+WrappedText wrappedText(const QString& text, const QFont& font, qreal width, int maxLines)
+{
+    const QStringList all = fitLines(text, font, width, std::numeric_limits<int>::max(), 1).text.split(u'\n');
+    if (all.size() <= maxLines)
+        return {all, false};
+    return {fitLines(text, font, width, maxLines, 1).text.split(u'\n'), true};
+}
+
+qsizetype shownLength(const RemoteCardFront::AccessibilityLayout& layout)
+{
+    return layout.hintLines.size() + layout.helpLines.size();
+}
+
+void drawLines(QPainter& painter, const QRectF& box, const QString& lines, const QFont& font, const QColor& color)
+{
+    const qreal height = lineHeight(font);
+    painter.setFont(font);
+    painter.setPen(color);
+    qreal top = box.top();
+    for (const QString& line : lines.split(u'\n')) {
+        painter.drawText(QRectF(box.left(), top, box.width(), height), Qt::AlignLeft | Qt::AlignVCenter, line);
+        top += height;
+    }
 }
 
 QRectF centredSquare(const QPointF& centre, qreal side)
@@ -83,13 +169,76 @@ QRectF RemoteCardFront::contentRect() const
     return QRectF(rect()).adjusted(kPadding, kPadding, -kPadding, -kPadding);
 }
 
-qreal RemoteCardFront::accessibilityHeight(qreal width) const
+qreal RemoteCardFront::sectionHeight() const
 {
-    const qreal textWidth = width - 22;
-    qreal height = wrappedHeight(textFont(11, QFont::Medium), textWidth, m_model.permissionHint());
-    if (m_model.showsAccessibilityButton())
-        height += 4 + kButtonHeight + 4 + wrappedHeight(textFont(10.5, QFont::Normal), textWidth, helpSentence());
-    return height;
+    if (m_model.showsPairButton())
+        return 1.19 * m_model.pairButtonSize() + 10 + kLabelHeight;
+    return qreal(m_model.rows().size()) * (kRowHeight + kRowSpacing) + kPairAnotherHeight;
+}
+
+qreal RemoteCardFront::sectionWidth() const
+{
+    const QFontMetricsF label(pairLabelFont());
+    if (m_model.showsPairButton())
+        return std::max(1.19 * m_model.pairButtonSize(), label.horizontalAdvance(pairNewLabel()));
+    // The small "+" with its label and count, and a row with its state word whole.
+    const std::optional<QString> more = m_model.moreText();
+    const qreal pairAnother = kPairAnotherHeight + 10 + label.horizontalAdvance(pairAnotherLabel()) + (more ? 10 + moreWidth(more) : 0);
+    const QFontMetricsF state(stateFont());
+    const qreal stateWidth = std::max(state.horizontalAdvance(connectedLabel()), state.horizontalAdvance(notConnectedLabel()));
+    return std::max(pairAnother, kRowTextLeft + kStateTextIndent + stateWidth + 4 + kRemoveSize + 10);
+}
+
+RemoteCardFront::AccessibilityLayout RemoteCardFront::accessibilityIn(const QRectF& box) const
+{
+    AccessibilityLayout layout;
+    const qreal left = box.left() + kAccessibilityIndent;
+    const qreal width = box.width() - kAccessibilityIndent;
+    const qreal hintLine = lineHeight(hintFont());
+    const bool button = m_model.showsAccessibilityButton();
+    // The hint and the button come first; the help sentence takes the lines left below them.
+    const int hintLines = int((box.height() - (button ? kAccessibilitySpacing + kButtonHeight : 0)) / hintLine);
+    if (hintLines < 1 || box.height() < kLockHeight || !(width > 0))
+        return layout;
+    const WrappedText hint = wrappedText(m_model.permissionHint(), hintFont(), width, hintLines);
+    layout.hintLines = hint.lines.join(u'\n');
+    layout.hint = {left, box.top(), width, qreal(hint.lines.size()) * hintLine};
+    layout.shortened = hint.shortened;
+    qreal bottom = layout.hint.bottom();
+    if (button) {
+        layout.allowButton = {left, bottom + kAccessibilitySpacing,
+                              std::min<qreal>(m_allowButton->sizeHint().width(), width), kButtonHeight};
+        bottom = layout.allowButton.bottom();
+        const qreal helpLine = lineHeight(helpFont());
+        const int helpLines = int((box.bottom() - bottom - kAccessibilitySpacing) / helpLine);
+        const WrappedText help = wrappedText(helpSentence(), helpFont(), width, std::max(helpLines, 0));
+        layout.shortened = layout.shortened || help.shortened;
+        if (helpLines > 0) {
+            layout.helpLines = help.lines.join(u'\n');
+            layout.help = {left, bottom + kAccessibilitySpacing, width, qreal(help.lines.size()) * helpLine};
+            bottom = layout.help.bottom();
+        }
+    }
+    bottom = std::max(bottom, box.top() + kLockHeight);
+    layout.row = {box.left(), box.top(), box.width(), bottom - box.top()};
+    return layout;
+}
+
+void RemoteCardFront::placeSection(Layout& layout, const QRectF& column, qreal top) const
+{
+    layout.section = {column.left(), top, column.width(), sectionHeight()};
+    if (m_model.showsPairButton()) {
+        const qreal ring = 1.19 * m_model.pairButtonSize();
+        layout.pairButton = centredSquare({column.center().x(), top + ring / 2}, ring);
+        return;
+    }
+    qreal y = top;
+    for (qsizetype i = 0; i < m_model.rows().size(); ++i, y += kRowHeight + kRowSpacing) {
+        const QRectF row(column.left(), y, column.width(), kRowHeight);
+        layout.rows.append(row);
+        layout.removeButtons.append(centredSquare({row.right() - 10 - kRemoveSize / 2, row.center().y()}, kRemoveSize));
+    }
+    layout.pairAnother = {column.left(), y, kPairAnotherHeight, kPairAnotherHeight};
 }
 
 RemoteCardFront::Layout RemoteCardFront::layoutFor(const QRectF& content) const
@@ -105,54 +254,50 @@ RemoteCardFront::Layout RemoteCardFront::layoutFor(const QRectF& content) const
     for (std::size_t i = 0; i < lamps.size(); ++i, x += kDotSize + kDotSpacing)
         layout.lampDots.append({x, content.top() + (kTitleHeight - kDotSize) / 2, kDotSize, kDotSize});
 
-    const QList<PairedPhoneRow> rows = m_model.rows();
-    const qreal s = m_model.pairButtonSize();
-    const qreal stack = m_model.showsPairButton()
-                            ? 1.19 * s + 10 + kLabelHeight
-                            : qreal(rows.size()) * (kRowHeight + kRowSpacing) + kPairAnotherHeight;
-    const qreal accessHeight = m_model.showsAccessibilityRow() ? accessibilityHeight(content.width()) : 0;
-
-    // The section sits midway between the header and the Accessibility row (at the bottom). Where
-    // the card is too short for that, everything follows on from the header and the row is cut at
-    // the card's edge.
-    const qreal top = layout.header.bottom() + kSectionGap;
-    const qreal bottom = content.bottom() - (accessHeight > 0 ? accessHeight + kSectionGap : 0);
-    qreal y = (top + bottom - stack) / 2;
-    qreal accessTop = content.bottom() - accessHeight;
-    if (stack > bottom - top) {
-        y = layout.header.bottom() + kSectionSpacing;
-        accessTop = std::max(accessTop, y + stack + kSectionSpacing);
-    }
-    if (accessHeight > 0)
-        layout.accessibilityRow = {content.left(), accessTop, content.width(), accessHeight};
-
-    if (m_model.showsPairButton()) {
-        layout.pairButton = centredSquare({content.center().x(), y + 1.19 * s / 2}, 1.19 * s);
+    const qreal stack = sectionHeight();
+    const qreal below = layout.header.bottom() + kSectionSpacing;
+    if (!m_model.showsAccessibilityRow()) {
+        placeSection(layout, content, std::max(below, (layout.header.bottom() + kSectionGap + content.bottom() - stack) / 2));
         return layout;
     }
-    for (qsizetype i = 0; i < rows.size(); ++i, y += kRowHeight + kRowSpacing) {
-        const QRectF row(content.left(), y, content.width(), kRowHeight);
-        layout.rows.append(row);
-        layout.removeButtons.append(
-            centredSquare({row.right() - 10 - kRemoveSize / 2, row.center().y()}, kRemoveSize));
+
+    // Under the section, as designed: the row at the bottom, the section midway above it.
+    const qreal underRow = accessibilityIn({content.left(), 0, content.width(), kUnbounded}).row.height();
+    const qreal gap = content.bottom() - underRow - layout.header.bottom() - stack;
+    if (gap >= 2 * kSectionSpacing) {
+        placeSection(layout, content, layout.header.bottom() + gap / 2);
+        layout.accessibility = accessibilityIn({content.left(), content.bottom() - underRow, content.width(), kUnbounded});
+        return layout;
     }
-    layout.pairAnother = {content.left(), y, kPairAnotherHeight, kPairAnotherHeight};
-    return layout;
+    // Beside the section, each centred in the height the header leaves, where the button keeps
+    // its width there.
+    const qreal room = content.bottom() - below;
+    const qreal left = sectionWidth();
+    const QRectF side(content.left() + left + kColumnSpacing, below, content.width() - left - kColumnSpacing, room);
+    const bool buttonFitsBeside = !m_model.showsAccessibilityButton() ||
+                                  side.width() - kAccessibilityIndent >= m_allowButton->sizeHint().width();
+    const qreal sideRow = accessibilityIn({side.left(), 0, side.width(), kUnbounded}).row.height();
+    Layout beside = layout;
+    placeSection(beside, {content.left(), below, left, room}, below + std::max(0.0, room - stack) / 2);
+    if (buttonFitsBeside && sideRow > 0 && sideRow <= room) {
+        beside.accessibility = accessibilityIn({side.left(), below + (room - sideRow) / 2, side.width(), kUnbounded});
+        return beside;
+    }
+    // Too small for all of it: the row keeps the lines that fit, under or beside the section,
+    // whichever shows more of its texts.
+    beside.accessibility = accessibilityIn(side);
+    placeSection(layout, content, below);
+    const qreal top = layout.section.bottom() + kSectionSpacing;
+    layout.accessibility = accessibilityIn({content.left(), top, content.width(), content.bottom() - top});
+    return buttonFitsBeside && shownLength(beside.accessibility) > shownLength(layout.accessibility) ? beside : layout;
 }
 
 void RemoteCardFront::placeButton()
 {
-    const bool shown = m_model.showsAccessibilityRow() && m_model.showsAccessibilityButton();
-    m_allowButton->setVisible(shown);
-    if (!shown)
-        return;
-    const Layout layout = currentLayout();
-    const QRectF row = layout.accessibilityRow;
-    const qreal hintHeight = wrappedHeight(textFont(11, QFont::Medium), row.width() - 22, m_model.permissionHint());
-    const QSize hint = m_allowButton->sizeHint();
-    m_allowButton->setGeometry(QRectF(row.left() + 22, row.top() + hintHeight + 4,
-                                      std::min<qreal>(hint.width(), row.width() - 22), kButtonHeight)
-                                   .toRect());
+    const QRectF button = currentLayout().accessibility.allowButton;
+    m_allowButton->setVisible(!button.isEmpty());
+    if (!button.isEmpty())
+        m_allowButton->setGeometry(button.toRect());
 }
 
 void RemoteCardFront::resizeEvent(QResizeEvent* event)
@@ -174,10 +319,9 @@ void RemoteCardFront::paintEvent(QPaintEvent*)
         const QList<PairedPhoneRow> rows = m_model.rows();
         for (qsizetype i = 0; i < rows.size(); ++i)
             paintRow(painter, layout.rows[i], rows[i], layout.removeButtons[i]);
-        paintPairAnother(painter, layout.pairAnother);
+        paintPairAnother(painter, layout.pairAnother, layout.section.right());
     }
-    if (m_model.showsAccessibilityRow())
-        paintAccessibility(painter, layout.accessibilityRow);
+    paintAccessibility(painter, layout.accessibility);
 }
 
 void RemoteCardFront::paintHeader(QPainter& painter, const Layout& layout) const
@@ -262,7 +406,7 @@ void RemoteCardFront::paintPairButton(QPainter& painter, const QRectF& area) con
     painter.restore();
 
     drawFittedLine(painter, QRectF(area.left() - 40, area.bottom() + 10, area.width() + 80, kLabelHeight),
-                   localized(u"Pair a new iPhone"), textFont(12, QFont::DemiBold),
+                   pairNewLabel(), pairLabelFont(),
                    QBrush(VimoTheme::foregroundSecondary().resolved(scheme)), 1);
 }
 
@@ -281,7 +425,7 @@ void RemoteCardFront::paintRow(QPainter& painter, const QRectF& rect, const Pair
     painter.fillPath(tile, faded(tint.resolved(scheme), 0.18));
     drawSymbol(painter, icon, u"iphone", 15, QBrush(tint.resolved(scheme)));
 
-    const qreal textLeft = icon.right() + 10;
+    const qreal textLeft = rect.left() + kRowTextLeft;
     const qreal textRight = removeButton.left() - 4;
     drawFittedLine(painter, QRectF(textLeft, rect.center().y() - 17, textRight - textLeft, 18), displayLine(row.name),
                    textFont(13, QFont::DemiBold), QBrush(VimoTheme::foreground().resolved(scheme)), 1,
@@ -291,8 +435,8 @@ void RemoteCardFront::paintRow(QPainter& painter, const QRectF& rect, const Pair
     painter.setPen(Qt::NoPen);
     painter.setBrush(state);
     painter.drawEllipse(QRectF(textLeft, stateTop + 4, 6, 6));
-    drawFittedLine(painter, QRectF(textLeft + 11, stateTop, textRight - textLeft - 11, 14),
-                   row.connected ? localized(u"Connected") : localized(u"Not connected"), textFont(11, QFont::Medium),
+    drawFittedLine(painter, QRectF(textLeft + kStateTextIndent, stateTop, textRight - textLeft - kStateTextIndent, 14),
+                   row.connected ? connectedLabel() : notConnectedLabel(), stateFont(),
                    QBrush(state), 1, Qt::AlignLeft | Qt::AlignVCenter);
 
     painter.setBrush(faded(VimoTheme::foregroundStrong().resolved(scheme), 0.07));
@@ -302,7 +446,7 @@ void RemoteCardFront::paintRow(QPainter& painter, const QRectF& rect, const Pair
     card.paintOverlay(painter, rect, m_model.cardStyle(), scheme);
 }
 
-void RemoteCardFront::paintPairAnother(QPainter& painter, const QRectF& button) const
+void RemoteCardFront::paintPairAnother(QPainter& painter, const QRectF& button, qreal right) const
 {
     const ColorScheme scheme = m_appearance.colorScheme();
     const VimoTheme::StatusStyle accent = m_model.accent();
@@ -339,37 +483,27 @@ void RemoteCardFront::paintPairAnother(QPainter& painter, const QRectF& button) 
     painter.restore();
 
     const std::optional<QString> more = m_model.moreText();
-    const QFont moreFont = textFont(12, QFont::Bold);
-    const qreal moreWidth = more ? QFontMetricsF(moreFont).horizontalAdvance(*more) + 2 : 0;
-    const qreal right = contentRect().right();
-    drawFittedLine(painter, QRectF(button.right() + 10, button.top(), right - moreWidth - 10 - button.right() - 10, button.height()),
-                   localized(u"Pair another iPhone"), textFont(12, QFont::DemiBold),
-                   QBrush(VimoTheme::foregroundSecondary().resolved(scheme)), 1, Qt::AlignLeft | Qt::AlignVCenter);
+    const qreal countWidth = moreWidth(more);
+    const qreal labelRight = more ? right - countWidth - 10 : right;
+    drawFittedLine(painter, QRectF(button.right() + 10, button.top(), labelRight - button.right() - 10, button.height()),
+                   pairAnotherLabel(), pairLabelFont(), QBrush(VimoTheme::foregroundSecondary().resolved(scheme)), 1,
+                   Qt::AlignLeft | Qt::AlignVCenter);
     if (more) {
-        drawFittedLine(painter, QRectF(right - moreWidth, button.top(), moreWidth, button.height()), *more, moreFont,
+        drawFittedLine(painter, QRectF(right - countWidth, button.top(), countWidth, button.height()), *more, moreFont(),
                        QBrush(VimoTheme::foregroundTertiary().resolved(scheme)), 1, Qt::AlignRight | Qt::AlignVCenter);
     }
 }
 
-void RemoteCardFront::paintAccessibility(QPainter& painter, const QRectF& rect) const
+void RemoteCardFront::paintAccessibility(QPainter& painter, const AccessibilityLayout& layout) const
 {
-    const ColorScheme scheme = m_appearance.colorScheme();
-    drawSymbol(painter, QRectF(rect.left(), rect.top(), 14, 16), u"lock.shield", 14,
-               QBrush(VimoTheme::orange().resolved(scheme)));
-    const qreal left = rect.left() + 22;
-    const qreal width = rect.width() - 22;
-    painter.setPen(VimoTheme::foregroundSecondary().resolved(scheme));
-    const QFont hintFont = textFont(11, QFont::Medium);
-    painter.setFont(hintFont);
-    const qreal hintHeight = wrappedHeight(hintFont, width, m_model.permissionHint());
-    painter.drawText(QRectF(left, rect.top(), width, hintHeight), Qt::TextWordWrap, m_model.permissionHint());
-    if (!m_model.showsAccessibilityButton())
+    if (layout.row.isEmpty())
         return;
-    const QFont helpFont = textFont(10.5, QFont::Normal);
-    const qreal helpTop = rect.top() + hintHeight + 4 + kButtonHeight + 4;
-    painter.setPen(VimoTheme::foregroundTertiary().resolved(scheme));
-    painter.setFont(helpFont);
-    painter.drawText(QRectF(left, helpTop, width, rect.bottom() - helpTop), Qt::TextWordWrap, helpSentence());
+    const ColorScheme scheme = m_appearance.colorScheme();
+    drawSymbol(painter, QRectF(layout.row.left(), layout.row.top(), 14, kLockHeight), u"lock.shield", 14,
+               QBrush(VimoTheme::orange().resolved(scheme)));
+    drawLines(painter, layout.hint, layout.hintLines, hintFont(), VimoTheme::foregroundSecondary().resolved(scheme));
+    if (!layout.help.isEmpty())
+        drawLines(painter, layout.help, layout.helpLines, helpFont(), VimoTheme::foregroundTertiary().resolved(scheme));
 }
 
 std::optional<int> RemoteCardFront::rowAt(const QPointF& point) const
@@ -449,6 +583,12 @@ bool RemoteCardFront::event(QEvent* event)
             QToolTip::showText(help->globalPos(), localized(u"Remove"), this);
             return true;
         }
+    }
+    if (layout.accessibility.shortened && layout.accessibility.row.contains(help->pos())) {
+        const QString hint = m_model.permissionHint();
+        QToolTip::showText(help->globalPos(),
+                           m_model.showsAccessibilityButton() ? hint + u"\n\n" + helpSentence() : hint, this);
+        return true;
     }
     QToolTip::hideText();
     event->ignore();

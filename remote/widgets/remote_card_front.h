@@ -22,15 +22,31 @@ public:
 
     void setModel(const RemoteCardModel& model);
 
-    // Where things are, in this widget's coordinates; for drawing, clicks and tests.
+    // The Accessibility row: the hint, the prompt button and the help sentence under it, each
+    // wrapped to the lines that fit (the last one ending in an ellipsis when more was left out).
+    struct AccessibilityLayout {
+        QRectF row; // empty when the row is not shown
+        QRectF hint;
+        QString hintLines;
+        QRectF allowButton; // empty when not shown
+        QRectF help;        // empty when not shown or no line fits
+        QString helpLines;
+        bool shortened = false; // some text was left out: the row's tooltip holds all of it
+    };
+
+    // Where things are, in this widget's coordinates; for drawing, clicks and tests. Everything
+    // lies inside the padding; where the card is too short to hold the Accessibility row under
+    // the phones, the two sit side by side, and where even that does not fit the row's texts
+    // give up their last lines.
     struct Layout {
         QRectF header;
         QList<QRectF> lampDots;
+        QRectF section;     // the large "+" or the phone rows with the small "+"
         QRectF pairButton;  // the large "+", with its ring: the whole click area
         QList<QRectF> rows; // one per visible phone row
         QList<QRectF> removeButtons;
         QRectF pairAnother; // the small "+"
-        QRectF accessibilityRow;
+        AccessibilityLayout accessibility;
     };
     Layout layoutFor(const QRectF& content) const;
     Layout currentLayout() const { return layoutFor(contentRect()); }
@@ -59,14 +75,19 @@ private:
     QRectF contentRect() const;
     Target targetAt(const QPointF& point) const;
     std::optional<int> rowAt(const QPointF& point) const;
-    qreal accessibilityHeight(qreal width) const;
+    // The section's height, and the least width it needs beside the Accessibility row.
+    qreal sectionHeight() const;
+    qreal sectionWidth() const;
+    // The Accessibility row from box's top-left, in box's width, with no more than box's height.
+    AccessibilityLayout accessibilityIn(const QRectF& box) const;
+    void placeSection(Layout& layout, const QRectF& column, qreal top) const;
     void placeButton();
 
     void paintHeader(QPainter& painter, const Layout& layout) const;
     void paintPairButton(QPainter& painter, const QRectF& area) const;
     void paintRow(QPainter& painter, const QRectF& rect, const PairedPhoneRow& row, const QRectF& removeButton) const;
-    void paintPairAnother(QPainter& painter, const QRectF& rect) const;
-    void paintAccessibility(QPainter& painter, const QRectF& rect) const;
+    void paintPairAnother(QPainter& painter, const QRectF& button, qreal right) const;
+    void paintAccessibility(QPainter& painter, const AccessibilityLayout& layout) const;
 
     Appearance& m_appearance;
     RemoteCardModel m_model{RemoteCardInputs{}};

@@ -40,6 +40,20 @@ int lightness(const QImage& image, QPoint point)
     return image.pixelColor(point).lightness();
 }
 
+// Pixels the face itself (without the card under it) draws in its bottom padding.
+int inkBelowContent(RemoteCardFront& front)
+{
+    QImage drawn(front.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    front.render(&drawn, {}, {}, QWidget::DrawChildren);
+    int inked = 0;
+    for (int y = front.height() - 16 + 1; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            inked += drawn.pixelColor(x, y).alpha() > 0;
+    }
+    return inked;
+}
+
 std::unique_ptr<MacRemoteCard> shownCard(const MacRemoteCard::Sources& sources, int width = 420)
 {
     auto card = std::make_unique<MacRemoteCard>(sources);
@@ -166,14 +180,12 @@ TEST(RemoteCard, FrontShowsThePairButtonOrTheRows)
         EXPECT_EQ(layout.rows.size(), c.rows);
         EXPECT_EQ(!layout.pairButton.isEmpty(), c.pairButton);
         EXPECT_EQ(card.front().accessibilityButton()->isVisible(), c.allowButton);
-        // The rows lie on the card, the Accessibility row starts below them (and may be cut at the
-        // card's edge when the card is too short for all of it).
         const QRectF face = card.front().rect();
         for (const QRectF& row : layout.rows) {
             EXPECT_TRUE(face.contains(row));
-            EXPECT_TRUE(layout.accessibilityRow.isEmpty() || row.bottom() < layout.accessibilityRow.top());
+            EXPECT_FALSE(row.intersects(layout.accessibility.row));
         }
-        EXPECT_EQ(layout.accessibilityRow.isEmpty(), c.allowed);
+        EXPECT_EQ(layout.accessibility.row.isEmpty(), c.allowed);
         const QImage image = rig.grab();
         if (c.pairButton) {
             // The disc's lower part (below the plus) is the accent gradient.
@@ -184,6 +196,57 @@ TEST(RemoteCard, FrontShowsThePairButtonOrTheRows)
             // The phone tile on the row is tinted blue.
             const QColor tile = image.pixelColor(rig.onCard(QRectF(row.left() + 12, row.center().y() + 12, 2, 2)));
             EXPECT_GT(tile.blue(), tile.red());
+        }
+    }
+}
+
+// The front while Mac control is not allowed, in every state and at the widths the window gives
+// it (the narrowest window, its default and a wide one): everything is drawn inside the padding,
+// with nothing in the bottom padding, and only where even side by side the texts do not fit do
+// they give up lines, with an ellipsis and the whole texts in the tooltip.
+TEST(RemoteCard, AccessibilityRowStaysInsideTheCard)
+{
+    const struct {
+        int phones;
+        bool connected;
+        bool sandboxed;
+    } states[] = {{0, false, false}, {1, false, false}, {1, true, false}, {4, true, false}, {0, false, true}, {4, true, true}};
+    for (const auto& state : states) {
+        for (int width : {210, 410, 640}) {
+            SCOPED_TRACE(testing::Message() << state.phones << " phones, connected " << state.connected << ", sandboxed "
+                                            << state.sandboxed << ", width " << width);
+            CardRig rig;
+            rig.input.trusted = false;
+            rig.input.sandboxed = state.sandboxed;
+            rig.remote.setPairedDevices(phones(state.phones));
+            if (state.connected)
+                rig.remote.setConnectedDeviceIDs({"p1"});
+            RemoteCardFront& front = rig.make(width).front();
+            ASSERT_EQ(front.height(), RemoteCardModel::kCardHeight);
+            const RemoteCardFront::Layout layout = front.currentLayout();
+            const RemoteCardFront::AccessibilityLayout& access = layout.accessibility;
+            const QRectF content = QRectF(front.rect()).adjusted(16, 16, -16, -16);
+            QList<QRectF> parts = {layout.header, layout.section, access.row, access.hint};
+            parts << layout.rows << layout.removeButtons << layout.lampDots;
+            for (const QRectF& part : parts)
+                EXPECT_TRUE(content.contains(part)) << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+            EXPECT_FALSE(access.row.intersects(layout.section));
+            EXPECT_FALSE(access.hint.isEmpty());
+            const QPushButton* allow = front.accessibilityButton();
+            EXPECT_EQ(allow->isVisibleTo(&front), !access.allowButton.isEmpty());
+            if (!state.sandboxed && width > 300) {
+                EXPECT_TRUE(allow->isVisibleTo(&front));
+                EXPECT_TRUE(content.contains(allow->geometry()));
+            }
+            // Lines given up end in an ellipsis.
+            if (access.shortened && !access.help.isEmpty()) {
+                EXPECT_TRUE(access.helpLines.endsWith(u'\u2026'));
+            }
+            // Nothing is shortened where the card has room for it side by side.
+            if (width >= 640 || (width >= 410 && (state.phones == 0 || state.sandboxed))) {
+                EXPECT_FALSE(access.shortened);
+            }
+            EXPECT_EQ(inkBelowContent(front), 0);
         }
     }
 }
@@ -205,6 +268,34 @@ TEST(RemoteCard, PairButtonInEachCardStyle)
         else
             EXPECT_GT(fill.saturation(), 120) << qPrintable(fill.name());
     }
+}
+
+// A palette or card style chosen in the settings shows on the card at once, not at its next refresh.
+TEST(RemoteCard, LookSettingsTakeEffectAtOnce)
+{
+    const auto hueDistance = [](const QColor& a, const QColor& b) {
+        const int d = std::abs(a.hue() - b.hue()) % 360;
+        return std::min(d, 360 - d);
+    };
+    CardRig rig;
+    MacRemoteCard& card = rig.make();
+    const QRectF ring = card.front().currentLayout().pairButton;
+    const QPoint inside = rig.onCard(QRectF(ring.center() + QPointF(ring.width() * 0.28, ring.width() * 0.1), QSizeF(1, 1)));
+    for (VimoPalette palette : {VimoPalette::ocean, VimoPalette::neon}) {
+        SCOPED_TRACE(toString(palette).toStdString());
+        rig.domains.standard().setValue(QString::fromLatin1(kPaletteKey), toString(palette));
+        EXPECT_EQ(card.model().inputs().palette, palette);
+        const QColor disc = rig.grab().pixelColor(inside);
+        // The disc's gradient runs through the palette's accent.
+        const VimoTheme::StatusStyle accent = VimoTheme::accent(palette);
+        int nearest = 180;
+        for (const DynamicColor& stop : {accent.base, accent.mid, accent.bright})
+            nearest = std::min(nearest, hueDistance(disc, stop.resolved(ColorScheme::dark)));
+        EXPECT_LT(nearest, 30) << qPrintable(disc.name());
+    }
+    rig.domains.standard().setValue(QString::fromLatin1(kCardStyleKey), QStringLiteral("outline"));
+    EXPECT_EQ(card.model().cardStyle(), CardStyle::outline);
+    EXPECT_LT(rig.grab().pixelColor(inside).saturation(), 120);
 }
 
 TEST(RemoteCard, PlusIsDisabledAndFadedWhileNotListening)
@@ -394,18 +485,82 @@ TEST(RemoteCard, OutsideTextAndExtremesDrawWithoutHarm)
     MacRemoteCard& card = rig.make(300);
     EXPECT_EQ(card.model().connectedName(), many[1].name);
     EXPECT_EQ(card.model().moreText(), "+998");
-    const QImage image = rig.grab();
-    EXPECT_FALSE(image.isNull());
 
-    // A code of 0 or 9 characters, and an expiry that is no number.
-    for (const QString& code : {QString(), QStringLiteral("ABCDEFGHJ")}) {
+    // A code of 0 or 9 characters, or too long for any QR code, and an expiry that is no number:
+    // code, countdown and Cancel, and no image where none could be made.
+    for (const QString& code : {QString(), QStringLiteral("ABCDEFGHJ"), QString(2400, u'A')}) {
         rig.remote.setPairing(code, std::nan(""));
         rig.timers.advance(3);
         EXPECT_EQ(card.back().codeLabel()->text(), code);
+        EXPECT_EQ(card.back().qrRect().isEmpty(), code.size() > 2000);
+        EXPECT_TRUE(card.back().cancelButton()->isVisible());
         EXPECT_EQ(card.model().countdownText(rig.clock.now()), "Enter on iPhone · 0s");
         EXPECT_FALSE(rig.grab().isNull());
         rig.remote.setPairing(std::nullopt, std::nullopt);
         rig.timers.advance(3);
+    }
+}
+
+TEST(RemoteCard, QuickStartsAndCancelsTurnFromWhereTheCardIs)
+{
+    CardRig rig;
+    MacRemoteCard& card = rig.make();
+    double previous = 0;
+    double largestStep = 0;
+    for (int turn = 1; turn <= 11; ++turn) {
+        if (turn % 2 == 1)
+            rig.remote.setPairing("ABCD2345", rig.clock.now() + 120);
+        else
+            rig.remote.setPairing(std::nullopt, std::nullopt);
+        EXPECT_DOUBLE_EQ(card.flipCard().angle(), previous) << "turn " << turn;
+        for (int frame = 0; frame < 3 + turn % 4; ++frame) {
+            rig.timers.advance(1.0 / 60);
+            largestStep = std::max(largestStep, std::abs(card.flipCard().angle() - previous));
+            previous = card.flipCard().angle();
+        }
+    }
+    EXPECT_LT(largestStep, 20);
+    // The last word was a start: the card comes to rest on its back with only the countdown left.
+    rig.timers.advance(3);
+    EXPECT_DOUBLE_EQ(card.flipCard().angle(), 180);
+    EXPECT_TRUE(card.back().isVisible());
+    EXPECT_FALSE(card.front().isVisible());
+    EXPECT_EQ(rig.timers.pendingCount(), 1);
+}
+
+TEST(RemoteCard, PairAnotherButtonInEachCardStyleAndItsDisabledLook)
+{
+    const struct {
+        const char* style;
+        bool filled;        // inside the shape, off the plus sign
+        bool squareCorner;  // a rounded square reaches further into the corner than a circle
+        bool gradientPlus;  // the plus sign in the accent gradient instead of white
+    } cases[] = {{"glass", true, false, false}, {"soft", true, true, false}, {"outline", false, false, true}};
+    const auto colourful = [](const QColor& colour) { return colour.saturation() > 120; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        int colourfulPixels[2] = {};
+        for (bool listening : {true, false}) {
+            CardRig rig;
+            rig.remote.setListening(listening);
+            rig.remote.setPairedDevices(phones(1));
+            rig.domains.standard().setValue(QString::fromLatin1(kCardStyleKey), QString::fromLatin1(c.style));
+            MacRemoteCard& card = rig.make();
+            const QRect button = card.front().currentLayout().pairAnother.toRect();
+            const QPoint origin = card.front().mapTo(&card, button.topLeft());
+            const QImage image = rig.grab();
+            for (int y = 0; y < button.height(); ++y) {
+                for (int x = 0; x < button.width(); ++x)
+                    colourfulPixels[listening] += colourful(image.pixelColor(origin + QPoint(x, y)));
+            }
+            if (!listening)
+                continue;
+            EXPECT_EQ(colourful(image.pixelColor(origin + QPoint(7, 22))), c.filled);
+            EXPECT_EQ(colourful(image.pixelColor(origin + QPoint(3, 3))), c.squareCorner);
+            EXPECT_EQ(colourful(image.pixelColor(origin + QPoint(15, 15))), c.gradientPlus);
+        }
+        // Not listening: faded, without its glow.
+        EXPECT_LT(colourfulPixels[false], colourfulPixels[true]);
     }
 }
 
@@ -518,6 +673,35 @@ TEST(FlipCard, ProjectionKeepsTheCentreLineAndNarrowsTheFace)
     const double leftHeight = turned.map(QPointF(0, 248)).y() - turned.map(QPointF(0, 0)).y();
     const double rightHeight = turned.map(QPointF(400, 248)).y() - turned.map(QPointF(400, 0)).y();
     EXPECT_NE(leftHeight > 248, rightHeight > 248);
+}
+
+TEST(FlipCard, TurningFaceShrinksOnlyAsFarAsItsBoxNeeds)
+{
+    const QSizeF size(460, 296);
+    const QMarginsF shadowRoom(20, 20, 20, 28);
+    const QRectF box(QPointF(0, 0), size);
+    const QRectF card = box.marginsRemoved(shadowRoom);
+    EXPECT_TRUE(FlipCard::fittedFaceTransform(size, 0, shadowRoom).isIdentity());
+    double smallest = 1;
+    for (double degrees = -90; degrees <= 90; degrees += 7.5) {
+        SCOPED_TRACE(degrees);
+        const QTransform fitted = FlipCard::fittedFaceTransform(size, degrees, shadowRoom);
+        const QRectF shown = fitted.mapRect(card);
+        // Edge-on at 90° the card is a line, which QRectF::contains would not count.
+        EXPECT_GE(shown.left(), -1e-6);
+        EXPECT_GE(shown.top(), -1e-6);
+        EXPECT_LE(shown.right(), size.width() + 1e-6);
+        EXPECT_LE(shown.bottom(), size.height() + 1e-6);
+        EXPECT_EQ(fitted.map(box.center()), box.center());
+        // Still a perspective: one edge of the card stays taller than the other.
+        if (std::abs(degrees) > 1) {
+            const double left = fitted.map(card.bottomLeft()).y() - fitted.map(card.topLeft()).y();
+            const double right = fitted.map(card.bottomRight()).y() - fitted.map(card.topRight()).y();
+            EXPECT_GT(std::abs(left - right), 1);
+        }
+        smallest = std::min(smallest, shown.height() / FlipCard::faceTransform(size, degrees).mapRect(card).height());
+    }
+    EXPECT_GT(smallest, 0.85) << "a mild shrink, never a jump to a small card";
 }
 
 } // namespace
