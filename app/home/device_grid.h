@@ -23,7 +23,8 @@ class VimoJiggle;
 class DeviceCell final : public QAbstractButton {
     Q_OBJECT
 public:
-    DeviceCell(MacHomeViewModel& model, QWidget* parent = nullptr);
+    // parent is the grid, which also holds the cell's picture.
+    DeviceCell(MacHomeViewModel& model, QWidget* parent);
 
     // True while a card's drag runs its own event loop.
     static bool isDragRunning();

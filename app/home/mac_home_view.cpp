@@ -1,6 +1,7 @@
 #include "app/home/mac_home_view.h"
 
 #include "app/home/home_painting.h"
+#include "app/home/home_scroll_area.h"
 #include "app/home/launch_at_login_switch.h"
 #include "app/home/painted_button.h"
 #include "app/home/screen_host.h"
@@ -17,8 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -91,9 +90,8 @@ protected:
     void resizeEvent(QResizeEvent*) override { updateMask(); }
     void paintEvent(QPaintEvent*) override
     {
+        // The mask shapes it: a softened edge would show the black of an uncomposited screen.
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setClipPath(outline());
         paintWindowGradient(painter, QRectF(rect()), scheme);
     }
     void hideEvent(QHideEvent*) override
@@ -124,8 +122,13 @@ MacHomeView::MacHomeView(Services services, Neighbours neighbours, QWidget* pare
         });
     // A dragged card's neighbours make way on the reorder spring.
     m_model->setReorderAnimation([this](const ReorderSpring& spring, const std::function<void()>& change) {
+        UserDefaults& standard = m_services.domains.standard();
+        const auto savedOrder = standard.value(QString::fromLatin1(kSavedDeviceOrderKey));
         m_nextMotion = Motion::spring(spring);
         change();
+        // A move that saved nothing moved nothing: the next redraw (a store update) must not glide.
+        if (standard.value(QString::fromLatin1(kSavedDeviceOrderKey)) == savedOrder)
+            m_nextMotion.reset();
     });
     m_launchSwitch = std::make_unique<LaunchAtLoginSwitch>(m_services.loginItem);
     m_host = new ScreenHost(this);
@@ -177,13 +180,7 @@ void MacHomeView::scheduleRefresh()
 
 QWidget* MacHomeView::makeHomeScreen()
 {
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* scroll = new HomeScrollArea;
     auto* content = new HomeContent(*m_model, *m_launchSwitch);
     content->setAttribute(Qt::WA_TranslucentBackground);
     if (m_neighbours.makeRemoteCard)

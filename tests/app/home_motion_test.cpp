@@ -81,6 +81,17 @@ protected:
         return view;
     }
 
+    // The flight the last redraw started, which must be one of 0.2 s, held at its middle.
+    static GeometryTransition& holdHalfway(HomeContent& home)
+    {
+        GeometryTransition& transition = home.transition();
+        EXPECT_EQ(transition.state(), QAbstractAnimation::Running);
+        EXPECT_EQ(transition.duration(), 200);
+        transition.pause();
+        transition.setCurrentTime(100);
+        return transition;
+    }
+
     void setLayout(const char* layout)
     {
         domains.standard().setValue(QString::fromLatin1(kHomeLayoutKey), QString::fromLatin1(layout));
@@ -96,11 +107,7 @@ TEST_F(HomeMotionTest, ANewDensityRegroupsTheCardsInAFifthOfASecondAndLandsOnThe
 
     setLayout("mini");
     view->refresh();
-    GeometryTransition& transition = home.transition();
-    ASSERT_EQ(transition.state(), QAbstractAnimation::Running);
-    EXPECT_EQ(transition.duration(), 200);
-    transition.pause();
-    transition.setCurrentTime(100);
+    GeometryTransition& transition = holdHalfway(home);
     const Rects mid = cardRects(home);
     const QRect switchMid = placeIn(home.launchAtLoginSwitch(), home);
 
@@ -149,10 +156,7 @@ TEST_F(HomeMotionTest, TheOtherAccessoriesOpenAndCloseByTheirHeight)
 
     QTest::mouseClick(&home.otherAccessoriesHeader(), Qt::LeftButton);
     view->refresh();
-    GeometryTransition& transition = home.transition();
-    ASSERT_EQ(transition.state(), QAbstractAnimation::Running);
-    transition.pause();
-    transition.setCurrentTime(100);
+    GeometryTransition& transition = holdHalfway(home);
     const int midHeight = home.otherGrid().height();
     const QRect switchMid = placeIn(home.launchAtLoginSwitch(), home);
 
@@ -188,11 +192,7 @@ TEST_F(HomeMotionTest, ReorderModeResizesThePillInAFifthOfASecond)
 
     view->model().beginReorder();
     view->refresh();
-    GeometryTransition& transition = home.transition();
-    ASSERT_EQ(transition.state(), QAbstractAnimation::Running);
-    EXPECT_EQ(transition.duration(), 200);
-    transition.pause();
-    transition.setCurrentTime(100);
+    GeometryTransition& transition = holdHalfway(home);
     const QRect mid = placeIn(home.viewPill(), home);
     transition.setCurrentTime(200);
     const QRect donePill = placeIn(home.viewPill(), home);
@@ -252,6 +252,16 @@ TEST_F(HomeMotionTest, SyncResultsSettingsAndRemovalsRedrawAtOnce)
     view->refresh();
     EXPECT_NE(home.transition().state(), QAbstractAnimation::Running);
     QTest::mouseClick(home.mainGrid().cells()[0], Qt::RightButton);
+    EXPECT_NE(home.transition().state(), QAbstractAnimation::Running);
+
+    // A card dragged over a card of the other list moves nothing, so the next update does not glide.
+    view->model().beginReorder();
+    view->refresh();
+    home.transition().stop();
+    view->model().startDrag(data.mainDevices[0]);
+    view->model().dragEnteredCard(data.otherDevices[0], data.otherDevices);
+    data.mainDevices[0].batteryLevel = 1;
+    view->refresh();
     EXPECT_NE(home.transition().state(), QAbstractAnimation::Running);
 }
 

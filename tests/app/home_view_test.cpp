@@ -1,5 +1,6 @@
 #include "app/home/mac_home_window.h"
 #include "app/home/home_painting.h"
+#include "app/home/home_scroll_area.h"
 #include "app/home/painted_button.h"
 #include "app/home/screen_host.h"
 #include "model/device_order.h"
@@ -11,6 +12,8 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -671,6 +674,36 @@ TEST_F(HomeViewTest, MarkupAndTenThousandCharacterTextsAreShownPlainAndCut)
     const QRect button = placeIn(home.syncButton(), *view);
     EXPECT_TRUE(showsColor(image, QRect(button.left() - 250, button.top(), 240, button.height()),
                            VimoTheme::chargingGreen().dark));
+}
+
+} // namespace
+} // namespace vimo
+
+namespace vimo {
+namespace {
+
+TEST_F(HomeViewTest, TheScrollBarLiesOverThePaddingAndTakesNoWidth)
+{
+    auto tall = makeView(QSize(720, 1400));
+    auto low = makeView(QSize(720, 560));
+    auto* area = qobject_cast<HomeScrollArea*>(low->currentScreen());
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(qobject_cast<HomeScrollArea*>(tall->currentScreen())->indicator().isVisible());
+    ASSERT_TRUE(area->indicator().isVisible());
+    EXPECT_EQ(low->homeContent()->mainGrid().width(), tall->homeContent()->mainGrid().width())
+        << "the cards regroup when the content outgrows the window";
+    const QRect bar = placeIn(area->indicator(), *low);
+    EXPECT_GE(bar.left(), placeIn(*low->homeContent()->mainGrid().cells()[2], *low).right())
+        << "the bar covers a card";
+
+    // The wheel scrolls as ever, and the bar follows; driving the bar scrolls the content.
+    QWheelEvent wheel(QPointF(100, 100), area->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(area->viewport(), &wheel);
+    EXPECT_GT(area->indicator().value(), 0);
+    area->indicator().setValue(area->indicator().maximum());
+    EXPECT_LT(low->homeContent()->mapTo(low.get(), QPoint()).y(), 0);
+    EXPECT_EQ(area->verticalScrollBar()->value(), area->indicator().value());
 }
 
 } // namespace
