@@ -140,9 +140,10 @@ void MacDiagnosticsView::buildHeader(QVBoxLayout& page, std::function<void()> on
             onClose();
     };
     connect(back, &QAbstractButton::clicked, this, close);
-    // One shortcut only: two equal ones would both stay silent.
+    // One shortcut only: two equal ones would both stay silent. Window-wide: in the home window
+    // nothing holds the keyboard focus.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, close);
     row->addWidget(back);
     row->addWidget(plainLabel(localized(u"Diagnostics"), textFont(24, QFont::Bold)));

@@ -92,7 +92,7 @@ protected:
     QImage shot;
 };
 
-TEST_F(ApplicationOnX, ShowsTheHomeWindowOpensDetailsStaysAliveWhenClosedComesBackAndQuitsWithControlQ)
+TEST_F(ApplicationOnX, ShowsHomeOpensDetailsAndSettingsStaysAliveWhenClosedComesBackAndQuitsWithControlQ)
 {
     launch(application);
     ASSERT_TRUE(application.waitForStarted(kPatience)) << application.errorString().toStdString();
@@ -114,6 +114,12 @@ TEST_F(ApplicationOnX, ShowsTheHomeWindowOpensDetailsStaysAliveWhenClosedComesBa
     x.pressKey(XK_Escape);
     ASSERT_TRUE(waitForScreen(QStringLiteral("3_home_again"), [](const auto& probes) { return probes.home(); }));
 
+    // The same for the settings page, opened from the header.
+    x.click(window, test::HomeWindowProbes(shot).settingsButton());
+    ASSERT_TRUE(waitForScreen(QStringLiteral("4_settings"), [](const auto& probes) { return probes.settingsPage(); }));
+    x.pressKey(XK_Escape);
+    ASSERT_TRUE(waitForScreen(QStringLiteral("5_home_again"), [](const auto& probes) { return probes.home(); }));
+
     // Closing the window (as a window manager asks) leaves the application running, waiting.
     x.requestClose(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !x.isViewable(window); }, kPatience)) << "the window did not close";
@@ -127,7 +133,7 @@ TEST_F(ApplicationOnX, ShowsTheHomeWindowOpensDetailsStaysAliveWhenClosedComesBa
     ASSERT_TRUE(second.waitForFinished(kPatience));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
-    ASSERT_TRUE(waitForScreen(QStringLiteral("4_reopened"), [](const auto& probes) { return probes.home(); }));
+    ASSERT_TRUE(waitForScreen(QStringLiteral("6_reopened"), [](const auto& probes) { return probes.home(); }));
     EXPECT_EQ(application.state(), QProcess::Running);
 
     // Ctrl+Q, typed into the window with the pointer on it, quits with 0.

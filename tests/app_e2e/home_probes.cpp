@@ -236,13 +236,13 @@ std::optional<QPoint> HomeWindowProbes::firstTileTarget() const
     return centre.toPoint();
 }
 
-AssertionResult HomeWindowProbes::phoneDetails() const
+int HomeWindowProbes::largePhoneRingPixels() const
 {
-    const QColor phone = deviceAccent(DeviceType::iPhone);
-    const int middle = m_shot.width() / 2;
-    const int ringPixels = countHue(m_shot, QRect(middle - 130, kPadding, 260, 360), phone);
-    if (ringPixels < 4000)
-        return AssertionFailure() << "the details screen shows " << ringPixels << " pixels of the phone's large ring";
+    return countHue(m_shot, QRect(m_shot.width() / 2 - 130, kPadding, 260, 360), deviceAccent(DeviceType::iPhone));
+}
+
+AssertionResult HomeWindowProbes::homeContentGone() const
+{
     const int left = countHue(m_shot, QRect(kPadding, kPadding, kThisComputerCardSide, 2 * kThisComputerCardSide),
                               computerRing());
     if (left > 200)
@@ -250,9 +250,31 @@ AssertionResult HomeWindowProbes::phoneDetails() const
     return AssertionSuccess();
 }
 
+AssertionResult HomeWindowProbes::phoneDetails() const
+{
+    const int ringPixels = largePhoneRingPixels();
+    if (ringPixels < 4000)
+        return AssertionFailure() << "the details screen shows " << ringPixels << " pixels of the phone's large ring";
+    return homeContentGone();
+}
+
+AssertionResult HomeWindowProbes::settingsPage() const
+{
+    const int ringPixels = largePhoneRingPixels();
+    if (ringPixels > 1000)
+        return AssertionFailure() << "a device's details are shown: " << ringPixels << " pixels of the phone's ring";
+    return homeContentGone();
+}
+
+QPoint HomeWindowProbes::settingsButton() const
+{
+    // The last of the header's round buttons, 32 wide, at the trailing edge of a 36-high header.
+    return {m_shot.width() - kPadding - 16, kPadding + 18};
+}
+
 AssertionResult HomeWindowProbes::home() const
 {
-    for (const AssertionResult& probe : {background(), thisComputersCard(), remoteCard(), firstTile()}) {
+    for (const AssertionResult& probe : {thisComputersCard(), remoteCard(), firstTile(), background()}) {
         if (!probe)
             return probe;
     }

@@ -32,12 +32,18 @@ public:
     // The demo phone's details screen: its large battery ring across the middle, and none of the
     // home content (this computer's card) left.
     ::testing::AssertionResult phoneDetails() const;
+    // The settings page: neither the home content nor a device's details.
+    ::testing::AssertionResult settingsPage() const;
+    // Where a click opens the settings page: the header's "Settings" button.
+    QPoint settingsButton() const;
 
-    // The home screen: background, both cards of the top row and the first tile.
+    // The home screen: both cards of the top row, the first tile and the background.
     ::testing::AssertionResult home() const;
 
 private:
     std::optional<int> topRowTop() const;
+    int largePhoneRingPixels() const;
+    ::testing::AssertionResult homeContentGone() const;
     std::optional<QRect> firstTileArea() const;
 
     QImage m_shot;

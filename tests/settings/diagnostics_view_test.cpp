@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -44,12 +45,12 @@ struct PageRig {
 
     PageRig() { remote.setListening(true); }
 
-    MacDiagnosticsView& open(int width = 640)
+    MacDiagnosticsView& open(int width = 640, QWidget* window = nullptr)
     {
         page = std::make_unique<MacDiagnosticsView>(
             MacDiagnosticsView::Sources{store, remote, domains, appearance, timers, clock, host, pasteboard, webPages,
                                         {http, languages, "https://vimolink.example/", "1.4", "20", {}}},
-            [this] { ++closes; }, [this] { ++reorders; });
+            [this] { ++closes; }, [this] { ++reorders; }, window);
         page->resize(width, 900);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
@@ -92,6 +93,22 @@ TEST(DiagnosticsView, EscapeAndBackButtonCloseOnce)
     EXPECT_EQ(rig.closes, 1);
     QTest::mouseClick(&page.backButton(), Qt::LeftButton);
     EXPECT_EQ(rig.closes, 2);
+}
+
+// The home window shows the page in a window that is already active and where nothing holds the
+// keyboard: Escape closes it all the same.
+TEST(DiagnosticsView, EscapeClosesThePageInAWindowWhereNothingHasTheFocus)
+{
+    QWidget window;
+    window.resize(640, 900);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    PageRig rig;
+    rig.open(640, &window);
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(rig.closes, 1);
 }
 
 TEST(DiagnosticsView, UpdateButtonFollowsTheCheck)
