@@ -84,12 +84,6 @@ protected:
         return AssertionSuccess();
     }
 
-    // The kernel's word for the application: 'S' while it waits in its event loop.
-    char applicationState() const
-    {
-        return test::processStat(application.processId()).value_or(test::ProcessStat{}).state;
-    }
-
     test::PrivateDesktop desktop;
     test::XDisplayClient x{desktop.displayName()};
     QTemporaryDir home;
@@ -123,7 +117,7 @@ TEST_F(ApplicationOnX, ShowsTheHomeWindowOpensDetailsStaysAliveWhenClosedComesBa
     // Closing the window (as a window manager asks) leaves the application running, waiting.
     x.requestClose(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !x.isViewable(window); }, kPatience)) << "the window did not close";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return applicationState() == 'S'; }, kPatience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::processState(application.processId()) == 'S'; }, kPatience));
     EXPECT_EQ(application.state(), QProcess::Running);
 
     // A second launch hands over to the first, which shows its window again, and ends with 0.

@@ -25,4 +25,9 @@ std::optional<ProcessStat> processStat(qint64 pid)
     return ProcessStat{fields.at(0).at(0), double(ticks) / double(::sysconf(_SC_CLK_TCK))};
 }
 
+char processState(qint64 pid)
+{
+    return processStat(pid).value_or(ProcessStat{}).state;
+}
+
 } // namespace vimo::test
