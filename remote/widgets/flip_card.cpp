@@ -116,7 +116,7 @@ QTransform FlipCard::fittedFaceTransform(const QSizeF& size, double degrees, con
     const QRectF shown = turned.mapRect(box.marginsRemoved(shadowRoom));
     const QPointF centre = box.center();
     // How far each side of the box is from the centre, against how far the turned face reaches.
-    const auto room = [](double box, double reach) { return reach > box && reach > 0 ? box / reach : 1.0; };
+    const auto room = [](double space, double reach) { return reach > space && reach > 0 ? space / reach : 1.0; };
     const double fit = std::min({room(centre.y() - box.top(), centre.y() - shown.top()),
                                  room(box.bottom() - centre.y(), shown.bottom() - centre.y()),
                                  room(centre.x() - box.left(), centre.x() - shown.left()),

@@ -61,7 +61,8 @@ protected:
 
     // Waits until the application's window is shown, painted and still (two captures alike), and
     // the probe passes on it; saves that screenshot (or the last one seen) as step.
-    AssertionResult waitForScreen(const QString& step, const std::function<AssertionResult(const test::HomeWindowProbes&)>& probe)
+    using Probe = std::function<AssertionResult(const test::HomeWindowProbes&)>;
+    AssertionResult waitForScreen(const QString& step, const Probe& probe)
     {
         AssertionResult last = AssertionFailure() << "the window never showed";
         QImage previous;
@@ -81,12 +82,6 @@ protected:
         if (!shown)
             return last << " (see " << screenshotPath(step).toStdString() << ")";
         return AssertionSuccess();
-    }
-
-    // The kernel's word for the application: 'S' while it waits in its event loop.
-    char applicationState() const
-    {
-        return test::processStat(application.processId()).value_or(test::ProcessStat{}).state;
     }
 
     test::PrivateDesktop desktop;
@@ -114,14 +109,15 @@ TEST_F(ApplicationOnX, ShowsTheHomeWindowOpensDetailsStaysAliveWhenClosedComesBa
         const AssertionResult background = probes.background();
         return background ? probes.phoneDetails() : background;
     }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return x.focusedWindow() == window; }, kPatience)) << "the window has no keyboard focus";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.focusedWindow() == window; }, kPatience))
+        << "the window has no keyboard focus";
     x.pressKey(XK_Escape);
     ASSERT_TRUE(waitForScreen(QStringLiteral("3_home_again"), [](const auto& probes) { return probes.home(); }));
 
     // Closing the window (as a window manager asks) leaves the application running, waiting.
     x.requestClose(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !x.isViewable(window); }, kPatience)) << "the window did not close";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return applicationState() == 'S'; }, kPatience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::processState(application.processId()) == 'S'; }, kPatience));
     EXPECT_EQ(application.state(), QProcess::Running);
 
     // A second launch hands over to the first, which shows its window again, and ends with 0.

@@ -31,11 +31,6 @@ bool near(QColor found, QColor wanted, int tolerance)
            && std::abs(found.blue() - wanted.blue()) <= tolerance;
 }
 
-QString describe(QColor color)
-{
-    return color.name();
-}
-
 DeviceSnapshot demoDevice(DeviceType type)
 {
     for (const DeviceSnapshot& device : demoDevices(QStringLiteral("this-computer"), 0)) {
@@ -48,6 +43,13 @@ DeviceSnapshot demoDevice(DeviceType type)
 QColor deviceAccent(DeviceType type)
 {
     return VimoTheme::deviceStyle(demoDevice(type), kPalette, std::nullopt).base.resolved(kScheme);
+}
+
+// The demo computer is full: its ring is drawn in the charging look.
+QColor computerRing()
+{
+    const DeviceSnapshot computer = demoDevice(DeviceType::mac);
+    return VimoTheme::statusStyle(computer, kPalette, computer.updatedAt, std::nullopt).base.resolved(kScheme);
 }
 
 // A strong colour of the same hue as the style's base: the pixels of a battery ring drawn in the
@@ -107,8 +109,9 @@ AssertionResult edgeAcross(const QImage& shot, int y, int left, int right, QColo
 {
     for (int x : {left + 30, (left + right) / 2, right - 30}) {
         if (!near(shot.pixelColor(x, y), wanted, 12))
-            return AssertionFailure() << what << ": at (" << x << ", " << y << ") " << describe(shot.pixelColor(x, y)).toStdString()
-                                      << ", not its accent edge " << describe(wanted).toStdString();
+            return AssertionFailure() << what << ": at (" << x << ", " << y << ") "
+                                      << shot.pixelColor(x, y).name().toStdString() << ", not its accent edge "
+                                      << wanted.name().toStdString();
     }
     return AssertionSuccess();
 }
@@ -137,8 +140,8 @@ AssertionResult HomeWindowProbes::background() const
         const QColor wanted = m_background.pixelColor(place);
         if (!near(found, wanted, 6))
             return AssertionFailure() << "background at (" << place.x() << ", " << place.y() << ") is "
-                                      << describe(found).toStdString() << ", the window gradient there "
-                                      << describe(wanted).toStdString();
+                                      << found.name().toStdString() << ", the window gradient there "
+                                      << wanted.name().toStdString();
         if (!seen.contains(found.rgb()))
             seen.append(found.rgb());
     }
@@ -164,10 +167,8 @@ AssertionResult HomeWindowProbes::thisComputersCard() const
                                             deviceAccent(DeviceType::mac), "this computer's card");
     if (!edge)
         return edge;
-    // The demo computer is full: its whole ring is in the charging look.
-    const DeviceSnapshot computer = demoDevice(DeviceType::mac);
-    const QColor ring = VimoTheme::statusStyle(computer, kPalette, computer.updatedAt, std::nullopt).base.resolved(kScheme);
-    const int ringPixels = countHue(m_shot, QRect(kPadding, *top, kThisComputerCardSide, kThisComputerCardSide), ring);
+    const QRect card(kPadding, *top, kThisComputerCardSide, kThisComputerCardSide);
+    const int ringPixels = countHue(m_shot, card, computerRing());
     if (ringPixels < 1500)
         return AssertionFailure() << "this computer's card shows " << ringPixels << " pixels of its full ring";
     return AssertionSuccess();
@@ -180,8 +181,9 @@ AssertionResult HomeWindowProbes::remoteCard() const
         return AssertionFailure() << "no top row";
     const int left = kPadding + kThisComputerCardSide + kTopRowSpacing;
     const int right = m_shot.width() - kPadding;
-    const AssertionResult edge = edgeAcross(m_shot, *top + 1, left, right, VimoTheme::accent(kPalette).base.resolved(kScheme),
-                                            "the remote-control card, level with this computer's");
+    const QColor accent = VimoTheme::accent(kPalette).base.resolved(kScheme);
+    const AssertionResult edge
+        = edgeAcross(m_shot, *top + 1, left, right, accent, "the remote-control card, level with this computer's");
     if (!edge)
         return edge;
     const int title = countDark(m_shot, QRect(left, *top, (right - left) / 2, 60));
@@ -190,32 +192,34 @@ AssertionResult HomeWindowProbes::remoteCard() const
     return AssertionSuccess();
 }
 
-std::optional<QRect> HomeWindowProbes::firstTileColumn() const
+std::optional<QRect> HomeWindowProbes::firstTileArea() const
 {
     const std::optional<int> top = topRowTop();
     if (!top)
         return std::nullopt;
     const double gridWidth = m_shot.width() - 2 * kPadding;
-    const int columns = std::min(VimoTheme::gridColumnCount(gridWidth, kGridSpacing, HomeLayout::tiles), kMainDemoDevices);
+    const int columns
+        = std::min(VimoTheme::gridColumnCount(gridWidth, kGridSpacing, HomeLayout::tiles), kMainDemoDevices);
     const int width = int((gridWidth - kGridSpacing * (columns - 1)) / columns);
     const int gridTop = *top + kThisComputerCardSide + kTopRowSpacing;
     const std::optional<int> edge
         = firstRowOf(m_shot, kPadding + width / 2, gridTop, m_shot.height() - 1, deviceAccent(DeviceType::iPhone));
     if (!edge)
         return std::nullopt;
-    return QRect(kPadding, *edge, width, width);
+    // The card's top part, where its ring is: cards are shorter than they are wide.
+    return QRect(kPadding, *edge, width, width * 3 / 4);
 }
 
 AssertionResult HomeWindowProbes::firstTile() const
 {
-    const std::optional<QRect> column = firstTileColumn();
-    if (!column)
+    const std::optional<QRect> area = firstTileArea();
+    if (!area)
         return AssertionFailure() << "no accent edge of the phone's card in the grid's first column";
-    const AssertionResult edge = edgeAcross(m_shot, column->top() + 1, column->left(), column->right(),
+    const AssertionResult edge = edgeAcross(m_shot, area->top() + 1, area->left(), area->right(),
                                             deviceAccent(DeviceType::iPhone), "the phone's card");
     if (!edge)
         return edge;
-    const int ringPixels = countHue(m_shot, *column, deviceAccent(DeviceType::iPhone));
+    const int ringPixels = countHue(m_shot, *area, deviceAccent(DeviceType::iPhone));
     if (ringPixels < 800)
         return AssertionFailure() << "the phone's card shows " << ringPixels << " pixels of its ring";
     return AssertionSuccess();
@@ -223,11 +227,11 @@ AssertionResult HomeWindowProbes::firstTile() const
 
 std::optional<QPoint> HomeWindowProbes::firstTileTarget() const
 {
-    const std::optional<QRect> column = firstTileColumn();
-    if (!column)
+    const std::optional<QRect> area = firstTileArea();
+    if (!area)
         return std::nullopt;
     QPointF centre;
-    if (countHue(m_shot, column->adjusted(0, 4, 0, 0), deviceAccent(DeviceType::iPhone), &centre) == 0)
+    if (countHue(m_shot, area->adjusted(0, 4, 0, 0), deviceAccent(DeviceType::iPhone), &centre) == 0)
         return std::nullopt;
     return centre.toPoint();
 }
@@ -239,9 +243,8 @@ AssertionResult HomeWindowProbes::phoneDetails() const
     const int ringPixels = countHue(m_shot, QRect(middle - 130, kPadding, 260, 360), phone);
     if (ringPixels < 4000)
         return AssertionFailure() << "the details screen shows " << ringPixels << " pixels of the phone's large ring";
-    const DeviceSnapshot computer = demoDevice(DeviceType::mac);
-    const QColor computerRing = VimoTheme::statusStyle(computer, kPalette, computer.updatedAt, std::nullopt).base.resolved(kScheme);
-    const int left = countHue(m_shot, QRect(kPadding, kPadding, kThisComputerCardSide, 2 * kThisComputerCardSide), computerRing);
+    const int left = countHue(m_shot, QRect(kPadding, kPadding, kThisComputerCardSide, 2 * kThisComputerCardSide),
+                              computerRing());
     if (left > 200)
         return AssertionFailure() << "this computer's card is still there: " << left << " pixels of its ring";
     return AssertionSuccess();

@@ -33,11 +33,12 @@ public:
     // home content (this computer's card) left.
     ::testing::AssertionResult phoneDetails() const;
 
+    // The home screen: background, both cards of the top row and the first tile.
     ::testing::AssertionResult home() const;
 
 private:
     std::optional<int> topRowTop() const;
-    std::optional<QRect> firstTileColumn() const;
+    std::optional<QRect> firstTileArea() const;
 
     QImage m_shot;
     QImage m_background;

@@ -30,12 +30,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The kernel's word for what the process does: 'S' while it waits in its event loop.
-char processState(qint64 pid)
-{
-    return test::processStat(pid).value_or(test::ProcessStat{}).state;
-}
-
 // One installation in private folders: the application sees these as the user's stores.
 class Installation {
 public:
@@ -67,10 +61,10 @@ public:
             if (!standard.string(QStringLiteral("vimo_link_device_id")))
                 return false;
             // Seen sleeping twice in a row: it has left main() for its event loop.
-            if (processState(application.processId()) != 'S')
+            if (test::processState(application.processId()) != 'S')
                 return false;
             QTest::qWait(50);
-            return processState(application.processId()) == 'S';
+            return test::processState(application.processId()) == 'S';
         };
         const bool idle = QTest::qWaitFor(settled, 60'000);
         application.terminate();

@@ -17,10 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -238,9 +240,18 @@ TEST(RemoteCard, AccessibilityRowStaysInsideTheCard)
                 EXPECT_TRUE(allow->isVisibleTo(&front));
                 EXPECT_TRUE(content.contains(allow->geometry()));
             }
-            // Lines given up end in an ellipsis.
+            // Lines given up end in an ellipsis, and the row's tooltip holds the whole texts.
             if (access.shortened && !access.help.isEmpty()) {
                 EXPECT_TRUE(access.helpLines.endsWith(u'\u2026'));
+            }
+            if (access.shortened) {
+                const QPoint over = access.hint.center().toPoint();
+                QHelpEvent help(QEvent::ToolTip, over, front.mapToGlobal(over));
+                QCoreApplication::sendEvent(&front, &help);
+                const QString tip = QToolTip::text();
+                EXPECT_TRUE(tip.startsWith(rig.card->model().permissionHint())) << qPrintable(tip);
+                EXPECT_EQ(tip.endsWith(u"it can take a moment to appear."), !state.sandboxed) << qPrintable(tip);
+                QToolTip::hideText();
             }
             // Nothing is shortened where the card has room for it side by side.
             if (width >= 640 || (width >= 410 && (state.phones == 0 || state.sandboxed))) {

@@ -69,8 +69,8 @@ private:
     QByteArray m_buffer;
 };
 
-// A phone's whole steps on a new connection to port. Each gives nothing (or false) when a step
-// fails; the server's reasons stay on the server.
+// A phone's steps over real connections to port. Each gives nothing (or false) when a step fails;
+// the server's reasons stay on the server.
 
 // Pairs with code as the user types it; the device key the server handed out and then closed on.
 std::optional<QByteArray> pairOverTcp(quint16 port, const QString& deviceID, const QString& code,

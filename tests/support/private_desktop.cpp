@@ -21,7 +21,8 @@ QProcessEnvironment PrivateDesktop::environment(const QString& home) const
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_bus.address());
 
     const QDir folder(home);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
         const QString path = folder.filePath(QString::fromLatin1(name).toLower());
         folder.mkpath(path);
         environment.insert(QString::fromLatin1(name), path);

@@ -21,8 +21,13 @@ std::optional<ProcessStat> processStat(qint64 pid)
     // From the state (field 3): utime and stime are fields 14 and 15, in clock ticks.
     if (fields.size() < 13 || fields.at(0).isEmpty())
         return std::nullopt;
-    const double ticksPerSecond = double(::sysconf(_SC_CLK_TCK));
-    return ProcessStat{fields.at(0).at(0), double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / ticksPerSecond};
+    const qint64 ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    return ProcessStat{fields.at(0).at(0), double(ticks) / double(::sysconf(_SC_CLK_TCK))};
+}
+
+char processState(qint64 pid)
+{
+    return processStat(pid).value_or(ProcessStat{}).state;
 }
 
 } // namespace vimo::test

@@ -16,5 +16,7 @@ struct ProcessStat {
 
 // None when there is no such process.
 std::optional<ProcessStat> processStat(qint64 pid);
+// Its state alone; '?' when there is no such process.
+char processState(qint64 pid);
 
 } // namespace vimo::test

@@ -16,6 +16,24 @@ int ignoreError(Display*, XErrorEvent*)
     return 0;
 }
 
+// The process that made a window, as it says in _NET_WM_PID; 0 when it does not say.
+qint64 processOf(Display* display, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                           &format, &items, &after, &value)
+            != Success
+        || !value)
+        return 0;
+    const qint64 pid = format == 32 && items == 1 ? qint64(*reinterpret_cast<const unsigned long*>(value)) : 0;
+    XFree(value);
+    return pid;
+}
+
 } // namespace
 
 XDisplayClient::XDisplayClient(const QString& displayName)
@@ -36,7 +54,6 @@ XWindowId XDisplayClient::topLevelWindow(qint64 pid) const
 {
     if (!m_display)
         return 0;
-    const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
@@ -46,26 +63,14 @@ XWindowId XDisplayClient::topLevelWindow(qint64 pid) const
     XWindowId found = 0;
     std::pair<bool, qint64> foundRank(false, 0);
     for (unsigned int i = 0; i < count; ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char* value = nullptr;
-        if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                               &after, &value)
-                == Success
-            && value) {
-            const bool ours = format == 32 && items == 1 && qint64(*reinterpret_cast<unsigned long*>(value)) == pid;
-            XFree(value);
-            XWindowAttributes attributes{};
-            if (ours && XGetWindowAttributes(m_display, children[i], &attributes)) {
-                // A shown window before any hidden one left from an earlier opening.
-                const std::pair rank(attributes.map_state == IsViewable, qint64(attributes.width) * attributes.height);
-                if (rank > foundRank) {
-                    found = children[i];
-                    foundRank = rank;
-                }
-            }
+        XWindowAttributes attributes{};
+        if (processOf(m_display, children[i]) != pid || !XGetWindowAttributes(m_display, children[i], &attributes))
+            continue;
+        // A shown window before any hidden one left from an earlier opening.
+        const std::pair rank(attributes.map_state == IsViewable, qint64(attributes.width) * attributes.height);
+        if (rank > foundRank) {
+            found = children[i];
+            foundRank = rank;
         }
     }
     if (children)

@@ -1,0 +1,258 @@
+// The built application measured from outside, as a person would see it, on a private X server:
+// the time from exec to its window's first painted frame, in fresh folders (cold) and in folders
+// it has used before (warm), goal under 400 ms; and the CPU time it uses in a minute with its
+// window open and in a minute with the window closed, goal about none (heartbeats only).
+#include "tests/support/private_desktop.h"
+#include "tests/support/process_stat.h"
+#include "tests/support/x_display_client.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vimo::bench {
+namespace {
+
+constexpr int kPatienceMs = 30'000;
+constexpr double kLaunchGoalMs = 400;
+
+struct Launch {
+    double mappedMs = 0;
+    double paintedMs = 0;
+};
+
+double milliseconds(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+struct Session {
+    test::PrivateDesktop desktop;
+    test::XDisplayClient x{desktop.displayName()};
+};
+
+// A run of the application in the folders below home, its output dropped.
+class Run {
+public:
+    Run(Session& session, const QString& home) : m_session(session)
+    {
+        m_process.setProcessEnvironment(session.desktop.environment(home));
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+    }
+    ~Run() { quit(); }
+
+    // Starts the application and returns the times from exec to its window's first appearance
+    // and to its first frame with something painted; none when no frame came.
+    std::optional<Launch> startUntilFirstFrame()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        m_process.start(QStringLiteral(VIMO_APPLICATION), QStringList());
+        if (!m_process.waitForStarted(kPatienceMs))
+            return std::nullopt;
+        std::optional<double> mapped;
+        const QDeadlineTimer deadline(kPatienceMs);
+        while (!deadline.hasExpired()) {
+            if (!m_window)
+                m_window = m_session.x.topLevelWindow(m_process.processId());
+            if (m_window && !mapped && m_session.x.isViewable(m_window))
+                mapped = milliseconds(clock);
+            // A column from top to bottom: one colour until the first frame, the window's gradient after.
+            const QRect place = mapped ? m_session.x.geometry(m_window) : QRect();
+            const QRect column(place.width() / 2, 0, 1, place.height());
+            if (!place.isEmpty() && !test::isBlank(m_session.x.capture(m_window, column)))
+                return Launch{*mapped, milliseconds(clock)};
+            QThread::usleep(500);
+        }
+        return std::nullopt;
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+
+    // The window closed as a window manager asks; the process stays.
+    bool closeWindow()
+    {
+        m_session.x.requestClose(m_window);
+        const QDeadlineTimer deadline(kPatienceMs);
+        while (m_session.x.isViewable(m_window) && !deadline.hasExpired())
+            QThread::msleep(10);
+        return !m_session.x.isViewable(m_window);
+    }
+
+    // Ctrl+Q once the shown window has taken the keyboard; the end signal when it is closed.
+    void quit()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        if (m_window && m_session.x.isViewable(m_window)) {
+            const QDeadlineTimer deadline(kPatienceMs);
+            while (m_session.x.focusedWindow() != m_window && !deadline.hasExpired())
+                QThread::msleep(5);
+            m_session.x.pressKey(XK_q, {XK_Control_L});
+        }
+        if (!m_process.waitForFinished(kPatienceMs)) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(kPatienceMs))
+                m_process.kill();
+        }
+        m_process.waitForFinished(kPatienceMs);
+    }
+
+private:
+    Session& m_session;
+    QProcess m_process;
+    test::XWindowId m_window = 0;
+};
+
+double cpuSeconds(qint64 pid)
+{
+    return test::processStat(pid).value_or(test::ProcessStat{}).cpuSeconds;
+}
+
+// Waits (up to 20 s) for a whole second in which the process used no CPU: the start-up is over.
+void waitUntilQuiet(qint64 pid)
+{
+    const QDeadlineTimer deadline(20'000);
+    double before = cpuSeconds(pid);
+    while (!deadline.hasExpired()) {
+        QThread::sleep(1);
+        const double now = cpuSeconds(pid);
+        if (now == before)
+            return;
+        before = now;
+    }
+}
+
+struct IdleReading {
+    double cpuSeconds = 0;
+    int busySeconds = 0; // seconds in which the process used any CPU at all
+};
+
+IdleReading idleFor(qint64 pid, int seconds)
+{
+    IdleReading reading;
+    const double start = cpuSeconds(pid);
+    double last = start;
+    for (int second = 0; second < seconds; ++second) {
+        QThread::sleep(1);
+        const double now = cpuSeconds(pid);
+        reading.busySeconds += now > last ? 1 : 0;
+        last = now;
+    }
+    reading.cpuSeconds = last - start;
+    return reading;
+}
+
+void reportLaunches(const char* kind, const std::vector<Launch>& launches, int wanted)
+{
+    std::vector<double> painted;
+    std::vector<double> mapped;
+    for (const Launch& launch : launches) {
+        painted.push_back(launch.paintedMs);
+        mapped.push_back(launch.mappedMs);
+    }
+    std::sort(painted.begin(), painted.end());
+    std::printf("%-5s", kind);
+    for (double time : painted)
+        std::printf(" %6.1f", time);
+    std::printf("\n");
+    if (int(launches.size()) < wanted) {
+        std::printf("      %d of %d runs showed no painted frame within %d s\n", wanted - int(launches.size()), wanted,
+                    kPatienceMs / 1000);
+    }
+    if (launches.empty())
+        return;
+    const double middle = median(painted);
+    std::printf("      median %.1f ms, worst %.1f ms (goal < %.0f ms: %s); window mapped after %.1f ms (median)\n",
+                middle, painted.back(), kLaunchGoalMs,
+                painted.back() < kLaunchGoalMs ? "met" : middle < kLaunchGoalMs ? "median met, worst over" : "over",
+                median(mapped));
+}
+
+void reportIdle(const char* kind, const IdleReading& reading, int seconds)
+{
+    std::printf("%-14s %.2f s of CPU over %d s; busy in %d of those seconds\n", kind, reading.cpuSeconds, seconds,
+                reading.busySeconds);
+}
+
+} // namespace
+} // namespace vimo::bench
+
+int main(int argc, char* argv[])
+{
+    using namespace vimo::bench;
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Launch time and idle CPU of VimoLinkMac on a private X server."));
+    parser.addHelpOption();
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Launches of each kind (10)."),
+                                        QStringLiteral("count"), QStringLiteral("10"));
+    const QCommandLineOption idleOption(QStringLiteral("idle-seconds"),
+                                        QStringLiteral("Length of each idle reading (60)."), QStringLiteral("seconds"),
+                                        QStringLiteral("60"));
+    parser.addOptions({runsOption, idleOption});
+    parser.process(application);
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+    const int idleSeconds = std::max(1, parser.value(idleOption).toInt());
+
+    Session session;
+    if (!session.desktop.isRunning() || !session.x.isOpen()) {
+        std::fprintf(stderr, "Xvfb or dbus-daemon could not be started\n");
+        return 2;
+    }
+    std::printf("%s\n\nexec to first painted frame, ms, sorted\n", VIMO_APPLICATION);
+
+    std::vector<Launch> cold;
+    for (int i = 0; i < runs; ++i) {
+        QTemporaryDir home;
+        if (const auto launch = Run(session, home.path()).startUntilFirstFrame())
+            cold.push_back(*launch);
+    }
+    reportLaunches("cold", cold, runs);
+
+    // The warm folders: used once before they are timed.
+    QTemporaryDir warmHome;
+    Run(session, warmHome.path()).startUntilFirstFrame();
+    std::vector<Launch> warm;
+    for (int i = 0; i < runs; ++i) {
+        if (const auto launch = Run(session, warmHome.path()).startUntilFirstFrame())
+            warm.push_back(*launch);
+    }
+    reportLaunches("warm", warm, runs);
+
+    std::printf("\nidle CPU (goal: about none, heartbeats only)\n");
+    Run idle(session, warmHome.path());
+    if (!idle.startUntilFirstFrame()) {
+        std::printf("the window never showed\n");
+        return 1;
+    }
+    waitUntilQuiet(idle.pid());
+    reportIdle("window open", idleFor(idle.pid(), idleSeconds), idleSeconds);
+    if (!idle.closeWindow()) {
+        std::printf("the window did not close\n");
+        return 1;
+    }
+    waitUntilQuiet(idle.pid());
+    reportIdle("window closed", idleFor(idle.pid(), idleSeconds), idleSeconds);
+    return cold.size() == size_t(runs) && warm.size() == size_t(runs) ? 0 : 1;
+}
