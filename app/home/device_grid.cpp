@@ -87,11 +87,6 @@ DeviceCell::~DeviceCell()
     delete m_picture.data();
 }
 
-QWidget& DeviceCell::picture() const
-{
-    return *m_picture;
-}
-
 void DeviceCell::setVisible(bool visible)
 {
     QAbstractButton::setVisible(visible);

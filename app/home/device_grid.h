@@ -37,8 +37,6 @@ public:
     qreal drawnOpacity() const;
     // The card alone, width wide: the drag image.
     QPixmap cardImage(qreal width) const;
-    // The widget the card is drawn in, beside the cell.
-    QWidget& picture() const;
 
     void setVisible(bool visible) override;
 

@@ -4,6 +4,7 @@
 #include "ui_kit/spring_motion.h"
 
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>

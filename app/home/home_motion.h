@@ -3,7 +3,6 @@
 #include "model/device_reorder.h"
 
 #include <QAbstractAnimation>
-#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>

@@ -233,7 +233,8 @@ void RemoteCardFront::placeSection(Layout& layout, const QRectF& column, qreal t
         return;
     }
     qreal y = top;
-    for (qsizetype i = 0; i < m_model.rows().size(); ++i, y += kRowHeight + kRowSpacing) {
+    const qsizetype rows = m_model.rows().size();
+    for (qsizetype i = 0; i < rows; ++i, y += kRowHeight + kRowSpacing) {
         const QRectF row(column.left(), y, column.width(), kRowHeight);
         layout.rows.append(row);
         layout.removeButtons.append(centredSquare({row.right() - 10 - kRemoveSize / 2, row.center().y()}, kRemoveSize));
