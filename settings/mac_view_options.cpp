@@ -94,12 +94,37 @@ void MacViewOptions::restyle()
     update();
 }
 
+qreal MacViewOptions::widestTitle(TitleMeasure measure)
+{
+    const QFontMetricsF metrics(rowTitleFont());
+    qreal width = 0;
+    for (const ViewOptionRow& row : ViewOptionsModel::rows()) {
+        const QStringList parts = measure == TitleMeasure::wholeTitle ? QStringList{row.title}
+                                                                      : row.title.split(u' ', Qt::SkipEmptyParts);
+        for (const QString& part : parts)
+            width = std::max(width, metrics.horizontalAdvance(part));
+    }
+    return std::ceil(width);
+}
+
+qreal MacViewOptions::widestTrack()
+{
+    qreal widest = 0;
+    for (const ViewOptionRow& row : ViewOptionsModel::rows()) {
+        qreal track = 2 * kTrackPadding + (row.options.size() - 1) * kPillSpacing;
+        for (const ViewOption& option : row.options)
+            track += pillWidth(option.title);
+        widest = std::max(widest, track);
+    }
+    return widest;
+}
+
 qreal MacViewOptions::titleColumnWidth() const
 {
-    qreal width = 0;
-    for (const ViewOptionRow& row : ViewOptionsModel::rows())
-        width = std::max(width, QFontMetricsF(rowTitleFont()).horizontalAdvance(row.title));
-    return std::ceil(width);
+    // A narrow editor (the popover's 408 points) gives up title width first: the titles wrap
+    // at their spaces rather than pushing the pills past the edge.
+    const qreal room = width() - kColumnSpacing - widestTrack();
+    return std::clamp(std::floor(room), widestTitle(TitleMeasure::longestWord), widestTitle(TitleMeasure::wholeTitle));
 }
 
 qreal MacViewOptions::paletteTop() const
@@ -149,15 +174,12 @@ int MacViewOptions::contentHeight() const
 
 QSize MacViewOptions::sizeHint() const
 {
-    qreal width = 0;
-    for (const Pill& pill : pills())
-        width = std::max(width, pill.rect.right() + kTrackPadding);
-    return {int(std::ceil(width)), contentHeight()};
+    return {int(std::ceil(widestTitle(TitleMeasure::wholeTitle) + kColumnSpacing + widestTrack())), contentHeight()};
 }
 
 QSize MacViewOptions::minimumSizeHint() const
 {
-    return sizeHint();
+    return {int(std::ceil(widestTitle(TitleMeasure::longestWord) + kColumnSpacing + widestTrack())), contentHeight()};
 }
 
 void MacViewOptions::resizeEvent(QResizeEvent* event)
@@ -183,8 +205,10 @@ void MacViewOptions::paintEvent(QPaintEvent*)
     const qreal trackLeft = titleColumnWidth() + kColumnSpacing;
     for (int r = 0; r < rows.size(); ++r) {
         const qreal top = r * (trackHeight() + kRowSpacing);
-        drawFittedLine(painter, QRectF(0, top, trackLeft, trackHeight()), rows[r].title, rowTitleFont(), secondary, 1,
-                       Qt::AlignLeft | Qt::AlignVCenter);
+        painter.setFont(rowTitleFont());
+        painter.setPen(QPen(secondary, 1));
+        painter.drawText(QRectF(0, top, trackLeft - kColumnSpacing, trackHeight()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, rows[r].title);
         qreal right = trackLeft;
         for (const Pill& pill : pills) {
             if (pill.row == r)

@@ -45,6 +45,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    enum class TitleMeasure { wholeTitle, longestWord };
+    static qreal widestTitle(TitleMeasure measure);
+    static qreal widestTrack();
     qreal titleColumnWidth() const;
     qreal paletteTop() const;
     int contentHeight() const;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,10 +20,11 @@ struct OptionsRig {
     int reorders = 0;
     std::unique_ptr<MacViewOptions> view;
 
-    MacViewOptions& make()
+    // At width, or else a little wider than the editor asks for.
+    MacViewOptions& make(std::optional<int> width = std::nullopt)
     {
         view = std::make_unique<MacViewOptions>(domains, appearance, [this] { ++reorders; });
-        view->resize(view->sizeHint().width() + 40, view->sizeHint().height());
+        view->resize(width.value_or(view->sizeHint().width() + 40), view->sizeHint().height());
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         return *view;
@@ -144,6 +146,39 @@ TEST(ViewOptions, ClicksWriteAtOnceAndRecolour)
     // A change made elsewhere redraws too.
     rig.set(kCardStyleKey, "soft");
     EXPECT_EQ(rig.selectedPills(), QStringList({"list", "soft", "ring"}));
+}
+
+// The home window's popover gives the editor 408 points, less than the titles and pills take on
+// one line: the titles wrap, and every pill stays inside, drawn, in a column shared by the rows.
+TEST(ViewOptions, PillsStayInsideANarrowEditor)
+{
+    for (const int width : {408, 0}) {
+        SCOPED_TRACE(width);
+        OptionsRig rig;
+        MacViewOptions& view = rig.make(width ? std::optional(width) : std::nullopt);
+        ASSERT_LE(view.minimumSizeHint().width(), 408);
+        // Over the dark window, as it is shown: the editor itself is see-through.
+        QImage image(view.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter(&image).drawPixmap(0, 0, view.grab());
+        const QList<MacViewOptions::Pill> pills = view.pills();
+        for (const MacViewOptions::Pill& pill : pills) {
+            const QString id = ViewOptionsModel::rows()[pill.row].options[pill.option].id;
+            SCOPED_TRACE(id.toStdString());
+            EXPECT_LE(pill.rect.right(), view.width());
+            if (pill.option == 0) {
+                EXPECT_EQ(pill.rect.left(), pills.first().rect.left()) << "the rows share their columns";
+            }
+            // Its title is drawn: some pixels of the pill stand out from its track.
+            const QColor track = image.pixelColor(QPointF(pill.rect.right() - 2, pill.rect.top() + 3).toPoint());
+            int inked = 0;
+            for (int x = int(pill.rect.left()); x < int(pill.rect.right()); ++x) {
+                const QColor seen = image.pixelColor(x, int(pill.rect.center().y()));
+                inked += std::abs(seen.lightness() - track.lightness()) > 60;
+            }
+            EXPECT_GT(inked, 2);
+        }
+    }
 }
 
 TEST(ViewOptions, ChangeOrderOnlyCallsBack)
