@@ -189,6 +189,11 @@ AssertionResult HomeWindowProbes::remoteCard() const
     const int title = countDark(m_shot, QRect(left, *top, (right - left) / 2, 60));
     if (title < 60)
         return AssertionFailure() << "the remote-control card has no title: " << title << " dark pixels";
+    // The server runs once the first frame is shown: the demo phone is connected, so the header
+    // has green lamps and "Connected: iPhone" (a server never started shows red and grey only).
+    const int green = countHue(m_shot, QRect(left, *top, right - left, 60), VimoTheme::chargingGreen().resolved(kScheme));
+    if (green < 40)
+        return AssertionFailure() << "the remote-control server never started: " << green << " green pixels on its card";
     return AssertionSuccess();
 }
 

@@ -22,7 +22,7 @@ public:
     // This computer's card leading the top row, 248 wide: its accent edge and its full battery ring.
     ::testing::AssertionResult thisComputersCard() const;
     // The remote-control card: level with this computer's card and taking the rest of the row,
-    // with its title.
+    // with its title, and its server started (the demo phone connected).
     ::testing::AssertionResult remoteCard() const;
     // The first card of the device grid (the demo phone) in the grid's first column, under the top
     // row: its accent edge and its battery ring.
