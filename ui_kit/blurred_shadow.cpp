@@ -20,6 +20,8 @@ constexpr qreal kMaxAreaSide = 32768;
 // Larger glows are blurred at a lower resolution and drawn scaled up: a soft glow loses nothing
 // that shows, and every image fits the cache several times over, so none is blurred again.
 constexpr qreal kMaxImageKilobytes = kCacheKilobytes / 4;
+// The least deviation, in samples, that a blur is done at; wider ones use coarser samples.
+constexpr qreal kMinSigmaSamples = 4;
 
 thread_local QCache<QByteArray, QImage> t_cache(kCacheKilobytes);
 thread_local quint64 t_renderCount = 0;
@@ -66,65 +68,134 @@ std::array<int, 3> boxRadii(qreal sigma)
     return radii;
 }
 
-// One pass of a sliding box of radius r along count values spaced stride apart; outside is zero.
-void boxPass(const float* source, float* target, int count, int stride, int radius)
+// One pass of a sliding box of radius r down each column, outside is zero; a whole row at a time,
+// so that memory is read in order and the sums of a row are added side by side.
+void columnBoxPass(const float* source, float* target, int width, int height, int radius)
 {
     const float scale = 1.0f / float(2 * radius + 1);
-    float sum = 0;
-    for (int i = 0; i <= std::min(radius, count - 1); ++i)
-        sum += source[i * stride];
-    for (int i = 0; i < count; ++i) {
-        target[i * stride] = sum * scale;
-        if (i + radius + 1 < count)
-            sum += source[(i + radius + 1) * stride];
-        if (i - radius >= 0)
-            sum -= source[(i - radius) * stride];
+    std::vector<float> sums(std::size_t(width), 0.0f);
+    const auto add = [&](int y, float sign) {
+        const float* in = source + std::size_t(y) * width;
+        for (int x = 0; x < width; ++x)
+            sums[std::size_t(x)] += sign * in[x];
+    };
+    for (int y = 0; y <= std::min(radius, height - 1); ++y)
+        add(y, 1);
+    for (int y = 0; y < height; ++y) {
+        float* out = target + std::size_t(y) * width;
+        for (int x = 0; x < width; ++x)
+            out[x] = sums[std::size_t(x)] * scale;
+        if (y + radius + 1 < height)
+            add(y + radius + 1, 1);
+        if (y - radius >= 0)
+            add(y - radius, -1);
     }
 }
 
+void transpose(const std::vector<float>& source, std::vector<float>& target, int width, int height)
+{
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            target[std::size_t(x) * height + y] = source[std::size_t(y) * width + x];
+}
+
+// The columns are blurred, then the rows as the columns of the transposed values.
 void gaussianBlur(std::vector<float>& values, int width, int height, qreal sigma)
 {
     if (sigma < 0.5)
         return;
-    std::vector<float> scratch(values.size());
-    for (const int radius : boxRadii(sigma)) {
-        for (int y = 0; y < height; ++y)
-            boxPass(values.data() + std::size_t(y) * width, scratch.data() + std::size_t(y) * width, width, 1, radius);
-        for (int x = 0; x < width; ++x)
-            boxPass(scratch.data() + x, values.data() + x, height, width, radius);
+    std::vector<float> other(values.size());
+    const auto blurColumns = [&](int columns, int rows) {
+        for (const int radius : boxRadii(sigma)) {
+            columnBoxPass(values.data(), other.data(), columns, rows, radius);
+            values.swap(other);
+        }
+    };
+    blurColumns(width, height);
+    transpose(values, other, width, height);
+    values.swap(other);
+    blurColumns(height, width);
+    transpose(values, other, height, width);
+    values.swap(other);
+}
+
+// Where each output pixel falls between two samples of a row or column step times coarser.
+struct Interpolation {
+    std::vector<int> index;
+    std::vector<float> weight;
+};
+
+Interpolation interpolation(int outputCount, int sampleCount, int step)
+{
+    Interpolation result{std::vector<int>(std::size_t(outputCount)), std::vector<float>(std::size_t(outputCount))};
+    for (int i = 0; i < outputCount; ++i) {
+        const float at = std::max(0.0f, (float(i) + 0.5f) / float(step) - 0.5f);
+        const int index = std::min(int(at), sampleCount - 1);
+        result.index[std::size_t(i)] = index;
+        result.weight[std::size_t(i)] = index + 1 < sampleCount ? at - float(index) : 0.0f;
     }
+    return result;
+}
+
+// The blurred alpha (0 to 255 per sample, step output pixels apart) scaled up linearly to pixels
+// and painted in color.
+QImage coloured(const std::vector<float>& alpha, QSize samples, int step, QSize pixels, const QColor& color)
+{
+    std::array<QRgb, 256> shades{};
+    const QRgb opaque = color.rgb();
+    for (int a = 0; a < 256; ++a)
+        shades[std::size_t(a)] = qPremultiply(qRgba(qRed(opaque), qGreen(opaque), qBlue(opaque), a));
+    const float colorAlpha = float(color.alphaF());
+
+    const Interpolation across = interpolation(pixels.width(), samples.width(), step);
+    const Interpolation down = interpolation(pixels.height(), samples.height(), step);
+    std::vector<float> row(std::size_t(samples.width()));
+    QImage shadow(pixels, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const std::size_t index = std::size_t(down.index[std::size_t(y)]);
+        const float weight = down.weight[std::size_t(y)];
+        const float* upper = alpha.data() + index * std::size_t(samples.width());
+        const float* lower = weight > 0 ? upper + samples.width() : upper;
+        for (std::size_t x = 0; x < row.size(); ++x)
+            row[x] = (upper[x] + (lower[x] - upper[x]) * weight) * colorAlpha;
+        auto* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const std::size_t i = std::size_t(across.index[std::size_t(x)]);
+            const float w = across.weight[std::size_t(x)];
+            const float left = row[i];
+            const float value = w > 0 ? left + (row[i + 1] - left) * w : left;
+            line[x] = shades[std::size_t(std::clamp(int(value + 0.5f), 0, 255))];
+        }
+    }
+    return shadow;
 }
 
 QImage renderShadow(const QPainterPath& localShape, QSize pixels, qreal pixelRatio, const QColor& color, qreal blurRadius,
                     QPointF offset, bool outsideOnly)
 {
-    QImage mask(pixels, QImage::Format_Alpha8);
+    // A wide blur is so smooth that interpolating it from coarser samples loses nothing that shows.
+    const qreal sigma = blurRadius / 2 * pixelRatio;
+    const int step = std::max(1, int(sigma / kMinSigmaSamples));
+    const QSize samples((pixels.width() + step - 1) / step, (pixels.height() + step - 1) / step);
+    QImage mask(samples, QImage::Format_Alpha8);
     mask.fill(0);
     {
         QPainter painter(&mask);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(pixelRatio, pixelRatio);
+        painter.scale(pixelRatio / step, pixelRatio / step);
         painter.fillPath(localShape, Qt::black);
     }
-    const int width = pixels.width();
-    const int height = pixels.height();
-    std::vector<float> alpha(std::size_t(width) * std::size_t(height));
-    for (int y = 0; y < height; ++y) {
+    std::vector<float> alpha(std::size_t(samples.width()) * std::size_t(samples.height()));
+    for (int y = 0; y < samples.height(); ++y) {
         const uchar* line = mask.constScanLine(y);
-        std::copy(line, line + width, alpha.begin() + std::ptrdiff_t(y) * width);
+        std::copy(line, line + samples.width(), alpha.begin() + std::ptrdiff_t(y) * samples.width());
     }
-    gaussianBlur(alpha, width, height, blurRadius / 2 * pixelRatio);
+    gaussianBlur(alpha, samples.width(), samples.height(), sigma / step);
 
-    QImage shadow(pixels, QImage::Format_ARGB32_Premultiplied);
-    const QRgb opaque = color.rgb();
-    const float colorAlpha = float(color.alphaF());
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const float a = std::clamp(alpha[std::size_t(y) * width + x] * colorAlpha, 0.0f, 255.0f);
-            line[x] = qPremultiply(qRgba(qRed(opaque), qGreen(opaque), qBlue(opaque), int(a + 0.5f)));
-        }
-    }
+    // Only a cut-out shadow is scaled up here, so that its cut stays crisp however coarse the blur
+    // was; any other is drawn scaled up smoothly, which interpolates it as finely.
+    const int upscale = outsideOnly ? step : 1;
+    QImage shadow = coloured(alpha, samples, upscale, outsideOnly ? pixels : samples, color);
     if (outsideOnly) {
         QPainter painter(&shadow);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -132,7 +203,7 @@ QImage renderShadow(const QPainterPath& localShape, QSize pixels, qreal pixelRat
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         painter.fillPath(localShape.translated(-offset), Qt::black);
     }
-    shadow.setDevicePixelRatio(pixelRatio);
+    shadow.setDevicePixelRatio(pixelRatio * upscale / step);
     ++t_renderCount;
     return shadow;
 }
@@ -161,7 +232,7 @@ void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColo
     const auto draw = [&](const QImage& image) {
         const QRectF target(area.topLeft() + offset, QSizeF(image.size()) / image.devicePixelRatio());
         painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, renderRatio < pixelRatio);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, image.devicePixelRatio() < pixelRatio);
         painter.drawImage(target, image);
         painter.restore();
     };

@@ -9,7 +9,8 @@ namespace vimo {
 
 // Draws a blurred copy of shape in color, moved by offset: the drop shadows and glows of the kit.
 // With outsideOnly the shape itself is cut out of it, so a see-through fill does not show the glow
-// through. A blur radius r is a Gaussian of deviation r / 2. The blurred images are cached per
+// through. A blur radius r is a Gaussian of deviation r / 2; a wide one is blurred on coarser
+// samples and interpolated, which the eye cannot tell from a full-size blur. The images are cached per
 // thread by shape (wherever it stands), colour, radius, offset and pixel ratio, so repainting a
 // view blurs nothing again.
 void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal blurRadius,
