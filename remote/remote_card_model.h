@@ -36,6 +36,8 @@ struct RemoteCardInputs {
     // Asks the server, the input access and the standard defaults now.
     static RemoteCardInputs read(const RemoteControlState& remote, const InputAccess& input,
                                  UserDefaultsDomains& domains);
+
+    bool operator==(const RemoteCardInputs&) const = default;
 };
 
 // One phone row of the front face.

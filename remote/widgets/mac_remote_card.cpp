@@ -69,7 +69,8 @@ MacRemoteCard::MacRemoteCard(Sources sources, QWidget* parent)
             [this] { m_sources.input.requestAccessibilityPrompt(); });
     connect(m_back, &RemoteCardBack::cancelRequested, &remote, &RemoteControlState::endPairing);
     connect(m_flip, &FlipCard::faceChanged, this, &MacRemoteCard::updateTimers);
-    reload();
+    apply(RemoteCardModel(RemoteCardInputs::read(remote, sources.input, sources.domains)));
+    updateTimers();
 }
 
 MacRemoteCard::~MacRemoteCard() = default;
@@ -81,14 +82,22 @@ QSize MacRemoteCard::sizeHint() const
 
 void MacRemoteCard::reload()
 {
-    m_model = RemoteCardModel(RemoteCardInputs::read(m_sources.remote, m_sources.input, m_sources.domains));
+    RemoteCardInputs inputs = RemoteCardInputs::read(m_sources.remote, m_sources.input, m_sources.domains);
+    // Most refreshes find nothing new: they leave the faces as drawn.
+    if (inputs != m_model.inputs())
+        apply(RemoteCardModel(std::move(inputs)));
+    updateTimers();
+}
+
+void MacRemoteCard::apply(RemoteCardModel model)
+{
+    m_model = std::move(model);
     m_frontFrame->setCard(faceCard(m_model, 0.12));
     m_backFrame->setCard(faceCard(m_model, 0.14));
     m_front->setModel(m_model);
     m_back->setModel(m_model);
     m_back->setNow(m_sources.clock.now());
     m_flip->setFlipped(m_model.isFlipped());
-    updateTimers();
 }
 
 void MacRemoteCard::updateTimers()

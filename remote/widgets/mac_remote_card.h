@@ -55,7 +55,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Reads everything again and redraws what changed.
     void reload();
+    void apply(RemoteCardModel model);
     void updateTimers();
 
     Sources m_sources;

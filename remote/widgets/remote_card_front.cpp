@@ -160,8 +160,20 @@ RemoteCardFront::RemoteCardFront(Appearance& appearance, QWidget* parent)
 void RemoteCardFront::setModel(const RemoteCardModel& model)
 {
     m_model = model;
+    m_layout.reset();
     placeButton();
     update();
+}
+
+const RemoteCardFront::Layout& RemoteCardFront::currentLayout() const
+{
+    const LayoutKey key{contentRect(), m_allowButton->sizeHint()};
+    if (!m_layout || key != m_layoutKey) {
+        m_layout = layoutFor(key.content);
+        m_layoutKey = key;
+        ++m_layoutsMade;
+    }
+    return *m_layout;
 }
 
 QRectF RemoteCardFront::contentRect() const
@@ -312,7 +324,7 @@ void RemoteCardFront::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(rect());
-    const Layout layout = currentLayout();
+    const Layout& layout = currentLayout();
     paintHeader(painter, layout);
     if (m_model.showsPairButton()) {
         paintPairButton(painter, layout.pairButton);
@@ -509,7 +521,7 @@ void RemoteCardFront::paintAccessibility(QPainter& painter, const AccessibilityL
 
 std::optional<int> RemoteCardFront::rowAt(const QPointF& point) const
 {
-    const Layout layout = currentLayout();
+    const Layout& layout = currentLayout();
     for (qsizetype i = 0; i < layout.rows.size(); ++i) {
         if (layout.rows[i].contains(point))
             return int(i);
@@ -519,7 +531,7 @@ std::optional<int> RemoteCardFront::rowAt(const QPointF& point) const
 
 RemoteCardFront::Target RemoteCardFront::targetAt(const QPointF& point) const
 {
-    const Layout layout = currentLayout();
+    const Layout& layout = currentLayout();
     if (m_model.pairingEnabled() &&
         (layout.pairButton.contains(point) || layout.pairAnother.contains(point)))
         return PairTarget{};
@@ -572,7 +584,7 @@ bool RemoteCardFront::event(QEvent* event)
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     auto* help = static_cast<QHelpEvent*>(event);
-    const Layout layout = currentLayout();
+    const Layout& layout = currentLayout();
     for (qsizetype i = 0; i < layout.lampDots.size(); ++i) {
         if (layout.lampDots[i].adjusted(-3, -3, 3, 3).contains(help->pos())) {
             QToolTip::showText(help->globalPos(), RemoteCardModel::lampTooltip(m_model.lamps()[std::size_t(i)]), this);

@@ -48,9 +48,10 @@ public:
         QRectF pairAnother; // the small "+"
         AccessibilityLayout accessibility;
     };
-    Layout layoutFor(const QRectF& content) const;
-    Layout currentLayout() const { return layoutFor(contentRect()); }
+    // Made again only when the model or the size changed: wrapping the texts is the costly part.
+    const Layout& currentLayout() const;
     QPushButton* accessibilityButton() const { return m_allowButton; }
+    quint64 layoutsMade() const { return m_layoutsMade; }
 
 Q_SIGNALS:
     void pairRequested();
@@ -73,6 +74,7 @@ private:
     using Target = std::variant<std::monostate, PairTarget, RemoveTarget>;
 
     QRectF contentRect() const;
+    Layout layoutFor(const QRectF& content) const;
     Target targetAt(const QPointF& point) const;
     std::optional<int> rowAt(const QPointF& point) const;
     // The section's height, and the least width it needs beside the Accessibility row.
@@ -93,6 +95,15 @@ private:
     RemoteCardModel m_model{RemoteCardInputs{}};
     QPushButton* m_allowButton; // a child
     Target m_pressed;
+    // What the layout depends on besides the model; a new model clears the layout.
+    struct LayoutKey {
+        QRectF content;
+        QSize button; // the style gives the prompt button its size
+        bool operator==(const LayoutKey&) const = default;
+    };
+    mutable std::optional<Layout> m_layout;
+    mutable LayoutKey m_layoutKey;
+    mutable quint64 m_layoutsMade = 0;
 };
 
 } // namespace vimo

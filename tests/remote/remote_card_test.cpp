@@ -24,7 +24,9 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace vimo {
 namespace {
@@ -371,6 +373,86 @@ TEST(RemoteCard, TrustIsReadAgainOnlyAtTheTwoSecondRefresh)
     // A server change redraws at once.
     rig.remote.setPairedDevices(phones(1));
     EXPECT_EQ(card.model().rows().size(), 1);
+}
+
+// Counts the paint events of a widget and of everything inside it.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(const QWidget& root) : m_root(root) { QCoreApplication::instance()->installEventFilter(this); }
+    ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    // The paints since the last call, once the pending ones were delivered.
+    int take()
+    {
+        QCoreApplication::processEvents();
+        return std::exchange(m_paints, 0);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const auto* widget = static_cast<const QWidget*>(watched);
+            m_paints += widget == &m_root || m_root.isAncestorOf(widget);
+        }
+        return false;
+    }
+
+private:
+    const QWidget& m_root;
+    int m_paints = 0;
+};
+
+// The front re-reads everything every 2 s. A refresh that finds nothing new neither wraps the
+// texts again nor paints; a real change, from the refresh or a server signal, does both, and
+// what is drawn follows it.
+TEST(RemoteCard, RefreshLaysOutAndPaintsOnlyOnARealChange)
+{
+    using Layout = RemoteCardFront::Layout;
+    const struct {
+        const char* name;
+        std::function<void(CardRig&)> change;
+        std::function<bool(const Layout& before, const Layout& after)> shows;
+    } cases[] = {
+        {"a phone connects", [](CardRig& rig) { rig.remote.setConnectedDeviceIDs({"p1"}); },
+         [](const Layout& before, const Layout& after) { return after.header.height() > before.header.height(); }},
+        {"trust is granted", [](CardRig& rig) { rig.input.trusted = true; },
+         [](const Layout&, const Layout& after) { return after.accessibility.row.isEmpty(); }},
+        {"the app is sandboxed", [](CardRig& rig) { rig.input.sandboxed = true; },
+         [](const Layout&, const Layout& after) { return after.accessibility.allowButton.isEmpty(); }},
+        {"the card grows wider", [](CardRig& rig) { rig.card->resize(rig.card->width() + 100, rig.card->height()); },
+         [](const Layout& before, const Layout& after) { return after.header.width() == before.header.width() + 100; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardRig rig;
+        rig.input.trusted = false; // the Accessibility row's wrapped texts show
+        rig.remote.setPairedDevices(phones(1));
+        MacRemoteCard& card = rig.make();
+        RemoteCardFront& front = card.front();
+        PaintCounter paints(card);
+        paints.take(); // the first frames
+
+        const quint64 layouts = front.layoutsMade();
+        const int reads = rig.input.trustReads;
+        for (int refresh = 0; refresh < 5; ++refresh)
+            rig.timers.advance(MacRemoteCard::kFrontRefreshSeconds);
+        EXPECT_GT(rig.input.trustReads, reads) << "the refresh ran";
+        EXPECT_EQ(paints.take(), 0);
+        EXPECT_EQ(front.layoutsMade(), layouts);
+        // A paint for another reason (the window under the card redrawn) reuses the layout.
+        front.repaint();
+        EXPECT_EQ(front.layoutsMade(), layouts);
+        paints.take();
+
+        const Layout before = front.currentLayout();
+        c.change(rig);
+        rig.timers.advance(MacRemoteCard::kFrontRefreshSeconds);
+        EXPECT_GT(paints.take(), 0);
+        EXPECT_GT(front.layoutsMade(), layouts);
+        EXPECT_TRUE(c.shows(before, front.currentLayout()));
+        EXPECT_EQ(front.accessibilityButton()->isVisible(), !front.currentLayout().accessibility.allowButton.isEmpty());
+    }
 }
 
 TEST(RemoteCard, TurnsToTheBackAndOnlyTheShowingFaceTakesClicks)
