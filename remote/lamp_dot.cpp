@@ -1,6 +1,7 @@
 #include "remote/lamp_dot.h"
 
 #include "ui_kit/blurred_shadow.h"
+#include "ui_kit/vimo_theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,12 +11,6 @@
 
 namespace vimo::LampDot {
 namespace {
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(color.alphaF() * alpha);
-    return color;
-}
 
 qreal shadowRadius(qreal size)
 {
@@ -55,7 +50,7 @@ void paint(QPainter& painter, const QRectF& box, const DynamicColor& color, Colo
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    drawBlurredShadow(painter, circle, withAlpha(stops.front().resolved(scheme), 0.85), shadowRadius(size));
+    drawBlurredShadow(painter, circle, withOpacity(stops.front().resolved(scheme), 0.85), shadowRadius(size));
 
     // The last stop sits at the centre, up and to the left of the middle.
     QRadialGradient body(box.topLeft() + QPointF(0.35 * size, 0.3 * size), 0.75 * size);
@@ -68,7 +63,7 @@ void paint(QPainter& painter, const QRectF& box, const DynamicColor& color, Colo
 
     const QRectF highlight = box.adjusted(0.18 * size, 0.18 * size, -0.18 * size, -0.18 * size);
     QLinearGradient shine(highlight.topLeft(), QPointF(highlight.left(), highlight.center().y()));
-    shine.setColorAt(0, withAlpha(Qt::white, 0.55));
+    shine.setColorAt(0, withOpacity(Qt::white, 0.55));
     shine.setColorAt(1, Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_Screen);
     painter.setBrush(shine);
@@ -77,7 +72,7 @@ void paint(QPainter& painter, const QRectF& box, const DynamicColor& color, Colo
 
     const qreal border = 0.5;
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withAlpha(Qt::white, 0.35), border));
+    painter.setPen(QPen(withOpacity(Qt::white, 0.35), border));
     painter.drawEllipse(box.adjusted(border / 2, border / 2, -border / 2, -border / 2));
     painter.restore();
 }

@@ -140,9 +140,8 @@ void paint(QPainter& painter, const VolumeHUDLook& look)
 
     const qreal barLeft = symbolBox.right() + kSpacing;
     const qreal barWidth = frame.width() - kPadding - kPercentWidth - kSpacing - barLeft;
-    QColor track = VimoTheme::foregroundStrong().resolved(kScheme);
-    track.setAlphaF(track.alphaF() * 0.16f);
-    fillCapsule(painter, capsule(barLeft, centreY, barWidth, kBarHeight), track);
+    fillCapsule(painter, capsule(barLeft, centreY, barWidth, kBarHeight),
+                withOpacity(VimoTheme::foregroundStrong().resolved(kScheme), 0.16));
     const QRectF fill = capsule(barLeft, centreY, std::max(kBarHeight, barWidth * shownLevel(look)), kBarHeight);
     QLinearGradient gradient(fill.topLeft(), fill.topRight());
     const std::vector<QColor> colors = barColors(look);

@@ -5,6 +5,7 @@
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/kit_text.h"
 #include "ui_kit/symbols.h"
+#include "ui_kit/vimo_theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -19,12 +20,6 @@ constexpr qreal kGap = 8;
 QFont titleFont()
 {
     return textFont(12, QFont::DemiBold);
-}
-
-QColor faded(QColor color, qreal opacity)
-{
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
 }
 
 } // namespace
@@ -77,7 +72,7 @@ void GradientButton::paintEvent(QPaintEvent*)
     fill.setColorAt(0, first);
     fill.setColorAt(1, m_colours.second.resolved(scheme));
     painter.fillPath(shape, fill);
-    painter.strokePath(shape, QPen(faded(Qt::white, 0.25), 0.8));
+    painter.strokePath(shape, QPen(withOpacity(Qt::white, 0.25), 0.8));
 
     const QFont font = titleFont();
     const qreal titleWidth = std::min(QFontMetricsF(font).horizontalAdvance(m_title),

@@ -8,6 +8,7 @@
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/kit_text.h"
 #include "ui_kit/widgets/vimo_soft_button.h"
+#include "ui_kit/vimo_theme.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -47,12 +48,6 @@ qreal pillWidth(const QString& title)
 {
     // Measured in bold, so a pill keeps its width when it is selected.
     return std::max(kPillMinimumWidth, QFontMetricsF(pillFont(true)).horizontalAdvance(title) + 2 * kPillPadding);
-}
-
-QColor faded(QColor color, qreal opacity)
-{
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
 }
 
 qreal trackHeight()
@@ -217,8 +212,8 @@ void MacViewOptions::paintEvent(QPaintEvent*)
         QPainterPath track;
         const QRectF trackRect(trackLeft, top, right - trackLeft, trackHeight());
         track.addRoundedRect(trackRect, trackHeight() / 2, trackHeight() / 2);
-        painter.fillPath(track, faded(strong, 0.07));
-        painter.strokePath(track.translated(0, 0), QPen(faded(strong, 0.08), 1));
+        painter.fillPath(track, withOpacity(strong, 0.07));
+        painter.strokePath(track.translated(0, 0), QPen(withOpacity(strong, 0.08), 1));
     }
     for (const Pill& pill : pills) {
         const ViewOptionRow& row = rows[pill.row];
@@ -227,7 +222,7 @@ void MacViewOptions::paintEvent(QPaintEvent*)
         if (selected) {
             QPainterPath capsule;
             capsule.addRoundedRect(pill.rect, kPillHeight / 2, kPillHeight / 2);
-            drawBlurredShadow(painter, capsule, faded(accent.base.resolved(scheme), 0.4), 6);
+            drawBlurredShadow(painter, capsule, withOpacity(accent.base.resolved(scheme), 0.4), 6);
             QLinearGradient fill(pill.rect.topLeft(), pill.rect.topRight());
             fill.setColorAt(0, accent.base.resolved(scheme));
             fill.setColorAt(1, accent.bright.resolved(scheme));
@@ -242,8 +237,8 @@ void MacViewOptions::paintEvent(QPaintEvent*)
         const bool selected = m_model.isSelected(tile.palette);
         QPainterPath shape;
         shape.addRoundedRect(tile.rect.adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
-        painter.fillPath(shape, selected ? faded(accent.base.resolved(scheme), 0.16) : faded(strong, 0.05));
-        painter.strokePath(shape, selected ? QPen(accent.base.resolved(scheme), 1.5) : QPen(faded(strong, 0.08), 1));
+        painter.fillPath(shape, selected ? withOpacity(accent.base.resolved(scheme), 0.16) : withOpacity(strong, 0.05));
+        painter.strokePath(shape, selected ? QPen(accent.base.resolved(scheme), 1.5) : QPen(withOpacity(strong, 0.08), 1));
 
         const QString name = ViewOptionsModel::paletteName(tile.palette);
         const QFont font = textFont(12, selected ? QFont::Bold : QFont::DemiBold);

@@ -6,6 +6,7 @@
 #include "ui_kit/kit_text.h"
 #include "ui_kit/shapes.h"
 #include "ui_kit/symbols.h"
+#include "ui_kit/vimo_theme.h"
 
 #include <QConicalGradient>
 #include <QPainter>
@@ -67,9 +68,7 @@ void LowBatteryBadge::paint(QPainter& painter, ColorScheme scheme, TimePoint now
 
     const QRectF circle = frame.adjusted(kRingInset, kRingInset, -kRingInset, -kRingInset);
     painter.setBrush(Qt::NoBrush);
-    QColor track = foreground;
-    track.setAlphaF(track.alphaF() * 0.12f);
-    painter.setPen(QPen(track, kLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.setPen(QPen(withOpacity(foreground, 0.12), kLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.drawEllipse(circle);
 
     const double fraction = badgeFraction(device.batteryLevel);

@@ -5,19 +5,15 @@
 
 namespace vimo {
 
-namespace {
-
-QColor faded(QColor color, double opacity)
+QColor withOpacity(QColor color, double opacity)
 {
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
 }
 
-} // namespace
-
 DynamicColor DynamicColor::withOpacity(double opacity) const
 {
-    return {faded(dark, opacity), faded(light, opacity)};
+    return {vimo::withOpacity(dark, opacity), vimo::withOpacity(light, opacity)};
 }
 
 namespace VimoTheme {
@@ -31,7 +27,7 @@ DynamicColor fractions(float darkRed, float darkGreen, float darkBlue, float lig
 // White at one opacity in the dark look, ink at another in the light one.
 DynamicColor whiteAndInk(double darkOpacity, const QColor& ink, double lightOpacity)
 {
-    return {faded(Qt::white, darkOpacity), faded(ink, lightOpacity)};
+    return {withOpacity(Qt::white, darkOpacity), withOpacity(ink, lightOpacity)};
 }
 
 struct Tokens {

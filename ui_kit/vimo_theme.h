@@ -8,6 +8,9 @@
 
 namespace vimo {
 
+// color with its opacity multiplied by opacity.
+QColor withOpacity(QColor color, double opacity);
+
 // A colour with one value for the dark look and one for the light look, chosen when drawing.
 struct DynamicColor {
     QColor dark;

@@ -12,6 +12,7 @@
 #include "ui_kit/symbols.h"
 #include "ui_kit/vimo_battery_indicator.h"
 #include "ui_kit/vimo_glass_card.h"
+#include "ui_kit/vimo_theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -125,9 +126,7 @@ void paintSyncStatusLine(QPainter& painter, const QRectF& box, const QString& st
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath dotShape;
     dotShape.addEllipse(dot);
-    QColor glow = dotColor;
-    glow.setAlphaF(float(glow.alphaF() * 0.8));
-    drawBlurredShadow(painter, dotShape, glow, 4);
+    drawBlurredShadow(painter, dotShape, withOpacity(dotColor, 0.8), 4);
     painter.fillPath(dotShape, dotColor);
     painter.setFont(font);
     painter.setPen(VimoTheme::foregroundTertiary().resolved(scheme));
@@ -140,12 +139,8 @@ void paintRoundIcon(QPainter& painter, const QRectF& rect, const QString& symbol
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(rect.center() - QPointF(16, 16), QSizeF(32, 32));
-    QColor fill = color;
-    fill.setAlphaF(float(color.alphaF() * 0.12));
-    QColor border = color;
-    border.setAlphaF(float(color.alphaF() * 0.28));
-    painter.setBrush(fill);
-    painter.setPen(QPen(border, 1));
+    painter.setBrush(withOpacity(color, 0.12));
+    painter.setPen(QPen(withOpacity(color, 0.28), 1));
     painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
     drawSymbol(painter, circle, symbol, 13, color);
     painter.restore();
@@ -162,9 +157,7 @@ void paintPill(QPainter& painter, const QRectF& rect, const QString& title, cons
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = accent;
-    fill.setAlphaF(float(accent.alphaF() * backgroundOpacity));
-    painter.fillPath(roundedRectPath(rect, rect.height() / 2), fill);
+    painter.fillPath(roundedRectPath(rect, rect.height() / 2), withOpacity(accent, backgroundOpacity));
     const QRectF symbolBox(rect.left() + 12, rect.top(), kPillFont, rect.height());
     drawSymbol(painter, symbolBox, symbol, kPillFont, accent);
     painter.setFont(textFont(kPillFont, QFont::DemiBold));

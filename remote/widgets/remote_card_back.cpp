@@ -6,6 +6,7 @@
 #include "ui_kit/blurred_shadow.h"
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/kit_text.h"
+#include "ui_kit/vimo_theme.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -24,12 +25,6 @@ constexpr qreal kCountdownHeight = 16;
 QFont codeFont()
 {
     return monospacedFont(24, QFont::Bold);
-}
-
-QColor faded(QColor color, qreal opacity)
-{
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
 }
 
 } // namespace
@@ -148,14 +143,14 @@ void RemoteCardBack::paintEvent(QPaintEvent*)
                          layout.code.center().y() + (metrics.ascent() - metrics.descent()) / 2);
     QPainterPath text;
     text.addText(origin, font, *code);
-    drawBlurredShadow(painter, text, faded(accent.base.resolved(scheme), 0.45), 8);
+    drawBlurredShadow(painter, text, withOpacity(accent.base.resolved(scheme), 0.45), 8);
     const QRectF textBox(origin.x(), layout.code.top(), width, layout.code.height());
     painter.fillPath(text, VimoTheme::accentGradient(m_model.inputs().palette, scheme, textBox));
 
     if (m_qr) {
         QPainterPath tile;
         tile.addRoundedRect(layout.tile, 12, 12);
-        drawBlurredShadow(painter, tile, faded(accent.base.resolved(scheme), 0.35), 14);
+        drawBlurredShadow(painter, tile, withOpacity(accent.base.resolved(scheme), 0.35), 14);
         painter.fillPath(tile, Qt::white);
         // Sharp modules: no smoothing when the image is scaled down.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -9,6 +9,7 @@
 #include "ui_kit/kit_text.h"
 #include "ui_kit/symbols.h"
 #include "ui_kit/vimo_glass_card.h"
+#include "ui_kit/vimo_theme.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
@@ -44,12 +45,6 @@ constexpr qreal kAccessibilityIndent = 22; // the lock and the spacing after it
 constexpr qreal kAccessibilitySpacing = 4;
 constexpr qreal kLockHeight = 16;
 constexpr qreal kUnbounded = 1e6;
-
-QColor faded(QColor color, qreal opacity)
-{
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
-}
 
 QString helpSentence()
 {
@@ -372,18 +367,18 @@ void RemoteCardFront::paintPairButton(QPainter& painter, const QRectF& area) con
     QPainterPath shape;
     switch (m_model.cardStyle()) {
     case CardStyle::glass: {
-        painter.setPen(QPen(faded(base, on ? 0.28 : 0.08), 1));
+        painter.setPen(QPen(withOpacity(base, on ? 0.28 : 0.08), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(area.adjusted(0.5, 0.5, -0.5, -0.5));
         shape.addEllipse(disc);
         if (on) {
-            drawBlurredShadow(painter, shape, faded(base, 0.55), 16);
-            drawBlurredShadow(painter, shape, faded(bright, 0.35), 30);
+            drawBlurredShadow(painter, shape, withOpacity(base, 0.55), 16);
+            drawBlurredShadow(painter, shape, withOpacity(bright, 0.35), 30);
         }
         painter.fillPath(shape, g3);
         QLinearGradient rim(disc.topLeft(), disc.bottomRight());
-        rim.setColorAt(0, faded(Qt::white, 0.75));
-        rim.setColorAt(1, faded(Qt::white, 0.06));
+        rim.setColorAt(0, withOpacity(Qt::white, 0.75));
+        rim.setColorAt(1, withOpacity(Qt::white, 0.06));
         painter.setPen(QPen(QBrush(rim), 1.4));
         painter.drawEllipse(disc.adjusted(0.7, 0.7, -0.7, -0.7));
         break;
@@ -391,7 +386,7 @@ void RemoteCardFront::paintPairButton(QPainter& painter, const QRectF& area) con
     case CardStyle::soft:
         shape.addRoundedRect(disc, 0.34 * s, 0.34 * s);
         if (on)
-            drawBlurredShadow(painter, shape, faded(base, 0.35), 14, {0, 6});
+            drawBlurredShadow(painter, shape, withOpacity(base, 0.35), 14, {0, 6});
         painter.setOpacity(painter.opacity() * 0.85);
         painter.fillPath(shape, g3);
         painter.setOpacity(on ? 1 : 0.45);
@@ -402,7 +397,7 @@ void RemoteCardFront::paintPairButton(QPainter& painter, const QRectF& area) con
         if (on) {
             QPainterPath outer;
             outer.addEllipse(disc);
-            drawBlurredShadow(painter, outer, faded(base, 0.45), 10);
+            drawBlurredShadow(painter, outer, withOpacity(base, 0.45), 10);
         }
         painter.strokePath(ring, QPen(QBrush(g3), 3));
         break;
@@ -413,7 +408,7 @@ void RemoteCardFront::paintPairButton(QPainter& painter, const QRectF& area) con
     if (m_model.cardStyle() == CardStyle::glass) {
         QPainterPath plusShape;
         plusShape.addEllipse(centredSquare(disc.center(), 0.3 * s));
-        drawBlurredShadow(painter, plusShape, faded(Qt::white, 0.5), 6);
+        drawBlurredShadow(painter, plusShape, withOpacity(Qt::white, 0.5), 6);
     }
     drawSymbol(painter, plusBox, u"plus", 0.4 * s, outline ? QBrush(g3) : QBrush(Qt::white));
     painter.restore();
@@ -435,7 +430,7 @@ void RemoteCardFront::paintRow(QPainter& painter, const QRectF& rect, const Pair
     const QRectF icon(rect.left() + 10, rect.center().y() - 16, 32, 32);
     QPainterPath tile;
     tile.addRoundedRect(icon, 9, 9);
-    painter.fillPath(tile, faded(tint.resolved(scheme), 0.18));
+    painter.fillPath(tile, withOpacity(tint.resolved(scheme), 0.18));
     drawSymbol(painter, icon, u"iphone", 15, QBrush(tint.resolved(scheme)));
 
     const qreal textLeft = rect.left() + kRowTextLeft;
@@ -452,7 +447,7 @@ void RemoteCardFront::paintRow(QPainter& painter, const QRectF& rect, const Pair
                    row.connected ? connectedLabel() : notConnectedLabel(), stateFont(),
                    QBrush(state), 1, Qt::AlignLeft | Qt::AlignVCenter);
 
-    painter.setBrush(faded(VimoTheme::foregroundStrong().resolved(scheme), 0.07));
+    painter.setBrush(withOpacity(VimoTheme::foregroundStrong().resolved(scheme), 0.07));
     painter.drawEllipse(removeButton);
     drawSymbol(painter, removeButton, u"xmark", 10, QBrush(VimoTheme::foregroundTertiary().resolved(scheme)));
 
@@ -476,7 +471,7 @@ void RemoteCardFront::paintPairAnother(QPainter& painter, const QRectF& button, 
     else
         shape.addEllipse(button);
     if (on)
-        drawBlurredShadow(painter, shape, faded(accent.base.resolved(scheme), 0.5), 8);
+        drawBlurredShadow(painter, shape, withOpacity(accent.base.resolved(scheme), 0.5), 8);
     switch (m_model.cardStyle()) {
     case CardStyle::glass: painter.fillPath(shape, g2); break;
     case CardStyle::soft:
