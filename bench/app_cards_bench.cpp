@@ -1,3 +1,4 @@
+#include "bench/bench_main.h"
 #include "app/device_list_source.h"
 #include "app/device_row_compact.h"
 #include "app/device_tile_card.h"
@@ -107,11 +108,5 @@ BENCHMARK(detailsScreen)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMic
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vimo::bench::runBenchmarks<QApplication>(argc, argv);
 }

@@ -1,5 +1,6 @@
 // The kit's blurred shadow: a first draw (blurred afresh) and a repaint (from the cache), for the
 // largest glow of the home background and for a card's glow, at pixel ratios 1 and 2.
+#include "bench/bench_main.h"
 #include "ui_kit/blurred_shadow.h"
 
 #include <benchmark/benchmark.h>
@@ -67,13 +68,7 @@ BENCHMARK(homeGlowRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(cardGlowFirstDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(cardGlowRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
+int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vimo::bench::runBenchmarks<QGuiApplication>(argc, argv);
 }

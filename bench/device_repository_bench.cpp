@@ -1,5 +1,6 @@
 // The device repository against a real SQLite file: wall time per operation, and the main thread's
 // own CPU time (the goal: under 5 ms for a fetch of 100 devices; the SQLite work runs on workers).
+#include "bench/bench_main.h"
 #include "bench/main_thread_time.h"
 #include "bench/sample_devices.h"
 #include "model/device_identity.h"
@@ -67,9 +68,5 @@ BENCHMARK(upload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv); // the awaited jobs report back through its event loop
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vimo::bench::runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -3,6 +3,7 @@
 // the status text is written and the alerts' evaluation has ended (goal: 5 ms), and the longest
 // single stretch the main thread spent without returning to the event loop (wall time), which shows
 // waits that CPU time hides, such as file syncs.
+#include "bench/bench_main.h"
 #include "bench/main_thread_time.h"
 #include "bench/quiet_desktop.h"
 #include "bench/sample_devices.h"
@@ -133,9 +134,5 @@ BENCHMARK(forcedSyncOf100Devices)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vimo::bench::runBenchmarks<QCoreApplication>(argc, argv);
 }

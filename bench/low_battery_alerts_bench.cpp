@@ -1,6 +1,7 @@
 // The low-battery alerts: one evaluation of 100 devices on a real SQLite file that elects this
 // computer and finds nobody low (its main-thread time counts toward the store's 5 ms per sync), and
 // one badge render with its PNG encoding.
+#include "bench/bench_main.h"
 #include "bench/main_thread_time.h"
 #include "bench/quiet_desktop.h"
 #include "bench/sample_devices.h"
@@ -69,9 +70,5 @@ BENCHMARK(renderBadge)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication application(argc, argv); // the badge draws text; awaited jobs report back here
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vimo::bench::runBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -1,6 +1,7 @@
 // A sealed "queryState" answered with "state", from a blocking client to the real server and
 // listener over loopback (controllers faked), against echoes of the same sizes: a QTcpServer on an
 // event-loop thread of its own with the same socket options, and a plain poll() loop.
+#include "bench/bench_main.h"
 #include "platform/clock/clock.h"
 #include "platform/crypto/random_source.h"
 #include "platform/defaults/user_defaults.h"
@@ -277,11 +278,7 @@ BENCHMARK(serverRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(qtEchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(pollEchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-int main(int argc, char** argv)
+int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vimo::bench::runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -1,3 +1,4 @@
+#include "bench/bench_main.h"
 #include "model/device_snapshot_json.h"
 #include "widget/vimo_link_widget.h"
 #include "widget_host/widget_geometry.h"
@@ -106,13 +107,7 @@ BENCHMARK(firstPaint)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(paintEntry)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(timeline100)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
+int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vimo::bench::runBenchmarks<QGuiApplication>(argc, argv);
 }
