@@ -10,6 +10,7 @@
 #include <vector>
 
 class QPainter;
+class QRectF;
 
 namespace vimo {
 
@@ -30,6 +31,11 @@ double clampedLevel(double volume);
 // The clamped level, or 0 when muted; the bar and the percentage show it.
 double shownLevel(const VolumeHUDLook& look);
 QString symbolName(const VolumeHUDLook& look);
+// The waves beside the speaker: none when silent, then one, two or three as the level rises.
+int speakerWaves(const VolumeHUDLook& look);
+// The symbol in its 28-point box: the speaker and the keyboard light are drawn here, so that each
+// step reads as its own; the others come from the symbol font.
+void drawSymbol(QPainter& painter, const QRectF& box, const VolumeHUDLook& look);
 // The shown level in percent, halves rounded away from zero, without a percent sign.
 QString percentText(const VolumeHUDLook& look);
 // The level bar's colours from the leading to the trailing edge (dark look).
