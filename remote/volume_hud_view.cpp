@@ -198,15 +198,21 @@ QColor symbolColor(const VolumeHUDLook& look)
     return (look.muted ? VimoTheme::orange() : VimoTheme::foreground()).resolved(kScheme);
 }
 
+QPainterPath outline()
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), kSize), kCornerRadius, kCornerRadius);
+    return path;
+}
+
 void paint(QPainter& painter, const VolumeHUDLook& look)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame(QPointF(0, 0), kSize);
 
-    QPainterPath background;
-    background.addRoundedRect(frame, kCornerRadius, kCornerRadius);
-    painter.fillPath(background, kMaterial);
+    const QColor material = look.opaque ? QColor(kMaterial.red(), kMaterial.green(), kMaterial.blue()) : kMaterial;
+    painter.fillPath(outline(), material);
     // The border lies inside the shape.
     painter.setPen(QPen(VimoTheme::hairline().resolved(kScheme), 1));
     painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5, kCornerRadius - 0.5);

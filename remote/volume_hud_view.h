@@ -10,6 +10,7 @@
 #include <vector>
 
 class QPainter;
+class QPainterPath;
 class QRectF;
 
 namespace vimo {
@@ -20,6 +21,8 @@ struct VolumeHUDLook {
     double volume = 0;
     bool muted = false;
     VimoPalette palette = VimoPalette::vimo;
+    // Without a compositor nothing shows through: the glass is drawn solid.
+    bool opaque = false;
 };
 
 namespace VolumeHUDView {
@@ -45,6 +48,8 @@ QColor symbolColor(const VolumeHUDLook& look);
 
 // Draws the display in a 260 × 64 box at the painter's origin, always in the dark look.
 void paint(QPainter& painter, const VolumeHUDLook& look);
+// The display's rounded outline, for a window that cannot be see-through.
+QPainterPath outline();
 
 } // namespace VolumeHUDView
 } // namespace vimo
