@@ -124,7 +124,7 @@ struct VimoLinkMacApp::Services {
     // The remote control, made after the store, whose creation moves the older identifier key.
     BootTimeTimers pairingTimers;
     SystemRandomSource random;
-    TcpConnectionListenerFactory listeners{kRemoteSocketOptions};
+    TcpConnectionListenerFactory listeners{kRemoteSocketOptions, timers};
     AvahiServiceAdvertiser advertiser{systemBus};
     KeychainWorker keychain{[] {
         return openKeychain(QDBusConnection::sessionBus(), paths::dataDirectory() + QStringLiteral("/keychain"));

@@ -104,12 +104,12 @@ void drawSpeaker(QPainter& painter, const QRectF& box, int waves, const QColor& 
 }
 
 // The keyboard glyph, lowered a little; the bright end adds rays above it.
-void drawKeyboardLight(QPainter& painter, const QRectF& box, bool lit, const QColor& color)
+void drawKeyboardLight(QPainter& painter, const QRectF& box, QStringView symbol, const QColor& color)
 {
     const qreal glyphSize = kSymbolSize - 2;
     const QRectF glyphBox = box.translated(0, 3);
-    vimo::drawSymbol(painter, glyphBox, u"light.max", glyphSize, color);
-    if (!lit)
+    vimo::drawSymbol(painter, glyphBox, symbol, glyphSize, color);
+    if (symbol != u"light.max")
         return;
     painter.save();
     painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
@@ -166,7 +166,7 @@ void drawSymbol(QPainter& painter, const QRectF& box, const VolumeHUDLook& look)
     if (speakerWaves(look) > 0)
         drawSpeaker(painter, box, speakerWaves(look), color);
     else if (look.kind == HUDKind::keyboard)
-        drawKeyboardLight(painter, box, symbolName(look) == u"light.max", color);
+        drawKeyboardLight(painter, box, symbolName(look), color);
     else
         vimo::drawSymbol(painter, box, symbolName(look), kSymbolSize, color);
 }

@@ -65,9 +65,8 @@ constexpr SymbolGlyph kGlyphs[] = {
     {u"speaker.wave.3.fill", u"volume_up"},
     {u"sun.min.fill", u"brightness_low"},
     {u"sun.max.fill", u"brightness_high"},
-    // The keyboard light has a keyboard of its own, so it never reads as the display's sun; the
-    // display adds rays to the bright end.
-    {u"light.min", u"keyboard"},
+    // The keyboard light has a keyboard of its own, so it never reads as the display's sun.
+    {u"light.min", u"keyboard_alt"},
     {u"light.max", u"keyboard"},
 };
 
