@@ -9,6 +9,8 @@
 
 namespace vimo {
 
+class RefusalNotice;
+
 // The cloud database as one SQLite file that several processes (several devices of the user) may
 // share. Every blocking step runs on a worker thread with a connection of its own; results come
 // back on the main thread. Pushes: once registered, the database's change counter is polled about
@@ -57,6 +59,7 @@ private:
     QString m_path;
     // Names this process's changes in the change log, so that they never push to itself.
     QString m_writer;
+    std::shared_ptr<RefusalNotice> m_refusalNotice;
     std::shared_ptr<Watch> m_watch;
     QTimer m_pollTimer;
     bool m_checking = false;
