@@ -56,6 +56,7 @@
 #include "settings/mac_diagnostics_view.h"
 #include "settings/mac_view_options.h"
 #include "store/mac_device_store.h"
+#include "platform/core/detached_task.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -67,7 +68,7 @@
 namespace vimo {
 namespace {
 
-QCoro::Task<void> registerForPushes(std::shared_ptr<CloudDatabase> cloud)
+[[nodiscard]] QCoro::Task<void> registerForPushes(std::shared_ptr<CloudDatabase> cloud)
 {
     try {
         co_await cloud->registerForPushes();
@@ -182,7 +183,7 @@ void VimoLinkMacApp::launch()
 
 void VimoLinkMacApp::applicationDidFinishLaunching()
 {
-    registerForPushes(m_services->cloud);
+    startDetached(registerForPushes(m_services->cloud), "sync");
     m_services->alerts.configure();
     // A demo run leaves the user's login items as they were.
     if (!isScreenshotMode())

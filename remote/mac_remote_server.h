@@ -99,8 +99,8 @@ public:
     InputController& input() override { return m_parts.input; }
     std::optional<QByteArray> takePairingSecret() override;
     void pairingConfirmationFailed() override;
-    QCoro::Task<std::optional<QByteArray>> registerPairedDevice(QString id, QString name) override;
-    QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) override;
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> registerPairedDevice(QString id, QString name) override;
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) override;
     void sessionConnected(ServerSession& session) override;
     void setBrightness(double level) override;
     void setKeyboard(double level) override;

@@ -6,6 +6,7 @@
 #include "platform/timer/timers.h"
 #include "remote/remote_protocol.h"
 #include "remote/session_host.h"
+#include "platform/core/detached_task.h"
 
 #include <algorithm>
 #include <limits>
@@ -91,7 +92,7 @@ void ServerSession::handleFrame(const QByteArray& payload)
 {
     m_queue.push_back(payload);
     if (!m_draining)
-        drain();
+        startDetached(drain(), "sync");
 }
 
 // Frames wait here while a keychain call is awaited, so they are handled in arrival order by the

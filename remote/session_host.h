@@ -35,9 +35,9 @@ public:
     // A pair confirmation did not prove the code.
     virtual void pairingConfirmationFailed() = 0;
     // Stores a new device key for the phone and lists it; nothing when the key could not be stored.
-    virtual QCoro::Task<std::optional<QByteArray>> registerPairedDevice(QString id, QString name) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> registerPairedDevice(QString id, QString name) = 0;
     // The phone's stored device key, read without blocking the thread; nothing when it has none.
-    virtual QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) = 0;
     // The session's first sealed frame opened: its phone now counts as connected.
     virtual void sessionConnected(ServerSession& session) = 0;
 

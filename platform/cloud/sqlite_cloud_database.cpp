@@ -5,6 +5,7 @@
 #include "platform/console/console.h"
 #include "platform/core/paths.h"
 #include "platform/core/private_files.h"
+#include "platform/core/detached_task.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,7 +91,7 @@ QFuture<Outcome<T>> startJob(const QString& path, std::shared_ptr<RefusalNotice>
 // The job's result, or its failure rethrown here on the awaiting (main) thread. Nothing of the
 // caller is touched after the wait.
 template <typename T>
-QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
+[[nodiscard]] QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
 {
     co_return valueOrThrow(co_await job);
 }
@@ -104,7 +105,7 @@ void releaseOnWorker(std::shared_ptr<T> object)
 }
 
 // A file that opens is an available account; the failure itself surfaces in the next request.
-QCoro::Task<CloudAccountStatus> statusOf(QFuture<Outcome<CloudAccountStatus>> job)
+[[nodiscard]] QCoro::Task<CloudAccountStatus> statusOf(QFuture<Outcome<CloudAccountStatus>> job)
 {
     const Outcome<CloudAccountStatus> outcome = co_await job;
     co_return std::holds_alternative<CloudError>(outcome) ? CloudAccountStatus::couldNotDetermine
@@ -180,7 +181,7 @@ SqliteCloudDatabase::SqliteCloudDatabase(QString path, QObject* parent)
     if (private_files::isOpenToOthers(directoryOf(m_path)))
         console::warning("sync", QStringLiteral("The folder of the cloud records, %1, is open to other users").arg(directoryOf(m_path)));
     m_pollTimer.setInterval(kPushPollInterval);
-    connect(&m_pollTimer, &QTimer::timeout, this, [this] { checkForChanges(); });
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { startDetached(checkForChanges(), "sync"); });
 }
 
 SqliteCloudDatabase::~SqliteCloudDatabase()
