@@ -1,4 +1,5 @@
 #include "model/device_snapshot_json.h"
+#include "tests/fakes/fake_clock.h"
 #include "tests/support/device_builder.h"
 #include "widget/vimo_link_widget.h"
 #include "widget_host/widget_geometry.h"
@@ -17,11 +18,6 @@ namespace vimo {
 namespace {
 
 constexpr TimePoint kNow = 800'000'000;
-
-class FixedClock final : public Clock {
-public:
-    TimePoint now() const override { return kNow; }
-};
 
 // An entry draws from what its request read: the accessory choices too. A paint opens no file,
 // so a change after the request shows only with the next request.
@@ -50,7 +46,7 @@ TEST(WidgetEntry, PaintsWhatItsRequestReadWithoutReadingTheAppGroupAgain)
     };
 
     VimoLinkWidget widget(group);
-    widget.useClock(std::make_shared<FixedClock>());
+    widget.useClock(std::make_shared<test::FakeClock>(kNow));
     writeChoice("car");
     const WidgetTimeline first = widget.timeline({}, {WidgetFamily::systemSmall, false});
     ASSERT_FALSE(first.entries.empty());

@@ -67,7 +67,11 @@ protected:
     {
         auto& host = *hosts.emplace_back(std::make_unique<QProcess>());
         host.setProcessChannelMode(QProcess::MergedChannels);
-        host.setProcessEnvironment(desktop.environment(home.path()));
+        QProcessEnvironment environment = desktop.environment(home.path());
+        // The X keyboard library trips the sanitizer's strict string checks on connecting.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS"))
+                                                               .remove(QStringLiteral("strict_string_checks=1")));
+        host.setProcessEnvironment(environment);
         host.start(QStringLiteral(VIMO_WIDGET_HOST_PROGRAM));
         return host;
     }
