@@ -116,7 +116,7 @@ QCoro::Task<void> ServerSession::drain()
             co_await handlePairConfirm(std::move(payload));
             break;
         case Stage::established:
-            handleMessage(payload);
+            co_await handleMessage(std::move(payload));
             break;
         }
         if (!self)
@@ -211,16 +211,20 @@ QCoro::Task<void> ServerSession::handlePairConfirm(QByteArray payload)
     send(reply, true);
 }
 
-void ServerSession::handleMessage(const QByteArray& payload)
+QCoro::Task<void> ServerSession::handleMessage(QByteArray payload)
 {
+    const QPointer<ServerSession> self(this);
     const auto message = openNext(payload);
     if (!message) {
         closeWith(QString::fromUtf16(kBadMessage));
-        return;
+        co_return;
     }
     if (m_rxCounter == 1)
         m_host.sessionConnected(*this);
-    act(*message);
+    QCoro::Task<void> acting = act(*message);
+    co_await std::move(acting);
+    if (!self || m_channel->isClosed())
+        co_return;
     if (message->kind != RemoteMessage::Kind::pointer)
         send(stateMessage(), false);
 }
@@ -245,7 +249,9 @@ std::optional<RemoteMessage> ServerSession::openNext(const QByteArray& payload)
     return message;
 }
 
-void ServerSession::act(const RemoteMessage& message)
+// Levels set through the system's services are awaited, so that the answer shows them and the
+// session's next command comes after.
+QCoro::Task<void> ServerSession::act(RemoteMessage message)
 {
     using Kind = RemoteMessage::Kind;
     switch (message.kind) {
@@ -264,11 +270,11 @@ void ServerSession::act(const RemoteMessage& message)
         break;
     case Kind::setBrightness:
         if (message.brightness)
-            m_host.setBrightness(*message.brightness);
+            co_await m_host.setBrightness(*message.brightness);
         break;
     case Kind::setKeyboard:
         if (message.keyboard)
-            m_host.setKeyboard(*message.keyboard);
+            co_await m_host.setKeyboard(*message.keyboard);
         break;
     case Kind::media:
         if (message.name)

@@ -71,8 +71,8 @@ private:
     [[nodiscard]] QCoro::Task<void> drain();
     [[nodiscard]] QCoro::Task<void> handleHello(QByteArray payload);
     [[nodiscard]] QCoro::Task<void> handlePairConfirm(QByteArray payload);
-    void handleMessage(const QByteArray& payload);
-    void act(const RemoteMessage& message);
+    QCoro::Task<void> handleMessage(QByteArray payload);
+    QCoro::Task<void> act(RemoteMessage message);
     RemoteMessage stateMessage();
 
     void reject(const QString& reason, const QByteArray& nonce);

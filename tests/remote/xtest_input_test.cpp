@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoroTask>
+
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -328,7 +330,7 @@ TEST_F(XTestInputTest, NamedAndMediaKeys)
     for (const auto& [name, keysym] : keys)
         controller.key(QString::fromLatin1(name), std::nullopt);
     brightness.keyboard.acceptsWrites = false; // the direct set fails: key presses
-    controller.setKeyboardBrightness(0.99);
+    QCoro::waitFor(controller.setKeyboardBrightness(0.99));
     ASSERT_TRUE(receiver->waitFor(KeyRelease, int(std::size(keys)) + 16));
     std::vector<KeySym> pressed;
     for (const auto& received : receiver->take()) {
