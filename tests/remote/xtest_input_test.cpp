@@ -97,6 +97,19 @@ public:
     // Reads what has arrived so far, as a program does when it gets round to it.
     void read() { readPending(); }
 
+    // Reads until the typed text is this long (modifier presses do not count); false after 5 s.
+    bool waitForText(qsizetype units)
+    {
+        const QDeadlineTimer deadline(5'000);
+        while (!deadline.hasExpired()) {
+            readPending();
+            if (typedText().size() >= units)
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
     std::vector<Received> take()
     {
         readPending();
@@ -203,7 +216,7 @@ TEST_F(XTestInputTest, TypedTextArrivesWhole)
     const QString text = QStringLiteral("Hi! é€😀 ") + QString(10, u'x') + QStringLiteral("😀tail");
     controller.key(QStringLiteral("type"), text);
     timers.fireDue();
-    ASSERT_TRUE(receiver->waitFor(KeyRelease, int(text.toUcs4().size())));
+    ASSERT_TRUE(receiver->waitForText(text.size()));
     EXPECT_EQ(receiver->typedText().toStdString(), text.toStdString());
 }
 
@@ -296,7 +309,7 @@ TEST_F(XTestInputTest, LockedModifiersDoNotChangeTypedText)
         receiver->take();
         const QString text = QStringLiteral("hello World 42 ÄÖü ×");
         controller.key(QStringLiteral("type"), text);
-        ASSERT_TRUE(receiver->waitFor(KeyRelease, int(text.size()))) << lock.name;
+        ASSERT_TRUE(receiver->waitForText(text.size())) << lock.name;
         EXPECT_EQ(receiver->typedText().toStdString(), text.toStdString()) << lock.name;
         XkbLockModifiers(display, XkbUseCoreKbd, lock.modifiers, 0);
         XSync(display, False);
