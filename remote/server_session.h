@@ -68,11 +68,14 @@ public:
 
 private:
     void handleFrame(const QByteArray& payload);
-    [[nodiscard]] QCoro::Task<void> drain();
+    // Handles the queued frames in order, after first when given.
+    [[nodiscard]] QCoro::Task<void> drain(std::optional<QCoro::Task<void>> first = std::nullopt);
     [[nodiscard]] QCoro::Task<void> handleHello(QByteArray payload);
     [[nodiscard]] QCoro::Task<void> handlePairConfirm(QByteArray payload);
-    QCoro::Task<void> handleMessage(QByteArray payload);
-    QCoro::Task<void> act(RemoteMessage message);
+    // Carries out one sealed command and answers it; a task when the answer must wait for it.
+    [[nodiscard]] std::optional<QCoro::Task<void>> handleMessage(const QByteArray& payload);
+    [[nodiscard]] QCoro::Task<void> answerAfter(QCoro::Task<void> setting);
+    void act(const RemoteMessage& message);
     RemoteMessage stateMessage();
 
     void reject(const QString& reason, const QByteArray& nonce);

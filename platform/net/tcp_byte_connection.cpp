@@ -219,7 +219,11 @@ void TcpByteConnection::handleBytesWritten(qint64 count)
 {
     m_bytesWritten += count;
     if (m_flushing) {
-        if (!std::exchange(m_writtenReportQueued, true)) {
+        // Sends nobody waits on are done with here; a completion is still called from the loop.
+        while (!m_sends.empty() && m_sends.front().endOffset <= m_bytesWritten && !m_sends.front().completion)
+            m_sends.pop_front();
+        const bool reported = m_sends.empty() || m_sends.front().endOffset > m_bytesWritten;
+        if (!reported && !std::exchange(m_writtenReportQueued, true)) {
             later([this] {
                 m_writtenReportQueued = false;
                 handleBytesWritten(0);
