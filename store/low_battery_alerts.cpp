@@ -12,8 +12,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -293,34 +291,6 @@ std::optional<QString> LowBatteryAlerts::electAlerter(const DeviceList& devices,
             return newest->id;
     }
     return std::nullopt;
-}
-
-QString LowBatteryAlerts::encodeAlerted(const AlertedLevels& alerted)
-{
-    QJsonObject object;
-    for (const auto& [id, level] : alerted)
-        object.insert(id, level);
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-AlertedLevels LowBatteryAlerts::decodeAlerted(const CloudRecord& record)
-{
-    const auto* stored = record.valueAs<QString>(text(kAlertedField));
-    if (!stored)
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8());
-    if (!document.isObject())
-        return {};
-    AlertedLevels alerted;
-    const QJsonObject object = document.object();
-    for (auto member = object.begin(); member != object.end(); ++member) {
-        // The parser keeps integral numbers that fit 64 bits as integers (80.0 included).
-        const QVariant value = member.value().toVariant();
-        if (!member.value().isDouble() || value.typeId() != QMetaType::LongLong)
-            return {};
-        alerted[member.key()] = value.toLongLong();
-    }
-    return alerted;
 }
 
 QString LowBatteryAlerts::notificationTitle(const DeviceSnapshot& device)
