@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -97,7 +98,11 @@ std::variant<QByteArray, QString> readRegularFile(const QString& path)
     QFile reader;
     if (!reader.open(file.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return reader.errorString();
-    QByteArray bytes = reader.read(JsonFileUserDefaults::kMaxFileBytes + 1);
+    // Sized by the file as fstat saw it, one byte more to notice one that grew since: a read of
+    // the whole bound would make and clear a buffer of that size for every small file.
+    QByteArray bytes = reader.read(std::min<qint64>(info.st_size, JsonFileUserDefaults::kMaxFileBytes) + 1);
+    if (bytes.size() > info.st_size)
+        bytes += reader.read(JsonFileUserDefaults::kMaxFileBytes + 1 - bytes.size());
     if (bytes.size() > JsonFileUserDefaults::kMaxFileBytes)
         return tooLarge;
     return bytes;
