@@ -115,6 +115,12 @@ bool holds(const QVariantMap& properties, const char* name, QMetaType::Type type
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::silenceLogs();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     PropertyReader reader(QByteArrayView(data, qsizetype(size)));

@@ -178,7 +178,7 @@ void readAlertState(const CloudRecord& record)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::silenceConsole();
+    fuzz::silenceLogs();
     return 0;
 }
 

@@ -29,7 +29,7 @@ std::optional<DeviceList> decoded(const QByteArray& json)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::silenceConsole();
+    fuzz::silenceLogs();
     return 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/console/console.h"
 
+#include <QtGlobal>
+
 #include <cstdlib>
 
 namespace vimo::fuzz {
@@ -13,10 +15,11 @@ inline void check(bool condition)
         std::abort();
 }
 
-// Readers log every unreadable input; a fuzzer feeds millions of them.
-inline void silenceConsole()
+// Readers, and Qt under them, log every unreadable input; a fuzzer feeds millions of them.
+inline void silenceLogs()
 {
     console::installSink([](const QString&) {});
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 }
 
 } // namespace vimo::fuzz

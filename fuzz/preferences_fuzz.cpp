@@ -1,9 +1,13 @@
 // The preferences file: the whole input is its bytes. The application's own domain and the widget's
-// read-only one read it from disk and must agree with the file form's decoder; what decodes must
-// encode back to the same values and the same unread entries; and the copy of the device id from
-// its older key must keep every other value as it was.
+// read-only one read it from disk and must agree with the file form's decoder, and so must the
+// widget's cache reader on the device list it finds there; what decodes must encode back to the
+// same values and the same unread entries; and the copy of the device id from its older key must
+// keep every other value as it was.
 #include "fuzz/fuzz_check.h"
 #include "model/device_identity.h"
+#include "model/device_snapshot_json.h"
+#include "model/widget_cache_service.h"
+#include "platform/core/error.h"
 #include "platform/defaults/json_file_user_defaults.h"
 #include "platform/defaults/preferences_file_format.h"
 #include "platform/defaults/read_only_app_group.h"
@@ -38,6 +42,20 @@ void roundTrip(const PreferencesFile& file)
     check(reread && reread->values == file.values && reread->unreadEntries == file.unreadEntries);
 }
 
+// The device list the widget finds in the values: none unless the cache holds a readable one.
+DeviceList cachedList(const std::optional<Values>& values)
+{
+    if (!values)
+        return {};
+    const DefaultsValue cache = values->value(QString::fromLatin1(WidgetCacheService::kStorageKey));
+    const auto* data = std::get_if<QByteArray>(&cache);
+    try {
+        return data ? decodeDeviceList(*data) : DeviceList();
+    } catch (const Error&) {
+        return {};
+    }
+}
+
 // The values as both domains read them from the file on disk.
 void readFromDisk(const QByteArray& bytes, const std::optional<Values>& expected)
 {
@@ -51,6 +69,7 @@ void readFromDisk(const QByteArray& bytes, const std::optional<Values>& expected
     ReadOnlyAppGroupDomains widget(directory);
     UserDefaults* appGroup = widget.appGroup();
     check((appGroup != nullptr) == expected.has_value());
+    check(WidgetCacheService(widget).load() == cachedList(expected));
 
     // An unreadable file is moved aside and the domain starts empty.
     const JsonFileUserDefaults application(directory);
@@ -85,7 +104,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // The domain announces changes through Qt's objects.
     static QCoreApplication application(*argc, *argv);
-    fuzz::silenceConsole();
+    fuzz::silenceLogs();
     check(folder().isValid());
     return 0;
 }

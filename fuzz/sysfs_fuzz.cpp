@@ -164,6 +164,7 @@ void readLevels(const QString& root)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    fuzz::silenceLogs();
     check(folder().isValid());
     return 0;
 }
