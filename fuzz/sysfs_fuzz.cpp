@@ -30,6 +30,7 @@ using fuzz::check;
 struct DeviceClass {
     const char* folder;
     std::span<const char* const> attributes;
+    bool isPowerSupply = false;
 };
 
 constexpr std::array<const char*, 12> kPowerSupplyAttributes{
@@ -37,7 +38,7 @@ constexpr std::array<const char*, 12> kPowerSupplyAttributes{
     "energy_now", "energy_full", "charge_now", "charge_full", "device/uevent"};
 constexpr std::array<const char*, 3> kLevelAttributes{"brightness", "max_brightness", "type"};
 constexpr std::array<DeviceClass, 3> kClasses{{
-    {"power_supply", kPowerSupplyAttributes},
+    {"power_supply", kPowerSupplyAttributes, true},
     {"backlight", kLevelAttributes},
     {"leds", kLevelAttributes},
 }};
@@ -98,7 +99,7 @@ QStringList layOut(QByteArrayView input, const QString& root)
         const QString folderName = QString::fromLocal8Bit(*name);
         const QString device = root + u'/' + QLatin1StringView(deviceClass.folder) + u'/' + folderName;
         const bool usable = !folderName.isEmpty() && !folderName.startsWith(u'.') && QDir().mkpath(device);
-        if (usable && deviceClass.attributes.data() == kPowerSupplyAttributes.data())
+        if (usable && deviceClass.isPowerSupply)
             supplies.append(folderName);
         for (int index = 0; index < *count; ++index) {
             const auto attribute = reader.byte();
