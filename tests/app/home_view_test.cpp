@@ -708,3 +708,26 @@ TEST_F(HomeViewTest, TheScrollBarLiesOverThePaddingAndTakesNoWidth)
 
 } // namespace
 } // namespace vimo
+
+namespace vimo {
+namespace {
+
+TEST(FirstWindowSize, FitsTheScreensFreeAreaButNeverBelowTheMinimum)
+{
+    struct Case {
+        QRect available;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1920, 1050), QSize(720, 820)},
+        {QRect(0, 27, 1024, 613), QSize(720, 613)},
+        {QRect(0, 0, 600, 560), QSize(600, 560)},
+        {QRect(0, 0, 480, 400), QSize(520, 520)},
+        {QRect(), QSize(720, 820)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(firstWindowSize(c.available), c.expected) << c.available.width() << "x" << c.available.height();
+}
+
+} // namespace
+} // namespace vimo
