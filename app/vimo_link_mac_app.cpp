@@ -12,7 +12,7 @@
 #include "platform/bluetooth/bluez_bluetooth_devices.h"
 #include "platform/bluetooth/bluez_connect_notifications.h"
 #include "platform/clock/clock.h"
-#include "platform/cloud/sqlite_cloud_database.h"
+#include "platform/cloud/open_cloud_database.h"
 #include "platform/console/console.h"
 #include "platform/core/build_settings.h"
 #include "platform/core/paths.h"
@@ -56,6 +56,7 @@
 #include "settings/mac_diagnostics_view.h"
 #include "settings/mac_view_options.h"
 #include "store/mac_device_store.h"
+#include "platform/core/detached_task.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -67,7 +68,7 @@
 namespace vimo {
 namespace {
 
-QCoro::Task<void> registerForPushes(std::shared_ptr<CloudDatabase> cloud)
+[[nodiscard]] QCoro::Task<void> registerForPushes(std::shared_ptr<CloudDatabase> cloud)
 {
     try {
         co_await cloud->registerForPushes();
@@ -86,7 +87,7 @@ struct VimoLinkMacApp::Services {
     StampFileWidgetCenter widgets{paths::appGroupDirectory()};
     DeviceIdentity identity{domains->standard()};
     QtTimers timers;
-    std::shared_ptr<SqliteCloudDatabase> cloud = std::make_shared<SqliteCloudDatabase>();
+    std::shared_ptr<CloudDatabase> cloud = openCloudDatabase();
     FreedesktopNotificationCenter notifications{QDBusConnection::sessionBus(), timers};
     PortalAppearance appearance{QDBusConnection::sessionBus()};
     LowBatteryAlerts alerts{{cloud, notifications, *domains, appearance, clock}};
@@ -188,7 +189,7 @@ void VimoLinkMacApp::launch()
 
 void VimoLinkMacApp::applicationDidFinishLaunching()
 {
-    registerForPushes(m_services->cloud);
+    startDetached(registerForPushes(m_services->cloud), "sync");
     m_services->alerts.configure();
     // A demo run leaves the user's login items as they were.
     if (!isScreenshotMode())

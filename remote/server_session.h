@@ -54,6 +54,10 @@ public:
     bool isClosed() const { return m_channel->isClosed(); }
     // The phone of an accepted session hello.
     const std::optional<QString>& establishedDeviceID() const { return m_establishedDeviceID; }
+    // The phone a session hello names, from the start of its key's load: accepted or not yet.
+    const std::optional<QString>& sessionDeviceID() const { return m_sessionDeviceID; }
+    // A hello has arrived (whatever became of it).
+    bool hasSaidHello() const { return m_hasSaidHello; }
     // The phone, once one of its sealed frames has opened.
     std::optional<QString> connectedDeviceID() const;
     bool hasOpenedFrame() const { return m_rxCounter > 0; }
@@ -64,9 +68,9 @@ public:
 
 private:
     void handleFrame(const QByteArray& payload);
-    QCoro::Task<void> drain();
-    QCoro::Task<void> handleHello(QByteArray payload);
-    QCoro::Task<void> handlePairConfirm(QByteArray payload);
+    [[nodiscard]] QCoro::Task<void> drain();
+    [[nodiscard]] QCoro::Task<void> handleHello(QByteArray payload);
+    [[nodiscard]] QCoro::Task<void> handlePairConfirm(QByteArray payload);
     void handleMessage(const QByteArray& payload);
     void act(const RemoteMessage& message);
     RemoteMessage stateMessage();
@@ -87,6 +91,8 @@ private:
     std::unique_ptr<TimerHandle> m_deadline;
 
     std::optional<QString> m_establishedDeviceID;
+    std::optional<QString> m_sessionDeviceID;
+    bool m_hasSaidHello = false;
     Stage m_stage = Stage::awaitingHello;
     std::optional<QByteArray> m_key;
     quint64 m_rxCounter = 0;
