@@ -28,4 +28,24 @@ inline double comparableTime(const DeviceSnapshot& device)
     return std::isnan(device.updatedAt) ? -std::numeric_limits<double>::infinity() : device.updatedAt;
 }
 
+// A reading dated further ahead of this computer's clock than this came from a clock that runs
+// ahead; its time is not trusted to rank it above readings of the present.
+inline constexpr double kFutureTolerance = 600;
+
+// How a reading's time ranks against another reading of the same device or name: a time more than
+// kFutureTolerance ahead of now ranks below every time that is not, as a missing time does; among
+// such times, and among the others, the usual order holds. Shown and stored times stay as received.
+struct RankedTime {
+    bool believable = false;
+    double time = 0;
+
+    auto operator<=>(const RankedTime&) const = default;
+};
+
+inline RankedTime rankedTime(const DeviceSnapshot& device, TimePoint now)
+{
+    const double time = comparableTime(device);
+    return {!std::isnan(device.updatedAt) && time - now <= kFutureTolerance, time};
+}
+
 } // namespace vimo

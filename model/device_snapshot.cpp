@@ -4,7 +4,6 @@
 #include "model/name_matching.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace vimo {
 namespace {
@@ -29,14 +28,14 @@ bool DeviceSnapshot::isThirdPartyAccessory() const
     return !containsWord(folded, u"airpods") && !containsWord(folded, u"beats");
 }
 
-DeviceSnapshot DeviceSnapshot::merged(const DeviceSnapshot& existing, const DeviceSnapshot& incoming)
+DeviceSnapshot DeviceSnapshot::merged(const DeviceSnapshot& existing, const DeviceSnapshot& incoming, TimePoint now)
 {
-    const bool incomingIsNewer = comparableTime(incoming) >= comparableTime(existing);
+    const bool incomingIsNewer = rankedTime(incoming, now) >= rankedTime(existing, now);
     const DeviceSnapshot& newer = incomingIsNewer ? incoming : existing;
     const DeviceSnapshot& older = incomingIsNewer ? existing : incoming;
 
-    // An older reading of unknown time is too old to lend its level.
-    if (newer.hasLevel() || !older.hasLevel() || std::isnan(older.updatedAt)
+    // An older reading of unknown or untrusted time is too old to lend its level.
+    if (newer.hasLevel() || !older.hasLevel() || !rankedTime(older, now).believable
         || newer.updatedAt - older.updatedAt >= kBorrowWindowSeconds)
         return newer;
 
@@ -61,7 +60,7 @@ QHash<QString, DeviceList> groupedByTypeAndName(const DeviceList& devices)
     return groups;
 }
 
-DeviceList staleDuplicates(const DeviceList& devices, const QString& currentDeviceID)
+DeviceList staleDuplicates(const DeviceList& devices, const QString& currentDeviceID, TimePoint now)
 {
     DeviceList stale;
     const auto groups = groupedByTypeAndName(devices);
@@ -72,8 +71,8 @@ DeviceList staleDuplicates(const DeviceList& devices, const QString& currentDevi
                                    [&](const DeviceSnapshot& d) { return d.id == currentDeviceID; });
         if (keeper == group.cend()) {
             // max_element keeps the first of several equal maxima.
-            keeper = std::max_element(group.cbegin(), group.cend(), [](const DeviceSnapshot& a, const DeviceSnapshot& b) {
-                return a.updatedAt < b.updatedAt;
+            keeper = std::max_element(group.cbegin(), group.cend(), [now](const DeviceSnapshot& a, const DeviceSnapshot& b) {
+                return rankedTime(a, now) < rankedTime(b, now);
             });
         }
         for (const DeviceSnapshot& device : group) {

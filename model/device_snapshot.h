@@ -74,8 +74,9 @@ struct DeviceSnapshot {
     bool isThirdPartyAccessory() const;
 
     // Of two readings of one device, the one to keep: the newer, borrowing the older one's level
-    // (and parts detail) when the newer has none and the two are less than six hours apart.
-    static DeviceSnapshot merged(const DeviceSnapshot& existing, const DeviceSnapshot& incoming);
+    // (and parts detail) when the newer has none and the two are less than six hours apart. Newer
+    // by rankedTime at now: a reading dated well ahead of now is the older and lends nothing.
+    static DeviceSnapshot merged(const DeviceSnapshot& existing, const DeviceSnapshot& incoming, TimePoint now);
 
     bool operator==(const DeviceSnapshot&) const = default;
 };
@@ -88,7 +89,9 @@ QString groupKey(const DeviceSnapshot& device);
 // Readings by group key, each group in input order.
 QHash<QString, DeviceList> groupedByTypeAndName(const DeviceList& devices);
 
-// Readings that another reading of the same type and name has superseded by more than 600 s.
-DeviceList staleDuplicates(const DeviceList& devices, const QString& currentDeviceID);
+// Readings that another reading of the same type and name has superseded by more than 600 s. The
+// keeper of a group is this device's reading, else the newest by rankedTime at now, so a reading
+// dated well ahead of now never makes a live one stale.
+DeviceList staleDuplicates(const DeviceList& devices, const QString& currentDeviceID, TimePoint now);
 
 } // namespace vimo

@@ -21,6 +21,8 @@ constexpr double kBacklightBottom = 0.01;
 constexpr double kBacklightTop = 0.99;
 constexpr qsizetype kTextChunkUnits = 16;
 constexpr int kChunksPerBatch = 4;
+// Seconds before text that waits for a free key is offered again.
+constexpr double kKeyWait = 0.1;
 constexpr int kMostDisplays = 8;
 
 struct NamedKey {
@@ -185,9 +187,9 @@ void MacInputController::key(const QString& name, const std::optional<QString>& 
     if (named == std::end(kNamedKeys))
         return;
     if (const auto* media = std::get_if<SystemKey>(&named->key)) {
-        postKeyboard([this, key = *media] { postMediaKey(key); });
+        post([this, key = *media] { postMediaKey(key); });
     } else {
-        postKeyboard([this, key = std::get<KeyboardKey>(named->key)] {
+        post([this, key = std::get<KeyboardKey>(named->key)] {
             m_input.postKey(key, true);
             m_input.postKey(key, false);
         });
@@ -198,16 +200,17 @@ void MacInputController::pointer(const QString& action, double dx, double dy)
 {
     if (!mayPostInput())
         return;
+    // Behind any text still being typed: a click lands where the text has ended.
     if (action == u"move")
-        move(dx, dy);
+        post([this, dx, dy, dragging = m_isDragging] { move(dx, dy, dragging); });
     else if (action == u"click")
-        click(MouseButton::left, 1);
+        post([this] { click(MouseButton::left, 1); });
     else if (action == u"doubleClick")
-        click(MouseButton::left, 2);
+        post([this] { click(MouseButton::left, 2); });
     else if (action == u"rightClick")
-        click(MouseButton::right, 1);
+        post([this] { click(MouseButton::right, 1); });
     else if (action == u"scroll")
-        scroll(dx, dy);
+        post([this, dx, dy] { scroll(dx, dy); });
     else if (action == u"dragBegin")
         drag(true);
     else if (action == u"dragEnd")
@@ -228,29 +231,41 @@ void MacInputController::postMediaKey(SystemKey key)
 void MacInputController::typeText(QStringView text)
 {
     for (QString& chunk : textChunks(text))
-        m_pendingKeyboard.push_back([this, chunk = std::move(chunk)] { m_input.typeText(chunk); });
+        m_pending.push_back({std::move(chunk), {}});
     if (!m_nextBatch)
-        postPendingKeyboard();
+        postPending();
 }
 
-void MacInputController::postKeyboard(std::function<void()> action)
+void MacInputController::post(std::function<void()> action)
 {
-    m_pendingKeyboard.push_back(std::move(action));
+    m_pending.push_back({{}, std::move(action)});
     if (!m_nextBatch)
-        postPendingKeyboard();
+        postPending();
 }
 
-void MacInputController::postPendingKeyboard()
+void MacInputController::postPending()
 {
     m_nextBatch.reset();
-    for (int posted = 0; posted < kChunksPerBatch && !m_pendingKeyboard.empty(); ++posted) {
-        const std::function<void()> action = std::move(m_pendingKeyboard.front());
-        m_pendingKeyboard.pop_front();
-        action();
+    // The handle is ours, so a wait ends with the controller.
+    for (int posted = 0; posted < kChunksPerBatch && !m_pending.empty(); ++posted) {
+        PendingInput& next = m_pending.front();
+        if (next.action) {
+            const std::function<void()> action = std::move(next.action);
+            m_pending.pop_front();
+            action();
+            continue;
+        }
+        const qsizetype typed = std::clamp<qsizetype>(m_input.typeText(next.text), 0, next.text.size());
+        if (typed < next.text.size()) {
+            // The rest needs a key that is not free yet.
+            next.text.remove(0, typed);
+            m_nextBatch = m_timers.after(kKeyWait, [this] { postPending(); });
+            return;
+        }
+        m_pending.pop_front();
     }
-    // The handle is ours, so the wait ends with the controller.
-    if (!m_pendingKeyboard.empty())
-        m_nextBatch = m_timers.after(0, [this] { postPendingKeyboard(); });
+    if (!m_pending.empty())
+        m_nextBatch = m_timers.after(0, [this] { postPending(); });
 }
 
 void MacInputController::click(MouseButton button, int count)
@@ -277,7 +292,7 @@ void MacInputController::pressSystemKey(SystemKey key, int times)
         m_input.pressSystemKey(key);
 }
 
-void MacInputController::move(double dx, double dy)
+void MacInputController::move(double dx, double dy, bool dragging)
 {
     const QRectF bounds = desktopBounds();
     if (bounds.isNull())
@@ -285,7 +300,7 @@ void MacInputController::move(double dx, double dy)
     const QPointF from = m_input.pointerLocation();
     const double x = std::min(bounds.right() - 1, std::max(bounds.left(), from.x() + dx));
     const double y = std::min(bounds.bottom() - 1, std::max(bounds.top(), from.y() + dy));
-    m_input.movePointer(QPointF(x, y), m_isDragging);
+    m_input.movePointer(QPointF(x, y), dragging);
 }
 
 void MacInputController::scroll(double dx, double dy)
@@ -296,7 +311,7 @@ void MacInputController::scroll(double dx, double dy)
 void MacInputController::drag(bool begin)
 {
     m_isDragging = begin;
-    m_input.postButton(MouseButton::left, begin, 1);
+    post([this, begin] { m_input.postButton(MouseButton::left, begin, 1); });
 }
 
 } // namespace vimo

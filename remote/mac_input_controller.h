@@ -72,7 +72,7 @@ public:
     bool setKeyboardBrightnessDirect(double level);
     void postMediaKey(SystemKey key);
     // Queued in chunks and posted in short batches, so a long text never holds up the main
-    // thread; keys asked for meanwhile wait their turn behind it.
+    // thread; keys and pointer actions asked for meanwhile wait their turn behind it.
     void typeText(QStringView text);
     void click(MouseButton button, int count);
     // The union of the active displays; the null rectangle without one.
@@ -81,11 +81,12 @@ public:
 private:
     bool mayPostInput() const;
     void pressSystemKey(SystemKey key, int times);
-    void move(double dx, double dy);
+    void move(double dx, double dy, bool dragging);
     void scroll(double dx, double dy);
     void drag(bool begin);
-    void postKeyboard(std::function<void()> action);
-    void postPendingKeyboard();
+    // Runs the action now, or behind the input still waiting.
+    void post(std::function<void()> action);
+    void postPending();
 
     SyntheticInput& m_input;
     InputTrust& m_trust;
@@ -94,7 +95,12 @@ private:
     double m_keyboardEstimate = 0.5;
     LazyLoad<KeyboardBacklight> m_keyboardBacklight;
     bool m_isDragging = false;
-    std::deque<std::function<void()>> m_pendingKeyboard;
+    // Text still to type, or an action.
+    struct PendingInput {
+        QString text;
+        std::function<void()> action;
+    };
+    std::deque<PendingInput> m_pending;
     std::unique_ptr<TimerHandle> m_nextBatch;
 };
 

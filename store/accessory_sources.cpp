@@ -123,7 +123,8 @@ QStringList describe(const AccessorySourceTable& sources)
     return texts;
 }
 
-std::optional<SourceMatch> matchSource(const QString& deviceName, const AccessorySourceTable& sources)
+std::optional<SourceMatch> matchSource(const QString& deviceName, const AccessorySourceTable& sources,
+                                       const QStringList& namesReadThisPass)
 {
     const QString key = normalised(deviceName);
     if (key.isEmpty())
@@ -150,7 +151,9 @@ std::optional<SourceMatch> matchSource(const QString& deviceName, const Accessor
     if (sources.size() == 1) {
         const auto& [name, source] = *sources.begin();
         const QString lone = normalised(name);
-        if (std::any_of(kLoneSourceWords.begin(), kLoneSourceWords.end(),
+        const bool readAlready = std::any_of(namesReadThisPass.begin(), namesReadThisPass.end(),
+                                             [&](const QString& read) { return normalised(read) == lone; });
+        if (!readAlready && std::any_of(kLoneSourceWords.begin(), kLoneSourceWords.end(),
                         [&](QStringView word) { return containsWord(lone, word); }))
             return SourceMatch{name, source};
     }

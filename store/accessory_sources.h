@@ -45,7 +45,10 @@ QStringList describe(const AccessorySourceTable& sources);
 
 // The source that a Bluetooth device's name refers to: names equal after normalising case and
 // white space, or one the beginning of the other, the longest such name winning; failing that,
-// the only source when its name sounds like earbuds or headphones.
-std::optional<SourceMatch> matchSource(const QString& deviceName, const AccessorySourceTable& sources);
+// the only source when its name sounds like earbuds or headphones and it belongs to no device read
+// in this pass already (where the sources are made from those same devices, a speaker without a
+// battery would otherwise take the earbuds' level).
+std::optional<SourceMatch> matchSource(const QString& deviceName, const AccessorySourceTable& sources,
+                                       const QStringList& namesReadThisPass = {});
 
 } // namespace vimo

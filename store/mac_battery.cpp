@@ -10,9 +10,28 @@
 #include "store/low_battery_alerts.h"
 #include "store/property_values.h"
 
-#include <cmath>
+#include <limits>
 
 namespace vimo {
+namespace {
+
+// current / maximum in whole percent, truncated in integers (57 of 100 is 57, 599 of 600 is 99),
+// raised to 0 when negative. Values too large to multiply by 100 are scaled down first.
+qint64 wholePercent(qint64 current, qint64 maximum)
+{
+    if (current <= 0)
+        return 0;
+    if (current >= maximum)
+        return 100;
+    constexpr qint64 kLargest = std::numeric_limits<qint64>::max() / 100;
+    while (current > kLargest) {
+        current /= 100;
+        maximum /= 100;
+    }
+    return current * 100 / maximum;
+}
+
+} // namespace
 
 MacBatteryReading MacBattery::readMacBattery() const
 {
@@ -21,18 +40,18 @@ MacBatteryReading MacBattery::readMacBattery() const
         return {-1, DeviceBatteryState::charging, localized(u"Plugged in")};
 
     const PowerSourceDescription& description = sources.first();
-    const qint64 current = integerValue(description.value(power_source::kCurrentCapacity)).value_or(0);
+    const std::optional<qint64> current = integerValue(description.value(power_source::kCurrentCapacity));
     const qint64 maximum = integerValue(description.value(power_source::kMaxCapacity)).value_or(100);
     const bool charging = booleanValue(description.value(power_source::kIsCharging)).value_or(false);
     const std::optional<QString> powerState = textValue(description.value(power_source::kPowerSourceState));
 
-    qint64 level = 0;
-    if (maximum > 0) {
-        // Compared before any rounding: 599 of 600 is 99, not full.
-        const double percent = std::trunc(double(current) / double(maximum) * 100);
-        if (percent >= 100)
+    // A battery that tells neither its charge nor a share of a usable maximum has no level: read as
+    // 0 % it would be published, and warned about, as empty.
+    qint64 level = -1;
+    if (current && maximum > 0) {
+        level = wholePercent(*current, maximum);
+        if (level >= 100)
             return {100, DeviceBatteryState::full, std::nullopt};
-        level = percent < 0 ? 0 : qint64(percent);
     }
 
     DeviceBatteryState state = DeviceBatteryState::unknown;

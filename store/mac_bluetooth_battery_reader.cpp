@@ -86,7 +86,7 @@ DeviceList MacBluetoothBatteryReader::read()
     QSet<QString> registryIDs;
     for (const DeviceSnapshot& reading : std::as_const(readings))
         registryIDs.insert(reading.id);
-    for (DeviceSnapshot& reading : connectedAudioDevices(now)) {
+    for (DeviceSnapshot& reading : connectedAudioDevices(now, readings)) {
         if (!registryIDs.contains(reading.id))
             readings.append(std::move(reading));
     }
@@ -125,7 +125,7 @@ std::optional<DeviceSnapshot> MacBluetoothBatteryReader::registryReading(const I
     return reading;
 }
 
-DeviceList MacBluetoothBatteryReader::connectedAudioDevices(TimePoint now)
+DeviceList MacBluetoothBatteryReader::connectedAudioDevices(TimePoint now, const DeviceList& registryReadings)
 {
     const std::optional<QList<BluetoothDevice>> paired = m_sources.bluetooth.pairedDevices();
     if (!paired)
@@ -134,9 +134,16 @@ DeviceList MacBluetoothBatteryReader::connectedAudioDevices(TimePoint now)
     const AccessorySourceTable sources = accessorySources();
 
     QStringList connectedNames;
+    // The devices of this pass: a source of the same name (found by address through the registry
+    // reading, or by name) is theirs.
+    QStringList namesRead;
+    for (const DeviceSnapshot& reading : registryReadings)
+        namesRead.append(reading.name);
     for (const BluetoothDevice& device : *paired) {
-        if (device.isConnected)
+        if (device.isConnected) {
             connectedNames.append(device.name.value_or(QStringLiteral("?")));
+            namesRead.append(device.name.value_or(QString()));
+        }
     }
     m_debugInfo = u"via " + m_accessoryMethod + u" | sources: " + describe(sources).join(u", ") + u" | connected: "
         + connectedNames.join(u", ");
@@ -158,7 +165,9 @@ DeviceList MacBluetoothBatteryReader::connectedAudioDevices(TimePoint now)
         // A watch may sit in the audio class; its battery is read on the watch itself.
         if (containsWord(foldedName(name), u"watch"))
             continue;
-        const std::optional<SourceMatch> match = matchSource(name, sources);
+        QStringList namesOfOthers = namesRead;
+        namesOfOthers.removeOne(name);
+        const std::optional<SourceMatch> match = matchSource(name, sources, namesOfOthers);
 
         QString shownName = match ? match->name : name;
         if (shownName.isEmpty())

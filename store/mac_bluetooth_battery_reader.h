@@ -43,7 +43,7 @@ private:
     DeviceList registryPass(const QList<InputDeviceProperties>& services, TimePoint now) const;
     std::optional<DeviceSnapshot> registryReading(const InputDeviceProperties& properties, TimePoint now,
                                                  const QString& host) const;
-    DeviceList connectedAudioDevices(TimePoint now);
+    DeviceList connectedAudioDevices(TimePoint now, const DeviceList& registryReadings);
     AccessorySourceTable accessorySources();
     AccessorySourceTable ioPowerSources() const;
     AccessorySourceTable pmsetSources();

@@ -252,23 +252,23 @@ QCoro::Task<void> MacDeviceStore::runCloudJob(CloudJob job)
 
 void MacDeviceStore::apply(const DeviceList& fetched)
 {
+    const TimePoint now = m_services.clock.now();
     DeviceList devices = m_devices;
     for (const DeviceSnapshot& incoming : fetched) {
         const auto stored = std::find_if(devices.begin(), devices.end(),
                                          [&](const DeviceSnapshot& d) { return d.id == incoming.id; });
         if (stored != devices.end())
-            *stored = DeviceSnapshot::merged(*stored, incoming);
+            *stored = DeviceSnapshot::merged(*stored, incoming, now);
         else
             devices.append(incoming);
     }
 
-    const TimePoint now = m_services.clock.now();
     QStringList collected;
     for (const DeviceSnapshot& device : std::as_const(devices)) {
         if (device.id != m_deviceID && now - device.updatedAt > kExpiryAge)
             collected.append(device.id);
     }
-    for (const DeviceSnapshot& duplicate : staleDuplicates(devices, m_deviceID)) {
+    for (const DeviceSnapshot& duplicate : staleDuplicates(devices, m_deviceID, now)) {
         if (!collected.contains(duplicate.id))
             collected.append(duplicate.id);
     }

@@ -8,15 +8,10 @@
 
 namespace vimo {
 
-void XScreenSaverIdleTime::CloseDisplay::operator()(_XDisplay* display) const
-{
-    XCloseDisplay(display);
-}
-
 XScreenSaverIdleTime::XScreenSaverIdleTime(const QByteArray& displayName)
 {
     if (!displayName.isEmpty())
-        m_display.reset(XOpenDisplay(displayName.constData()));
+        m_display = openXDisplay(displayName);
     int eventBase = 0;
     int errorBase = 0;
     m_hasExtension = m_display && XScreenSaverQueryExtension(m_display.get(), &eventBase, &errorBase);

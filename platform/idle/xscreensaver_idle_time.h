@@ -1,12 +1,9 @@
 #pragma once
 
+#include "platform/display/x_display.h"
 #include "platform/idle/idle_time.h"
 
 #include <QByteArray>
-
-#include <memory>
-
-struct _XDisplay;
 
 namespace vimo {
 
@@ -22,11 +19,7 @@ public:
     std::optional<double> secondsSinceLastInput() const override;
 
 private:
-    struct CloseDisplay {
-        void operator()(_XDisplay* display) const;
-    };
-
-    std::unique_ptr<_XDisplay, CloseDisplay> m_display;
+    XDisplayHandle m_display;
     bool m_hasExtension = false;
 };
 

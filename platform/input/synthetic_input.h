@@ -44,8 +44,10 @@ public:
     // One press: down, then up.
     virtual void pressSystemKey(SystemKey key) = 0;
     virtual void postKey(KeyboardKey key, bool down) = 0;
-    // Types the text into the focused window as it is, character by character.
-    virtual void typeText(QStringView text) = 0;
+    // Types the text into the focused window as it is, character by character, as far as it can
+    // be typed now, and returns how many UTF-16 units of it that took; the caller offers the rest
+    // again a little later. Characters that nothing types count as typed.
+    virtual qsizetype typeText(QStringView text) = 0;
     // Moves the pointer to a desktop position; while dragging the left button is held.
     virtual void movePointer(QPointF position, bool dragging) = 0;
     // At the pointer; clickState counts the clicks of a multiple click (1, 2, ...).

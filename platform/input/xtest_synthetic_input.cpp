@@ -1,10 +1,12 @@
 #include "platform/input/xtest_synthetic_input.h"
 
+#include "platform/display/x_display.h"
 #include "platform/timer/timers.h"
 
 #include <QList>
 
 #include <X11/XF86keysym.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
@@ -17,13 +19,6 @@
 
 namespace vimo {
 namespace {
-
-// Xlib's own handler ends the process on any protocol error; a failed request here only means
-// an event was not made.
-int recordError(Display*, XErrorEvent*)
-{
-    return 0;
-}
 
 KeySym keysymFor(SystemKey key)
 {
@@ -62,7 +57,8 @@ std::optional<KeySym> keysymForCharacter(char32_t character)
         return XK_Tab;
     if ((character >= 0x20 && character <= 0x7e) || (character >= 0xa0 && character <= 0xff))
         return KeySym(character); // Latin-1 symbols are the characters themselves
-    if (character < 0x20 || (character >= 0x7f && character < 0xa0) || character > 0x10ffff)
+    if (character < 0x20 || (character >= 0x7f && character < 0xa0) || character > 0x10ffff
+        || QChar::isSurrogate(character))
         return std::nullopt;
     return KeySym(0x01000000 + character);
 }
@@ -84,24 +80,27 @@ bool isBuiltinPanel(const char* outputName)
 
 class XTestSyntheticInput::Connection {
 public:
-    static std::unique_ptr<Connection> open(const QByteArray& name)
+    enum class Typing { typed, noKey, waitForSpare };
+
+    static std::unique_ptr<Connection> open(const QByteArray& name, Timers& timers)
     {
-        Display* display = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
+        XDisplayHandle display = openXDisplay(name);
         if (!display)
             return nullptr;
-        XSetErrorHandler(recordError);
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-            XCloseDisplay(display);
+        if (!XTestQueryExtension(display.get(), &eventBase, &errorBase, &major, &minor))
             return nullptr;
-        }
-        return std::unique_ptr<Connection>(new Connection(display));
+        return std::unique_ptr<Connection>(new Connection(std::move(display), timers));
     }
 
     ~Connection()
     {
-        releaseSpares();
-        XCloseDisplay(m_display);
+        for (Spare& spare : m_spares) {
+            spare.hold.reset();
+            if (spare.lower != NoSymbol)
+                setSymbols(spare.keycode, {});
+        }
+        XFlush(display());
     }
 
     Connection(const Connection&) = delete;
@@ -111,10 +110,10 @@ public:
     {
         std::vector<DisplayInfo> displays;
         int count = 0;
-        XRRMonitorInfo* monitors = m_hasMonitors ? XRRGetMonitors(m_display, root(), True, &count) : nullptr;
+        XRRMonitorInfo* monitors = m_hasMonitors ? XRRGetMonitors(display(), root(), True, &count) : nullptr;
         for (int i = 0; i < count; ++i) {
             const XRRMonitorInfo& monitor = monitors[i];
-            char* name = XGetAtomName(m_display, monitor.name);
+            char* name = XGetAtomName(display(), monitor.name);
             displays.push_back({DisplayID(monitor.name), QRectF(monitor.x, monitor.y, monitor.width, monitor.height),
                                 monitor.primary != 0, name && isBuiltinPanel(name)});
             XFree(name);
@@ -123,7 +122,7 @@ public:
             XRRFreeMonitors(monitors);
         if (!m_hasMonitors) {
             // Without monitor information the screen is the one display.
-            const Screen* screen = DefaultScreenOfDisplay(m_display);
+            const Screen* screen = DefaultScreenOfDisplay(display());
             displays.push_back({0, QRectF(0, 0, WidthOfScreen(screen), HeightOfScreen(screen)), true, false});
         }
         if (!displays.empty() && std::none_of(displays.begin(), displays.end(), [](const DisplayInfo& d) { return d.isMain; }))
@@ -136,7 +135,7 @@ public:
         Window rootReturn = 0, child = 0;
         int x = 0, y = 0, windowX = 0, windowY = 0;
         unsigned int mask = 0;
-        if (!XQueryPointer(m_display, root(), &rootReturn, &child, &x, &y, &windowX, &windowY, &mask))
+        if (!XQueryPointer(display(), root(), &rootReturn, &child, &x, &y, &windowX, &windowY, &mask))
             return {};
         return QPointF(x, y);
     }
@@ -145,38 +144,66 @@ public:
     // makes it; a symbol no key makes gets a spare key. Returns false when there is no key for it.
     bool key(KeySym symbol, bool down)
     {
-        const auto stroke = strokeFor(symbol);
-        if (!stroke)
+        std::optional<Stroke> chosen = lentSpareFor(symbol, 0);
+        for (int level : {0, 1}) {
+            if (chosen || level >= m_perKeycode || (level == 1 && !m_shift))
+                break;
+            for (int keycode = m_minKeycode; keycode <= m_maxKeycode && !chosen; ++keycode) {
+                const KeySym* row = symbolsOf(keycode);
+                if (!isSpare(KeyCode(keycode)) && row && row[level] == symbol)
+                    chosen = Stroke{KeyCode(keycode), level == 1};
+            }
+        }
+        if (!chosen)
+            chosen = lendSpare(symbol, 0);
+        if (!chosen)
             return false;
-        if (stroke->shifted && down)
-            fakeKey(m_shift, true);
-        fakeKey(stroke->keycode, down);
-        if (stroke->shifted && !down)
-            fakeKey(m_shift, false);
+        stroke(*chosen, down);
+        holdSpare(chosen->keycode);
         return true;
+    }
+
+    // The modifiers and group that the keyboard has locked now (Caps Lock, a second layout, ...),
+    // in the form a key lookup takes.
+    unsigned int lockedState() const
+    {
+        XkbStateRec state{};
+        if (XkbGetState(display(), XkbUseCoreKbd, &state) != Success)
+            return 0;
+        return XkbBuildCoreState(state.locked_mods, state.group);
+    }
+
+    // Types one character, pressed and released, so that the receiver reads it whatever the
+    // keyboard has locked: a key of the map with or without Shift where that makes it under the
+    // locked state, else a spare key given the character.
+    Typing type(KeySym symbol, unsigned int lockedState)
+    {
+        std::optional<Stroke> chosen = lentSpareFor(symbol, lockedState);
+        if (!chosen)
+            chosen = mappedStroke(symbol, lockedState);
+        if (!chosen) {
+            if (m_spares.empty())
+                return Typing::noKey;
+            chosen = lendSpare(symbol, lockedState);
+            if (!chosen)
+                return Typing::waitForSpare;
+        }
+        stroke(*chosen, true);
+        stroke(*chosen, false);
+        holdSpare(chosen->keycode);
+        return Typing::typed;
     }
 
     void motion(QPointF position)
     {
-        XTestFakeMotionEvent(m_display, -1, int(std::lround(position.x())), int(std::lround(position.y())), CurrentTime);
-        XFlush(m_display);
+        XTestFakeMotionEvent(display(), -1, int(std::lround(position.x())), int(std::lround(position.y())), CurrentTime);
+        XFlush(display());
     }
 
     void button(unsigned int number, bool down)
     {
-        XTestFakeButtonEvent(m_display, number, down ? True : False, CurrentTime);
-        XFlush(m_display);
-    }
-
-    bool holdsSpares() const { return !m_lent.empty(); }
-
-    // Gives every spare key back its empty mapping.
-    void releaseSpares()
-    {
-        for (const auto& [symbol, keycode] : m_lent)
-            setSymbol(keycode, NoSymbol);
-        m_lent.clear();
-        XFlush(m_display);
+        XTestFakeButtonEvent(display(), number, down ? True : False, CurrentTime);
+        XFlush(display());
     }
 
 private:
@@ -185,13 +212,28 @@ private:
         bool shifted;
     };
 
-    explicit Connection(Display* display) : m_display(display)
+    // A key without symbols of its own. While it holds a character, a press of it may still be
+    // unread: the receiver translates a key when it reads the event, with the map of that moment.
+    //
+    // A letter's spare gets both its cases as a two-level key, which the server makes alphabetic:
+    // Caps Lock is then part of the key's type and the receiver leaves its case alone, so each case
+    // is reached with or without Shift. Any other character gets a one-level key.
+    struct Spare {
+        KeyCode keycode;
+        KeySym lower = NoSymbol;
+        KeySym upper = NoSymbol;
+        // Pending until the key's last press is surely read; then the key is cleared and free.
+        std::unique_ptr<TimerHandle> hold;
+    };
+
+    Connection(XDisplayHandle display, Timers& timers) : m_display(std::move(display)), m_timers(timers)
     {
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-        m_hasMonitors = XRRQueryExtension(m_display, &eventBase, &errorBase) && XRRQueryVersion(m_display, &major, &minor)
-                        && (major > 1 || (major == 1 && minor >= 5));
-        XDisplayKeycodes(m_display, &m_minKeycode, &m_maxKeycode);
-        KeySym* map = XGetKeyboardMapping(m_display, KeyCode(m_minKeycode), m_maxKeycode - m_minKeycode + 1, &m_perKeycode);
+        m_hasMonitors = XRRQueryExtension(this->display(), &eventBase, &errorBase)
+                        && XRRQueryVersion(this->display(), &major, &minor) && (major > 1 || (major == 1 && minor >= 5));
+        XDisplayKeycodes(this->display(), &m_minKeycode, &m_maxKeycode);
+        KeySym* map = XGetKeyboardMapping(this->display(), KeyCode(m_minKeycode), m_maxKeycode - m_minKeycode + 1,
+                                          &m_perKeycode);
         if (map) {
             m_keymap.assign(map, map + std::size_t(m_maxKeycode - m_minKeycode + 1) * std::size_t(m_perKeycode));
             XFree(map);
@@ -199,72 +241,149 @@ private:
         for (int keycode = m_minKeycode; keycode <= m_maxKeycode; ++keycode) {
             const auto* row = symbolsOf(keycode);
             if (row && std::all_of(row, row + m_perKeycode, [](KeySym s) { return s == NoSymbol; }))
-                m_spares.push_back(KeyCode(keycode));
+                m_spares.push_back({KeyCode(keycode), NoSymbol, NoSymbol, nullptr});
         }
-        m_shift = XKeysymToKeycode(m_display, XK_Shift_L);
+        m_shift = XKeysymToKeycode(this->display(), XK_Shift_L);
     }
 
-    Window root() const { return DefaultRootWindow(m_display); }
+    Display* display() const { return m_display.get(); }
+    Window root() const { return DefaultRootWindow(display()); }
 
     // The cached symbols of one key, one per level; nullptr when the map could not be read.
-    KeySym* symbolsOf(int keycode)
+    const KeySym* symbolsOf(int keycode) const
     {
         const std::size_t offset = std::size_t(keycode - m_minKeycode) * std::size_t(m_perKeycode);
         return offset + std::size_t(m_perKeycode) <= m_keymap.size() ? m_keymap.data() + offset : nullptr;
     }
 
-    std::optional<Stroke> strokeFor(KeySym symbol)
+    bool isSpare(KeyCode keycode) const
     {
-        if (const auto lent = m_lent.find(symbol); lent != m_lent.end())
-            return Stroke{lent->second, false};
-        for (int level : {0, 1}) {
-            if (level >= m_perKeycode || (level == 1 && !m_shift))
-                break;
-            for (int keycode = m_minKeycode; keycode <= m_maxKeycode; ++keycode) {
-                    const KeySym* row = symbolsOf(keycode);
-                if (row && row[level] == symbol)
-                    return Stroke{KeyCode(keycode), level == 1};
-            }
+        return std::any_of(m_spares.begin(), m_spares.end(), [keycode](const Spare& spare) { return spare.keycode == keycode; });
+    }
+
+    // What the receiver reads from the key under the modifiers: the key map's symbol, in capitals
+    // when Caps Lock is on and the key's type leaves case to the reader.
+    KeySym lookUp(KeyCode keycode, unsigned int state) const
+    {
+        unsigned int consumed = 0;
+        KeySym symbol = NoSymbol;
+        if (!XkbLookupKeySym(display(), keycode, state, &consumed, &symbol))
+            return NoSymbol;
+        if ((state & LockMask) && !(consumed & LockMask)) {
+            KeySym lower = NoSymbol, upper = NoSymbol;
+            XConvertCase(symbol, &lower, &upper);
+            symbol = upper;
         }
-        return lendSpare(symbol);
+        return symbol;
     }
 
-    std::optional<Stroke> lendSpare(KeySym symbol)
+    std::optional<Stroke> mappedStroke(KeySym symbol, unsigned int lockedState) const
     {
-        if (m_spares.empty())
+        for (int keycode = m_minKeycode; keycode <= m_maxKeycode; ++keycode) {
+            const KeySym* row = symbolsOf(keycode);
+            if (!row || isSpare(KeyCode(keycode)) || std::find(row, row + m_perKeycode, symbol) == row + m_perKeycode)
+                continue;
+            if (lookUp(KeyCode(keycode), lockedState) == symbol)
+                return Stroke{KeyCode(keycode), false};
+            if (m_shift && lookUp(KeyCode(keycode), lockedState | ShiftMask) == symbol)
+                return Stroke{KeyCode(keycode), true};
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Stroke> lentSpareFor(KeySym symbol, unsigned int lockedState) const
+    {
+        const auto lent = std::find_if(m_spares.begin(), m_spares.end(), [symbol](const Spare& spare) {
+            return spare.lower != NoSymbol && (spare.lower == symbol || spare.upper == symbol);
+        });
+        if (lent == m_spares.end())
             return std::nullopt;
-        const KeyCode keycode = m_spares[m_nextSpare];
-        m_nextSpare = (m_nextSpare + 1) % m_spares.size();
-        std::erase_if(m_lent, [keycode](const auto& entry) { return entry.second == keycode; });
-        setSymbol(keycode, symbol);
-        m_lent.emplace(symbol, keycode);
-        return Stroke{keycode, false};
+        // An alphabetic key's second level takes Shift or Caps Lock, not both.
+        const bool capsLocked = (lockedState & LockMask) != 0;
+        const bool cased = lent->lower != lent->upper;
+        return Stroke{lent->keycode, cased && ((symbol == lent->upper) != capsLocked)};
     }
 
-    // Every level of the key makes the symbol, so no modifier state changes what it types.
-    void setSymbol(KeyCode keycode, KeySym symbol)
+    // A free spare given the symbol; nothing while every spare may still be unread. The server has
+    // the new map before the press that needs it.
+    std::optional<Stroke> lendSpare(KeySym symbol, unsigned int lockedState)
     {
-        std::vector<KeySym> row(std::size_t(std::max(m_perKeycode, 1)), symbol);
-        XChangeKeyboardMapping(m_display, keycode, int(row.size()), row.data(), 1);
-        if (KeySym* cached = symbolsOf(keycode))
-            std::fill(cached, cached + m_perKeycode, symbol);
+        const auto free = std::find_if(m_spares.begin(), m_spares.end(), [](const Spare& spare) { return !spare.hold; });
+        if (free == m_spares.end())
+            return std::nullopt;
+        XConvertCase(symbol, &free->lower, &free->upper);
+        if (free->lower == free->upper)
+            setSymbols(free->keycode, {symbol});
+        else
+            setSymbols(free->keycode, {free->lower, free->upper});
+        XSync(display(), False);
+        discardEvents();
+        return lentSpareFor(symbol, lockedState);
+    }
+
+    // (Re)starts the wait after which a spare's last press is surely read; nothing for other keys.
+    void holdSpare(KeyCode keycode)
+    {
+        const auto spare = std::find_if(m_spares.begin(), m_spares.end(), [keycode](const Spare& s) { return s.keycode == keycode; });
+        if (spare == m_spares.end())
+            return;
+        spare->hold = m_timers.after(kSpareKeyHold, [this, keycode] { clearSpare(keycode); });
+    }
+
+    void clearSpare(KeyCode keycode)
+    {
+        const auto spare = std::find_if(m_spares.begin(), m_spares.end(), [keycode](const Spare& s) { return s.keycode == keycode; });
+        if (spare == m_spares.end())
+            return;
+        setSymbols(keycode, {});
+        XSync(display(), False);
+        discardEvents();
+        spare->lower = spare->upper = NoSymbol;
+        spare->hold.reset(); // ends this very wait
+    }
+
+    // The key's first group; the others are left empty, so every group reads the first. No
+    // symbols clears the key.
+    void setSymbols(KeyCode keycode, std::vector<KeySym> levels)
+    {
+        if (levels.empty())
+            levels.push_back(NoSymbol);
+        XChangeKeyboardMapping(display(), keycode, int(levels.size()), levels.data(), 1);
+    }
+
+    // The server tells every client of each map change; nothing here reads events, so they are
+    // dropped rather than kept for good.
+    void discardEvents()
+    {
+        while (XPending(display()) > 0) {
+            XEvent event;
+            XNextEvent(display(), &event);
+        }
+    }
+
+    void stroke(Stroke keys, bool down)
+    {
+        if (keys.shifted && down)
+            fakeKey(m_shift, true);
+        fakeKey(keys.keycode, down);
+        if (keys.shifted && !down)
+            fakeKey(m_shift, false);
     }
 
     void fakeKey(KeyCode keycode, bool down)
     {
-        XTestFakeKeyEvent(m_display, keycode, down ? True : False, CurrentTime);
-        XFlush(m_display);
+        XTestFakeKeyEvent(display(), keycode, down ? True : False, CurrentTime);
+        XFlush(display());
     }
 
-    Display* m_display;
+    XDisplayHandle m_display;
+    Timers& m_timers;
     bool m_hasMonitors = false;
     int m_minKeycode = 0;
     int m_maxKeycode = 0;
     int m_perKeycode = 0;
     std::vector<KeySym> m_keymap;
-    std::vector<KeyCode> m_spares;
-    std::size_t m_nextSpare = 0;
-    std::map<KeySym, KeyCode> m_lent;
+    std::vector<Spare> m_spares;
     KeyCode m_shift = 0;
 };
 
@@ -279,7 +398,7 @@ XTestSyntheticInput::Connection* XTestSyntheticInput::connection()
 {
     if (!m_tried) {
         m_tried = true;
-        m_connection = Connection::open(m_displayName);
+        m_connection = Connection::open(m_displayName, m_timers);
     }
     return m_connection.get();
 }
@@ -315,22 +434,26 @@ void XTestSyntheticInput::postKey(KeyboardKey key, bool down)
         link->key(keysymFor(key), down);
 }
 
-void XTestSyntheticInput::typeText(QStringView text)
+qsizetype XTestSyntheticInput::typeText(QStringView text)
 {
     Connection* link = connection();
     if (!link)
-        return;
-    for (const char32_t character : text.toUcs4()) {
+        return text.size();
+    const unsigned int locked = link->lockedState();
+    qsizetype typed = 0;
+    while (typed < text.size()) {
+        char32_t character = text[typed].unicode();
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(character) && typed + 1 < text.size() && text[typed + 1].isLowSurrogate()) {
+            character = QChar::surrogateToUcs4(text[typed], text[typed + 1]);
+            units = 2;
+        }
         const auto symbol = keysymForCharacter(character);
-        if (symbol && link->key(*symbol, true))
-            link->key(*symbol, false);
+        if (symbol && link->type(*symbol, locked) == Connection::Typing::waitForSpare)
+            break;
+        typed += units;
     }
-    if (link->holdsSpares()) {
-        m_releaseSpares = m_timers.after(kSpareKeyHold, [this] {
-            if (m_connection)
-                m_connection->releaseSpares();
-        });
-    }
+    return typed;
 }
 
 void XTestSyntheticInput::movePointer(QPointF position, bool)

@@ -4,23 +4,23 @@
 
 #include <QByteArray>
 
-#include <map>
 #include <memory>
 #include <vector>
 
 namespace vimo {
 
-class TimerHandle;
 class Timers;
 
 // Events through the X server's XTest extension; displays are the X server's monitors (RandR
 // 1.5), "main" is the primary one, "built-in" a panel output (eDP, LVDS, DSI). The connection is
 // opened at first use and a failure is kept: without a reachable server with XTest nothing is
-// ever posted. Protocol errors are recorded, never fatal.
+// ever posted.
 //
-// A character that no key produces is typed through a spare key (one without symbols) given that
-// character for the moment. The receiver translates a key when it reads the event, so a spare is
-// given back only well after its last use; the spares are used in turn.
+// Typed text reads as sent whatever the keyboard has locked (Caps Lock, another layout). A
+// character that no key makes is typed through a spare key (one without symbols) given that
+// character. The receiver translates a key when it reads the event, with the map of that moment,
+// so a spare keeps its character until its last press has surely been read, and only then is
+// cleared and lent again; text that needs a spare while none is free waits for the next call.
 //
 // The wheel turns one click per 20 pixels, the remainder carried to the next scroll of its axis.
 class XTestSyntheticInput final : public SyntheticInput {
@@ -36,7 +36,7 @@ public:
     QPointF pointerLocation() override;
     void pressSystemKey(SystemKey key) override;
     void postKey(KeyboardKey key, bool down) override;
-    void typeText(QStringView text) override;
+    qsizetype typeText(QStringView text) override;
     // The held button makes a move a drag on X: dragging needs nothing more.
     void movePointer(QPointF position, bool dragging) override;
     // X counts multiple clicks itself from their timing: clickState needs nothing more.
@@ -44,7 +44,7 @@ public:
     void scroll(std::int32_t vertical, std::int32_t horizontal) override;
 
     static constexpr int kPixelsPerWheelClick = 20;
-    // Seconds a spare key keeps its character after its last use.
+    // Seconds a spare key keeps its character after its last press.
     static constexpr double kSpareKeyHold = 2.0;
 
 private:
@@ -56,7 +56,6 @@ private:
     QByteArray m_displayName;
     bool m_tried = false;
     std::unique_ptr<Connection> m_connection;
-    std::unique_ptr<TimerHandle> m_releaseSpares;
     std::int64_t m_verticalCarry = 0;
     std::int64_t m_horizontalCarry = 0;
 };

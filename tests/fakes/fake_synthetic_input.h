@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <limits>
 #include <variant>
 #include <vector>
 
@@ -46,6 +48,7 @@ public:
     bool available = true;
     std::vector<DisplayInfo> displays{{1, QRectF(0, 0, 1440, 900), true, true}};
     QPointF pointer{100, 100};
+    qsizetype typeLimit = std::numeric_limits<qsizetype>::max();
     std::vector<Event> events;
 
     bool isAvailable() override { return available; }
@@ -54,7 +57,14 @@ public:
 
     void pressSystemKey(SystemKey key) override { events.emplace_back(KeyPress{key}); }
     void postKey(KeyboardKey key, bool down) override { events.emplace_back(Key{key, down}); }
-    void typeText(QStringView text) override { events.emplace_back(Text{text.toString()}); }
+    // At most typeLimit units a call, as an adapter short of keys does.
+    qsizetype typeText(QStringView text) override
+    {
+        const QStringView typed = text.first(std::min(text.size(), typeLimit));
+        if (!typed.isEmpty())
+            events.emplace_back(Text{typed.toString()});
+        return typed.size();
+    }
     void movePointer(QPointF position, bool dragging) override
     {
         pointer = position;

@@ -108,7 +108,7 @@ TEST(DeviceSnapshotMerge, TheNewerReadingWinsAndBorrowsAMissingLevelWithinSixHou
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // The result is the same whichever of the two arrives first.
-        for (const DeviceSnapshot& result : {DeviceSnapshot::merged(c.existing, c.incoming), DeviceSnapshot::merged(c.incoming, c.existing)}) {
+        for (const DeviceSnapshot& result : {DeviceSnapshot::merged(c.existing, c.incoming, noon), DeviceSnapshot::merged(c.incoming, c.existing, noon)}) {
             EXPECT_EQ(result.batteryLevel, c.expected.level);
             EXPECT_EQ(result.batteryState, c.expected.state);
             EXPECT_EQ(result.detail, c.expected.detail);
@@ -125,10 +125,40 @@ TEST(DeviceSnapshotMerge, OnEqualTimesTheIncomingReadingIsTheNewer)
     existing.name = QStringLiteral("Existing");
     DeviceSnapshot incoming = device(QStringLiteral("pods"), 100, -1);
     incoming.name = QStringLiteral("Incoming");
-    const DeviceSnapshot result = DeviceSnapshot::merged(existing, incoming);
+    const DeviceSnapshot result = DeviceSnapshot::merged(existing, incoming, 100);
     EXPECT_EQ(result.name, QStringLiteral("Incoming"));
     EXPECT_EQ(result.batteryLevel, 40); // borrowed across a gap of 0 s
     EXPECT_EQ(result.detail, QStringLiteral("L 40%"));
+}
+
+// A clock that runs ahead dates its readings in this computer's future: such a date ranks below
+// every date that is not, as a missing one would, and keeps the usual order among its like.
+TEST(DeviceSnapshotMerge, AReadingDatedAheadOfThisClockRanksBelowThePresent)
+{
+    const double now = 800'000'000;
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    const auto reading = [](double at, qint64 level) { return device(QStringLiteral("ipad"), at, level); };
+    const struct {
+        const char* what;
+        DeviceSnapshot a, b;
+        double keptTime;
+        qint64 keptLevel;
+    } cases[] = {
+        {"two hours ahead loses to a live reading", reading(now + 7'200, 80), reading(now - 60, 9), now - 60, 9},
+        {"a day ahead loses to a week-old reading", reading(now + 86'400, 80), reading(now - 604'800, 9), now - 604'800, 9},
+        {"601 s ahead is ahead", reading(now + 601, 80), reading(now, 9), now, 9},
+        {"600 s ahead still counts", reading(now + 600, 80), reading(now, 9), now + 600, 80},
+        {"among dates ahead the later wins", reading(now + 7'200, 80), reading(now + 3'600, 9), now + 7'200, 80},
+        {"a date ahead still outranks a missing one", reading(now + 7'200, 80), reading(unknown, 9), now + 7'200, 80},
+        {"a date ahead lends no level", reading(now + 7'200, 80), reading(now, -1), now, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const DeviceSnapshot& result : {DeviceSnapshot::merged(c.a, c.b, now), DeviceSnapshot::merged(c.b, c.a, now)}) {
+            EXPECT_EQ(result.batteryLevel, c.keptLevel);
+            EXPECT_EQ(result.updatedAt, c.keptTime); // the date as received
+        }
+    }
 }
 
 TEST(DeviceGrouping, KeysAreTypeAndNameExactly)
@@ -187,14 +217,38 @@ TEST(StaleDuplicates, OlderCopiesOfOneDeviceBeyondTenMinutes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ids(staleDuplicates(c.devices, me)), c.expected);
+        EXPECT_EQ(ids(staleDuplicates(c.devices, me, 10'000)), c.expected);
+    }
+}
+
+TEST(StaleDuplicates, AReadingDatedAheadOfThisClockNeverMakesALiveOneStale)
+{
+    const double now = 800'000'000;
+    const struct {
+        const char* what;
+        DeviceList devices;
+        QStringList expected;
+    } cases[] = {
+        {"a copy dated tomorrow is not the keeper",
+         {device(QStringLiteral("tomorrow"), now + 86'400), device(QStringLiteral("live"), now - 30)}, {}},
+        {"an old copy is stale against the live one",
+         {device(QStringLiteral("tomorrow"), now + 86'400), device(QStringLiteral("live"), now), device(QStringLiteral("old"), now - 601)},
+         {QStringLiteral("old")}},
+        {"among copies dated ahead the latest keeps",
+         {device(QStringLiteral("ahead"), now + 1'000), device(QStringLiteral("further"), now + 2'000)}, {QStringLiteral("ahead")}},
+        {"600 s ahead is still the present",
+         {device(QStringLiteral("soon"), now + 600), device(QStringLiteral("live"), now - 30)}, {QStringLiteral("live")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ids(staleDuplicates(c.devices, QStringLiteral("this-mac"), now)), c.expected);
     }
 }
 
 TEST(StaleDuplicates, KeepInputOrderWithinAGroup)
 {
     const DeviceList devices{device(QStringLiteral("c"), 10), device(QStringLiteral("keeper"), 5'000), device(QStringLiteral("a"), 20)};
-    const DeviceList stale = staleDuplicates(devices, QStringLiteral("me"));
+    const DeviceList stale = staleDuplicates(devices, QStringLiteral("me"), 5'000);
     ASSERT_EQ(stale.size(), 2);
     EXPECT_EQ(stale[0].id, QStringLiteral("c"));
     EXPECT_EQ(stale[1].id, QStringLiteral("a"));

@@ -147,6 +147,56 @@ TEST_F(MacInputControllerTest, ALongTextIsPostedInBatchesAndKeysWaitBehindIt)
     EXPECT_EQ(timers.pendingCount(), 0);
 }
 
+TEST_F(MacInputControllerTest, PointerActionsWaitBehindText)
+{
+    using Button = Input::Button;
+    controller.key(QStringLiteral("type"), QString(16 * 10, u'x'));
+    controller.pointer(QStringLiteral("dragBegin"), 0, 0);
+    controller.pointer(QStringLiteral("move"), 10, 0);
+    controller.pointer(QStringLiteral("click"), 0, 0);
+    controller.pointer(QStringLiteral("scroll"), 0, 40);
+    EXPECT_TRUE(controller.isDragging()); // the state is the requested one at once
+    EXPECT_EQ(input.events.size(), 4u);
+    timers.fireDue();
+    ASSERT_EQ(input.events.size(), 15u);
+    EXPECT_TRUE(std::holds_alternative<Input::Text>(input.events[9]));
+    EXPECT_THAT(std::vector(input.events.begin() + 10, input.events.end()),
+                ElementsAre(Button{MouseButton::left, true, 1}, Input::Move{QPointF(110, 100), true},
+                            Button{MouseButton::left, true, 1}, Button{MouseButton::left, false, 1},
+                            Input::Scroll{40, 0}));
+
+    // With nothing waiting they happen at once.
+    input.events.clear();
+    controller.pointer(QStringLiteral("dragEnd"), 0, 0);
+    EXPECT_THAT(input.events, ElementsAre(Button{MouseButton::left, false, 1}));
+}
+
+TEST_F(MacInputControllerTest, TextThatCannotBeTypedYetIsOfferedAgainLater)
+{
+    input.typeLimit = 5; // the adapter is short of keys
+    controller.key(QStringLiteral("type"), QStringLiteral("abcdefghijkl"));
+    controller.key(QStringLiteral("enter"), std::nullopt);
+    controller.pointer(QStringLiteral("click"), 0, 0);
+    ASSERT_EQ(input.events.size(), 1u);
+    timers.fireDue();
+    EXPECT_EQ(input.events.size(), 1u); // not retried in a tight loop
+    input.typeLimit = 0;
+    timers.advance(1);
+    EXPECT_EQ(input.events.size(), 1u);
+    input.typeLimit = 5;
+    timers.advance(1);
+    QString typed;
+    for (const auto& event : input.events) {
+        if (const auto* text = std::get_if<Input::Text>(&event))
+            typed += text->text;
+    }
+    EXPECT_EQ(typed, QStringLiteral("abcdefghijkl"));
+    ASSERT_EQ(input.events.size(), 3u + 2u + 2u);
+    EXPECT_EQ(input.events[3], (Input::Event{Input::Key{KeyboardKey::enter, true}}));
+    EXPECT_EQ(input.events.back(), (Input::Event{Input::Button{MouseButton::left, false, 1}}));
+    EXPECT_EQ(timers.pendingCount(), 0);
+}
+
 TEST_F(MacInputControllerTest, Clicks)
 {
     using Button = Input::Button;

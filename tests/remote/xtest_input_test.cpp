@@ -14,10 +14,12 @@
 
 #include <X11/XF86keysym.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <clocale>
 #include <functional>
 #include <memory>
@@ -89,6 +91,9 @@ public:
         }
         return false;
     }
+
+    // Reads what has arrived so far, as a program does when it gets round to it.
+    void read() { readPending(); }
 
     std::vector<Received> take()
     {
@@ -197,7 +202,103 @@ TEST_F(XTestInputTest, TypedTextArrivesWhole)
     controller.key(QStringLiteral("type"), text);
     timers.fireDue();
     ASSERT_TRUE(receiver->waitFor(KeyRelease, int(text.toUcs4().size())));
-    EXPECT_EQ(receiver->typedText(), text);
+    EXPECT_EQ(receiver->typedText().toStdString(), text.toStdString());
+}
+
+// Leaves only the given number of keys without symbols, as on a common desktop keyboard map, and
+// puts the map back when it ends.
+class FewSpareKeys {
+public:
+    FewSpareKeys(Display* display, int spares) : m_display(display)
+    {
+        int minKeycode = 0, maxKeycode = 0, perKeycode = 0;
+        XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+        for (int keycode = maxKeycode; keycode >= minKeycode; --keycode) {
+            KeySym* row = XGetKeyboardMapping(display, KeyCode(keycode), 1, &perKeycode);
+            const bool empty = row && std::all_of(row, row + perKeycode, [](KeySym s) { return s == NoSymbol; });
+            XFree(row);
+            if (!empty)
+                continue;
+            if (spares > 0) {
+                --spares;
+                continue;
+            }
+            KeySym filler = XK_F35;
+            XChangeKeyboardMapping(display, keycode, 1, &filler, 1);
+            m_filled.push_back(KeyCode(keycode));
+        }
+        XSync(display, False);
+    }
+    ~FewSpareKeys()
+    {
+        for (KeyCode keycode : m_filled) {
+            KeySym none = NoSymbol;
+            XChangeKeyboardMapping(m_display, keycode, 1, &none, 1);
+        }
+        XSync(m_display, False);
+    }
+    FewSpareKeys(const FewSpareKeys&) = delete;
+    FewSpareKeys& operator=(const FewSpareKeys&) = delete;
+
+private:
+    Display* m_display;
+    std::vector<KeyCode> m_filled;
+};
+
+QString distinctCjk(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QChar(char16_t(0x4e00 + 7 * i));
+    return text;
+}
+
+TEST_F(XTestInputTest, TextInAnyScriptReadsAsSentByAReaderThatReadsLate)
+{
+    const FewSpareKeys fewSpares(receiver->display(), 19);
+    const QString cyrillic = QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю. ");
+    QString russian;
+    while (russian.size() < 200)
+        russian += cyrillic;
+    russian.truncate(200);
+    const QString texts[] = {
+        russian,
+        distinctCjk(100),
+        QStringLiteral("Mix: 😀 naïve 東京 😺 Ωμέγα ✓ 42 🚀 end"),
+    };
+    for (const QString& text : texts) {
+        receiver->take();
+        controller.key(QStringLiteral("type"), text);
+        // The reader gets round to its events only between the controller's turns; a press read
+        // that late must still translate to what was typed.
+        for (int turn = 0; turn < 2000 && receiver->typedText().size() < text.size(); ++turn) {
+            timers.advance(0.1);
+            XSync(receiver->display(), False);
+            receiver->read();
+        }
+        EXPECT_EQ(receiver->typedText().toStdString(), text.toStdString());
+    }
+}
+
+TEST_F(XTestInputTest, LockedModifiersDoNotChangeTypedText)
+{
+    Display* display = receiver->display();
+    struct Lock {
+        const char* name;
+        unsigned int modifiers;
+    };
+    const Lock locks[] = {{"Caps Lock", LockMask}, {"Caps Lock and Num Lock", LockMask | Mod2Mask}};
+    for (const Lock& lock : locks) {
+        XkbLockModifiers(display, XkbUseCoreKbd, lock.modifiers, lock.modifiers);
+        XSync(display, False);
+        receiver->take();
+        const QString text = QStringLiteral("hello World 42 ÄÖü ×");
+        controller.key(QStringLiteral("type"), text);
+        ASSERT_TRUE(receiver->waitFor(KeyRelease, int(text.size()))) << lock.name;
+        EXPECT_EQ(receiver->typedText().toStdString(), text.toStdString()) << lock.name;
+        XkbLockModifiers(display, XkbUseCoreKbd, lock.modifiers, 0);
+        XSync(display, False);
+    }
 }
 
 TEST_F(XTestInputTest, SpareKeysAreGivenBackLater)

@@ -63,12 +63,32 @@ TEST_F(MacBatteryTest, ReadsThisComputersBatteryFromThePowerSupplyClass)
         {"status unknown, no supplies listed", {{"type", "Battery"}, {"capacity", "40"}, {"status", "Unknown"}},
          std::nullopt, {40, State::unknown, {}}},
         {"full of nothing", {{"type", "Battery"}, {"energy_now", "0"}, {"energy_full", "0"}, {"status", "Charging"}},
-         true, {0, State::charging, {}}},
-        {"no charge known", {{"type", "Battery"}, {"status", "Discharging"}}, false, {0, State::unplugged, {}}},
+         true, {-1, State::charging, {}}},
+        {"no charge known", {{"type", "Battery"}, {"status", "Discharging"}}, false, {-1, State::unplugged, {}}},
+        {"a capacity that is no number", {{"type", "Battery"}, {"capacity", "unknown"}, {"status", "Discharging"}},
+         false, {-1, State::unplugged, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(readTree(c.battery, c.mainsOnline), c.expected);
+    }
+}
+
+// Every percent the kernel can report reads as itself, and so do the same shares of counters.
+TEST_F(MacBatteryTest, EveryKernelPercentReadsAsItself)
+{
+    for (int percent = 0; percent <= 100; ++percent) {
+        SCOPED_TRACE(percent);
+        const QByteArray text = QByteArray::number(percent);
+        const MacBatteryReading byCapacity = readTree({{"type", "Battery"}, {"capacity", text}, {"status", "Discharging"}}, false);
+        const MacBatteryReading byCounters = readTree(
+            {{"type", "Battery"}, {"energy_now", QByteArray::number(percent * 570'000)}, {"energy_full", "57000000"},
+             {"status", "Discharging"}},
+            false);
+        const MacBatteryReading expected = percent == 100 ? MacBatteryReading{100, State::full, {}}
+                                                          : MacBatteryReading{percent, State::unplugged, {}};
+        EXPECT_EQ(byCapacity, expected);
+        EXPECT_EQ(byCounters, expected);
     }
 }
 
@@ -86,13 +106,16 @@ TEST_F(MacBatteryTest, OnlyTheFirstSourceCountsAndMistypedKeysTakeTheirDefaults)
         MacBatteryReading expected;
     } cases[] = {
         {"no source", {}, {-1, State::charging, QStringLiteral("Plugged in")}},
-        {"empty description", {source({})}, {0, State::unknown, {}}},
+        {"empty description", {source({})}, {-1, State::unknown, {}}},
         {"first of two", {source({{power_source::kCurrentCapacity, 30}, {power_source::kPowerSourceState, QStringLiteral("Battery Power")}}),
                           source({{power_source::kCurrentCapacity, 90}, {power_source::kIsCharging, true}})},
          {30, State::unplugged, {}}},
         {"texts and doubles are not integers", {source({{power_source::kCurrentCapacity, QStringLiteral("70")},
                                                          {power_source::kMaxCapacity, 50.0}})},
-         {0, State::unknown, {}}},
+         {-1, State::unknown, {}}},
+        {"a maximum of zero", {source({{power_source::kCurrentCapacity, 130}, {power_source::kMaxCapacity, 0},
+                                       {power_source::kIsCharging, true}})},
+         {-1, State::charging, {}}},
         {"a text is not a boolean", {source({{power_source::kCurrentCapacity, 60}, {power_source::kIsCharging, QStringLiteral("true")},
                                              {power_source::kPowerSourceState, QStringLiteral("AC Power")}})},
          {60, State::full, {}}},

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vimo {
 namespace {
 
@@ -181,6 +183,49 @@ TEST_F(BluetoothBatteryReaderTest, BluetoothPassReadsConnectedAudioDevicesOnly)
     EXPECT_EQ(reader.debugInfo(),
               QStringLiteral("via iops | sources: AirPods Pro=64% | connected: Living Room, Apple Watch, Car Kit, ?"));
     EXPECT_TRUE(launcher.calls.isEmpty());
+}
+
+// Where the source table is made from the same devices, a lone source that belongs to a device of
+// this pass (read from the registry, or connected under that name) stands in for nobody else.
+TEST_F(BluetoothBatteryReaderTest, ALoneSourceOfADeviceReadInThisPassIsNotLentToAnother)
+{
+    const QString speakerID = QStringLiteral("audio-102030405060");
+    const struct {
+        const char* what;
+        bool earbudsInRegistry;
+        bool earbudsConnected;
+        qint64 speakerLevel;
+    } cases[] = {
+        {"earbuds read from the registry and connected", true, true, -1},
+        {"earbuds read from the registry only", true, false, -1},
+        {"earbuds connected without a registry entry", false, true, -1},
+        {"the earbuds' owner is not here", false, false, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MacBluetoothBatteryReader fresh = freshReader();
+        registry.services = QList<InputDeviceProperties>();
+        if (c.earbudsInRegistry) {
+            registry.services->append({{QStringLiteral("Product"), QStringLiteral("AirPods Pro")},
+                                       {QStringLiteral("BatteryPercent"), 64},
+                                       {QStringLiteral("DeviceAddress"), QStringLiteral("AA:BB:CC:DD:EE:FF")}});
+        }
+        // The speaker comes first in the list, so the earbuds' own reading is not made yet.
+        bluetooth.devices = QList{paired(QStringLiteral("Living Room"), true, kAudioMajorDeviceClass, QStringLiteral("10:20:30:40:50:60"))};
+        if (c.earbudsConnected)
+            bluetooth.devices->append(paired(QStringLiteral("AirPods Pro"), true, kAudioMajorDeviceClass, QStringLiteral("AA:BB:CC:DD:EE:FF")));
+        powerSources.sources = {powerSource(QStringLiteral("AirPods Pro"), 64)};
+
+        const DeviceList readings = fresh.read();
+        const auto speaker = std::find_if(readings.begin(), readings.end(), [&](const DeviceSnapshot& d) { return d.id == speakerID; });
+        ASSERT_NE(speaker, readings.end());
+        EXPECT_EQ(speaker->batteryLevel, c.speakerLevel);
+        EXPECT_EQ(speaker->name, c.speakerLevel < 0 ? QStringLiteral("Living Room") : QStringLiteral("AirPods Pro"));
+        if (c.earbudsInRegistry || c.earbudsConnected) {
+            EXPECT_EQ(readings.size(), 2);
+            EXPECT_EQ(std::count_if(readings.begin(), readings.end(), [](const DeviceSnapshot& d) { return d.batteryLevel == 64; }), 1);
+        }
+    }
 }
 
 TEST_F(BluetoothBatteryReaderTest, ADeviceWithoutAddressIsNamedByItsOwnName)

@@ -56,5 +56,71 @@ TEST(TwoDevicesTest, AnUploadByOneReachesTheOthersListByPush)
     overrideScreenshotModeForTesting(std::nullopt);
 }
 
+DeviceSnapshot entry(const DeviceList& devices, const QString& id)
+{
+    for (const DeviceSnapshot& device : devices) {
+        if (device.id == id)
+            return device;
+    }
+    ADD_FAILURE() << "no device " << id.toStdString();
+    return {};
+}
+
+// One computer's clock runs a day ahead of the other's. Both see the same earbuds: the one with the
+// true clock keeps its own, newer reading of them rather than the one dated tomorrow, and neither
+// loses the other computer.
+TEST(TwoDevicesTest, ClocksADayApartKeepBothComputersAndTheNewestReadingOfEach)
+{
+    overrideScreenshotModeForTesting(false);
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("cloud.sqlite"));
+    test::StoreRig here(std::make_shared<SqliteCloudDatabase>(path));
+    test::StoreRig ahead(std::make_shared<SqliteCloudDatabase>(path));
+    ahead.clock.advance(86'400);
+    ahead.defaults.standard().setValue(QString::fromLatin1(DeviceIdentity::kKey), QStringLiteral("MAC-AHEAD"));
+    ahead.host.name = QStringLiteral("Desk");
+    ahead.setBattery(50);
+    ahead.setAccessories({{QStringLiteral("AirPods Pro"), 64}});
+    here.host.name = QStringLiteral("Laptop");
+    here.setAccessories({{QStringLiteral("AirPods Pro"), 30}});
+    const QString earbuds = test::StoreRig::accessoryID(1);
+
+    MacDeviceStore& first = ahead.makeStore();
+    MacDeviceStore& second = here.makeStore();
+    const auto syncAndWait = [](MacDeviceStore& store) {
+        store.sync(true);
+        return QTest::qWaitFor([&] { return !store.isSyncing(); }, 10'000);
+    };
+    ASSERT_TRUE(syncAndWait(second));
+    ASSERT_TRUE(syncAndWait(first)); // the earbuds' record now says 64 %, dated tomorrow
+    const auto fetchByPush = [](MacDeviceStore& store, test::StoreRig& rig) {
+        QSignalSpy applied(&store, &MacDeviceStore::devicesChanged);
+        store.handlePush();
+        return QTest::qWaitFor([&] { return !applied.isEmpty() && !rig.alerts.isEvaluating(); }, 10'000);
+    };
+
+    // The computer with the true clock fetches the other one's readings.
+    ASSERT_TRUE(fetchByPush(second, here));
+    ASSERT_EQ(second.devices().size(), 3);
+    EXPECT_EQ(entry(second.devices(), earbuds).batteryLevel, 30);
+    EXPECT_EQ(entry(second.devices(), QStringLiteral("MAC-AHEAD")).batteryLevel, 50);
+    EXPECT_EQ(entry(second.devices(), QStringLiteral("MAC-AHEAD")).updatedAt, ahead.clock.now()); // shown as received
+    EXPECT_EQ(entry(second.devices(), test::kThisComputer).batteryLevel, 87);
+
+    // And the other way round: the computer a day ahead keeps both computers too.
+    ASSERT_TRUE(syncAndWait(second));
+    ASSERT_TRUE(fetchByPush(first, ahead));
+    ASSERT_EQ(first.devices().size(), 3);
+    EXPECT_EQ(entry(first.devices(), test::kThisComputer).batteryLevel, 87);
+    EXPECT_EQ(entry(first.devices(), earbuds).batteryLevel, 64); // by its clock, its own reading is the newer
+
+    // Nothing was deleted from the shared file.
+    const auto directory = test::runTask(here.cloud->fetchRecord(QStringLiteral("main")));
+    QStringList listed = DeviceRepository::deviceRecordNames(directory);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("MAC-1"), QStringLiteral("MAC-AHEAD"), earbuds}));
+    overrideScreenshotModeForTesting(std::nullopt);
+}
+
 } // namespace
 } // namespace vimo
