@@ -10,6 +10,7 @@
 #include "ui_kit/widgets/back_button.h"
 #include "ui_kit/widgets/card_layout_item.h"
 #include "ui_kit/widgets/vimo_battery_indicator_widget.h"
+#include "ui_kit/widgets/kit_scroll_bar.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QHBoxLayout>
@@ -64,6 +65,7 @@ MacDeviceDetailsView::MacDeviceDetailsView(DeviceListSource& store, UserDefaults
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new KitScrollBar(Qt::Vertical, appearance));
     viewport()->setAutoFillBackground(false);
 
     m_content = new QWidget;
