@@ -92,7 +92,7 @@ void forcedSyncOf100Devices(benchmark::State& state, const OpenDatabase& open)
         state.SkipWithError("the database could not be opened");
         return;
     }
-    const vimo::DeviceIdentity identity(defaults.standard());
+    vimo::DeviceIdentity identity(defaults.standard());
     vimo::LowBatteryAlerts alerts({database, notifications, defaults, appearance, clock});
 
     // 99 other devices plus this computer listed in the cloud; none low, so nothing is posted.

@@ -27,10 +27,10 @@ public:
     FreedesktopNotificationCenter(QDBusConnection sessionBus, Timers& timers, QObject* parent = nullptr);
     ~FreedesktopNotificationCenter() override;
 
-    QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override;
-    QCoro::Task<bool> requestAuthorization() override;
+    [[nodiscard]] QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override;
+    [[nodiscard]] QCoro::Task<bool> requestAuthorization() override;
     void setCategories(QList<NotificationCategory> categories) override;
-    QCoro::Task<void> add(NotificationRequest request) override;
+    [[nodiscard]] QCoro::Task<void> add(NotificationRequest request) override;
 
 private Q_SLOTS:
     void onActionInvoked(uint id, const QString& actionKey);
@@ -42,8 +42,8 @@ private:
         std::unique_ptr<TimerHandle> wait;
     };
 
-    QCoro::Task<void> show(NotificationRequest request);
-    QCoro::Task<void> showWhenDue(QString identifier);
+    [[nodiscard]] QCoro::Task<void> show(NotificationRequest request);
+    [[nodiscard]] QCoro::Task<void> showWhenDue(QString identifier);
     void forgetPosted();
 
     QDBusConnection m_bus;
