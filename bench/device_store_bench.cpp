@@ -1,5 +1,5 @@
-// The device store against a real SQLite file and real preference files, with this computer's
-// readers faked. A forced sync with 100 devices in the cloud (goal: 5 ms of main-thread time and
+// The device store against a real SQLite file (and, for the forced sync, a PostgreSQL server of
+// its own) and real preference files, with this computer's readers faked. A forced sync with 100 devices in the cloud (goal: 5 ms of main-thread time and
 // no stretch over 8 ms) and with 1,000 (goal: 20 ms), from sync(true) until the status text is
 // written and the alerts' evaluation has ended; and a heartbeat with nothing to upload (goal:
 // 1 ms). Besides the main thread's CPU time, the longest single stretch it spent without returning
@@ -12,6 +12,7 @@
 #include "bench/sample_devices.h"
 #include "model/device_identity.h"
 #include "model/device_repository.h"
+#include "platform/cloud/postgres_cloud_database.h"
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "platform/defaults/file_user_defaults_domains.h"
 #include "platform/widget_center/stamp_file_widget_center.h"
@@ -26,6 +27,7 @@
 #include "tests/fakes/fake_process_launcher.h"
 #include "tests/fakes/fake_timers.h"
 #include "tests/fakes/fake_wake_notices.h"
+#include "tests/support/postgres_server.h"
 #include "tests/support/run_task.h"
 
 #include <QAbstractEventDispatcher>
@@ -34,6 +36,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -67,10 +70,25 @@ private:
     double m_longest = 0;
 };
 
+using OpenDatabase = std::function<std::shared_ptr<vimo::CloudDatabase>(const QTemporaryDir& folder)>;
+
+std::shared_ptr<vimo::CloudDatabase> sqliteFile(const QTemporaryDir& folder)
+{
+    return std::make_shared<vimo::SqliteCloudDatabase>(folder.filePath(QStringLiteral("cloud.sqlite")));
+}
+
+std::shared_ptr<vimo::CloudDatabase> postgresServer(const QTemporaryDir&)
+{
+    static vimo::test::PostgresServer server;
+    if (!server.isRunning())
+        return nullptr;
+    return std::make_shared<vimo::PostgresCloudDatabase>(server.uri(server.createDatabase()));
+}
+
 // Runs body(store, clock, alerts) against a store over a cloud that lists this computer and
 // otherDevices more, none of them low.
 template <typename Body>
-void withStore(int otherDevices, Body body)
+void withStore(benchmark::State& state, const OpenDatabase& open, int otherDevices, Body body)
 {
     QTemporaryDir folder;
     vimo::FileUserDefaultsDomains defaults(folder.filePath(QStringLiteral("standard")), folder.filePath(QStringLiteral("group")));
@@ -80,7 +98,11 @@ void withStore(int otherDevices, Body body)
     vimo::test::FakeTimers timers(clock);
     vimo::bench::AllowingCenter notifications;
     const vimo::bench::LightAppearance appearance;
-    const auto database = std::make_shared<vimo::SqliteCloudDatabase>(folder.filePath(QStringLiteral("cloud.sqlite")));
+    const std::shared_ptr<vimo::CloudDatabase> database = open(folder);
+    if (!database) {
+        state.SkipWithError("the database could not be opened");
+        return;
+    }
     vimo::DeviceIdentity identity(defaults.standard());
     vimo::LowBatteryAlerts alerts({database, notifications, defaults, appearance, clock});
 
@@ -131,10 +153,10 @@ void runUntilIdle(const vimo::MacDeviceStore& store, const vimo::LowBatteryAlert
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void forcedSync(benchmark::State& state)
+void forcedSync(benchmark::State& state, const OpenDatabase& open)
 {
     const int otherDevices = int(state.range(0)) - 1;
-    withStore(otherDevices, [&](vimo::MacDeviceStore& store, vimo::test::FakeClock& clock, vimo::LowBatteryAlerts& alerts) {
+    withStore(state, open, otherDevices, [&](vimo::MacDeviceStore& store, vimo::test::FakeClock& clock, vimo::LowBatteryAlerts& alerts) {
         StretchMeter stretches;
         vimo::bench::measure(state, [&] {
             clock.advance(61); // past the alerts' once-a-minute gate
@@ -149,13 +171,14 @@ void forcedSync(benchmark::State& state)
         state.counters["longest_stretch_ms"] = stretches.longestMilliseconds();
     });
 }
-BENCHMARK(forcedSync)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(forcedSync, sqlite, sqliteFile)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(forcedSync, postgres, postgresServer)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The 30-second tick once everything is uploaded and the last fetch is recent: the readings are
 // read and the list saved, nothing goes to the cloud.
 void heartbeatWithNothingToUpload(benchmark::State& state)
 {
-    withStore(99, [&](vimo::MacDeviceStore& store, vimo::test::FakeClock& clock, vimo::LowBatteryAlerts& alerts) {
+    withStore(state, sqliteFile, 99, [&](vimo::MacDeviceStore& store, vimo::test::FakeClock& clock, vimo::LowBatteryAlerts& alerts) {
         store.sync(true);
         runUntilIdle(store, alerts);
         store.waitForSaves();
