@@ -1,12 +1,12 @@
 #include "remote/server_session.h"
 
+#include "platform/core/detached_task.h"
 #include "platform/core/error.h"
 #include "platform/text/localized.h"
 #include "platform/text/plain_text.h"
 #include "platform/timer/timers.h"
 #include "remote/remote_protocol.h"
 #include "remote/session_host.h"
-#include "platform/core/detached_task.h"
 
 #include <algorithm>
 #include <limits>
@@ -294,9 +294,10 @@ RemoteMessage ServerSession::stateMessage()
 {
     RemoteMessage state;
     state.kind = RemoteMessage::Kind::state;
-    if (const auto volume = m_host.volumeController().volume())
-        state.volume = *volume;
-    state.muted = m_host.volumeController().isMuted();
+    const OutputReading sound = m_host.volumeController().read();
+    if (sound.volume)
+        state.volume = *sound.volume;
+    state.muted = sound.muted;
     state.text = m_host.hostName();
     if (const auto brightness = m_host.input().displayBrightness())
         state.brightness = *brightness;

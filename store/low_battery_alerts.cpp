@@ -5,10 +5,10 @@
 #include "model/device_age.h"
 #include "platform/clock/clock.h"
 #include "platform/console/console.h"
+#include "platform/core/detached_task.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/text/localized.h"
 #include "store/low_battery_badge.h"
-#include "platform/core/detached_task.h"
 
 #include <QBuffer>
 #include <QDir>
