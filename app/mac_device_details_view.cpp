@@ -1,14 +1,16 @@
 #include "app/mac_device_details_view.h"
 
 #include "app/accessory_type_picker.h"
-#include "app/card_layout_item.h"
 #include "app/plain_buttons.h"
 #include "app/text_block_label.h"
 #include "app/text_line_label.h"
 #include "platform/appearance/appearance.h"
 #include "platform/text/localized.h"
 #include "ui_kit/kit_fonts.h"
+#include "ui_kit/widgets/back_button.h"
+#include "ui_kit/widgets/card_layout_item.h"
 #include "ui_kit/widgets/vimo_battery_indicator_widget.h"
+#include "ui_kit/widgets/kit_scroll_bar.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QHBoxLayout>
@@ -63,6 +65,7 @@ MacDeviceDetailsView::MacDeviceDetailsView(DeviceListSource& store, UserDefaults
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new KitScrollBar(Qt::Vertical, appearance));
     viewport()->setAutoFillBackground(false);
 
     m_content = new QWidget;

@@ -159,7 +159,7 @@ VimoLinkMacApp::VimoLinkMacApp(QObject* parent) : QObject(parent), m_services(st
     connect(m_window.get(), &MacHomeWindow::contentMade, this, &VimoLinkMacApp::installContent);
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_window.get());
     quit->setContext(Qt::ApplicationShortcut);
-    connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit);
+    connect(quit, &QShortcut::activated, this, &VimoLinkMacApp::quit);
     // A push before the window's content first started the services is dropped.
     connect(m_services->cloud.get(), &CloudDatabase::pushReceived, this, [this] {
         if (m_pushHandlerInstalled)
@@ -175,6 +175,12 @@ VimoLinkMacApp::~VimoLinkMacApp()
 MacHomeWindow& VimoLinkMacApp::window()
 {
     return *m_window;
+}
+
+void VimoLinkMacApp::quit()
+{
+    m_window->hide();
+    QCoreApplication::quit();
 }
 
 void VimoLinkMacApp::launch()
