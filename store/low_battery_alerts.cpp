@@ -3,6 +3,7 @@
 #include "model/accessory_kind.h"
 #include "model/accessory_type_overrides.h"
 #include "model/device_age.h"
+#include "model/shown_name.h"
 #include "platform/clock/clock.h"
 #include "platform/console/console.h"
 #include "platform/defaults/user_defaults.h"
@@ -325,7 +326,8 @@ AlertedLevels LowBatteryAlerts::decodeAlerted(const CloudRecord& record)
 
 QString LowBatteryAlerts::notificationTitle(const DeviceSnapshot& device)
 {
-    return localized(u"%@ — %lld%%", {device.name, device.batteryLevel});
+    // The title reaches the desktop's notification server and its logs: no hidden controls there.
+    return localized(u"%@ — %lld%%", {shownName(device.name), device.batteryLevel});
 }
 
 QString LowBatteryAlerts::notificationBody(const DeviceSnapshot& device, TimePoint now)
