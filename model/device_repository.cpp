@@ -1,5 +1,6 @@
 #include "model/device_repository.h"
 
+#include "model/cloud_error_text.h"
 #include "model/device_identity.h"
 #include "model/device_snapshot_fields.h"
 #include "platform/console/console.h"
@@ -263,7 +264,7 @@ QCoro::Task<CloudDiagnostics> DeviceRepository::diagnostics()
     std::optional<QString> firstError;
     const auto note = [&](const Error& error) {
         if (!firstError)
-            firstError = error.description();
+            firstError = cloudErrorText(error);
     };
 
     try {

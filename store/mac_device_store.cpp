@@ -2,10 +2,12 @@
 
 #include "model/accessory_kind.h"
 #include "model/accessory_type_overrides.h"
+#include "model/cloud_error_text.h"
 #include "model/demo_devices.h"
 #include "model/device_identity.h"
 #include "model/device_order.h"
 #include "model/device_texts.h"
+#include "model/shown_name.h"
 #include "model/widget_cache_service.h"
 #include "platform/launch/launch_arguments.h"
 #include "platform/text/localized.h"
@@ -227,7 +229,7 @@ QCoro::Task<void> MacDeviceStore::runCloudJob(CloudJob job)
             if (self)
                 self->m_lastUploaded.insert(candidate.id, Upload{candidate, job.startedAt});
         } catch (const Error& error) {
-            lastError = candidate.name + u": " + error.description();
+            lastError = shownName(candidate.name) + u": " + cloudErrorText(error);
         }
     }
     if (job.fetchDue) {
@@ -236,7 +238,7 @@ QCoro::Task<void> MacDeviceStore::runCloudJob(CloudJob job)
             if (self)
                 self->apply(fetched);
         } catch (const Error& error) {
-            lastError = error.description();
+            lastError = cloudErrorText(error);
         }
     }
     std::optional<CloudDiagnostics> diagnostics;

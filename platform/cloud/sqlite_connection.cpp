@@ -27,6 +27,26 @@ CloudErrorCode codeFor(int result)
     }
 }
 
+// What the person at the status line is told; the message with the statement goes to the console.
+CloudFailure failureFor(int result)
+{
+    switch (result & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return CloudFailure::readOnly;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return CloudFailure::damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return CloudFailure::busy;
+    case SQLITE_CANTOPEN:
+        return CloudFailure::notFound;
+    default:
+        return CloudFailure::failed;
+    }
+}
+
 } // namespace
 
 Connection::Connection(const QString& path)
@@ -41,7 +61,8 @@ Connection::Connection(const QString& path)
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw CloudError(codeFor(result), QStringLiteral("The cloud database at %1 could not be opened: %2").arg(path, message));
+        throw CloudError(codeFor(result), QStringLiteral("The cloud database at %1 could not be opened: %2").arg(path, message),
+                         failureFor(result));
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMilliseconds);
@@ -65,8 +86,10 @@ Statement Connection::prepare(const char* sql)
 
 void Connection::fail(const QString& what) const
 {
-    throw CloudError(codeFor(sqlite3_extended_errcode(m_db)),
-                     QStringLiteral("The cloud database failed (%1): %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))));
+    const int result = sqlite3_extended_errcode(m_db);
+    throw CloudError(codeFor(result),
+                     QStringLiteral("The cloud database failed (%1): %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))),
+                     failureFor(result));
 }
 
 Statement::Statement(Connection& connection, const char* sql) : m_connection(connection)

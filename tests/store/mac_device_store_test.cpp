@@ -1,5 +1,6 @@
 #include "model/accessory_type_overrides.h"
 #include "platform/launch/launch_arguments.h"
+#include "tests/fakes/console_capture.h"
 #include "tests/store/store_fixture.h"
 
 namespace vimo {
@@ -324,6 +325,60 @@ TEST_F(DeviceStoreTest, TheLastUploadErrorShowsUnlessTheFetchFailsToo)
         EXPECT_EQ(store.statusText(), text(c.status));
         EXPECT_FALSE(store.isSyncing());
     }
+}
+
+// The status line and the diagnostics say what went wrong in a sentence; the statement and the
+// database's own words stay in the console line.
+TEST_F(DeviceStoreTest, CloudFailuresReadAsSentencesWhileTheConsoleKeepsTheDetails)
+{
+    const QString statement = QStringLiteral("The cloud database failed (INSERT INTO records (name, type) VALUES (?1, ?2)): ");
+    const struct {
+        CloudFailure failure;
+        const char* detail;
+        const char* sentence;
+    } cases[] = {
+        {CloudFailure::readOnly, "attempt to write a readonly database", "The cloud database is read-only"},
+        {CloudFailure::damaged, "file is not a database", "The cloud database is damaged"},
+        {CloudFailure::busy, "database is locked", "The cloud database is busy"},
+        {CloudFailure::notFound, "unable to open database file", "The cloud database cannot be found"},
+        {CloudFailure::unreachable, "connection refused", "The cloud server cannot be reached"},
+        {CloudFailure::failed, "disk I/O error", "The cloud database failed"},
+        {CloudFailure::unspecified, "The network is down", nullptr}, // already a sentence: shown as it is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.detail);
+        const QString description = c.sentence ? statement + QString::fromLatin1(c.detail) : QString::fromLatin1(c.detail);
+        const QString sentence = c.sentence ? QString::fromLatin1(c.sentence) : description;
+        const CloudError error(CloudErrorCode::serviceUnavailable, description, c.failure);
+        freshCloud();
+        test::ConsoleCapture console;
+        database->failRecord(FakeCloudDatabase::Request::modifyRecords, kThisComputer, error);
+        MacDeviceStore& store = makeStore();
+        store.sync(false);
+        EXPECT_EQ(store.statusText(), u"Cloud waiting: Studio: " + sentence);
+        EXPECT_TRUE(console.lines().contains(u"🟡 [SYNC] CloudKit upload failed: " + description)) << console.lines().join(u'\n').toStdString();
+
+        // The directory cannot be read: for the sync's fetch and twice for the diagnostics.
+        database->failRequests(FakeCloudDatabase::Request::fetchRecord, error, 3);
+        store.sync(true);
+        EXPECT_EQ(store.statusText(), u"Cloud waiting: " + sentence);
+        EXPECT_EQ(store.diagnostics().lastError, sentence);
+    }
+}
+
+// A name from outside reaches a text that leaves our own drawing cleaned and capped; the list keeps
+// it as received.
+TEST_F(DeviceStoreTest, AnAccessoryNameInTheStatusLosesItsHiddenControls)
+{
+    const QString hostile = QStringLiteral("AirPods\x1b[31mRED\u202Eevil\u0007") + QString(100, u'x');
+    setAccessories({{hostile, 70}});
+    database->failRecord(FakeCloudDatabase::Request::modifyRecords, accessoryID(1),
+                         CloudError(CloudErrorCode::networkFailure, QStringLiteral("The network is down")), 2);
+    MacDeviceStore& store = makeStore();
+    store.sync(false);
+    const QString visible = QStringLiteral("AirPods[31mREDevil");
+    EXPECT_EQ(store.statusText(), u"Cloud waiting: " + visible + QString(64 - visible.size(), u'x') + u": The network is down");
+    EXPECT_EQ(store.devices().first().name, hostile); // kept as received
 }
 
 TEST_F(DeviceStoreTest, OnlyASuccessfulUploadIsRememberedWithTheSyncsStartTime)
