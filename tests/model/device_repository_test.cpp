@@ -459,7 +459,8 @@ TEST_F(DeviceRepositoryTest, ADatabaseFileThatCannotBeOpenedShowsAsUndeterminedW
     const CloudDiagnostics diagnostics = runTask(repository->diagnostics());
     EXPECT_EQ(diagnostics.accountStatus, QStringLiteral("couldNotDetermine"));
     EXPECT_EQ(diagnostics.userRecordName, QStringLiteral("unknown"));
-    EXPECT_TRUE(diagnostics.lastError.contains(path)) << diagnostics.lastError.toStdString();
+    // A sentence for a person; the path and the database's words are for the console.
+    EXPECT_EQ(diagnostics.lastError, QStringLiteral("The cloud database cannot be found"));
 }
 
 // Overlapping work
