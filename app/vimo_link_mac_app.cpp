@@ -87,7 +87,7 @@ struct VimoLinkMacApp::Services {
     DeviceIdentity identity{domains->standard()};
     QtTimers timers;
     std::shared_ptr<SqliteCloudDatabase> cloud = std::make_shared<SqliteCloudDatabase>();
-    FreedesktopNotificationCenter notifications{QDBusConnection::sessionBus(), timers};
+    FreedesktopNotificationCenter notifications{QDBusConnection::sessionBus(), timers, AttachmentFolder::defaultPath()};
     PortalAppearance appearance{QDBusConnection::sessionBus()};
     LowBatteryAlerts alerts{{cloud, notifications, *domains, appearance, clock}};
 

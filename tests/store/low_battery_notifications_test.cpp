@@ -61,7 +61,9 @@ TEST_F(AlertsTest, TheNotificationNamesTheDeviceItsLevelAndTheAgeOfTheReading)
     EXPECT_EQ(badge.identifier, QStringLiteral("badge"));
     ASSERT_TRUE(badge.url.isLocalFile());
     const QFileInfo file(badge.url.toLocalFile());
-    EXPECT_EQ(file.absolutePath(), QDir(temporary.path()).absolutePath());
+    // In the center's private folder, for the user alone.
+    EXPECT_EQ(file.absolutePath(), badgeFolder());
+    EXPECT_EQ(file.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^vimo-low-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.png$"))
                     .match(file.fileName())
                     .hasMatch())
@@ -72,7 +74,7 @@ TEST_F(AlertsTest, TheNotificationNamesTheDeviceItsLevelAndTheAgeOfTheReading)
 
 TEST_F(AlertsTest, ANotificationGoesOutWithoutItsBadgeWhenTheFileCannotBeWritten)
 {
-    qputenv("TMPDIR", QDir(temporary.path()).filePath(QStringLiteral("missing")).toLocal8Bit());
+    notifications.attachments.reset(); // the center cannot make the file
     test::runTask(alerts.postNotification(device(QStringLiteral("D-1"), kNow, 7, DeviceType::iPhone)));
     ASSERT_EQ(notifications.added.size(), 1);
     EXPECT_TRUE(notifications.added[0].content.attachments.isEmpty());
