@@ -13,7 +13,6 @@
 #include "platform/bluetooth/bluez_connect_notifications.h"
 #include "platform/clock/clock.h"
 #include "platform/cloud/sqlite_cloud_database.h"
-#include "platform/console/console.h"
 #include "platform/core/build_settings.h"
 #include "platform/core/paths.h"
 #include "platform/defaults/file_user_defaults_domains.h"
@@ -65,19 +64,6 @@
 #include <QShortcut>
 
 namespace vimo {
-namespace {
-
-QCoro::Task<void> registerForPushes(std::shared_ptr<CloudDatabase> cloud)
-{
-    try {
-        co_await cloud->registerForPushes();
-    } catch (const Error& error) {
-        // Prints "🟡 [SYNC] Remote notifications unavailable: " and the description.
-        console::warning("sync", QStringLiteral("Remote notifications unavailable: ") + error.description());
-    }
-}
-
-} // namespace
 
 // Made in this order, destroyed in the reverse one.
 struct VimoLinkMacApp::Services {
@@ -182,7 +168,7 @@ void VimoLinkMacApp::launch()
 
 void VimoLinkMacApp::applicationDidFinishLaunching()
 {
-    registerForPushes(m_services->cloud);
+    m_services->store.registerForPushes();
     m_services->alerts.configure();
     // A demo run leaves the user's login items as they were.
     if (!isScreenshotMode())

@@ -157,6 +157,16 @@ QCoro::Task<void> DeviceRepository::upload(DeviceSnapshot snapshot)
 {
     const auto self = shared_from_this();
     std::optional<CloudError> failure;
+    // The name goes into the directory first: a fetch that a push of the new record starts must
+    // find it listed.
+    try {
+        co_await addToDirectory(snapshot.id);
+    } catch (const CloudError& error) {
+        failure = error;
+    }
+    if (failure)
+        failUpload(*failure);
+
     try {
         co_await save(record(snapshot));
     } catch (const CloudError& error) {
@@ -180,14 +190,6 @@ QCoro::Task<void> DeviceRepository::upload(DeviceSnapshot snapshot)
         if (failure)
             failUpload(*failure);
     }
-
-    try {
-        co_await addToDirectory(snapshot.id);
-    } catch (const CloudError& error) {
-        failure = error;
-    }
-    if (failure)
-        failUpload(*failure);
 }
 
 QCoro::Task<DeviceList> DeviceRepository::fetchAll()

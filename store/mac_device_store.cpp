@@ -9,6 +9,7 @@
 #include "model/device_texts.h"
 #include "model/shown_name.h"
 #include "model/widget_cache_service.h"
+#include "platform/console/console.h"
 #include "platform/launch/launch_arguments.h"
 #include "platform/text/localized.h"
 #include "store/low_battery_alerts.h"
@@ -156,11 +157,45 @@ void MacDeviceStore::handlePush()
 {
     if (isScreenshotMode())
         return;
-    const TimePoint now = m_services.clock.now();
-    if (now - m_lastPushFetchAt <= kPushInterval)
+    const double sinceLast = m_services.clock.now() - m_lastPushFetchAt;
+    if (sinceLast > kPushInterval) {
+        acceptPush();
         return;
-    m_lastPushFetchAt = now;
+    }
+    // Dropped, it could leave a change unseen until the next due fetch, minutes away.
+    if (!m_deferredPush)
+        m_deferredPush = m_services.timers.after(kPushInterval - sinceLast, [this] { acceptPush(); });
+}
+
+void MacDeviceStore::acceptPush()
+{
+    m_deferredPush.reset();
+    m_lastPushFetchAt = m_services.clock.now();
     applyPushFetch();
+}
+
+void MacDeviceStore::registerForPushes()
+{
+    if (m_pushRegistration != PushRegistration::asking && m_pushRegistration != PushRegistration::registered)
+        askForPushes();
+}
+
+QCoro::Task<void> MacDeviceStore::askForPushes()
+{
+    QPointer<MacDeviceStore> self(this);
+    const std::shared_ptr<CloudDatabase> database = m_services.database;
+    m_pushRegistration = PushRegistration::asking;
+    try {
+        co_await database->registerForPushes();
+        if (self)
+            self->m_pushRegistration = PushRegistration::registered;
+    } catch (const Error& error) {
+        if (!self)
+            co_return;
+        self->m_pushRegistration = PushRegistration::failed;
+        if (!std::exchange(self->m_pushFailureSaid, true))
+            console::warning("sync", QStringLiteral("Remote notifications unavailable: ") + error.description());
+    }
 }
 
 QCoro::Task<void> MacDeviceStore::applyPushFetch()
@@ -250,6 +285,9 @@ QCoro::Task<void> MacDeviceStore::runCloudJob(CloudJob job)
         setDiagnostics(*diagnostics);
     setIsSyncing(false);
     setStatusText(lastError ? cloudWaitingText(*lastError) : syncedText(m_devices.size()));
+    // The cloud answered: pushes that it could not deliver before may be delivered now.
+    if (!lastError && m_pushRegistration == PushRegistration::failed)
+        askForPushes();
 }
 
 void MacDeviceStore::apply(const DeviceList& fetched)
