@@ -78,7 +78,7 @@ struct VimoLinkMacApp::Services {
     LowBatteryAlerts alerts{{cloud, notifications, *domains, appearance, clock}};
 
     QDBusConnection systemBus = QDBusConnection::systemBus();
-    BluezObjectManager bluetoothObjects{systemBus};
+    BluezObjectManager bluetoothObjects{systemBus, timers};
     SysfsPowerSources ownBatteries{PowerSupplyDirectory(), PowerSupplyScope::computer};
     SysfsPowerSources deviceBatteries{PowerSupplyDirectory(), PowerSupplyScope::device};
     BluezBatterySources bluetoothBatteries{bluetoothObjects};
