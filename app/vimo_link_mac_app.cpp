@@ -12,7 +12,7 @@
 #include "platform/bluetooth/bluez_bluetooth_devices.h"
 #include "platform/bluetooth/bluez_connect_notifications.h"
 #include "platform/clock/clock.h"
-#include "platform/cloud/sqlite_cloud_database.h"
+#include "platform/cloud/open_cloud_database.h"
 #include "platform/core/build_settings.h"
 #include "platform/core/paths.h"
 #include "platform/defaults/file_user_defaults_domains.h"
@@ -72,7 +72,7 @@ struct VimoLinkMacApp::Services {
     StampFileWidgetCenter widgets{paths::appGroupDirectory()};
     DeviceIdentity identity{domains->standard()};
     QtTimers timers;
-    std::shared_ptr<SqliteCloudDatabase> cloud = std::make_shared<SqliteCloudDatabase>();
+    std::shared_ptr<CloudDatabase> cloud = openCloudDatabase();
     FreedesktopNotificationCenter notifications{QDBusConnection::sessionBus(), timers, AttachmentFolder::defaultPath()};
     PortalAppearance appearance{QDBusConnection::sessionBus()};
     LowBatteryAlerts alerts{{cloud, notifications, *domains, appearance, clock}};

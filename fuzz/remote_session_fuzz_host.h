@@ -21,7 +21,7 @@ public:
     InputController& input() override { return m_input; }
     std::optional<QByteArray> takePairingSecret() override { return kPairingCode; }
     void pairingConfirmationFailed() override {}
-    QCoro::Task<std::optional<QByteArray>> registerPairedDevice(QString, QString) override { co_return kDeviceKey; }
+    QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession&, QString, QString) override { co_return kDeviceKey; }
     QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString) override { co_return kDeviceKey; }
     void sessionConnected(ServerSession&) override {}
     void setBrightness(double level) override { m_input.setDisplayBrightness(level); }

@@ -159,7 +159,13 @@ void MacRemoteServer::limitUnprovenSessions()
     const auto unproven = [](const ServerSession* session) { return !session->hasOpenedFrame(); };
     if (std::count_if(m_sessions.begin(), m_sessions.end(), unproven) <= kUnprovenConnectionLimit)
         return;
-    if (const auto oldest = std::find_if(m_sessions.begin(), m_sessions.end(), unproven); oldest != m_sessions.end())
+    // Connections that have said nothing go first: one of the others may be the user's own phone
+    // waiting for the code to be typed.
+    auto oldest = std::find_if(m_sessions.begin(), m_sessions.end(),
+                               [&](const ServerSession* session) { return unproven(session) && !session->hasSaidHello(); });
+    if (oldest == m_sessions.end())
+        oldest = std::find_if(m_sessions.begin(), m_sessions.end(), unproven);
+    if (oldest != m_sessions.end())
         (*oldest)->close();
 }
 
@@ -244,8 +250,12 @@ std::optional<QByteArray> MacRemoteServer::pairingSecret() const
 std::optional<QByteArray> MacRemoteServer::takePairingSecret()
 {
     auto secret = pairingSecret();
-    if (secret)
-        ++m_pairingAttempts;
+    if (!secret)
+        return secret;
+    // With no attempt left the card turns back, so the user sees that a new window is needed;
+    // hellos already answered may still confirm.
+    if (++m_pairingAttempts >= kPairingAttemptLimit)
+        endPairing();
     return secret;
 }
 
@@ -255,9 +265,12 @@ void MacRemoteServer::pairingConfirmationFailed()
         endPairing();
 }
 
-QCoro::Task<std::optional<QByteArray>> MacRemoteServer::registerPairedDevice(QString id, QString name)
+QCoro::Task<std::optional<QByteArray>> MacRemoteServer::registerPairedDevice(const ServerSession& requester, QString id,
+                                                                            QString name)
 {
     const QPointer<MacRemoteServer> self(this);
+    const QPointer<const ServerSession> asking(&requester);
+    const quint64 unpairsBefore = m_unpairCounts.value(id);
     QByteArray key;
     try {
         key = randomBytes(m_parts.random, kDeviceKeySize);
@@ -273,6 +286,13 @@ QCoro::Task<std::optional<QByteArray>> MacRemoteServer::registerPairedDevice(QSt
         co_return std::nullopt;
     if (!stored) {
         console::error("sync", QStringLiteral("Pairing failed: the keychain refused the device key of ") + name);
+        co_return std::nullopt;
+    }
+    if (m_unpairCounts.value(id) != unpairsBefore)
+        co_return std::nullopt; // removed meanwhile: its delete came after the store
+    if (!asking || asking->isClosed()) {
+        // The phone will never get this key, which replaced any older one: nothing of it works.
+        unpair(id);
         co_return std::nullopt;
     }
     QList<PairedDevice> devices = m_pairedDevices;
@@ -295,6 +315,7 @@ QCoro::Task<std::optional<QByteArray>> MacRemoteServer::loadDeviceKey(QString de
 
 void MacRemoteServer::unpair(const QString& id)
 {
+    ++m_unpairCounts[id];
     (void)m_parts.keychain.run([account = peerKeyAccount(id)](Keychain& keychain) {
         deletePeerKey(keychain, account);
         return true;
@@ -306,7 +327,7 @@ void MacRemoteServer::unpair(const QString& id)
     // Each close removes its session from the list being walked.
     const std::vector<ServerSession*> sessions = m_sessions;
     for (const QPointer<ServerSession> session : sessions) {
-        if (session && !session->isClosed() && session->establishedDeviceID() == id)
+        if (session && !session->isClosed() && session->sessionDeviceID() == id)
             session->close();
     }
     refreshStatus();

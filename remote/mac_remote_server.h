@@ -6,6 +6,7 @@
 #include "remote/server_session.h"
 #include "remote/session_host.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -99,7 +100,8 @@ public:
     InputController& input() override { return m_parts.input; }
     std::optional<QByteArray> takePairingSecret() override;
     void pairingConfirmationFailed() override;
-    QCoro::Task<std::optional<QByteArray>> registerPairedDevice(QString id, QString name) override;
+    QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession& requester, QString id,
+                                                               QString name) override;
     QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) override;
     void sessionConnected(ServerSession& session) override;
     void setBrightness(double level) override;
@@ -146,6 +148,8 @@ private:
     std::vector<ServerSession*> m_sessions;
     QPointer<ServerSession> m_dragSession;
     qint64 m_pairingAttempts = 0;
+    // How often each phone was removed, so that a key stored meanwhile is not listed.
+    QHash<QString, quint64> m_unpairCounts;
     std::unique_ptr<TimerHandle> m_pairingTask;
 };
 

@@ -81,8 +81,10 @@ void RemoteChannel::handleState(ConnectionState state, const ByteConnection::Fai
         const QPointer<RemoteChannel> self(this);
         if (const auto callback = onReady)
             callback();
-        if (self && !m_isClosed)
-            receiveNext();
+        if (self && !m_isClosed) {
+            m_isReadable = true;
+            continueReceiving();
+        }
         break;
     }
     case ConnectionState::cancelled:
@@ -97,6 +99,7 @@ void RemoteChannel::handleState(ConnectionState state, const ByteConnection::Fai
 void RemoteChannel::receiveNext()
 {
     const QPointer<RemoteChannel> self(this);
+    m_isReceiving = true;
     m_connection->receive(kReadSize, [self](const QByteArray& data, bool isComplete, const ByteConnection::Failure& failure) {
         if (self)
             self->handleReceive(data, isComplete, failure);
@@ -105,33 +108,62 @@ void RemoteChannel::receiveNext()
 
 void RemoteChannel::handleReceive(const QByteArray& data, bool isComplete, const ByteConnection::Failure& failure)
 {
+    m_isReceiving = false;
     if (m_isClosed)
         return;
-    const QPointer<RemoteChannel> self(this);
-    if (!data.isEmpty()) {
-        m_buffer.storage.append(data);
-        while (true) {
-            std::optional<QByteArray> payload;
-            try {
-                payload = m_buffer.nextFrame();
-            } catch (const RemoteError& error) {
-                close(error.description());
-                return;
-            }
-            if (!payload)
-                break;
-            if (const auto callback = onFrame)
-                callback(*payload);
-            if (!self || m_isClosed)
-                return;
-        }
-    }
+    m_buffer.storage.append(data);
+    m_peerEnded = isComplete;
+    if (!deliverBuffered())
+        return;
     if (failure)
         close(failure);
-    else if (isComplete)
-        close();
     else
+        continueReceiving();
+}
+
+bool RemoteChannel::deliverBuffered()
+{
+    const QPointer<RemoteChannel> self(this);
+    while (!m_isPaused) {
+        std::optional<QByteArray> payload;
+        try {
+            payload = m_buffer.nextFrame();
+        } catch (const RemoteError& error) {
+            close(error.description());
+            return false;
+        }
+        if (!payload)
+            break;
+        if (const auto callback = onFrame)
+            callback(*payload);
+        if (!self || m_isClosed)
+            return false;
+    }
+    return true;
+}
+
+void RemoteChannel::continueReceiving()
+{
+    if (m_isPaused)
+        return;
+    if (m_peerEnded)
+        close();
+    else if (!m_isReceiving)
         receiveNext();
+}
+
+void RemoteChannel::pauseReceiving()
+{
+    m_isPaused = true;
+}
+
+void RemoteChannel::resumeReceiving()
+{
+    if (!m_isPaused || m_isClosed)
+        return;
+    m_isPaused = false;
+    if (m_isReadable && deliverBuffered())
+        continueReceiving();
 }
 
 void RemoteChannel::handleSendCompletion(const ByteConnection::Failure& failure, bool closeAfterSend)

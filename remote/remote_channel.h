@@ -43,6 +43,11 @@ public:
     void send(const QByteArray& payload, bool closeAfterSend = false);
     // The first call cancels the connection and runs onClose with the reason; later calls do nothing.
     void close(std::optional<QString> reason = std::nullopt);
+    // While paused no frame is delivered and nothing more is read, so the peer is held back by the
+    // connection's window; bytes already read wait, and so does the peer's end of stream. Resuming
+    // delivers what waits (from inside the call) and reads on.
+    void pauseReceiving();
+    void resumeReceiving();
 
     bool isClosed() const { return m_isClosed; }
     const QString& stateDescription() const { return m_stateDescription; }
@@ -56,10 +61,18 @@ private:
     void receiveNext();
     void handleReceive(const QByteArray& data, bool isComplete, const ByteConnection::Failure& failure);
     void handleSendCompletion(const ByteConnection::Failure& failure, bool closeAfterSend);
+    // Hands out the buffered frames while not paused; false when the channel closed meanwhile.
+    bool deliverBuffered();
+    // After the frames: the peer's end, the next read, or nothing while paused.
+    void continueReceiving();
 
     std::unique_ptr<ByteConnection> m_connection;
     FrameBuffer m_buffer;
     bool m_isClosed = false;
+    bool m_isReadable = false;
+    bool m_isReceiving = false;
+    bool m_isPaused = false;
+    bool m_peerEnded = false;
     QString m_stateDescription = QStringLiteral("new");
 };
 

@@ -93,6 +93,10 @@ void ServerSession::handleFrame(const QByteArray& payload)
     m_queue.push_back(payload);
     if (!m_draining)
         drain();
+    // While a frame waits its turn the connection is not read: the kernel's window holds the peer
+    // back, so memory stays flat whatever a peer sends before it has proven anything.
+    if (!m_queue.empty())
+        m_channel->pauseReceiving();
 }
 
 // Frames wait here while a keychain call is awaited, so they are handled in arrival order by the
@@ -119,12 +123,14 @@ QCoro::Task<void> ServerSession::drain()
             co_return;
     }
     m_draining = false;
+    m_channel->resumeReceiving();
 }
 
 QCoro::Task<void> ServerSession::handleHello(QByteArray payload)
 {
     const QPointer<ServerSession> self(this);
     m_deadline.reset();
+    m_hasSaidHello = true;
     RemoteHello hello;
     try {
         hello = decodeRemoteHello(payload);
@@ -162,6 +168,8 @@ QCoro::Task<void> ServerSession::handleHello(QByteArray payload)
         co_return;
     }
 
+    // Named before the wait, so that removing the phone meanwhile ends this hello too.
+    m_sessionDeviceID = hello.deviceID;
     QCoro::Task<std::optional<QByteArray>> loading = m_host.loadDeviceKey(hello.deviceID);
     const std::optional<QByteArray> deviceKey = co_await std::move(loading);
     if (!self || m_channel->isClosed())
@@ -186,9 +194,12 @@ QCoro::Task<void> ServerSession::handlePairConfirm(QByteArray payload)
         co_return;
     }
     m_deadline.reset();
-    QCoro::Task<std::optional<QByteArray>> registering = m_host.registerPairedDevice(*m_pairingDeviceID, m_pairingDeviceName);
+    // The host keeps the phone only if this session is still open once the key is stored: a phone
+    // that hung up meanwhile never got its key, and listing it would show a pairing that cannot work.
+    QCoro::Task<std::optional<QByteArray>> registering =
+        m_host.registerPairedDevice(*this, *m_pairingDeviceID, m_pairingDeviceName);
     const std::optional<QByteArray> deviceKey = co_await std::move(registering);
-    if (!self)
+    if (!self || m_channel->isClosed())
         co_return;
     if (!deviceKey) {
         closeWith(QStringLiteral("The device key could not be stored"));

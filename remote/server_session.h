@@ -53,6 +53,10 @@ public:
     bool isClosed() const { return m_channel->isClosed(); }
     // The phone of an accepted session hello.
     const std::optional<QString>& establishedDeviceID() const { return m_establishedDeviceID; }
+    // The phone a session hello names, from the start of its key's load: accepted or not yet.
+    const std::optional<QString>& sessionDeviceID() const { return m_sessionDeviceID; }
+    // A hello has arrived (whatever became of it).
+    bool hasSaidHello() const { return m_hasSaidHello; }
     // The phone, once one of its sealed frames has opened.
     std::optional<QString> connectedDeviceID() const;
     bool hasOpenedFrame() const { return m_rxCounter > 0; }
@@ -86,6 +90,8 @@ private:
     std::unique_ptr<TimerHandle> m_deadline;
 
     std::optional<QString> m_establishedDeviceID;
+    std::optional<QString> m_sessionDeviceID;
+    bool m_hasSaidHello = false;
     Stage m_stage = Stage::awaitingHello;
     std::optional<QByteArray> m_key;
     quint64 m_rxCounter = 0;

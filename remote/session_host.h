@@ -29,13 +29,15 @@ public:
     virtual VolumeHUD& hud() = 0;
     virtual InputController& input() = 0;
 
-    // The open pairing code's bytes, spending one of the window's attempts; nothing when pairing is
-    // closed, expired or out of attempts.
+    // The open pairing code's bytes, spending one of the window's attempts (the last one ends the
+    // window); nothing when pairing is closed, expired or out of attempts.
     virtual std::optional<QByteArray> takePairingSecret() = 0;
     // A pair confirmation did not prove the code.
     virtual void pairingConfirmationFailed() = 0;
-    // Stores a new device key for the phone and lists it; nothing when the key could not be stored.
-    virtual QCoro::Task<std::optional<QByteArray>> registerPairedDevice(QString id, QString name) = 0;
+    // Stores a new device key for the phone and lists it; nothing when the key could not be stored,
+    // or when by then the requester has closed or the phone was removed.
+    virtual QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession& requester, QString id,
+                                                                       QString name) = 0;
     // The phone's stored device key, read without blocking the thread; nothing when it has none.
     virtual QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) = 0;
     // The session's first sealed frame opened: its phone now counts as connected.

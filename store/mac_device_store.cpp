@@ -285,9 +285,12 @@ QCoro::Task<void> MacDeviceStore::runCloudJob(CloudJob job)
         setDiagnostics(*diagnostics);
     setIsSyncing(false);
     setStatusText(lastError ? cloudWaitingText(*lastError) : syncedText(m_devices.size()));
-    // The cloud answered: pushes that it could not deliver before may be delivered now.
-    if (!lastError && m_pushRegistration == PushRegistration::failed)
+    // The cloud answered: pushes that it could not deliver before may be delivered now, and the
+    // subscription that start() could not make may be made.
+    if (!lastError && m_pushRegistration == PushRegistration::failed) {
+        m_repository->ensureSubscription();
         askForPushes();
+    }
 }
 
 void MacDeviceStore::apply(const DeviceList& fetched)

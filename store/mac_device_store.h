@@ -75,7 +75,8 @@ public:
     // of those 5 s (one waiting push stands for all that come meanwhile).
     void handlePush();
     // Starts the delivery of pushes. When the cloud cannot deliver them yet (its file cannot be
-    // opened), says so once and asks again after each cloud job that ends without an error.
+    // opened), says so once and asks again, the subscription included, after each cloud job that
+    // ends without an error.
     void registerForPushes();
     // Reads this computer and its accessories, saves the list and the widget cache, and starts a
     // cloud job when something is to be uploaded or a fetch is due (always when forced). Returns

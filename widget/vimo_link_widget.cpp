@@ -21,10 +21,14 @@ void reportFailure(const char* what)
     console::error(kArea, QStringLiteral("Widget request failed: ") + QString::fromUtf8(what));
 }
 
+using SharedOverrides = std::shared_ptr<const AccessoryTypeOverrideMap>;
+
+// One entry with what its drawing needs besides: the user's accessory choices, read once by the
+// request that made it, so that a paint reads no file.
 class EntryView final : public WidgetEntryView {
 public:
-    EntryView(VimoLinkWidgetEntry entry, QString appGroupDirectory)
-        : m_entry(std::move(entry)), m_appGroupDirectory(std::move(appGroupDirectory))
+    EntryView(VimoLinkWidgetEntry entry, SharedOverrides accessoryChoices)
+        : m_entry(std::move(entry)), m_accessoryChoices(std::move(accessoryChoices))
     {
     }
 
@@ -33,9 +37,7 @@ public:
     void paint(QPainter& painter, const WidgetDrawing& drawing) const override
     {
         try {
-            ReadOnlyAppGroupDomains domains(m_appGroupDirectory);
-            const WidgetScene scene{m_entry, drawing.family, drawing.scheme, drawing.now,
-                                    AccessoryTypeOverrides(domains).loadAccessoryTypeOverrides()};
+            const WidgetScene scene{m_entry, drawing.family, drawing.scheme, drawing.now, *m_accessoryChoices};
             const DeviceList sorted = scene.sortedDevices();
             WidgetGlassBackground(scene, sorted).paint(painter, drawing.container, drawing.cornerRadius);
             VimoLinkWidgetView(scene, sorted).paint(painter, drawing.container.marginsRemoved(drawing.contentMargins));
@@ -46,8 +48,13 @@ public:
 
 private:
     VimoLinkWidgetEntry m_entry;
-    QString m_appGroupDirectory;
+    SharedOverrides m_accessoryChoices;
 };
+
+SharedOverrides accessoryChoices(UserDefaultsDomains& domains)
+{
+    return std::make_shared<const AccessoryTypeOverrideMap>(AccessoryTypeOverrides(domains).loadAccessoryTypeOverrides());
+}
 
 // Runs one request; a failure still answers, with an entry that shows the empty state.
 template <typename Request, typename Fallback>
@@ -93,19 +100,23 @@ WidgetEntryPointer VimoLinkWidget::placeholder(const WidgetContext& context)
         ReadOnlyAppGroupDomains domains(m_appGroupDirectory);
         return VimoLinkWidgetProvider(domains, *clock).placeholder(context);
     };
+    // The placeholder reads nothing, the accessory choices included.
     return std::make_shared<EntryView>(answered(entry, [&] { return VimoLinkWidgetEntry{clock->now(), {}, {}}; }),
-                                       m_appGroupDirectory);
+                                       std::make_shared<const AccessoryTypeOverrideMap>());
 }
 
 WidgetEntryPointer VimoLinkWidget::snapshot(const WidgetOptions& options, const WidgetContext& context)
 {
     const auto clock = m_clock;
-    const auto entry = [&] {
+    const auto made = [&] {
         ReadOnlyAppGroupDomains domains(m_appGroupDirectory);
-        return VimoLinkWidgetProvider(domains, *clock).snapshot(VimoWidgetIntent::fromOptions(options), context);
+        auto entry = VimoLinkWidgetProvider(domains, *clock).snapshot(VimoWidgetIntent::fromOptions(options), context);
+        return std::make_shared<EntryView>(std::move(entry), accessoryChoices(domains));
     };
-    return std::make_shared<EntryView>(answered(entry, [&] { return VimoLinkWidgetEntry{clock->now(), {}, {}}; }),
-                                       m_appGroupDirectory);
+    return answered(made, [&] {
+        return std::make_shared<EntryView>(VimoLinkWidgetEntry{clock->now(), {}, {}},
+                                           std::make_shared<const AccessoryTypeOverrideMap>());
+    });
 }
 
 WidgetTimeline VimoLinkWidget::timeline(const WidgetOptions& options, const WidgetContext& context)
@@ -113,15 +124,18 @@ WidgetTimeline VimoLinkWidget::timeline(const WidgetOptions& options, const Widg
     const auto clock = m_clock;
     const auto made = [&] {
         ReadOnlyAppGroupDomains domains(m_appGroupDirectory);
-        return VimoLinkWidgetProvider(domains, *clock).timeline(VimoWidgetIntent::fromOptions(options), context);
+        auto answer = VimoLinkWidgetProvider(domains, *clock).timeline(VimoWidgetIntent::fromOptions(options), context);
+        return std::pair(std::move(answer), accessoryChoices(domains));
     };
-    const VimoLinkWidgetTimeline answer = answered(made, [&] {
+    const auto [answer, choices] = answered(made, [&] {
         const TimePoint now = clock->now();
-        return VimoLinkWidgetTimeline{{VimoLinkWidgetEntry{now, {}, {}}}, now + VimoLinkWidgetProvider::kEntrySpacing};
+        return std::pair(
+            VimoLinkWidgetTimeline{{VimoLinkWidgetEntry{now, {}, {}}}, now + VimoLinkWidgetProvider::kEntrySpacing},
+            std::make_shared<const AccessoryTypeOverrideMap>());
     });
     WidgetTimeline timeline;
     for (const VimoLinkWidgetEntry& entry : answer.entries)
-        timeline.entries.push_back(std::make_shared<EntryView>(entry, m_appGroupDirectory));
+        timeline.entries.push_back(std::make_shared<EntryView>(entry, choices));
     timeline.reloadAfter = answer.reloadAfter;
     return timeline;
 }

@@ -4,6 +4,7 @@
 #include "platform/core/build_settings.h"
 #include "platform/core/paths.h"
 #include "platform/defaults/json_file_user_defaults.h"
+#include "platform/instance/single_instance.h"
 #include "platform/timer/qt_timers.h"
 #include "widget_host/plugin_loader.h"
 #include "widget_host/render_command.h"
@@ -13,6 +14,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QThreadPool>
 
 namespace {
@@ -51,7 +53,10 @@ int main(int argc, char* argv[])
     if (renderMode && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QApplication application(argc, argv);
+    // Qt reads options of its own from the command line (-plugin among them): it gets none of ours.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("VimoWidgetHost"));
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -95,17 +100,36 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    const QString hostFolder =
+        vimo::paths::configDirectory(QString::fromLatin1(vimo::build::bundleId) + QStringLiteral(".WidgetHost"));
+    // One host per user session: two would show every widget twice.
+    vimo::SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), hostFolder);
+    switch (instance.claim()) {
+    case vimo::SingleInstance::Claim::primary: break;
+    case vimo::SingleInstance::Claim::handedOver:
+        vimo::console::warning(kArea, QStringLiteral("The widget host is already running: its gallery is shown."));
+        return 0;
+    case vimo::SingleInstance::Claim::failed:
+        vimo::console::error(kArea, QStringLiteral("The widget host is already running. %1").arg(instance.errorText()));
+        return 1;
+    }
+
     int status = 0;
     {
         const vimo::SystemClock clock;
         vimo::QtTimers timers;
-        vimo::JsonFileUserDefaults domain(
-            vimo::paths::configDirectory(QString::fromLatin1(vimo::build::bundleId) + QStringLiteral(".WidgetHost")));
-        vimo::PlacedWidgetStore store(domain);
+        vimo::PlacedWidgetStore store(QDir(hostFolder).filePath(QStringLiteral("widgets")));
+        {
+            vimo::JsonFileUserDefaults oldDomain(hostFolder);
+            store.adoptList(oldDomain);
+        }
         vimo::PortalAppearance appearance(QDBusConnection::sessionBus());
         const auto scheme = [&] { return forcedScheme.value_or(appearance.colorScheme()); };
         vimo::WidgetHost host({plugin, store, clock, timers, scheme, vimo::paths::appGroupDirectory(), applicationProgram()});
         QObject::connect(&appearance, &vimo::Appearance::colorSchemeChanged, &host, &vimo::WidgetHost::schemeChanged);
+        QObject::connect(&instance, &vimo::SingleInstance::activationRequested, &host, &vimo::WidgetHost::showGallery);
+        QObject::connect(&host, &vimo::WidgetHost::quitRequested, &application, &QApplication::quit,
+                         Qt::QueuedConnection);
         if (gallery || host.widgetCount() == 0)
             host.showGallery();
         status = QApplication::exec();

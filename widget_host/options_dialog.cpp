@@ -23,7 +23,12 @@ QString optionValue(const WidgetParameter& parameter, const WidgetOptions& optio
 
 OptionsDialog::OptionsDialog(const WidgetDeclaration& declaration, const WidgetOptions& current, Preview preview,
                              QWidget* parent)
-    : QDialog(parent), m_preview(std::move(preview))
+    : QDialog(parent),
+      m_preview(std::move(preview)),
+      m_snapshots(*this, [this](const WidgetEntryPointer& entry) {
+          if (entry && m_preview.draw)
+              m_previewLabel->setPixmap(QPixmap::fromImage(m_preview.draw(*entry)));
+      })
 {
     setWindowTitle(declaration.intentTitle);
     auto* layout = new QVBoxLayout(this);
@@ -58,8 +63,9 @@ WidgetOptions OptionsDialog::options() const
 
 void OptionsDialog::refreshPreview()
 {
-    if (m_preview)
-        m_previewLabel->setPixmap(QPixmap::fromImage(m_preview(options())));
+    if (!m_preview.snapshot)
+        return;
+    m_snapshots.ask([snapshot = m_preview.snapshot, options = options()] { return snapshot(options); });
 }
 
 } // namespace vimo

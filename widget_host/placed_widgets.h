@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPoint>
 
+#include <functional>
+
 namespace vimo {
 
 class UserDefaults;
@@ -19,19 +21,34 @@ struct PlacedWidget {
     bool operator==(const PlacedWidget&) const = default;
 };
 
-// The host's own list of placed widgets, kept in a domain of its own (neither the App Group nor
-// the application's). Entries that cannot be read are skipped.
+// The host's placed widgets, one small file per widget in a folder of the host's own (neither the
+// App Group nor the application's). A change touches only its own widget's file, and a change to
+// a widget starts from what is stored now, so two processes never undo each other's edits and a
+// widget removed by one is not brought back by the other. Records that cannot be read are skipped.
 class PlacedWidgetStore {
 public:
-    static constexpr char kKey[] = "placed_widgets";
+    enum class Change { stored, gone, failed };
 
-    explicit PlacedWidgetStore(UserDefaults& domain);
+    explicit PlacedWidgetStore(QString folder);
 
     QList<PlacedWidget> load() const;
-    bool save(const QList<PlacedWidget>& widgets);
+    bool add(const PlacedWidget& widget);
+    // Applies change to the stored record of id and stores it; gone when there is none (removed
+    // elsewhere), and then nothing is written.
+    Change update(const QString& id, const std::function<void(PlacedWidget&)>& change);
+    bool remove(const QString& id);
+
+    // Moves a list kept under the old single key of domain into records, once.
+    void adoptList(UserDefaults& domain);
+
+    static constexpr char kOldListKey[] = "placed_widgets";
 
 private:
-    UserDefaults& m_domain;
+    QString recordPath(const QString& id) const;
+    std::optional<PlacedWidget> read(const QString& id) const;
+    bool write(const PlacedWidget& widget);
+
+    QString m_folder;
 };
 
 } // namespace vimo

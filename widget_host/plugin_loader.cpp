@@ -2,10 +2,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 
 namespace vimo {
+namespace {
+
+bool isElfFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("\x7f" "ELF");
+}
+
+} // namespace
 
 QString defaultWidgetPluginPath()
 {
@@ -20,8 +30,15 @@ std::variant<LoadedWidgetPlugin, QString> loadWidgetPlugin(const QString& path)
     // An absolute path: QPluginLoader would otherwise search the library paths for the name.
     auto loader = std::make_unique<QPluginLoader>(file.absoluteFilePath());
     const QJsonObject metaData = loader->metaData();
-    if (metaData.isEmpty())
+    if (metaData.isEmpty()) {
+        // Qt says only "Unknown error" of a library that lacks the entry point: name what is missing.
+        if (isElfFile(file.absoluteFilePath())) {
+            return QStringLiteral("%1 is a library without the widget plug-in entry point "
+                                  "(no Qt plug-in metadata; it must be built with Q_PLUGIN_METADATA(IID \"%2\"))")
+                .arg(path, QLatin1StringView(VIMO_WIDGET_PLUGIN_IID));
+        }
         return QStringLiteral("%1 is no widget plug-in: %2").arg(path, loader->errorString());
+    }
     const QString iid = metaData.value(QStringLiteral("IID")).toString();
     if (iid != QLatin1StringView(VIMO_WIDGET_PLUGIN_IID))
         return QStringLiteral("%1 was built for another widget interface (%2)").arg(path, iid);

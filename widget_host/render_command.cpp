@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vimo {
@@ -125,10 +126,16 @@ std::optional<QString> render(WidgetPlugin& plugin, const RenderRequest& request
 {
     const WidgetDeclaration declaration = plugin.declaration();
     for (auto it = request.options.cbegin(); it != request.options.cend(); ++it) {
-        const bool known = std::any_of(declaration.parameters.begin(), declaration.parameters.end(),
-                                       [&](const WidgetParameter& p) { return p.key == it.key(); });
-        if (!known)
+        const auto parameter = std::find_if(declaration.parameters.begin(), declaration.parameters.end(),
+                                            [&](const WidgetParameter& p) { return p.key == it.key(); });
+        if (parameter == declaration.parameters.end())
             return QStringLiteral("The widget has no option %1").arg(it.key());
+        QStringList accepted;
+        for (const WidgetParameterCase& option : parameter->cases)
+            accepted.append(option.rawValue);
+        if (!accepted.contains(it.value()))
+            return QStringLiteral("Bad value for option %1: %2 (accepted: %3)")
+                .arg(it.key(), it.value(), accepted.join(QStringLiteral(", ")));
     }
     std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
     if (request.now)
@@ -138,6 +145,7 @@ std::optional<QString> render(WidgetPlugin& plugin, const RenderRequest& request
     const WidgetContext context{request.family, request.isPreview};
     const WidgetOptions options = request.options;
     WidgetEntryPointer entry;
+    // A command line tool with nothing else to do: waiting here for the worker is its whole job.
     switch (request.kind) {
     case RenderRequest::Kind::placeholder: entry = plugin.placeholder(context); break;
     case RenderRequest::Kind::snapshot:
@@ -154,7 +162,8 @@ std::optional<QString> render(WidgetPlugin& plugin, const RenderRequest& request
     }
     if (!entry)
         return QStringLiteral("The widget gave no entry");
-    const QImage image = entryImage(*entry, request.family, request.scheme, clock->now(), request.scale);
+    // Drawn as a placed widget shows it: at the moment the entry is for.
+    const QImage image = entryImage(*entry, request.family, request.scheme, entry->date(), request.scale);
     if (!image.save(request.output, "PNG"))
         return QStringLiteral("Could not write %1").arg(request.output);
     return std::nullopt;

@@ -2,9 +2,6 @@
 
 #include "widget_host/timeline_schedule.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
-
 namespace vimo {
 
 WidgetController::WidgetController(WidgetPlugin& plugin, PlacedWidget placed, const Clock& clock, Timers& timers,
@@ -15,9 +12,16 @@ WidgetController::WidgetController(WidgetPlugin& plugin, PlacedWidget placed, co
       m_clock(clock),
       m_schedule(std::make_unique<TimelineSchedule>(
           clock, timers,
-          TimelineSchedule::Callbacks{[this](const WidgetEntryPointer& entry) { show(entry); }, [this] { reload(); }}))
+          TimelineSchedule::Callbacks{[this](const WidgetEntryPointer& entry) { show(entry, m_playedFamily); },
+                                      [this] { reload(); }})),
+      m_entryFamily(m_placed.family),
+      m_playedFamily(m_placed.family),
+      m_timelines(*this, [this](Answer answer) {
+          m_playedFamily = answer.family;
+          m_schedule->play(std::move(answer.timeline), answer.askedAt);
+      })
 {
-    show(m_plugin.placeholder({m_placed.family, false}));
+    show(m_plugin.placeholder({m_placed.family, false}), m_placed.family);
     reload();
 }
 
@@ -25,11 +29,13 @@ WidgetController::~WidgetController() = default;
 
 void WidgetController::reload()
 {
-    if (m_inFlight) {
-        m_askAgain = true;
-        return;
-    }
-    ask();
+    const TimePoint askedAt = m_clock.now();
+    WidgetPlugin& plugin = m_plugin;
+    const WidgetOptions options = m_placed.options;
+    const WidgetFamily family = m_placed.family;
+    m_timelines.ask([&plugin, options, family, askedAt] {
+        return Answer{plugin.timeline(options, {family, false}), askedAt, family};
+    });
 }
 
 void WidgetController::setFamily(WidgetFamily family)
@@ -46,32 +52,12 @@ void WidgetController::setOptions(const WidgetOptions& options)
     reload();
 }
 
-void WidgetController::ask()
-{
-    m_inFlight = true;
-    m_askAgain = false;
-    const TimePoint askedAt = m_clock.now();
-    WidgetPlugin& plugin = m_plugin;
-    const WidgetOptions options = m_placed.options;
-    const WidgetContext context{m_placed.family, false};
-    auto* watcher = new QFutureWatcher<WidgetTimeline>(this);
-    connect(watcher, &QFutureWatcher<WidgetTimeline>::finished, this, [this, watcher, askedAt] {
-        watcher->deleteLater();
-        m_inFlight = false;
-        if (m_askAgain) {
-            ask();
-            return;
-        }
-        m_schedule->play(watcher->result(), askedAt);
-    });
-    watcher->setFuture(QtConcurrent::run([&plugin, options, context] { return plugin.timeline(options, context); }));
-}
-
-void WidgetController::show(const WidgetEntryPointer& entry)
+void WidgetController::show(const WidgetEntryPointer& entry, WidgetFamily family)
 {
     if (!entry)
         return;
     m_entry = entry;
+    m_entryFamily = family;
     Q_EMIT entryChanged();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widget_host/latest_request.h"
 #include "widget_host/placed_widgets.h"
 
 #include <QObject>
@@ -23,6 +24,9 @@ public:
 
     const PlacedWidget& placed() const { return m_placed; }
     const WidgetEntryPointer& entry() const { return m_entry; }
+    // The family the shown entry was made for: the window takes its size and drawing from it, so
+    // a new size shows with the entry made for it, never the old entry in the new size.
+    WidgetFamily entryFamily() const { return m_entryFamily; }
 
     void reload();
     void setFamily(WidgetFamily family);
@@ -33,16 +37,23 @@ Q_SIGNALS:
     void entryChanged();
 
 private:
-    void ask();
-    void show(const WidgetEntryPointer& entry);
+    struct Answer {
+        WidgetTimeline timeline;
+        TimePoint askedAt = 0;
+        WidgetFamily family = WidgetFamily::systemSmall;
+    };
+
+    void show(const WidgetEntryPointer& entry, WidgetFamily family);
 
     WidgetPlugin& m_plugin;
     PlacedWidget m_placed;
     const Clock& m_clock;
     std::unique_ptr<TimelineSchedule> m_schedule;
     WidgetEntryPointer m_entry;
-    bool m_inFlight = false;
-    bool m_askAgain = false;
+    WidgetFamily m_entryFamily;
+    // The family of the timeline being played.
+    WidgetFamily m_playedFamily;
+    LatestRequest<Answer> m_timelines;
 };
 
 } // namespace vimo

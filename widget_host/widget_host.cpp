@@ -1,28 +1,66 @@
 #include "widget_host/widget_host.h"
 
 #include "platform/console/console.h"
-#include "platform/text/localized.h"
+#include "widget_host/desktop_placement.h"
 #include "widget_host/entry_image.h"
 #include "widget_host/options_dialog.h"
+#include "widget_host/widget_gallery.h"
 
-#include <QGridLayout>
-#include <QLabel>
+#include <QGuiApplication>
 #include <QProcess>
-#include <QPushButton>
+#include <QScreen>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace vimo {
+namespace {
+
+constexpr std::string_view kArea = "widget";
+
+QList<QRect> availableScreens()
+{
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    return screens;
+}
+
+QRect primaryScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+// The application gets no share of the host's terminal or log: its output is its own.
+void startDetached(const QString& program)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached())
+        console::warning(kArea, QStringLiteral("Could not start %1").arg(program));
+}
+
+} // namespace
 
 WidgetHost::WidgetHost(Services services, QObject* parent)
     : QObject(parent),
       m_services(std::move(services)),
       m_declaration(m_services.plugin.declaration()),
-      m_watcher(m_services.appGroupDirectory, m_services.timers)
+      m_watcher(m_services.appGroupDirectory, m_services.timers),
+      m_galleryRequests(*this, [this](GalleryEntries entries) {
+          m_galleryEntries = std::move(entries);
+          drawGallery();
+      })
 {
     connect(&m_watcher, &ReloadWatcher::reloadRequested, this, &WidgetHost::reloadAll);
-    for (const PlacedWidget& widget : m_services.store.load())
-        place(widget);
+    const QList<QRect> screens = availableScreens();
+    for (PlacedWidget widget : m_services.store.load()) {
+        // A place on a screen that is gone (unplugged) would leave the widget out of reach.
+        widget.position = keptOnScreens(QRect(widget.position, widgetFamilySize(widget.family)), screens);
+        place(std::move(widget));
+    }
 }
 
 WidgetHost::~WidgetHost() = default;
@@ -31,44 +69,71 @@ void WidgetHost::reloadAll()
 {
     for (auto& [id, placed] : m_widgets)
         placed.controller->reload();
+    refreshGallery();
 }
 
 void WidgetHost::schemeChanged()
 {
     for (auto& [id, placed] : m_widgets)
         placed.window->schemeChanged();
+    drawGallery();
 }
 
-QImage WidgetHost::snapshotImage(const WidgetOptions& options, WidgetContext context) const
+QImage WidgetHost::image(const WidgetEntryView& entry, WidgetFamily family, qreal scale) const
 {
-    WidgetPlugin& plugin = m_services.plugin;
-    const WidgetEntryPointer entry =
-        QtConcurrent::run([&plugin, options, context] { return plugin.snapshot(options, context); }).result();
-    return entry ? entryImage(*entry, context.family, m_services.scheme(), m_services.clock.now()) : QImage();
+    return entryImage(entry, family, m_services.scheme(), m_services.clock.now(), scale);
 }
 
 void WidgetHost::showGallery()
 {
     if (!m_gallery) {
-        m_gallery = std::make_unique<QWidget>();
-        m_gallery->setWindowTitle(m_declaration.displayName);
-        auto* grid = new QGridLayout(m_gallery.get());
-        grid->addWidget(new QLabel(m_declaration.description), 0, 0, 1, int(m_declaration.families.size()));
-        int column = 0;
-        for (const WidgetFamily family : m_declaration.families) {
-            auto* preview = new QLabel;
-            preview->setPixmap(QPixmap::fromImage(snapshotImage({}, {family, true})));
-            grid->addWidget(preview, 1, column, Qt::AlignBottom | Qt::AlignHCenter);
-            auto* add = new QPushButton(localized(u"Add Widget"));
-            connect(add, &QPushButton::clicked, this, [this, family] {
-                place({QUuid::createUuid().toString(QUuid::WithoutBraces), family, QPoint(80, 80), {}});
-                save();
-            });
-            grid->addWidget(add, 2, column++, Qt::AlignHCenter);
-        }
+        m_gallery = std::make_unique<WidgetGallery>(m_declaration, primaryScreen());
+        connect(m_gallery.get(), &WidgetGallery::addRequested, this, &WidgetHost::add);
+        connect(m_gallery.get(), &WidgetGallery::closed, this, [this] { quitIfIdle(false); });
+        refreshGallery();
     }
     m_gallery->show();
     m_gallery->raise();
+}
+
+void WidgetHost::refreshGallery()
+{
+    if (!m_gallery)
+        return;
+    WidgetPlugin& plugin = m_services.plugin;
+    m_galleryRequests.ask([&plugin, families = m_declaration.families] {
+        GalleryEntries entries;
+        for (const WidgetFamily family : families)
+            entries.emplace_back(family, plugin.snapshot({}, {family, true}));
+        return entries;
+    });
+}
+
+void WidgetHost::drawGallery()
+{
+    if (!m_gallery)
+        return;
+    const qreal ratio = m_gallery->devicePixelRatioF();
+    for (const auto& [family, entry] : m_galleryEntries) {
+        if (!entry)
+            continue;
+        QImage preview = image(*entry, family, m_gallery->previewScale() * ratio);
+        preview.setDevicePixelRatio(ratio);
+        m_gallery->setPreview(family, preview);
+    }
+}
+
+void WidgetHost::add(WidgetFamily family)
+{
+    QList<QRect> occupied;
+    for (const auto& [id, placed] : m_widgets)
+        occupied.append(placed.window->geometry());
+    const QSize size = widgetFamilySize(family);
+    const PlacedWidget widget{QUuid::createUuid().toString(QUuid::WithoutBraces), family,
+                              freeSpot(size, occupied, availableScreens()), {}};
+    if (!m_services.store.add(widget))
+        console::warning(kArea, QStringLiteral("Could not keep the new widget for the next start"));
+    place(widget);
 }
 
 void WidgetHost::place(PlacedWidget widget)
@@ -82,33 +147,59 @@ void WidgetHost::place(PlacedWidget widget)
     WidgetController& controller = *placed.controller;
     connect(&window, &WidgetWindow::editRequested, this, [this, id] { edit(id); });
     connect(&window, &WidgetWindow::removeRequested, this, [this, id] { remove(id); });
-    connect(&window, &WidgetWindow::familyRequested, this, [this, &controller](WidgetFamily family) {
+    connect(&window, &WidgetWindow::quitRequested, this, &WidgetHost::quitRequested);
+    connect(&window, &WidgetWindow::familyRequested, &controller, [this, id, &controller](WidgetFamily family) {
         controller.setFamily(family);
-        save();
+        store(id, [family](PlacedWidget& stored) { stored.family = family; });
     });
-    connect(&window, &WidgetWindow::moved, this, [this, &controller](QPoint position) {
+    connect(&window, &WidgetWindow::moved, &controller, [this, id, &controller](QPoint position) {
         controller.setPosition(position);
-        save();
+        store(id, [position](PlacedWidget& stored) { stored.position = position; });
     });
-    connect(&window, &WidgetWindow::opened, this, [this] {
-        if (!QProcess::startDetached(m_services.applicationProgram, {}))
-            console::warning("widget", QStringLiteral("Could not start %1").arg(m_services.applicationProgram));
-    });
+    connect(&window, &WidgetWindow::opened, this, [this] { startDetached(m_services.applicationProgram); });
     window.show();
     m_widgets.insert_or_assign(id, std::move(placed));
 }
 
-void WidgetHost::remove(const QString& id)
+void WidgetHost::store(const QString& id, const std::function<void(PlacedWidget&)>& change)
+{
+    switch (m_services.store.update(id, change)) {
+    case PlacedWidgetStore::Change::stored: return;
+    case PlacedWidgetStore::Change::failed:
+        console::warning(kArea, QStringLiteral("Could not keep the widget's change for the next start"));
+        return;
+    case PlacedWidgetStore::Change::gone:
+        // Removed by another process meanwhile: removed here too, not brought back.
+        drop(id);
+        quitIfIdle(m_gallery && m_gallery->isVisible());
+        return;
+    }
+}
+
+void WidgetHost::drop(const QString& id)
 {
     const auto it = m_widgets.find(id);
     if (it == m_widgets.end())
         return;
-    // The window is inside its own menu's callback: let that return first.
+    // The window may be inside its own menu's or mouse event's callback: let that return first.
     it->second.window->hide();
     it->second.window.release()->deleteLater();
     it->second.controller.release()->deleteLater();
     m_widgets.erase(it);
-    save();
+}
+
+void WidgetHost::remove(const QString& id)
+{
+    if (!m_services.store.remove(id))
+        console::warning(kArea, QStringLiteral("Could not forget the removed widget for the next start"));
+    drop(id);
+    quitIfIdle(m_gallery && m_gallery->isVisible());
+}
+
+void WidgetHost::quitIfIdle(bool galleryShown)
+{
+    if (m_widgets.empty() && !galleryShown)
+        Q_EMIT quitRequested();
 }
 
 void WidgetHost::edit(const QString& id)
@@ -118,27 +209,21 @@ void WidgetHost::edit(const QString& id)
         return;
     WidgetController& controller = *it->second.controller;
     const WidgetFamily family = controller.placed().family;
-    auto* dialog = new OptionsDialog(m_declaration, controller.placed().options,
-                                     [this, family](const WidgetOptions& options) {
-                                         return snapshotImage(options, {family, false});
-                                     });
+    WidgetPlugin& plugin = m_services.plugin;
+    OptionsDialog::Preview preview{
+        [&plugin, family](const WidgetOptions& options) { return plugin.snapshot(options, {family, false}); },
+        [this, family](const WidgetEntryView& entry) { return image(entry, family); }};
+    auto* dialog = new OptionsDialog(m_declaration, controller.placed().options, std::move(preview));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog, id] {
         const auto found = m_widgets.find(id);
         if (found == m_widgets.end())
             return;
-        found->second.controller->setOptions(dialog->options());
-        save();
+        const WidgetOptions options = dialog->options();
+        found->second.controller->setOptions(options);
+        store(id, [options](PlacedWidget& stored) { stored.options = options; });
     });
     dialog->show();
-}
-
-void WidgetHost::save()
-{
-    QList<PlacedWidget> widgets;
-    for (const auto& [id, placed] : m_widgets)
-        widgets.append(placed.controller->placed());
-    m_services.store.save(widgets);
 }
 
 } // namespace vimo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widget_host/latest_request.h"
 #include "widget_host/placed_widgets.h"
 #include "widget_host/reload_watcher.h"
 #include "widget_host/widget_controller.h"
@@ -11,6 +12,8 @@
 #include <memory>
 
 namespace vimo {
+
+class WidgetGallery;
 
 // The desktop side of the host: the placed widgets with their windows, the gallery to add one,
 // the options dialog, and the reload stamp that refreshes them all.
@@ -33,26 +36,42 @@ public:
     void showGallery();
     void schemeChanged();
     void reloadAll();
+    // Adds a widget of family on a free spot of the desktop.
+    void add(WidgetFamily family);
 
     std::size_t widgetCount() const { return m_widgets.size(); }
+    WidgetGallery* gallery() const { return m_gallery.get(); }
+
+Q_SIGNALS:
+    // The user quit from a widget's menu, or closed the gallery with no widget left, or removed
+    // the last widget with the gallery closed.
+    void quitRequested();
 
 private:
     struct Placed {
         std::unique_ptr<WidgetController> controller;
         std::unique_ptr<WidgetWindow> window;
     };
+    using GalleryEntries = std::vector<std::pair<WidgetFamily, WidgetEntryPointer>>;
 
     void place(PlacedWidget widget);
     void remove(const QString& id);
     void edit(const QString& id);
-    void save();
-    QImage snapshotImage(const WidgetOptions& options, WidgetContext context) const;
+    // Stores a change of one widget; a widget that another process removed goes here too.
+    void store(const QString& id, const std::function<void(PlacedWidget&)>& change);
+    void drop(const QString& id);
+    void quitIfIdle(bool galleryShown);
+    void refreshGallery();
+    void drawGallery();
+    QImage image(const WidgetEntryView& entry, WidgetFamily family, qreal scale = 1) const;
 
     Services m_services;
     WidgetDeclaration m_declaration;
     ReloadWatcher m_watcher;
     std::map<QString, Placed> m_widgets;
-    std::unique_ptr<QWidget> m_gallery;
+    std::unique_ptr<WidgetGallery> m_gallery;
+    GalleryEntries m_galleryEntries;
+    LatestRequest<GalleryEntries> m_galleryRequests;
 };
 
 } // namespace vimo

@@ -33,7 +33,7 @@ void WidgetWindow::schemeChanged()
 
 void WidgetWindow::fitFamily()
 {
-    const QSize size = widgetFamilySize(m_controller.placed().family);
+    const QSize size = widgetFamilySize(m_controller.entryFamily());
     if (this->size() == size)
         return;
     setFixedSize(size);
@@ -50,7 +50,7 @@ void WidgetWindow::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    entry->paint(painter, widgetDrawing(m_controller.placed().family, m_scheme(), m_clock.now()));
+    entry->paint(painter, widgetDrawing(m_controller.entryFamily(), m_scheme(), m_clock.now()));
 }
 
 void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)
@@ -66,6 +66,8 @@ void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)
         action->setChecked(family == m_controller.placed().family);
     }
     menu->addAction(localized(u"Remove"), this, &WidgetWindow::removeRequested);
+    menu->addSeparator();
+    menu->addAction(localized(u"Quit"), this, &WidgetWindow::quitRequested);
     menu->popup(event->globalPos());
 }
 

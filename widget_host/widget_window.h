@@ -10,7 +10,7 @@ namespace vimo {
 
 // One widget on the desktop: a frameless, rounded window below the others and off the taskbar.
 // It draws the controller's current entry; dragging moves it, a click opens the application, and
-// its menu edits, resizes or removes it.
+// its menu edits, resizes or removes it, or quits the host.
 class WidgetWindow : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +25,7 @@ Q_SIGNALS:
     void removeRequested();
     void moved(QPoint position);
     void opened();
+    void quitRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

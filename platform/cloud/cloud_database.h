@@ -19,6 +19,8 @@ enum class CloudErrorCode {
     serviceUnavailable,
     unknownItem, // the record or subscription does not exist
     invalidArguments,
+    notAuthenticated, // the server refused the login
+    incompatibleVersion, // the server or the stored data is of a version this build cannot use
 };
 
 // What a person is told of a failure (a sentence each, chosen by the model); the description keeps

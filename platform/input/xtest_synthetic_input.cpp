@@ -336,7 +336,8 @@ private:
         if (spare == m_spares.end())
             return;
         setSymbols(keycode, {});
-        XFlush(display());
+        XSync(display(), False);
+        discardEvents();
         spare->lower = spare->upper = NoSymbol;
         spare->hold.reset(); // ends this very wait
     }

@@ -1,7 +1,9 @@
-// What every cloud database adapter promises its callers, checked against the fake and the SQLite
-// file alike.
+// What every cloud database adapter promises its callers, checked against the fake, the SQLite
+// file and a PostgreSQL server alike.
+#include "platform/cloud/postgres_cloud_database.h"
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "tests/fakes/fake_cloud_database.h"
+#include "tests/support/postgres_server.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,8 @@ public:
     virtual std::shared_ptr<CloudDatabase> makeDevice() = 0;
     // Lets the pushes that are due reach the device.
     virtual void deliverPushes(CloudDatabase& device) = 0;
+    // Why the backend cannot serve, if it cannot.
+    virtual QString problem() const { return {}; }
 };
 
 class FakeBackend final : public CloudBackend {
@@ -50,6 +54,38 @@ private:
     QTemporaryDir m_directory;
 };
 
+// One server for the whole program, a fresh database for each test.
+class PostgresBackend final : public CloudBackend {
+public:
+    static void stopServer() { server().reset(); }
+
+    std::shared_ptr<CloudDatabase> makeDevice() override
+    {
+        return std::make_shared<PostgresCloudDatabase>(server()->uri(m_database));
+    }
+    void deliverPushes(CloudDatabase& device) override
+    {
+        runTask(static_cast<PostgresCloudDatabase&>(device).catchUpWithPushes());
+    }
+    QString problem() const override
+    {
+        if (!server()->isRunning())
+            return server()->problem();
+        return m_database.isEmpty() ? QStringLiteral("no database could be made") : QString();
+    }
+
+private:
+    static std::unique_ptr<test::PostgresServer>& server()
+    {
+        static std::unique_ptr<test::PostgresServer> shared;
+        if (!shared)
+            shared = std::make_unique<test::PostgresServer>();
+        return shared;
+    }
+
+    QString m_database = server()->isRunning() ? server()->createDatabase() : QString();
+};
+
 struct BackendParam {
     const char* name;
     std::function<std::unique_ptr<CloudBackend>()> make;
@@ -57,8 +93,16 @@ struct BackendParam {
 
 class CloudDatabaseConformance : public ::testing::TestWithParam<BackendParam> {
 protected:
+    static void TearDownTestSuite() { PostgresBackend::stopServer(); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(backend->problem(), QString());
+        database = backend->makeDevice();
+    }
+
     std::unique_ptr<CloudBackend> backend = GetParam().make();
-    std::shared_ptr<CloudDatabase> database = backend->makeDevice();
+    std::shared_ptr<CloudDatabase> database;
 
     CloudModifyResult save(CloudDatabase& db, QList<CloudRecord> records, QStringList deletes = {})
     {
@@ -257,7 +301,8 @@ TEST_P(CloudDatabaseConformance, PushesAChangeToTheOtherDevicesOnly)
 
 INSTANTIATE_TEST_SUITE_P(Adapters, CloudDatabaseConformance,
                          ::testing::Values(BackendParam{"Fake", [] { return std::unique_ptr<CloudBackend>(new FakeBackend); }},
-                                           BackendParam{"Sqlite", [] { return std::unique_ptr<CloudBackend>(new SqliteBackend); }}),
+                                           BackendParam{"Sqlite", [] { return std::unique_ptr<CloudBackend>(new SqliteBackend); }},
+                                           BackendParam{"Postgres", [] { return std::unique_ptr<CloudBackend>(new PostgresBackend); }}),
                          [](const ::testing::TestParamInfo<BackendParam>& info) { return std::string(info.param.name); });
 
 } // namespace

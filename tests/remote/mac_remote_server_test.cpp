@@ -183,20 +183,24 @@ TEST_F(MacRemoteServerTest, AFailedKeyStoreLeavesNoEntryAndKeepsTheWindowOpen)
               oldKey);
 }
 
-TEST_F(MacRemoteServerTest, AWindowHandsOutAtMostFiveKeysAndTheFifthFailureEndsIt)
+TEST_F(MacRemoteServerTest, TheFifthKeyHandedOutEndsTheWindowAndItsHellosMayStillConfirm)
 {
     started();
     server->startPairing();
     const QString code = *server->pairingCode();
+    QSignalSpy codeChanges(server.get(), &MacRemoteServer::pairingCodeChanged);
     QList<FakeLink> held;
     for (int attempt = 1; attempt <= 5; ++attempt) {
+        EXPECT_TRUE(server->pairingCode()) << "open before attempt " << attempt;
         FakeLink link = connect();
         link.push(link.phone.hello(QStringLiteral("pair"), kPhone));
-        EXPECT_TRUE(link.phone.readReply(link.reply(), "WRONGCOD", PhoneCodec::kPairInfo).value(QLatin1String("accepted")).toBool());
+        const QByteArray secret = attempt == 5 ? code.toUtf8() : QByteArray("WRONGCOD");
+        EXPECT_TRUE(link.phone.readReply(link.reply(), secret, PhoneCodec::kPairInfo).value(QLatin1String("accepted")).toBool());
         held.append(link);
     }
     EXPECT_EQ(server->pairingAttempts(), 5);
-    EXPECT_FALSE(server->pairingSecret()) << "no sixth key, even while the window shows";
+    EXPECT_FALSE(server->pairingCode()) << "the card turns back: a new window is needed";
+    EXPECT_EQ(codeChanges.count(), 1);
     FakeLink sixth = connect();
     sixth.push(sixth.phone.hello(QStringLiteral("pair"), kPhone));
     EXPECT_EQ(decoded(sixth.reply()).value(QLatin1String("reason")).toString(), QStringLiteral("Pairing is closed on the Mac"));
@@ -204,11 +208,55 @@ TEST_F(MacRemoteServerTest, AWindowHandsOutAtMostFiveKeysAndTheFifthFailureEndsI
     held[0].push(held[0].phone.seal(kind("pairConfirm")));
     EXPECT_TRUE(held[0].script->cancelled);
     EXPECT_TRUE(held[0].replies().isEmpty());
-    EXPECT_FALSE(server->pairingCode());
-    EXPECT_EQ(server->pairingAttempts(), 5);
+    held[4].push(held[4].phone.seal(kind("pairConfirm")));
+    EXPECT_TRUE(held[4].phone.open(held[4].reply())) << "the right code still confirms";
+    EXPECT_EQ(server->pairedDevices().size(), 1);
+
     server->startPairing();
     EXPECT_EQ(server->pairingAttempts(), 0);
     EXPECT_NE(server->pairingCode(), code);
+}
+
+// A pairing confirmed while the keychain is held, so that something can happen before its key is
+// stored.
+struct PairingDuringAStore {
+    FakeLink link;
+    std::unique_ptr<KeychainHold> hold;
+};
+
+PairingDuringAStore confirmWhileHeld(RemoteServerTest& test)
+{
+    test.server->startPairing();
+    FakeLink link = test.connect();
+    link.push(link.phone.hello(QStringLiteral("pair"), kPhone));
+    link.phone.readReply(link.reply(), test.server->pairingCode()->toUtf8(), PhoneCodec::kPairInfo);
+    auto hold = std::make_unique<KeychainHold>(test.keychain);
+    link.push(link.phone.seal(kind("pairConfirm")));
+    return {link, std::move(hold)};
+}
+
+TEST_F(MacRemoteServerTest, APhoneRemovedOrGoneWhileItsNewKeyIsStoredIsNotListed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeLink&)> meanwhile;
+    };
+    const Case cases[] = {
+        {"removed by the user", [this](FakeLink&) { server->unpair(kPhone); }},
+        {"hung up", [](FakeLink& link) { link.script->deliver({}, true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        started();
+        PairingDuringAStore pairing = confirmWhileHeld(*this);
+        c.meanwhile(pairing.link);
+        pairing.hold->release();
+        ASSERT_TRUE(eventually([&] { return pairing.link.script->cancelled; }));
+        EXPECT_TRUE(eventually([&] { return withKeychain([](InMemoryKeychain& store) { return store.itemCount(); }) == 0; }));
+        EXPECT_TRUE(server->pairedDevices().isEmpty());
+        EXPECT_TRUE(pairing.link.replies(false).isEmpty()) << "no key is handed out";
+        server.reset();
+    }
 }
 
 TEST_F(MacRemoteServerTest, AKeyFromAClosedWindowStillConfirms)

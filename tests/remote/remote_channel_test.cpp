@@ -87,6 +87,12 @@ struct ChannelTest : ::testing::Test {
         channel->onClose = [this](const std::optional<QString>& reason) { closes.append(reason); };
     }
 
+    void startReadyWithoutRead()
+    {
+        channel->start();
+        script->setState(ConnectionState::ready);
+    }
+
     void startReady()
     {
         channel->start();
@@ -175,6 +181,47 @@ TEST_F(ChannelTest, ClosingFromOnFrameDropsTheRestOfTheBuffer)
     EXPECT_EQ(closes, (QList<std::optional<QString>>{QStringLiteral("Bad message")}));
     EXPECT_FALSE(script->hasPendingReceive());
     EXPECT_EQ(script->receiveRequests, 1);
+}
+
+TEST_F(ChannelTest, WhilePausedNothingIsDeliveredOrReadAndResumingCatchesUp)
+{
+    startReady();
+    channel->onFrame = [this](const QByteArray& payload) {
+        frames.append(payload);
+        channel->pauseReceiving();
+    };
+    script->deliver(frame("one") + frame("two") + frame("three").left(5));
+    EXPECT_EQ(frames, (QList<QByteArray>{"one"}));
+    EXPECT_FALSE(script->hasPendingReceive()) << "the peer is held back by the connection";
+
+    channel->resumeReceiving();
+    EXPECT_EQ(frames, (QList<QByteArray>{"one", "two"}));
+    EXPECT_FALSE(script->hasPendingReceive());
+    channel->onFrame = [this](const QByteArray& payload) { frames.append(payload); };
+    channel->resumeReceiving();
+    EXPECT_EQ(frames.size(), 2);
+    EXPECT_TRUE(script->hasPendingReceive());
+    EXPECT_EQ(script->receiveRequests, 2);
+    channel->resumeReceiving(); // not paused: no second read
+    EXPECT_EQ(script->receiveRequests, 2);
+
+    // The peer's end waits behind the frames held back.
+    channel->pauseReceiving();
+    script->deliver(frame("three").mid(5) + frame("four"), /*isComplete=*/true);
+    EXPECT_EQ(frames.size(), 2);
+    EXPECT_TRUE(closes.isEmpty());
+    channel->resumeReceiving();
+    EXPECT_EQ(frames, (QList<QByteArray>{"one", "two", "three", "four"}));
+    EXPECT_EQ(closes, (QList<std::optional<QString>>{std::nullopt}));
+}
+
+TEST_F(ChannelTest, PausedBeforeReadyReadsNothingUntilResumed)
+{
+    channel->pauseReceiving();
+    startReadyWithoutRead();
+    EXPECT_FALSE(script->hasPendingReceive());
+    channel->resumeReceiving();
+    EXPECT_TRUE(script->hasPendingReceive());
 }
 
 TEST_F(ChannelTest, ClosesOnceAndForgetsItsCallbacks)

@@ -22,6 +22,7 @@
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QTest>
 
 #include <functional>
@@ -41,6 +42,33 @@ inline bool eventually(const std::function<bool()>& done)
     }
     return true;
 }
+
+// Holds the keychain's thread while it lives (a keyring that does not answer): every keychain call
+// made meanwhile waits behind it, in order.
+class KeychainHold {
+public:
+    explicit KeychainHold(KeychainWorker& keychain) : m_gate(std::make_shared<QSemaphore>())
+    {
+        (void)keychain.run([gate = m_gate](Keychain&) {
+            gate->acquire();
+            return true;
+        });
+    }
+    ~KeychainHold() { release(); }
+    KeychainHold(const KeychainHold&) = delete;
+    KeychainHold& operator=(const KeychainHold&) = delete;
+
+    void release()
+    {
+        if (!m_released)
+            m_gate->release();
+        m_released = true;
+    }
+
+private:
+    std::shared_ptr<QSemaphore> m_gate;
+    bool m_released = false;
+};
 
 // One connection from the phone's side, over a fake connection: frames in, payloads out.
 struct FakeLink {

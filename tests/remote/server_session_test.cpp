@@ -264,6 +264,43 @@ TEST_F(ServerSessionTest, FramesThatArriveWhileTheKeyIsLoadedWaitAndKeepTheirOrd
     EXPECT_TRUE(phone.open(replies.at(2)));
 }
 
+TEST_F(ServerSessionTest, WhileAHelloAwaitsItsKeyAtMostOneFrameWaitsAndTheConnectionIsNotRead)
+{
+    started();
+    storeDeviceKey(kPhone, kDeviceKey);
+    KeychainHold hold(keychain);
+    FakeLink link = connect();
+    QByteArray flood = framed(link.phone.hello(QStringLiteral("session"), kPhone));
+    for (int index = 0; index < 4; ++index)
+        flood += framed(QByteArray(65'536, 'x'));
+    link.pushBytes(flood);
+    EXPECT_FALSE(link.script->hasPendingReceive()) << "nothing more is read while a frame waits";
+    EXPECT_EQ(link.script->receiveRequests, 1);
+
+    hold.release();
+    ASSERT_TRUE(eventually([&] { return link.script->cancelled; }));
+    // The hello was accepted; the next frame did not open under the session key.
+    EXPECT_TRUE(decoded(link.replies(false).value(0)).value(QLatin1String("accepted")).toBool());
+    EXPECT_EQ(server->sessionCount(), 0);
+}
+
+TEST_F(ServerSessionTest, AHelloOfAPhoneRemovedWhileItsKeyLoadsIsNotAccepted)
+{
+    started();
+    storeDeviceKey(kPhone, kDeviceKey);
+    KeychainHold hold(keychain);
+    FakeLink link = connect();
+    link.push(link.phone.hello(QStringLiteral("session"), kPhone));
+    FakeLink other = connect();
+    other.push(other.phone.hello(QStringLiteral("session"), QStringLiteral("PHONE-2")));
+    server->unpair(kPhone);
+    hold.release();
+    ASSERT_TRUE(eventually([&] { return other.script->sends.size() == 1; }));
+    EXPECT_TRUE(link.script->cancelled);
+    EXPECT_TRUE(link.script->sends.isEmpty()) << "no reply, no session key";
+    EXPECT_FALSE(other.script->cancelled) << "only that phone's hellos end";
+}
+
 TEST_F(ServerSessionTest, TwoSessionsOfOnePhoneKeepItConnectedUntilBothClose)
 {
     started();
@@ -317,6 +354,23 @@ TEST_F(ServerSessionTest, PastSixteenUnprovenConnectionsTheOldestIsClosed)
     EXPECT_FALSE(links.at(1).script->cancelled);
     EXPECT_FALSE(proven.script->cancelled);
     EXPECT_EQ(server->sessionCount(), 17);
+}
+
+TEST_F(ServerSessionTest, PastTheCapSilentConnectionsGoBeforeOnesThatSaidHello)
+{
+    started();
+    server->startPairing();
+    FakeLink pairing = connect();
+    pairing.push(pairing.phone.hello(QStringLiteral("pair"), kPhone));
+    ASSERT_TRUE(decoded(pairing.reply()).value(QLatin1String("accepted")).toBool());
+    QList<FakeLink> silent;
+    for (int index = 0; index < 17; ++index)
+        silent.append(connect());
+    EXPECT_FALSE(pairing.script->cancelled) << "the user is typing the code";
+    EXPECT_TRUE(silent.at(0).script->cancelled);
+    EXPECT_TRUE(silent.at(1).script->cancelled);
+    EXPECT_FALSE(silent.at(2).script->cancelled);
+    EXPECT_EQ(server->sessionCount(), 16);
 }
 
 TEST_F(ServerSessionTest, AButtonHeldByADragIsReleasedWhenItsSessionCloses)

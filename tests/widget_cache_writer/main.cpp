@@ -9,6 +9,7 @@
 
 // vimo_widget_cache_writer devices   writes a cache led by a tablet
 // vimo_widget_cache_writer palette P  sets the application's palette and mirrors the look
+// vimo_widget_cache_writer charging-phone T  writes a charging phone read at T (seconds since 2001)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
@@ -24,6 +25,12 @@ int main(int argc, char* argv[])
         vimo::DeviceSnapshot phone{QStringLiteral("p1"), QStringLiteral("Phone"), vimo::DeviceType::iPhone, 64,
                                    vimo::DeviceBatteryState::unplugged, now - 40'000, {}, {}, {}, {}};
         cache.save({phone, tablet});
+        return 0;
+    }
+    if (arguments.size() == 2 && arguments[0] == u"charging-phone") {
+        const vimo::DeviceSnapshot phone{QStringLiteral("p1"), QStringLiteral("Phone"), vimo::DeviceType::iPhone, 64,
+                                         vimo::DeviceBatteryState::charging, arguments[1].toDouble(), {}, {}, {}, {}};
+        cache.save({phone});
         return 0;
     }
     if (arguments.size() == 2 && arguments[0] == u"palette") {

@@ -1,7 +1,6 @@
 #include "platform/clock/clock.h"
 #include "platform/core/build_settings.h"
 #include "platform/core/paths.h"
-#include "platform/defaults/json_file_user_defaults.h"
 #include "platform/timer/qt_timers.h"
 #include "widget_host/plugin_loader.h"
 #include "widget_host/widget_host.h"
@@ -24,10 +23,9 @@ TEST(EndToEnd, TheHostFollowsWhatTheApplicationWrites)
     ASSERT_TRUE(std::holds_alternative<LoadedWidgetPlugin>(loaded));
     WidgetPlugin& plugin = *std::get<LoadedWidgetPlugin>(loaded).plugin;
 
-    JsonFileUserDefaults hostDomain(paths::configDirectory(QStringLiteral("end-to-end-host")));
-    PlacedWidgetStore store(hostDomain);
-    store.save({{QStringLiteral("w1"), WidgetFamily::systemSmall, QPoint(10, 10),
-                 {{QStringLiteral("cardStyle"), QStringLiteral("glass")}}}});
+    PlacedWidgetStore store(paths::configDirectory(QStringLiteral("end-to-end-host")));
+    ASSERT_TRUE(store.add({QStringLiteral("w1"), WidgetFamily::systemSmall, QPoint(10, 10),
+                           {{QStringLiteral("cardStyle"), QStringLiteral("glass")}}}));
     const SystemClock clock;
     QtTimers timers;
     WidgetHost host({plugin, store, clock, timers, [] { return ColorScheme::dark; }, paths::appGroupDirectory(),

@@ -14,6 +14,7 @@ namespace {
 struct HostRun {
     int exitCode;
     QString output;
+    QString errors;
 };
 
 HostRun runHost(const QStringList& arguments)
@@ -21,9 +22,16 @@ HostRun runHost(const QStringList& arguments)
     QProcess host;
     host.start(QStringLiteral(VIMO_WIDGET_HOST_PROGRAM), arguments);
     if (!host.waitForFinished(60'000))
-        return {-1, {}};
+        return {-1, {}, {}};
     return {host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1,
-            QString::fromUtf8(host.readAllStandardOutput())};
+            QString::fromUtf8(host.readAllStandardOutput()), QString::fromUtf8(host.readAllStandardError())};
+}
+
+bool runCacheWriter(const QStringList& arguments)
+{
+    QProcess writer;
+    writer.start(QStringLiteral(VIMO_WIDGET_CACHE_WRITER), arguments);
+    return writer.waitForFinished(30'000) && writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0;
 }
 
 TEST(PluginLoader, RefusesAnythingButAWidgetPluginOfThisInterface)
@@ -40,6 +48,7 @@ TEST(PluginLoader, RefusesAnythingButAWidgetPluginOfThisInterface)
         {text, "is no widget plug-in"},
         {dir.path(), "No widget plug-in at"},
         {QStringLiteral(VIMO_OTHER_INTERFACE_PLUGIN), "was built for another widget interface"},
+        {QStringLiteral(VIMO_NO_ENTRY_LIBRARY), "without the widget plug-in entry point"},
     };
     for (const auto& [path, reason] : refused) {
         const auto loaded = loadWidgetPlugin(path);
@@ -110,13 +119,44 @@ TEST(RenderProgram, WritesTheEntryAtItsSizeOrExitsNonZero)
         {"--plugin", QStringLiteral(VIMO_OTHER_INTERFACE_PLUGIN), "render", "--family", "small", "--scheme", "dark",
          "--request", "timeline", "-o", out},
         {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "-o", dir.filePath("no/such/x.png")},
+        {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "--option", "palette=Ocean", "-o", out},
+        {"--plugin", QStringLiteral(VIMO_NO_ENTRY_LIBRARY), "render", "--family", "small", "--scheme", "dark",
+         "--request", "timeline", "-o", out},
     };
     for (const QStringList& arguments : failing) {
         const HostRun run = runHost(arguments);
         EXPECT_NE(run.exitCode, 0) << arguments.join(u' ').toStdString();
         EXPECT_EQ(run.output.count(u'\n'), 1) << run.output.toStdString();
         EXPECT_TRUE(run.output.startsWith(u"🔴 [WIDGET] ")) << run.output.toStdString();
+        EXPECT_FALSE(run.errors.contains(u"plugin")) << "Qt took --plugin as its own: " << run.errors.toStdString();
     }
+    const HostRun badValue =
+        runHost({"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "--option", "palette=Ocean", "-o", out});
+    EXPECT_TRUE(badValue.output.contains(u"Ocean") && badValue.output.contains(u"vimo, sunset, ocean, neon, pastel, graphite"))
+        << badValue.output.toStdString();
+}
+
+// A charging phone read 10,000 s before now: the first entry shows it fresh, the next one, shown
+// 900 s later, past the 10,800 s line: dimmed, without the charging colour, "3h ago". Each entry is
+// drawn as it looks at its own date, as the first entry does then.
+TEST(RenderProgram, DrawsEachTimelineEntryAtItsOwnDate)
+{
+    constexpr double kNow = 800'000'000;
+    ASSERT_TRUE(runCacheWriter({QStringLiteral("charging-phone"), QString::number(kNow - 10'000, 'f', 0)}));
+    QTemporaryDir dir;
+    const auto rendered = [&](int entry, double now) {
+        const QString out = dir.filePath(QStringLiteral("e%1-%2.png").arg(entry).arg(now, 0, 'f', 0));
+        const HostRun run = runHost({"render", "--family", "large", "--scheme", "dark", "--request", "timeline",
+                                     "--entry", QString::number(entry), "--now", QString::number(now, 'f', 0), "-o", out});
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        return QImage(out);
+    };
+    const QImage fresh = rendered(0, kNow);
+    const QImage later = rendered(1, kNow);
+    ASSERT_FALSE(fresh.isNull());
+    EXPECT_NE(fresh, later) << "both entries drawn at --now";
+    EXPECT_EQ(later, rendered(0, kNow + 900));
+    EXPECT_EQ(rendered(3, kNow), rendered(0, kNow + 2'700));
 }
 
 } // namespace

@@ -1,0 +1,222 @@
+#include "platform/cloud/postgres_cloud_database.h"
+
+#include "platform/cloud/postgres_cloud_store.h"
+#include "platform/cloud/postgres_push_listener.h"
+#include "platform/console/console.h"
+
+#include <QPointer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+namespace vimo {
+namespace {
+
+template <typename T>
+using Outcome = std::variant<T, CloudError>;
+
+template <typename T>
+QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
+{
+    Outcome<T> outcome = co_await job;
+    if (const auto* error = std::get_if<CloudError>(&outcome))
+        throw *error;
+    co_return std::get<T>(std::move(outcome));
+}
+
+} // namespace
+
+// The request connection, made when first needed and again after it broke. Only the worker
+// thread touches it.
+struct PostgresCloudDatabase::Session {
+    Session(QString uri, pq::Timeouts timeouts) : uri(std::move(uri)), timeouts(timeouts) {}
+
+    QString uri;
+    pq::Timeouts timeouts;
+    std::shared_ptr<pq::Canceller> canceller = std::make_shared<pq::Canceller>();
+    std::unique_ptr<pq::Connection> connection;
+    std::optional<pq::CloudStore> store;
+    // One line per outage, not one per request.
+    bool outageReported = false;
+
+    pq::CloudStore& connectedStore()
+    {
+        if (!connection || !connection->stillOpen()) {
+            store.reset();
+            connection.reset();
+            connection = std::make_unique<pq::Connection>(uri, timeouts, canceller);
+        }
+        if (!store)
+            store.emplace(*connection);
+        return *store;
+    }
+
+    template <typename Work, typename T = std::invoke_result_t<Work&, pq::CloudStore&>>
+    Outcome<T> run(Work& work)
+    {
+        try {
+            Outcome<T> outcome = work(connectedStore());
+            outageReported = false;
+            return outcome;
+        } catch (const CloudError& error) {
+            if (error.code() == CloudErrorCode::networkFailure || error.code() == CloudErrorCode::notAuthenticated) {
+                store.reset();
+                connection.reset();
+                report(error);
+            }
+            return error;
+        } catch (const std::exception& error) {
+            return CloudError(CloudErrorCode::internalError, QString::fromUtf8(error.what()));
+        }
+    }
+
+    void report(const CloudError& error)
+    {
+        if (std::exchange(outageReported, true) || canceller->isCancelled())
+            return;
+        const auto* server = dynamic_cast<const pq::ServerError*>(&error);
+        const QString detail = server && !server->detail().isEmpty() ? server->detail() : error.description();
+        console::warning("sync", QStringLiteral("%1 (%2): %3").arg(error.description(), pq::maskedLocation(uri), detail));
+    }
+};
+
+namespace {
+
+// Jobs are started outside coroutines: GCC 12 mishandles lambda temporaries inside a co_await
+// expression.
+template <typename Work, typename T = std::invoke_result_t<Work&, pq::CloudStore&>>
+QFuture<Outcome<T>> startJob(QThreadPool& worker, std::shared_ptr<PostgresCloudDatabase::Session> session, Work work)
+{
+    return QtConcurrent::run(&worker, [session = std::move(session), work = std::move(work)]() mutable {
+        return session->run(work);
+    });
+}
+
+QCoro::Task<CloudAccountStatus> statusOf(QFuture<Outcome<CloudAccountStatus>> job)
+{
+    const Outcome<CloudAccountStatus> outcome = co_await job;
+    if (const auto* error = std::get_if<CloudError>(&outcome))
+        co_return error->code() == CloudErrorCode::notAuthenticated ? CloudAccountStatus::noAccount
+                                                                    : CloudAccountStatus::couldNotDetermine;
+    co_return std::get<CloudAccountStatus>(outcome);
+}
+
+} // namespace
+
+PostgresCloudDatabase::PostgresCloudDatabase(QString uri, Options options, QObject* parent)
+    : CloudDatabase(parent),
+      m_uri(std::move(uri)),
+      m_options(options),
+      m_writer(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      m_session(std::make_shared<Session>(m_uri, options.timeouts))
+{
+    m_worker.setMaxThreadCount(1);
+    m_worker.setExpiryTimeout(-1);
+}
+
+PostgresCloudDatabase::~PostgresCloudDatabase()
+{
+    // Every wait of a job ends now; the jobs still queued fail at once.
+    m_session->canceller->cancel();
+    m_listener.reset();
+    // The connection says goodbye to the server from the worker.
+    (void)QtConcurrent::run(&m_worker, [session = std::move(m_session)] {});
+    m_worker.waitForDone();
+}
+
+QString PostgresCloudDatabase::location() const
+{
+    return pq::maskedLocation(m_uri);
+}
+
+QCoro::Task<QList<CloudFetchResult>> PostgresCloudDatabase::fetchRecords(QStringList recordNames)
+{
+    return awaitJob(startJob(m_worker, m_session, [names = std::move(recordNames)](pq::CloudStore& store) {
+        return store.fetchRecords(names);
+    }));
+}
+
+QCoro::Task<CloudRecord> PostgresCloudDatabase::fetchRecord(QString recordName)
+{
+    return awaitJob(startJob(m_worker, m_session, [name = std::move(recordName)](pq::CloudStore& store) {
+        return store.fetchRecord(name);
+    }));
+}
+
+QCoro::Task<CloudModifyResult> PostgresCloudDatabase::modifyRecords(QList<CloudRecord> recordsToSave,
+                                                                    QStringList recordNamesToDelete)
+{
+    return awaitJob(startJob(m_worker, m_session,
+                             [saves = std::move(recordsToSave), deletes = std::move(recordNamesToDelete),
+                              writer = m_writer](pq::CloudStore& store) { return store.modifyRecords(saves, deletes, writer); }));
+}
+
+QCoro::Task<CloudSubscription> PostgresCloudDatabase::fetchSubscription(QString subscriptionID)
+{
+    return awaitJob(startJob(m_worker, m_session, [id = std::move(subscriptionID)](pq::CloudStore& store) {
+        if (auto subscription = store.subscription(id))
+            return *subscription;
+        throw CloudError(CloudErrorCode::unknownItem, QStringLiteral("Subscription not found: %1").arg(id));
+    }));
+}
+
+QCoro::Task<CloudSubscription> PostgresCloudDatabase::saveSubscription(CloudSubscription subscription)
+{
+    return awaitJob(startJob(m_worker, m_session, [subscription = std::move(subscription)](pq::CloudStore& store) {
+        if (subscription.subscriptionID.isEmpty() || subscription.recordType.isEmpty())
+            throw CloudError(CloudErrorCode::invalidArguments, QStringLiteral("A subscription needs an identifier and a record type"));
+        store.saveSubscription(subscription);
+        return subscription;
+    }));
+}
+
+QCoro::Task<CloudAccountStatus> PostgresCloudDatabase::accountStatus()
+{
+    return statusOf(startJob(m_worker, m_session, [](pq::CloudStore&) { return CloudAccountStatus::available; }));
+}
+
+QCoro::Task<QString> PostgresCloudDatabase::userRecordName()
+{
+    return awaitJob(startJob(m_worker, m_session, [](pq::CloudStore& store) { return store.userRecordName(); }));
+}
+
+QCoro::Task<void> PostgresCloudDatabase::registerForPushes()
+{
+    if (!m_listener) {
+        m_listener = std::make_unique<pq::PushListener>(
+            pq::PushListener::Settings{m_uri, m_options.timeouts, m_writer, m_options.firstRetry, m_options.longestRetry},
+            [this] { QMetaObject::invokeMethod(this, [this] { Q_EMIT pushReceived(); }, Qt::QueuedConnection); },
+            [this](qint64 marker) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, marker] {
+                        while (!m_markersAwaited.empty() && m_markersAwaited.begin()->first <= marker) {
+                            m_markersAwaited.begin()->second.finish();
+                            m_markersAwaited.erase(m_markersAwaited.begin());
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
+    }
+    const std::optional<CloudError> failure = co_await m_listener->firstAttempt();
+    if (failure)
+        throw *failure;
+}
+
+QCoro::Task<void> PostgresCloudDatabase::catchUpWithPushes()
+{
+    if (!m_listener)
+        co_return;
+    const qint64 marker = ++m_lastMarker;
+    QPromise<void>& promise = m_markersAwaited[marker];
+    promise.start();
+    QFuture<void> reached = promise.future();
+    co_await awaitJob(startJob(m_worker, m_session, [payload = m_writer + QLatin1Char(pq::PushListener::kMarkerSeparator) + QString::number(marker)](pq::CloudStore& store) {
+        store.announce(payload);
+        return true;
+    }));
+    co_await reached;
+}
+
+} // namespace vimo

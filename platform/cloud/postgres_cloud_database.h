@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/cloud/cloud_database.h"
+#include "platform/cloud/postgres_connection.h"
+
+#include <QPromise>
+#include <QThreadPool>
+
+#include <map>
+
+#include <memory>
+
+namespace vimo {
+
+namespace pq {
+class PushListener;
+}
+
+// The cloud database on a PostgreSQL server that several computers share. Requests run one after
+// another on a worker thread that holds the connection; the main thread only awaits their results.
+// Pushes come through LISTEN/NOTIFY on a second connection with a thread of its own (see
+// pq::PushListener). The tables are made on first use.
+class PostgresCloudDatabase final : public CloudDatabase {
+    Q_OBJECT
+public:
+    struct Options {
+        pq::Timeouts timeouts;
+        std::chrono::milliseconds firstRetry{250};
+        std::chrono::milliseconds longestRetry{30'000};
+    };
+
+    // uri: libpq's connection URI ("postgresql://user@host/database?sslmode=verify-full").
+    explicit PostgresCloudDatabase(QString uri, Options options, QObject* parent = nullptr);
+    explicit PostgresCloudDatabase(QString uri, QObject* parent = nullptr) : PostgresCloudDatabase(std::move(uri), Options(), parent) {}
+    ~PostgresCloudDatabase() override;
+
+    // The URI with its password masked, for showing.
+    QString location() const;
+
+    QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) override;
+    QCoro::Task<CloudRecord> fetchRecord(QString recordName) override;
+    QCoro::Task<CloudModifyResult> modifyRecords(QList<CloudRecord> recordsToSave,
+                                                 QStringList recordNamesToDelete) override;
+    QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) override;
+    QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription) override;
+    // available once the server takes the login; noAccount when it refuses it; couldNotDetermine
+    // when it cannot be reached (the failure itself surfaces in the next request).
+    QCoro::Task<CloudAccountStatus> accountStatus() override;
+    QCoro::Task<QString> userRecordName() override;
+    // Throws when the first attempt to listen fails; the listener keeps trying and, once it
+    // listens, pushes once.
+    QCoro::Task<void> registerForPushes() override;
+
+    // Ends once every change that other writers announced before the call has been pushed; at
+    // once when not registered for pushes.
+    QCoro::Task<void> catchUpWithPushes();
+
+    struct Session;
+
+private:
+    QString m_uri;
+    Options m_options;
+    // Names this process's changes in their announcements, so that they never push to itself.
+    QString m_writer;
+    std::shared_ptr<Session> m_session;
+    // One thread: the session's connection is never used by two at once.
+    QThreadPool m_worker;
+    std::unique_ptr<pq::PushListener> m_listener;
+    qint64 m_lastMarker = 0;
+    std::map<qint64, QPromise<void>> m_markersAwaited;
+};
+
+} // namespace vimo

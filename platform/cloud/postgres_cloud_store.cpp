@@ -1,0 +1,442 @@
+#include "platform/cloud/postgres_cloud_store.h"
+
+#include "platform/cloud/postgres_connection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+#include <set>
+
+namespace vimo::pq {
+namespace {
+
+// Field kinds as stored; never renumber.
+enum class Kind : qint64 { string = 1, integer = 2, real = 3, date = 4, bytes = 5, list = 6 };
+
+enum class Change : int { creation = 1, update = 2, deletion = 4 };
+
+// Step n takes the tables from version n to n + 1.
+constexpr const char* kSteps[] = {
+    R"sql(
+CREATE TABLE vimo_records (name text PRIMARY KEY, type text NOT NULL);
+CREATE TABLE vimo_fields (
+  record_name text NOT NULL REFERENCES vimo_records (name) ON DELETE CASCADE,
+  key text NOT NULL, kind smallint NOT NULL, value text NOT NULL,
+  PRIMARY KEY (record_name, key));
+CREATE TABLE vimo_subscriptions (id text PRIMARY KEY, record_type text NOT NULL, fires_on integer NOT NULL);
+CREATE TABLE vimo_users (role text PRIMARY KEY, record_name text NOT NULL);
+)sql",
+};
+
+// Any number of the application's processes on any number of computers may meet an empty
+// database at once: one of them makes the tables, the others wait for it.
+constexpr char kSchemaLock[] = "SELECT pg_advisory_xact_lock(7620160901)";
+
+Parameter parameter(const QString& text)
+{
+    return text.toUtf8();
+}
+
+Parameter parameter(qint64 number)
+{
+    return QByteArray::number(number);
+}
+
+bool isFinite(const CloudScalar& scalar)
+{
+    if (const auto* real = std::get_if<double>(&scalar))
+        return std::isfinite(*real);
+    if (const auto* date = std::get_if<CloudDate>(&scalar))
+        return std::isfinite(date->time);
+    return true;
+}
+
+// libpq sends text up to its first NUL: a text holding one would be stored cut short.
+bool isStorable(const CloudScalar& scalar)
+{
+    if (const auto* text = std::get_if<QString>(&scalar))
+        return !text->contains(QChar(u'\0'));
+    return isFinite(scalar);
+}
+
+bool isStorable(const CloudValue& value)
+{
+    return std::visit(
+        [](const auto& held) {
+            using T = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<T, CloudList>)
+                return std::all_of(held.cbegin(), held.cend(), [](const CloudScalar& s) { return isFinite(s); });
+            else
+                return isStorable(CloudScalar(held));
+        },
+        value);
+}
+
+// Every value is kept as exact text: integers in decimal, numbers with every digit they need,
+// bytes in base 64, and a list as a JSON array of [kind, text] pairs.
+std::pair<Kind, QString> encodeScalar(const CloudScalar& scalar)
+{
+    if (const auto* text = std::get_if<QString>(&scalar))
+        return {Kind::string, *text};
+    if (const auto* number = std::get_if<qint64>(&scalar))
+        return {Kind::integer, QString::number(*number)};
+    if (const auto* real = std::get_if<double>(&scalar))
+        return {Kind::real, QString::number(*real, 'g', 17)};
+    if (const auto* date = std::get_if<CloudDate>(&scalar))
+        return {Kind::date, QString::number(date->time, 'g', 17)};
+    return {Kind::bytes, QString::fromLatin1(std::get<QByteArray>(scalar).toBase64())};
+}
+
+std::pair<Kind, QString> encodeField(const CloudValue& value)
+{
+    if (const auto* list = std::get_if<CloudList>(&value)) {
+        QJsonArray array;
+        for (const CloudScalar& element : *list) {
+            const auto [kind, text] = encodeScalar(element);
+            array.append(QJsonArray{qint64(kind), text});
+        }
+        return {Kind::list, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))};
+    }
+    return std::visit(
+        [](const auto& held) -> std::pair<Kind, QString> {
+            using T = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<T, CloudList>)
+                return {};
+            else
+                return encodeScalar(held);
+        },
+        value);
+}
+
+std::optional<double> finiteNumber(const QString& text)
+{
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return ok && std::isfinite(number) ? std::optional(number) : std::nullopt;
+}
+
+// A value this code would never write (damaged outside it) reads as absent, never as a made-up one.
+std::optional<CloudScalar> decodeScalar(Kind kind, const QString& text)
+{
+    switch (kind) {
+    case Kind::string:
+        return text;
+    case Kind::integer: {
+        bool ok = false;
+        const qint64 number = text.toLongLong(&ok);
+        if (ok)
+            return number;
+        break;
+    }
+    case Kind::real:
+        if (auto number = finiteNumber(text))
+            return *number;
+        break;
+    case Kind::date:
+        if (auto number = finiteNumber(text))
+            return CloudDate{*number};
+        break;
+    case Kind::bytes:
+        if (auto bytes = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors))
+            return *bytes;
+        break;
+    case Kind::list:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<CloudValue> decodeField(Kind kind, const QString& text)
+{
+    if (kind != Kind::list) {
+        if (auto scalar = decodeScalar(kind, text))
+            return std::visit([](auto&& held) { return CloudValue(std::move(held)); }, std::move(*scalar));
+        return std::nullopt;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isArray())
+        return std::nullopt;
+    CloudList list;
+    for (const QJsonValue& entry : document.array()) {
+        const QJsonArray pair = entry.toArray();
+        if (pair.size() != 2 || !pair.at(0).isDouble() || !pair.at(1).isString())
+            return std::nullopt;
+        auto element = decodeScalar(Kind(pair.at(0).toInteger()), pair.at(1).toString());
+        if (!element)
+            return std::nullopt;
+        list.append(std::move(*element));
+    }
+    return list;
+}
+
+CloudError unknownRecord(const QString& recordName)
+{
+    return CloudError(CloudErrorCode::unknownItem, QStringLiteral("Record not found: %1").arg(recordName));
+}
+
+CloudError invalid(const QString& description)
+{
+    return CloudError(CloudErrorCode::invalidArguments, description);
+}
+
+QByteArray jsonArray(const QStringList& texts)
+{
+    return QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact);
+}
+
+// A transaction that is rolled back unless committed. A connection that broke needs no rollback:
+// the server has dropped the transaction with it.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection) : m_connection(connection) { m_connection.execute("BEGIN"); }
+    ~Transaction()
+    {
+        if (m_open && m_connection.isUsable()) {
+            try {
+                m_connection.execute("ROLLBACK");
+            } catch (const CloudError&) {
+                // Broken meanwhile: the server drops the transaction itself.
+            }
+        }
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit()
+    {
+        m_connection.execute("COMMIT");
+        m_open = false;
+    }
+
+private:
+    Connection& m_connection;
+    bool m_open = true;
+};
+
+// One record's part of a request: its failure (of the server or of its data) undoes that part only.
+template <typename Work>
+std::optional<CloudError> asSavepoint(Connection& connection, Work&& work)
+{
+    connection.execute("SAVEPOINT record");
+    try {
+        work();
+        connection.execute("RELEASE SAVEPOINT record");
+        return std::nullopt;
+    } catch (const CloudError& error) {
+        if (error.code() == CloudErrorCode::networkFailure || error.code() == CloudErrorCode::notAuthenticated)
+            throw;
+        connection.execute("ROLLBACK TO SAVEPOINT record");
+        return error;
+    }
+}
+
+void ensureSchema(Connection& connection)
+{
+    if (connection.serverVersion() < CloudStore::kOldestServerVersion) {
+        throw CloudError(CloudErrorCode::incompatibleVersion,
+                         QStringLiteral("The cloud server runs PostgreSQL %1, which is too old: VimoLink needs %2 or later")
+                             .arg(connection.serverVersion() / 10000)
+                             .arg(CloudStore::kOldestServerVersion / 10000));
+    }
+    const auto storedVersion = [&] {
+        const Result version = connection.execute("SELECT max(version) FROM vimo_schema");
+        return version.rows() == 0 || version.isNull(0, 0) ? 0 : version.text(0, 0).toInt();
+    };
+    // The usual case, a database already made, costs one statement and no lock.
+    if (connection.execute("SELECT to_regclass('vimo_schema') IS NOT NULL").text(0, 0) == u"t"
+        && storedVersion() == CloudStore::schemaVersion())
+        return;
+
+    Transaction transaction(connection);
+    connection.execute(kSchemaLock);
+    connection.execute("CREATE TABLE IF NOT EXISTS vimo_schema (version integer NOT NULL)");
+    const int version = storedVersion();
+    if (version > CloudStore::schemaVersion()) {
+        throw CloudError(CloudErrorCode::incompatibleVersion,
+                         QStringLiteral("The cloud database was made by a newer version of VimoLink; update VimoLink to use it"));
+    }
+    for (int step = version; step < CloudStore::schemaVersion(); ++step)
+        connection.executeScript(kSteps[step]);
+    if (version < CloudStore::schemaVersion()) {
+        connection.execute("DELETE FROM vimo_schema");
+        connection.execute("INSERT INTO vimo_schema (version) VALUES ($1)", {parameter(qint64(CloudStore::schemaVersion()))});
+    }
+    transaction.commit();
+}
+
+constexpr char kReadRecords[] =
+    "SELECT r.name, r.type, f.key, f.kind, f.value FROM vimo_records r "
+    "LEFT JOIN vimo_fields f ON f.record_name = r.name "
+    "WHERE r.name IN (SELECT jsonb_array_elements_text($1::jsonb))";
+
+QHash<QString, CloudRecord> readRecords(Connection& connection, const QStringList& names)
+{
+    const Result rows = connection.execute(kReadRecords, {jsonArray(names)});
+    QHash<QString, QString> types;
+    QHash<QString, QMap<QString, CloudValue>> fields;
+    for (int row = 0; row < rows.rows(); ++row) {
+        const QString name = rows.text(row, 0);
+        types.insert(name, rows.text(row, 1));
+        QMap<QString, CloudValue>& recordFields = fields[name];
+        if (rows.isNull(row, 2))
+            continue; // a record without fields
+        if (auto value = decodeField(Kind(rows.text(row, 3).toLongLong()), rows.text(row, 4)))
+            recordFields.insert(rows.text(row, 2), std::move(*value));
+    }
+    QHash<QString, CloudRecord> records;
+    for (auto type = types.cbegin(); type != types.cend(); ++type)
+        records.insert(type.key(), CloudRecord(type.value(), type.key(), fields.value(type.key())));
+    return records;
+}
+
+} // namespace
+
+int CloudStore::schemaVersion()
+{
+    return int(std::size(kSteps));
+}
+
+CloudStore::CloudStore(Connection& connection) : m_connection(connection)
+{
+    ensureSchema(connection);
+}
+
+QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames)
+{
+    QStringList distinct;
+    QSet<QString> seen;
+    for (const QString& name : recordNames) {
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            distinct.append(name);
+        }
+    }
+    QList<CloudFetchResult> results;
+    if (distinct.isEmpty())
+        return results;
+    const QHash<QString, CloudRecord> records = readRecords(m_connection, distinct);
+    for (const QString& name : distinct) {
+        const auto found = records.constFind(name);
+        if (found != records.cend())
+            results.append({name, *found});
+        else
+            results.append({name, unknownRecord(name)});
+    }
+    return results;
+}
+
+CloudRecord CloudStore::fetchRecord(const QString& recordName)
+{
+    const QHash<QString, CloudRecord> records = readRecords(m_connection, {recordName});
+    const auto found = records.constFind(recordName);
+    if (found == records.cend())
+        throw unknownRecord(recordName);
+    return *found;
+}
+
+CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToSave,
+                                            const QStringList& recordNamesToDelete, const QString& writer)
+{
+    CloudModifyResult result;
+    std::set<std::pair<QString, int>> changes;
+    Transaction transaction(m_connection);
+
+    for (const CloudRecord& record : recordsToSave) {
+        const QString& name = record.recordName();
+        const auto storable = [&](const QString& key) {
+            return !key.contains(QChar(u'\0')) && isStorable(record.fields().value(key));
+        };
+        if (name.isEmpty() || record.recordType().isEmpty() || name.contains(QChar(u'\0'))
+            || record.recordType().contains(QChar(u'\0'))) {
+            result.saveResults.insert(name, invalid(QStringLiteral("A record needs a type and a name")));
+            continue;
+        }
+        if (!std::all_of(record.changedKeys().cbegin(), record.changedKeys().cend(), storable)) {
+            result.saveResults.insert(name, invalid(QStringLiteral("A value of record %1 cannot be stored").arg(name)));
+            continue;
+        }
+        Change change = Change::update;
+        result.saveResults.insert(name, asSavepoint(m_connection, [&] {
+            const Result created = m_connection.execute(
+                "INSERT INTO vimo_records (name, type) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING RETURNING name",
+                {parameter(name), parameter(record.recordType())});
+            change = created.rows() == 1 ? Change::creation : Change::update;
+            if (change == Change::update) {
+                // Locked, so that no other writer deletes it while its fields are written.
+                const Result stored = m_connection.execute("SELECT type FROM vimo_records WHERE name = $1 FOR UPDATE",
+                                                           {parameter(name)});
+                if (stored.rows() == 0)
+                    throw CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("Record %1 was deleted meanwhile").arg(name));
+                if (stored.text(0, 0) != record.recordType())
+                    throw invalid(QStringLiteral("Record %1 exists with another type (%2)").arg(name, stored.text(0, 0)));
+            }
+            for (const QString& key : record.changedKeys()) {
+                const auto [kind, value] = encodeField(record.fields().value(key));
+                m_connection.execute("INSERT INTO vimo_fields (record_name, key, kind, value) VALUES ($1, $2, $3, $4) "
+                                     "ON CONFLICT (record_name, key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                                     {parameter(name), parameter(key), parameter(qint64(kind)), parameter(value)});
+            }
+        }));
+        if (!result.saveResults.value(name))
+            changes.insert({record.recordType(), int(change)});
+    }
+
+    for (const QString& name : recordNamesToDelete) {
+        const Result deleted = m_connection.execute("DELETE FROM vimo_records WHERE name = $1 RETURNING type", {parameter(name)});
+        if (deleted.rows() == 0) {
+            result.deleteResults.insert(name, unknownRecord(name));
+            continue;
+        }
+        changes.insert({deleted.text(0, 0), int(Change::deletion)});
+        result.deleteResults.insert(name, std::nullopt);
+    }
+
+    // Sent at the commit, once per transaction however often it is asked for with the same text.
+    for (const auto& [type, change] : changes) {
+        m_connection.execute("SELECT pg_notify($1, $2) FROM vimo_subscriptions "
+                             "WHERE record_type = $3 AND (fires_on & $4::integer) <> 0 LIMIT 1",
+                             {parameter(QString::fromLatin1(kNotificationChannel)), parameter(writer), parameter(type),
+                              parameter(qint64(change))});
+    }
+    transaction.commit();
+    return result;
+}
+
+std::optional<CloudSubscription> CloudStore::subscription(const QString& subscriptionID)
+{
+    const Result row = m_connection.execute("SELECT record_type, fires_on FROM vimo_subscriptions WHERE id = $1",
+                                            {parameter(subscriptionID)});
+    if (row.rows() == 0)
+        return std::nullopt;
+    CloudSubscription subscription;
+    subscription.subscriptionID = subscriptionID;
+    subscription.recordType = row.text(0, 0);
+    subscription.firesOn = CloudSubscription::FiresOn::fromInt(row.text(0, 1).toInt());
+    return subscription;
+}
+
+void CloudStore::saveSubscription(const CloudSubscription& subscription)
+{
+    m_connection.execute("INSERT INTO vimo_subscriptions (id, record_type, fires_on) VALUES ($1, $2, $3) "
+                         "ON CONFLICT (id) DO UPDATE SET record_type = excluded.record_type, fires_on = excluded.fires_on",
+                         {parameter(subscription.subscriptionID), parameter(subscription.recordType),
+                          parameter(qint64(subscription.firesOn.toInt()))});
+}
+
+void CloudStore::announce(const QString& payload)
+{
+    m_connection.execute("SELECT pg_notify($1, $2)", {parameter(QString::fromLatin1(kNotificationChannel)), parameter(payload)});
+}
+
+QString CloudStore::userRecordName()
+{
+    m_connection.execute("INSERT INTO vimo_users (role, record_name) "
+                         "VALUES (current_user, '_' || md5(gen_random_uuid()::text)) ON CONFLICT (role) DO NOTHING");
+    const Result row = m_connection.execute("SELECT record_name FROM vimo_users WHERE role = current_user");
+    if (row.rows() == 0)
+        throw CloudError(CloudErrorCode::internalError, QStringLiteral("The cloud database has no user record"));
+    return row.text(0, 0);
+}
+
+} // namespace vimo::pq

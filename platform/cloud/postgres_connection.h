@@ -1,0 +1,130 @@
+#pragma once
+
+#include "platform/cloud/cloud_database.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+struct pg_conn;
+struct pg_result;
+
+namespace vimo::pq {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// How long a connection may take to come up, and a request to be answered, before the server counts
+// as unreachable. A server that accepts and never answers costs one of these, on a worker.
+struct Timeouts {
+    std::chrono::milliseconds connect{10'000};
+    std::chrono::milliseconds request{30'000};
+};
+
+// Wakes every wait of one database's connections at once, so that a shutdown never waits for a
+// server that does not answer. Shared by the connections and their owner; any thread may cancel.
+class Canceller {
+public:
+    Canceller();
+    ~Canceller();
+    Canceller(const Canceller&) = delete;
+    Canceller& operator=(const Canceller&) = delete;
+
+    void cancel();
+    bool isCancelled() const;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+// A failure with libpq's own words for the log; the description is the sentence the user reads.
+class ServerError : public CloudError {
+public:
+    ServerError(CloudErrorCode code, QString description, QString detail)
+        : CloudError(code, std::move(description)), m_detail(std::move(detail))
+    {
+    }
+    const QString& detail() const { return m_detail; }
+
+private:
+    QString m_detail;
+};
+
+// One statement parameter: text (libpq's text format), or NULL.
+using Parameter = std::optional<QByteArray>;
+
+// The rows of one statement, read in text format.
+class Result {
+public:
+    explicit Result(pg_result* result);
+
+    int rows() const;
+    bool isNull(int row, int column) const;
+    QString text(int row, int column) const;
+    QByteArray bytes(int row, int column) const;
+
+private:
+    std::shared_ptr<pg_result> m_result;
+};
+
+// The user's password in a connection URI, masked for showing ("postgresql://me:***@host/db"); a
+// text that is no URI with a password comes back unchanged.
+QString maskedLocation(const QString& uri);
+// A message of libpq with every form of the URI's password masked: some messages quote the text
+// they could not read.
+QString withoutSecrets(QString message, const QString& uri);
+
+// One libpq connection, used by one thread at a time. Every wait (for the network, for an answer)
+// ends at a deadline or when the canceller fires, and then fails with networkFailure: a server that
+// accepts and never answers holds a worker for one timeout, never for ever.
+class Connection {
+public:
+    // Connects to the server of the URI (libpq's form; the password may also come from the
+    // environment, a service file or the password file). Throws networkFailure when the server
+    // cannot be reached, notAuthenticated when it refuses the login.
+    Connection(const QString& uri, Timeouts timeouts, std::shared_ptr<const Canceller> canceller);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs one statement with its parameters bound, never spliced into the text.
+    Result execute(const char* sql, const QList<Parameter>& parameters = {});
+    // Each statement of a script without parameters; for the schema.
+    void executeScript(const char* sql);
+
+    int serverVersion() const;
+    bool isUsable() const;
+    // Whether the server has not closed the connection meanwhile (a restart, an administrator
+    // ending it); looks without waiting.
+    bool stillOpen();
+
+    // Waits until notifications arrive or the deadline passes (then none); throws networkFailure
+    // when the connection breaks or the canceller fires.
+    QList<QByteArray> waitForNotifications(Deadline deadline);
+
+private:
+    Deadline requestDeadline() const;
+    // Waits until the socket can be read (or written) or the deadline passes; false at the deadline.
+    bool waitForSocket(bool forWriting, std::optional<Deadline> deadline);
+    void connect(const QString& uri);
+    Result resultOf(std::optional<Deadline> deadline);
+    [[noreturn]] void failConnection(const QString& detail);
+    QList<QByteArray> takeNotifications();
+
+    pg_conn* m_connection = nullptr;
+    Timeouts m_timeouts;
+    std::shared_ptr<const Canceller> m_canceller;
+    QString m_uri;
+};
+
+// What the description of each failure says; also the texts the account status stands for.
+namespace sentence {
+inline constexpr char unreachable[] = "The cloud server cannot be reached";
+inline constexpr char loginRefused[] = "The cloud server refused the login";
+} // namespace sentence
+
+} // namespace vimo::pq
