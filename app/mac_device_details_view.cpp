@@ -9,6 +9,7 @@
 #include "platform/text/localized.h"
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/widgets/vimo_battery_indicator_widget.h"
+#include "ui_kit/widgets/kit_scroll_bar.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QHBoxLayout>
@@ -63,6 +64,7 @@ MacDeviceDetailsView::MacDeviceDetailsView(DeviceListSource& store, UserDefaults
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new KitScrollBar(Qt::Vertical, appearance));
     viewport()->setAutoFillBackground(false);
 
     m_content = new QWidget;

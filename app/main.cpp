@@ -3,6 +3,7 @@
 #include "platform/console/console.h"
 #include "platform/core/build_settings.h"
 #include "platform/instance/single_instance.h"
+#include "platform/process/quit_signals.h"
 
 #include <QApplication>
 
@@ -26,7 +27,11 @@ int main(int argc, char* argv[])
         break;
     }
 
+    // Caught before anything is made that must be cleaned up: a log-out, a service stop or
+    // Ctrl+C in a terminal then quits as Ctrl+Q does.
+    vimo::QuitSignals quitSignals;
     vimo::VimoLinkMacApp app;
+    QObject::connect(&quitSignals, &vimo::QuitSignals::quitRequested, &app, &vimo::VimoLinkMacApp::quit);
     QObject::connect(instance.get(), &vimo::SingleInstance::activationRequested, &app,
                      [&app] { app.window().present(); });
     app.launch();

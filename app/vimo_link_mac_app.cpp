@@ -16,6 +16,7 @@
 #include "platform/core/build_settings.h"
 #include "platform/core/paths.h"
 #include "platform/defaults/file_user_defaults_domains.h"
+#include "platform/display/compositing_status.h"
 #include "platform/feedback/sensory_feedback.h"
 #include "platform/host/system_host_info.h"
 #include "platform/idle/xscreensaver_idle_time.h"
@@ -55,6 +56,7 @@
 #include "settings/mac_diagnostics_view.h"
 #include "settings/mac_view_options.h"
 #include "store/mac_device_store.h"
+#include "platform/core/detached_task.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -109,7 +111,7 @@ struct VimoLinkMacApp::Services {
     // The remote control, made after the store, whose creation moves the older identifier key.
     BootTimeTimers pairingTimers;
     SystemRandomSource random;
-    TcpConnectionListenerFactory listeners{kRemoteSocketOptions};
+    TcpConnectionListenerFactory listeners{kRemoteSocketOptions, timers};
     AvahiServiceAdvertiser advertiser{systemBus};
     KeychainWorker keychain{[] {
         return openKeychain(QDBusConnection::sessionBus(), paths::dataDirectory() + QStringLiteral("/keychain"));
@@ -122,7 +124,8 @@ struct VimoLinkMacApp::Services {
     InputAccessPrompt prompt{consent};
     ConsentInputTrust trust{consent, syntheticInput, [this] { prompt.open(); }};
     MacInputController input{{syntheticInput, trust, brightness, timers}};
-    MacVolumeHUD hud{{timers, clock, *domains}};
+    XCompositingStatus compositing;
+    MacVolumeHUD hud{{timers, clock, *domains, &compositing}};
     MacRemoteServer remote{{clock, timers, pairingTimers, random, domains->standard(), host, listeners, advertiser,
                             keychain, volume, input, hud, identity.id(), isScreenshotMode()}};
 
@@ -142,7 +145,7 @@ VimoLinkMacApp::VimoLinkMacApp(QObject* parent) : QObject(parent), m_services(st
     connect(m_window.get(), &MacHomeWindow::contentMade, this, &VimoLinkMacApp::installContent);
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_window.get());
     quit->setContext(Qt::ApplicationShortcut);
-    connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit);
+    connect(quit, &QShortcut::activated, this, &VimoLinkMacApp::quit);
     // A push before the window's content first started the services is dropped.
     connect(m_services->cloud.get(), &CloudDatabase::pushReceived, this, [this] {
         if (m_pushHandlerInstalled)
@@ -158,6 +161,12 @@ VimoLinkMacApp::~VimoLinkMacApp()
 MacHomeWindow& VimoLinkMacApp::window()
 {
     return *m_window;
+}
+
+void VimoLinkMacApp::quit()
+{
+    m_window->hide();
+    QCoreApplication::quit();
 }
 
 void VimoLinkMacApp::launch()

@@ -21,6 +21,9 @@ public:
 
     void launch();
     MacHomeWindow& window();
+    // Ctrl+Q and the quit signals: the window goes at once, then the event loop ends and the
+    // services are taken down in the reverse order of their making.
+    void quit();
 
 private:
     struct Services;

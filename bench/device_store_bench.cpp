@@ -71,7 +71,7 @@ void forcedSyncOf100Devices(benchmark::State& state)
     vimo::bench::AllowingCenter notifications;
     const vimo::bench::LightAppearance appearance;
     const auto database = std::make_shared<vimo::SqliteCloudDatabase>(folder.filePath(QStringLiteral("cloud.sqlite")));
-    const vimo::DeviceIdentity identity(defaults.standard());
+    vimo::DeviceIdentity identity(defaults.standard());
     vimo::LowBatteryAlerts alerts({database, notifications, defaults, appearance, clock});
 
     // 99 other devices plus this computer listed in the cloud; none low, so nothing is posted.

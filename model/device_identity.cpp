@@ -8,7 +8,7 @@ DeviceIdentity::DeviceIdentity(UserDefaults& standard) : m_defaults(standard), m
 {
 }
 
-QString DeviceIdentity::id() const
+QString DeviceIdentity::id()
 {
     if (auto stored = m_defaults.string(m_key))
         return *stored;

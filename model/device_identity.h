@@ -14,14 +14,15 @@ public:
 
     const QString& key() const { return m_key; }
 
-    // The stored identifier, whatever it holds; a new upper-case UUID stored on first use.
-    QString id() const;
+    // The stored identifier, whatever it holds; a new upper-case UUID stored on first use (so this
+    // may write).
+    QString id();
 
 private:
     UserDefaults& m_defaults;
     QString m_key;
     // Only when the new identifier could not be stored: keeps it stable for this process.
-    mutable std::optional<QString> m_unsaved;
+    std::optional<QString> m_unsaved;
 };
 
 // Earlier versions kept the identifier under "vimo_link_mac_device_id". Copies it to the current key

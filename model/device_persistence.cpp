@@ -12,7 +12,7 @@ DevicePersistence::DevicePersistence(UserDefaults& userDefaults, QString storage
 {
 }
 
-void DevicePersistence::save(const DeviceList& devices) const
+void DevicePersistence::save(const DeviceList& devices)
 {
     try {
         m_userDefaults.setValue(m_storageKey, encodeDeviceList(devices));

@@ -17,7 +17,7 @@ public:
     const QString& storageKey() const { return m_storageKey; }
 
     // A failure is logged and leaves the stored list as it was.
-    void save(const DeviceList& devices) const;
+    void save(const DeviceList& devices);
     // Stored order; empty when nothing is stored or the stored data are unreadable (logged).
     DeviceList load() const;
 

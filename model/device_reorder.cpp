@@ -19,7 +19,7 @@ void DeviceReorderDropDelegate::dropEntered()
 {
     if (!m_dragging || *m_dragging == m_target.id)
         return;
-    const auto move = [this] { moveDraggedDevice(); };
+    const auto move = [this] { return moveDraggedDevice(); };
     if (m_animate)
         m_animate(ReorderSpring{}, move);
     else
@@ -32,10 +32,10 @@ bool DeviceReorderDropDelegate::performDrop()
     return true;
 }
 
-void DeviceReorderDropDelegate::moveDraggedDevice()
+bool DeviceReorderDropDelegate::moveDraggedDevice()
 {
     if (!m_dragging || *m_dragging == m_target.id)
-        return;
+        return false;
     QStringList ids;
     ids.reserve(m_list.size());
     for (const DeviceSnapshot& device : std::as_const(m_list))
@@ -43,18 +43,21 @@ void DeviceReorderDropDelegate::moveDraggedDevice()
     const qsizetype from = ids.indexOf(*m_dragging);
     const qsizetype to = ids.indexOf(m_target.id);
     if (from < 0 || to < 0)
-        return;
+        return false;
     if (!std::all_of(ids.cbegin(), ids.cend(), [](const QString& id) { return canStoreInList(id, u","); }))
-        return;
+        return false;
     ids.move(from, to);
 
     const QString key = QString::fromLatin1(kSavedDeviceOrderKey);
+    const std::optional<QString> before = m_standard.string(key);
     QStringList order = ids;
-    for (const QString& saved : savedOrderIds(m_standard.string(key).value_or(QString()))) {
+    for (const QString& saved : savedOrderIds(before.value_or(QString()))) {
         if (!ids.contains(saved))
             order.append(saved);
     }
-    m_standard.setValue(key, order.join(u','));
+    const QString after = order.join(u',');
+    m_standard.setValue(key, after);
+    return before != after;
 }
 
 std::unique_ptr<QMimeData> dragItemProvider(const DeviceSnapshot& device, DraggedDeviceID& dragging)

@@ -19,8 +19,9 @@ struct ReorderSpring {
     double blendDuration = 0;
 };
 
-// Runs a change inside the window's animation of the cards. Without one the change runs unanimated.
-using ReorderAnimation = std::function<void(const ReorderSpring& spring, const std::function<void()>& change)>;
+// Runs a move inside the window's animation of the cards; the move says whether it changed the
+// saved order. Without an animation the move runs unanimated.
+using ReorderAnimation = std::function<void(const ReorderSpring& spring, const std::function<bool()>& move)>;
 
 // The id of the card being dragged, shared by every card of the home window; none between drags.
 using DraggedDeviceID = std::optional<QString>;
@@ -43,8 +44,9 @@ public:
     // Moves the dragged card to the target's index in the section and saves the new order, keeping
     // after it the saved ids of cards not in this section. A card dragged in from the other section
     // changes nothing. A section holding an id that the comma-joined order cannot keep (empty, or
-    // with a ",") is left as it is, since saving it would pin other cards.
-    void moveDraggedDevice();
+    // with a ",") is left as it is, since saving it would pin other cards. True when the saved
+    // order changed.
+    bool moveDraggedDevice();
 
 private:
     DeviceSnapshot m_target;

@@ -67,14 +67,14 @@ const QStringList& DeviceRepository::legacyRecordNames()
 
 std::shared_ptr<DeviceRepository> DeviceRepository::create(DevicePersistence persistence,
                                                            std::shared_ptr<CloudDatabase> database,
-                                                           const DeviceIdentity& identity, QString containerIdentifier)
+                                                           DeviceIdentity& identity, QString containerIdentifier)
 {
     return std::make_shared<DeviceRepository>(Passkey{}, std::move(persistence), std::move(database), identity,
                                               std::move(containerIdentifier));
 }
 
 DeviceRepository::DeviceRepository(Passkey, DevicePersistence persistence, std::shared_ptr<CloudDatabase> database,
-                                   const DeviceIdentity& identity, QString containerIdentifier)
+                                   DeviceIdentity& identity, QString containerIdentifier)
     : m_persistence(std::move(persistence)),
       m_database(std::move(database)),
       m_identity(identity),

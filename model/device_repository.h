@@ -33,24 +33,24 @@ public:
     // The persistence is only held for the device store; the identity must outlive the repository.
     static std::shared_ptr<DeviceRepository> create(DevicePersistence persistence,
                                                      std::shared_ptr<CloudDatabase> database,
-                                                     const DeviceIdentity& identity, QString containerIdentifier);
+                                                     DeviceIdentity& identity, QString containerIdentifier);
     DeviceRepository(Passkey, DevicePersistence persistence, std::shared_ptr<CloudDatabase> database,
-                     const DeviceIdentity& identity, QString containerIdentifier);
+                     DeviceIdentity& identity, QString containerIdentifier);
 
-    const DevicePersistence& persistence() const { return m_persistence; }
+    DevicePersistence& persistence() { return m_persistence; }
     CloudDatabase& database() const { return *m_database; }
     const QString& containerIdentifier() const { return m_containerIdentifier; }
 
     // Saves the reading's record, then makes sure the directory lists it. Throws the CloudError.
-    QCoro::Task<void> upload(DeviceSnapshot snapshot);
+    [[nodiscard]] QCoro::Task<void> upload(DeviceSnapshot snapshot);
     // Every listed reading, newest first; cleans legacy and missing names from the directory.
-    QCoro::Task<DeviceList> fetchAll();
+    [[nodiscard]] QCoro::Task<DeviceList> fetchAll();
     // Deletes one device's record and its directory entry. Throws the CloudError.
-    QCoro::Task<void> deleteRecord(QString recordName);
+    [[nodiscard]] QCoro::Task<void> deleteRecord(QString recordName);
     // Creates the push subscription when the database has none of that identifier. Never throws.
-    QCoro::Task<void> ensureSubscription();
+    [[nodiscard]] QCoro::Task<void> ensureSubscription();
     // Asks the database afresh. Never throws: every failure ends up in the fields.
-    QCoro::Task<CloudDiagnostics> diagnostics();
+    [[nodiscard]] QCoro::Task<CloudDiagnostics> diagnostics();
 
     // The record of a reading, with only the optional fields that the reading has.
     static CloudRecord record(const DeviceSnapshot& snapshot);
@@ -61,16 +61,16 @@ public:
     static CloudSubscription subscription();
 
 private:
-    QCoro::Task<void> save(CloudRecord record);
-    QCoro::Task<QStringList> directoryRecordNames();
-    QCoro::Task<void> addToDirectory(QString recordName);
-    QCoro::Task<void> removeFromDirectory(QStringList recordNames);
+    [[nodiscard]] QCoro::Task<void> save(CloudRecord record);
+    [[nodiscard]] QCoro::Task<QStringList> directoryRecordNames();
+    [[nodiscard]] QCoro::Task<void> addToDirectory(QString recordName);
+    [[nodiscard]] QCoro::Task<void> removeFromDirectory(QStringList recordNames);
     // Removal whose failure is of no consequence to the caller.
-    QCoro::Task<void> tryRemoveFromDirectory(QStringList recordNames);
+    [[nodiscard]] QCoro::Task<void> tryRemoveFromDirectory(QStringList recordNames);
 
     DevicePersistence m_persistence;
     std::shared_ptr<CloudDatabase> m_database;
-    const DeviceIdentity& m_identity;
+    DeviceIdentity& m_identity;
     QString m_containerIdentifier;
 };
 

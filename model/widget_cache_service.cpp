@@ -36,7 +36,7 @@ WidgetCacheService::WidgetCacheService(UserDefaultsDomains& domains) : m_domains
 {
 }
 
-void WidgetCacheService::save(const DeviceList& devices) const
+void WidgetCacheService::save(const DeviceList& devices)
 {
     UserDefaults* shared = m_domains.appGroup();
     if (!shared) {
@@ -54,7 +54,7 @@ void WidgetCacheService::save(const DeviceList& devices) const
         m_widgets->reloadAllTimelines();
 }
 
-void WidgetCacheService::syncLook() const
+void WidgetCacheService::syncLook()
 {
     UserDefaults* shared = m_domains.appGroup();
     if (!shared)

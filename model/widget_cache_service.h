@@ -25,9 +25,9 @@ public:
     QString storageKey() const { return QString::fromLatin1(kStorageKey); }
 
     // Writes the list and reloads every widget timeline, also when the list is unchanged.
-    void save(const DeviceList& devices) const;
+    void save(const DeviceList& devices);
     // Copies the three look texts from the standard domain; reloads once when one changed.
-    void syncLook() const;
+    void syncLook();
     // The cached list in stored order; empty when missing, unreadable or unavailable.
     DeviceList load() const;
     // The App Group's text under one look key, read afresh; none when the store cannot be opened

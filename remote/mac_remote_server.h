@@ -100,9 +100,9 @@ public:
     InputController& input() override { return m_parts.input; }
     std::optional<QByteArray> takePairingSecret() override;
     void pairingConfirmationFailed() override;
-    QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession& requester, QString id,
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession& requester, QString id,
                                                                QString name) override;
-    QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) override;
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) override;
     void sessionConnected(ServerSession& session) override;
     void setBrightness(double level) override;
     void setKeyboard(double level) override;

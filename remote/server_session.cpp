@@ -7,6 +7,7 @@
 #include "platform/timer/timers.h"
 #include "remote/remote_protocol.h"
 #include "remote/session_host.h"
+#include "platform/core/detached_task.h"
 
 #include <algorithm>
 #include <limits>
@@ -92,7 +93,7 @@ void ServerSession::handleFrame(const QByteArray& payload)
 {
     m_queue.push_back(payload);
     if (!m_draining)
-        drain();
+        startDetached(drain(), "sync");
     // While a frame waits its turn the connection is not read: the kernel's window holds the peer
     // back, so memory stays flat whatever a peer sends before it has proven anything.
     if (!m_queue.empty())

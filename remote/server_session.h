@@ -67,9 +67,9 @@ public:
 
 private:
     void handleFrame(const QByteArray& payload);
-    QCoro::Task<void> drain();
-    QCoro::Task<void> handleHello(QByteArray payload);
-    QCoro::Task<void> handlePairConfirm(QByteArray payload);
+    [[nodiscard]] QCoro::Task<void> drain();
+    [[nodiscard]] QCoro::Task<void> handleHello(QByteArray payload);
+    [[nodiscard]] QCoro::Task<void> handlePairConfirm(QByteArray payload);
     void handleMessage(const QByteArray& payload);
     void act(const RemoteMessage& message);
     RemoteMessage stateMessage();

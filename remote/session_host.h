@@ -36,10 +36,10 @@ public:
     virtual void pairingConfirmationFailed() = 0;
     // Stores a new device key for the phone and lists it; nothing when the key could not be stored,
     // or when by then the requester has closed or the phone was removed.
-    virtual QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession& requester, QString id,
+    [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession& requester, QString id,
                                                                        QString name) = 0;
     // The phone's stored device key, read without blocking the thread; nothing when it has none.
-    virtual QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) = 0;
     // The session's first sealed frame opened: its phone now counts as connected.
     virtual void sessionConnected(ServerSession& session) = 0;
 

@@ -33,7 +33,7 @@ public:
 
     // Fetches the manifest and sets the state; the outcome is the state. The checker may be
     // destroyed while this waits: nothing touches it afterwards.
-    QCoro::Task<> check();
+    [[nodiscard]] QCoro::Task<> check();
 
     // The site's pages in the user's language, formed anew at each call; empty for a refused base.
     QUrl aboutURL() const;

@@ -9,6 +9,7 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/text/localized.h"
 #include "store/low_battery_badge.h"
+#include "platform/core/detached_task.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -134,7 +135,7 @@ void LowBatteryAlerts::configure()
 
 void LowBatteryAlerts::onResponse(const NotificationResponse& response)
 {
-    scheduleRemindLater(response);
+    startDetached(scheduleRemindLater(response), "sync");
 }
 
 bool LowBatteryAlerts::alertsEnabled() const
@@ -154,7 +155,7 @@ void LowBatteryAlerts::markActive(const QString& deviceID)
     if (!(now - m_lastActiveWrite > kMarkInterval))
         return;
     m_lastActiveWrite = now;
-    writeActiveMark(deviceID);
+    startDetached(writeActiveMark(deviceID), "sync");
 }
 
 QCoro::Task<void> LowBatteryAlerts::writeActiveMark(QString deviceID)

@@ -72,23 +72,23 @@ public:
 
     // Runs at most once a minute and never overlapping: when this device is the elected one, posts
     // a notification for each other device that ran low and records them. Never throws.
-    QCoro::Task<void> evaluate(DeviceList devices, QString currentDeviceID);
+    [[nodiscard]] QCoro::Task<void> evaluate(DeviceList devices, QString currentDeviceID);
 
     // Read afresh on every call.
     bool alertsEnabled() const;
     int threshold() const;
 
-    QCoro::Task<NotificationAuthorizationStatus> authorizationStatus();
+    [[nodiscard]] QCoro::Task<NotificationAuthorizationStatus> authorizationStatus();
     // The shared record; a new empty one when it does not exist yet. Throws CloudError.
-    QCoro::Task<CloudRecord> fetchAlertState();
+    [[nodiscard]] QCoro::Task<CloudRecord> fetchAlertState();
     // Saves the fields set on this copy only. Throws CloudError.
-    QCoro::Task<void> saveAlertState(CloudRecord record);
+    [[nodiscard]] QCoro::Task<void> saveAlertState(CloudRecord record);
 
     // Posts the low-battery notification for one device, with its badge when one can be made.
     // A refused notification is not reported.
-    QCoro::Task<void> postNotification(DeviceSnapshot device);
+    [[nodiscard]] QCoro::Task<void> postNotification(DeviceSnapshot device);
     // Answers "Remind in an hour" with a copy of the notification, without its image, an hour later.
-    QCoro::Task<void> scheduleRemindLater(NotificationResponse response);
+    [[nodiscard]] QCoro::Task<void> scheduleRemindLater(NotificationResponse response);
 
     ColorScheme badgeColorScheme() const;
     // The badge as a new private PNG file that the notification center deletes with its
@@ -110,7 +110,7 @@ public:
     static QString notificationBody(const DeviceSnapshot& device, TimePoint now);
 
 private:
-    QCoro::Task<void> writeActiveMark(QString deviceID);
+    [[nodiscard]] QCoro::Task<void> writeActiveMark(QString deviceID);
     void copyThreshold(const CloudRecord& record);
     void onResponse(const vimo::NotificationResponse& response);
 

@@ -32,7 +32,7 @@ public:
         const PowerSources& power; // this computer's batteries, its own first
         const HostInfo& host;
         const IdleTime& idle;
-        const DeviceIdentity& identity;
+        DeviceIdentity& identity;
         const Clock& clock;
         LowBatteryAlerts& alerts;
     };

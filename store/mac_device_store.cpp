@@ -13,6 +13,7 @@
 #include "platform/launch/launch_arguments.h"
 #include "platform/text/localized.h"
 #include "store/low_battery_alerts.h"
+#include "platform/core/detached_task.h"
 
 #include <QPointer>
 
@@ -88,14 +89,14 @@ void MacDeviceStore::start()
 {
     if (isScreenshotMode())
         return;
-    m_repository->ensureSubscription();
+    startDetached(m_repository->ensureSubscription(), "sync");
     if (!m_wakeRegistered) {
         m_wakeRegistered = true;
         m_wakeObserver = m_services.wakes.registerForWakes([this] { wakeResync(); });
     }
     m_heartbeat.reset();
-    m_bluetoothWatcher.start([this] { connectResync(); });
-    askForPermission();
+    m_bluetoothWatcher.start([this] { startDetached(connectResync(), "sync"); });
+    startDetached(askForPermission(), "sync");
     scheduleHeartbeat(0);
 }
 
@@ -171,13 +172,13 @@ void MacDeviceStore::acceptPush()
 {
     m_deferredPush.reset();
     m_lastPushFetchAt = m_services.clock.now();
-    applyPushFetch();
+    startDetached(applyPushFetch(), "sync");
 }
 
 void MacDeviceStore::registerForPushes()
 {
     if (m_pushRegistration != PushRegistration::asking && m_pushRegistration != PushRegistration::registered)
-        askForPushes();
+        startDetached(askForPushes(), "sync");
 }
 
 QCoro::Task<void> MacDeviceStore::askForPushes()
@@ -243,7 +244,7 @@ void MacDeviceStore::sync(bool force)
     setStatusText(syncingText(thisComputer));
     if (job.fetchDue)
         m_lastFetchAt = now;
-    runCloudJob(std::move(job));
+    startDetached(runCloudJob(std::move(job)), "sync");
 }
 
 bool MacDeviceStore::isCandidate(const DeviceSnapshot& reading, TimePoint now) const
@@ -288,8 +289,8 @@ QCoro::Task<void> MacDeviceStore::runCloudJob(CloudJob job)
     // The cloud answered: pushes that it could not deliver before may be delivered now, and the
     // subscription that start() could not make may be made.
     if (!lastError && m_pushRegistration == PushRegistration::failed) {
-        m_repository->ensureSubscription();
-        askForPushes();
+        startDetached(m_repository->ensureSubscription(), "sync");
+        startDetached(askForPushes(), "sync");
     }
 }
 
@@ -317,12 +318,12 @@ void MacDeviceStore::apply(const DeviceList& fetched)
     }
     if (!collected.isEmpty()) {
         devices.removeIf([&](const DeviceSnapshot& d) { return collected.contains(d.id); });
-        deleteRecords(m_repository, collected);
+        startDetached(deleteRecords(m_repository, collected), "sync");
     }
     sortNewestFirst(devices);
     setDevices(std::move(devices));
     saveAndCache();
-    m_services.alerts.evaluate(m_devices, m_deviceID);
+    startDetached(m_services.alerts.evaluate(m_devices, m_deviceID), "sync");
 }
 
 QCoro::Task<void> MacDeviceStore::deleteRecords(std::shared_ptr<DeviceRepository> repository, QStringList recordNames)
@@ -344,12 +345,12 @@ void MacDeviceStore::removeDevice(const DeviceSnapshot& device)
     devices.removeIf([&](const DeviceSnapshot& d) { return d.id == device.id; });
     setDevices(std::move(devices));
     saveAndCache();
-    deleteRecords(m_repository, QStringList{device.id});
+    startDetached(deleteRecords(m_repository, QStringList{device.id}), "sync");
 }
 
 void MacDeviceStore::refreshDiagnostics()
 {
-    renewDiagnostics();
+    startDetached(renewDiagnostics(), "sync");
 }
 
 QCoro::Task<void> MacDeviceStore::renewDiagnostics()
@@ -410,7 +411,7 @@ void MacDeviceStore::upsert(const DeviceSnapshot& snapshot)
 
 // A failed save keeps the stored list (and warns); the list in memory stays, and the next sync
 // saves again.
-void MacDeviceStore::saveAndCache() const
+void MacDeviceStore::saveAndCache()
 {
     m_repository->persistence().save(m_devices);
     WidgetCacheService(m_services.defaults, m_services.widgets).save(m_devices);

@@ -48,7 +48,7 @@ public:
         std::shared_ptr<CloudDatabase> database;
         QString containerIdentifier;
         // Must outlive every job of the store (the repository reads it).
-        const DeviceIdentity& identity;
+        DeviceIdentity& identity;
         MacBattery::Sources thisComputer;
         MacBluetoothBatteryReader::Sources accessories;
         BluetoothConnectNotifications& connects;
@@ -114,21 +114,21 @@ private:
 
     void setDevices(DeviceList devices);
     void upsert(const DeviceSnapshot& snapshot);
-    void saveAndCache() const;
+    void saveAndCache();
     bool isCandidate(const DeviceSnapshot& reading, TimePoint now) const;
     DeviceList devicesWhere(bool main, const QString& order) const;
     void scheduleHeartbeat(double seconds);
     void heartbeatTick();
     void wakeResync();
 
-    QCoro::Task<void> runCloudJob(CloudJob job);
-    QCoro::Task<void> connectResync();
+    [[nodiscard]] QCoro::Task<void> runCloudJob(CloudJob job);
+    [[nodiscard]] QCoro::Task<void> connectResync();
     void acceptPush();
-    QCoro::Task<void> applyPushFetch();
-    QCoro::Task<void> askForPushes();
-    QCoro::Task<void> askForPermission();
-    QCoro::Task<void> renewDiagnostics();
-    static QCoro::Task<void> deleteRecords(std::shared_ptr<DeviceRepository> repository, QStringList recordNames);
+    [[nodiscard]] QCoro::Task<void> applyPushFetch();
+    [[nodiscard]] QCoro::Task<void> askForPushes();
+    [[nodiscard]] QCoro::Task<void> askForPermission();
+    [[nodiscard]] QCoro::Task<void> renewDiagnostics();
+    [[nodiscard]] static QCoro::Task<void> deleteRecords(std::shared_ptr<DeviceRepository> repository, QStringList recordNames);
 
     Services m_services;
     QString m_deviceID;

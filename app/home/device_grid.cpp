@@ -8,6 +8,7 @@
 #include "platform/text/plain_text.h"
 #include "ui_kit/kit_easing.h"
 #include "ui_kit/vimo_jiggle.h"
+#include "ui_kit/widgets/kit_menu.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QApplication>
@@ -206,17 +207,18 @@ void DeviceCell::contextMenuEvent(QContextMenuEvent* event)
 {
     if (m_model.reordering())
         return;
-    auto* menu = new QMenu(this);
+    auto* menu = new KitMenu(m_look.scheme, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<MacHomeViewModel> model(&m_model);
-    menu->addAction(localized(u"Change order"), menu, [model] {
+    menu->addItem(QStringLiteral("hand.draw"), localized(u"Change order"), KitMenu::Role::normal, [model] {
         if (model)
             model->beginReorder();
     });
-    menu->addAction(localized(u"Remove from Vimo Link"), menu, [model, device = m_device] {
-        if (model)
-            model->removeDevice(device);
-    });
+    menu->addItem(QStringLiteral("trash"), localized(u"Remove from Vimo Link"), KitMenu::Role::destructive,
+                  [model, device = m_device] {
+                      if (model)
+                          model->removeDevice(device);
+                  });
     menu->popup(event->globalPos());
 }
 

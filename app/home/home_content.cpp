@@ -219,10 +219,15 @@ std::vector<QWidget*> HomeContent::movingWidgets() const
 void HomeContent::settleLayout()
 {
     // Everything where the layouts put it, now: a transition takes its targets from here.
-    for (QLayout* layout : {this->layout(), m_hintRow->layout()}) {
+    for (QLayout* layout : {this->layout(), m_hintRow->layout()})
         layout->invalidate();
+    // The scroll view gives grown content its new height only later; until then the layout would
+    // squeeze the section into the old height (one row of cards less) and a flight would head
+    // for those squeezed places, drawing what follows over the last row.
+    if (const int needed = heightForWidth(width()); needed > height())
+        resize(width(), needed);
+    for (QLayout* layout : {this->layout(), m_hintRow->layout()})
         layout->activate();
-    }
 }
 
 void HomeContent::resizeEvent(QResizeEvent* event)
@@ -233,6 +238,15 @@ void HomeContent::resizeEvent(QResizeEvent* event)
         m_transition.stop();
     else
         m_transition.reapply();
+}
+
+bool HomeContent::event(QEvent* event)
+{
+    // The layout has just run again on a request of its own and put every piece at its end.
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        m_transition.reapply();
+    return handled;
 }
 
 void HomeContent::setData(const HomeData& data, const HomeLook& look, const std::optional<Motion>& requested)

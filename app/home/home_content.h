@@ -56,6 +56,7 @@ public:
     GeometryTransition& transition() { return m_transition; }
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -1,10 +1,13 @@
 #include "app/home/home_scroll_area.h"
 
+#include "ui_kit/widgets/kit_scroll_bar.h"
+
 #include <QScrollBar>
 
 namespace vimo {
 
-HomeScrollArea::HomeScrollArea(QWidget* parent) : QScrollArea(parent), m_indicator(new QScrollBar(Qt::Vertical, this))
+HomeScrollArea::HomeScrollArea(Appearance& appearance, QWidget* parent)
+    : QScrollArea(parent), m_indicator(new KitScrollBar(Qt::Vertical, appearance, this))
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);

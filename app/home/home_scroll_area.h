@@ -2,9 +2,10 @@
 
 #include <QScrollArea>
 
-class QScrollBar;
-
 namespace vimo {
+
+class Appearance;
+class KitScrollBar;
 
 // The home content's vertical scroll view. Its scroll bar lies over the content's right padding
 // instead of beside it, shown only while there is something to scroll: the content keeps its
@@ -12,9 +13,9 @@ namespace vimo {
 class HomeScrollArea final : public QScrollArea {
     Q_OBJECT
 public:
-    explicit HomeScrollArea(QWidget* parent = nullptr);
+    explicit HomeScrollArea(Appearance& appearance, QWidget* parent = nullptr);
 
-    QScrollBar& indicator() const { return *m_indicator; }
+    KitScrollBar& indicator() const { return *m_indicator; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -22,7 +23,7 @@ protected:
 private:
     void placeIndicator();
 
-    QScrollBar* m_indicator = nullptr; // a child, owned by Qt's parent chain
+    KitScrollBar* m_indicator = nullptr; // a child, owned by Qt's parent chain
 };
 
 } // namespace vimo

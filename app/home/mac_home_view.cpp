@@ -121,13 +121,10 @@ MacHomeView::MacHomeView(Services services, Neighbours neighbours, QWidget* pare
             change();
         });
     // A dragged card's neighbours make way on the reorder spring.
-    m_model->setReorderAnimation([this](const ReorderSpring& spring, const std::function<void()>& change) {
-        UserDefaults& standard = m_services.domains.standard();
-        const auto savedOrder = standard.value(QString::fromLatin1(kSavedDeviceOrderKey));
+    m_model->setReorderAnimation([this](const ReorderSpring& spring, const std::function<bool()>& move) {
         m_nextMotion = Motion::spring(spring);
-        change();
         // A move that saved nothing moved nothing: the next redraw (a store update) must not glide.
-        if (standard.value(QString::fromLatin1(kSavedDeviceOrderKey)) == savedOrder)
+        if (!move())
             m_nextMotion.reset();
     });
     m_launchSwitch = std::make_unique<LaunchAtLoginSwitch>(m_services.loginItem);
@@ -180,7 +177,7 @@ void MacHomeView::scheduleRefresh()
 
 QWidget* MacHomeView::makeHomeScreen()
 {
-    auto* scroll = new HomeScrollArea;
+    auto* scroll = new HomeScrollArea(m_services.appearance);
     auto* content = new HomeContent(*m_model, *m_launchSwitch);
     content->setAttribute(Qt::WA_TranslucentBackground);
     if (m_neighbours.makeRemoteCard)

@@ -3,14 +3,30 @@
 #include "app/home/mac_home_view.h"
 
 #include <QCloseEvent>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace vimo {
+namespace {
+
+constexpr QSize kMinimumSize(520, 520);
+constexpr QSize kPreferredSize(720, 820);
+
+} // namespace
+
+QSize firstWindowSize(const QRect& available)
+{
+    if (!available.isValid())
+        return kPreferredSize;
+    return kPreferredSize.boundedTo(available.size()).expandedTo(kMinimumSize);
+}
 
 MacHomeWindow::MacHomeWindow(std::function<MacHomeView*()> makeContent, QWidget* parent)
     : QWidget(parent), m_makeContent(std::move(makeContent))
 {
-    setMinimumSize(520, 520);
-    resize(720, 820);
+    setMinimumSize(kMinimumSize);
+    resize(kPreferredSize);
     setWindowTitle(QString());
     setFocusPolicy(Qt::NoFocus);
 }
@@ -22,6 +38,11 @@ MacHomeView* MacHomeWindow::content() const
 
 void MacHomeWindow::present()
 {
+    // The first size fits the screen it opens on; later the user's size stays.
+    if (!std::exchange(m_sized, true)) {
+        if (const QScreen* shownOn = screen())
+            resize(firstWindowSize(shownOn->availableGeometry()));
+    }
     if (isMinimized())
         showNormal();
     else

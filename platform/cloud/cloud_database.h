@@ -103,25 +103,25 @@ public:
     using QObject::QObject;
 
     // One result per distinct name, in no fixed order; a missing record is unknownItem.
-    virtual QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) = 0;
+    [[nodiscard]] virtual QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) = 0;
     // Throws unknownItem when the record does not exist.
-    virtual QCoro::Task<CloudRecord> fetchRecord(QString recordName) = 0;
+    [[nodiscard]] virtual QCoro::Task<CloudRecord> fetchRecord(QString recordName) = 0;
     // Saves send only each record's changed keys and overwrite the stored values without a version
     // check; a record that does not exist is created. Not atomic: each record succeeds or fails on
     // its own. Deleting a record that does not exist is unknownItem.
-    virtual QCoro::Task<CloudModifyResult> modifyRecords(QList<CloudRecord> recordsToSave,
+    [[nodiscard]] virtual QCoro::Task<CloudModifyResult> modifyRecords(QList<CloudRecord> recordsToSave,
                                                          QStringList recordNamesToDelete) = 0;
 
     // Throws unknownItem when there is no subscription of that identifier.
-    virtual QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) = 0;
-    virtual QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription) = 0;
+    [[nodiscard]] virtual QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) = 0;
+    [[nodiscard]] virtual QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription) = 0;
 
-    virtual QCoro::Task<CloudAccountStatus> accountStatus() = 0;
+    [[nodiscard]] virtual QCoro::Task<CloudAccountStatus> accountStatus() = 0;
     // The record name of the current user, stable for the account.
-    virtual QCoro::Task<QString> userRecordName() = 0;
+    [[nodiscard]] virtual QCoro::Task<QString> userRecordName() = 0;
 
     // Starts the delivery of pushReceived(); throws when pushes cannot be delivered.
-    virtual QCoro::Task<void> registerForPushes() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> registerForPushes() = 0;
 
 Q_SIGNALS:
     void pushReceived();

@@ -5,6 +5,7 @@
 #include "platform/console/console.h"
 #include "platform/core/paths.h"
 #include "platform/core/private_files.h"
+#include "platform/core/detached_task.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +17,23 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+
 namespace vimo {
+
+// A refused file fails every job until it is mended; the user is told once per database.
+class RefusalNotice {
+public:
+    void say(const CloudError& refusal)
+    {
+        if (!m_said.exchange(true))
+            console::warning("sync", refusal.description());
+    }
+
+private:
+    std::atomic_bool m_said = false;
+};
+
 namespace {
 
 template <typename T>
@@ -34,10 +51,13 @@ void ensureDirectory(const QString& path)
 }
 
 template <typename Work>
-auto catchingFailures(Work&& work) -> Outcome<decltype(work())>
+auto catchingFailures(RefusalNotice& notice, Work&& work) -> Outcome<decltype(work())>
 {
     try {
         return work();
+    } catch (const sqlite::ForeignSchemaError& refusal) {
+        notice.say(refusal);
+        return CloudError(refusal);
     } catch (const CloudError& error) {
         return error;
     } catch (const std::exception& error) {
@@ -56,10 +76,10 @@ T valueOrThrow(Outcome<T> outcome)
 // One blocking job on a worker with a connection of its own. Jobs are started outside coroutines:
 // GCC 12 mishandles lambda temporaries inside a co_await expression.
 template <typename Work, typename T = std::invoke_result_t<Work&, sqlite::CloudStore&>>
-QFuture<Outcome<T>> startJob(const QString& path, Work work)
+QFuture<Outcome<T>> startJob(const QString& path, std::shared_ptr<RefusalNotice> notice, Work work)
 {
-    return QtConcurrent::run([path, work = std::move(work)] {
-        return catchingFailures([&] {
+    return QtConcurrent::run([path, notice = std::move(notice), work = std::move(work)] {
+        return catchingFailures(*notice, [&] {
             ensureDirectory(path);
             sqlite::Connection connection(path);
             sqlite::CloudStore store(connection);
@@ -71,7 +91,7 @@ QFuture<Outcome<T>> startJob(const QString& path, Work work)
 // The job's result, or its failure rethrown here on the awaiting (main) thread. Nothing of the
 // caller is touched after the wait.
 template <typename T>
-QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
+[[nodiscard]] QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
 {
     co_return valueOrThrow(co_await job);
 }
@@ -85,7 +105,7 @@ void releaseOnWorker(std::shared_ptr<T> object)
 }
 
 // A file that opens is an available account; the failure itself surfaces in the next request.
-QCoro::Task<CloudAccountStatus> statusOf(QFuture<Outcome<CloudAccountStatus>> job)
+[[nodiscard]] QCoro::Task<CloudAccountStatus> statusOf(QFuture<Outcome<CloudAccountStatus>> job)
 {
     const Outcome<CloudAccountStatus> outcome = co_await job;
     co_return std::holds_alternative<CloudError>(outcome) ? CloudAccountStatus::couldNotDetermine
@@ -152,13 +172,16 @@ QString SqliteCloudDatabase::defaultPath()
 }
 
 SqliteCloudDatabase::SqliteCloudDatabase(QString path, QObject* parent)
-    : CloudDatabase(parent), m_path(std::move(path)), m_writer(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    : CloudDatabase(parent),
+      m_path(std::move(path)),
+      m_writer(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      m_refusalNotice(std::make_shared<RefusalNotice>())
 {
     // A folder made by someone else, or loosened later, is the user's to mend; we only say so.
     if (private_files::isOpenToOthers(directoryOf(m_path)))
         console::warning("sync", QStringLiteral("The folder of the cloud records, %1, is open to other users").arg(directoryOf(m_path)));
     m_pollTimer.setInterval(kPushPollInterval);
-    connect(&m_pollTimer, &QTimer::timeout, this, [this] { checkForChanges(); });
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { startDetached(checkForChanges(), "sync"); });
 }
 
 SqliteCloudDatabase::~SqliteCloudDatabase()
@@ -168,14 +191,14 @@ SqliteCloudDatabase::~SqliteCloudDatabase()
 
 QCoro::Task<QList<CloudFetchResult>> SqliteCloudDatabase::fetchRecords(QStringList recordNames)
 {
-    return awaitJob(startJob(m_path, [names = std::move(recordNames)](sqlite::CloudStore& store) {
+    return awaitJob(startJob(m_path, m_refusalNotice, [names = std::move(recordNames)](sqlite::CloudStore& store) {
         return store.fetchRecords(names);
     }));
 }
 
 QCoro::Task<CloudRecord> SqliteCloudDatabase::fetchRecord(QString recordName)
 {
-    return awaitJob(startJob(m_path, [name = std::move(recordName)](sqlite::CloudStore& store) {
+    return awaitJob(startJob(m_path, m_refusalNotice, [name = std::move(recordName)](sqlite::CloudStore& store) {
         return store.fetchRecord(name);
     }));
 }
@@ -183,7 +206,7 @@ QCoro::Task<CloudRecord> SqliteCloudDatabase::fetchRecord(QString recordName)
 QCoro::Task<CloudModifyResult> SqliteCloudDatabase::modifyRecords(QList<CloudRecord> recordsToSave,
                                                                   QStringList recordNamesToDelete)
 {
-    return awaitJob(startJob(m_path, [saves = std::move(recordsToSave), deletes = std::move(recordNamesToDelete),
+    return awaitJob(startJob(m_path, m_refusalNotice, [saves = std::move(recordsToSave), deletes = std::move(recordNamesToDelete),
                                        writer = m_writer](sqlite::CloudStore& store) {
         return store.modifyRecords(saves, deletes, writer);
     }));
@@ -191,7 +214,7 @@ QCoro::Task<CloudModifyResult> SqliteCloudDatabase::modifyRecords(QList<CloudRec
 
 QCoro::Task<CloudSubscription> SqliteCloudDatabase::fetchSubscription(QString subscriptionID)
 {
-    return awaitJob(startJob(m_path, [id = std::move(subscriptionID)](sqlite::CloudStore& store) {
+    return awaitJob(startJob(m_path, m_refusalNotice, [id = std::move(subscriptionID)](sqlite::CloudStore& store) {
         if (auto subscription = store.subscription(id))
             return *subscription;
         throw CloudError(CloudErrorCode::unknownItem, QStringLiteral("Subscription not found: %1").arg(id));
@@ -200,7 +223,7 @@ QCoro::Task<CloudSubscription> SqliteCloudDatabase::fetchSubscription(QString su
 
 QCoro::Task<CloudSubscription> SqliteCloudDatabase::saveSubscription(CloudSubscription subscription)
 {
-    return awaitJob(startJob(m_path, [subscription = std::move(subscription)](sqlite::CloudStore& store) {
+    return awaitJob(startJob(m_path, m_refusalNotice, [subscription = std::move(subscription)](sqlite::CloudStore& store) {
         if (subscription.subscriptionID.isEmpty() || subscription.recordType.isEmpty())
             throw CloudError(CloudErrorCode::invalidArguments, QStringLiteral("A subscription needs an identifier and a record type"));
         store.saveSubscription(subscription);
@@ -210,12 +233,12 @@ QCoro::Task<CloudSubscription> SqliteCloudDatabase::saveSubscription(CloudSubscr
 
 QCoro::Task<CloudAccountStatus> SqliteCloudDatabase::accountStatus()
 {
-    return statusOf(startJob(m_path, [](sqlite::CloudStore&) { return CloudAccountStatus::available; }));
+    return statusOf(startJob(m_path, m_refusalNotice, [](sqlite::CloudStore&) { return CloudAccountStatus::available; }));
 }
 
 QCoro::Task<QString> SqliteCloudDatabase::userRecordName()
 {
-    return awaitJob(startJob(m_path, [](sqlite::CloudStore& store) { return store.userRecordName(); }));
+    return awaitJob(startJob(m_path, m_refusalNotice, [](sqlite::CloudStore& store) { return store.userRecordName(); }));
 }
 
 QCoro::Task<void> SqliteCloudDatabase::registerForPushes()
@@ -223,8 +246,8 @@ QCoro::Task<void> SqliteCloudDatabase::registerForPushes()
     if (m_watch)
         co_return;
     QPointer<SqliteCloudDatabase> self(this);
-    auto opening = QtConcurrent::run([path = m_path] {
-        return catchingFailures([&] {
+    auto opening = QtConcurrent::run([path = m_path, notice = m_refusalNotice] {
+        return catchingFailures(*notice, [&] {
             ensureDirectory(path);
             return std::make_shared<Watch>(path);
         });
@@ -245,9 +268,10 @@ QCoro::Task<void> SqliteCloudDatabase::checkForChanges()
     m_checking = true;
     QPointer<SqliteCloudDatabase> self(this);
     // The watch connection is only ever used by this one job at a time.
-    auto looking = QtConcurrent::run([watch = m_watch, writer = m_writer, path = m_path] {
-        return catchingFailures([&] {
+    auto looking = QtConcurrent::run([watch = m_watch, writer = m_writer, path = m_path, notice = m_refusalNotice] {
+        return catchingFailures(*notice, [&] {
             Look look;
+            watch->connection.startJob();
             Watch* current = watch.get();
             // A connection to a file that was deleted and made anew would never see another
             // change: follow the path to the file that is there now. Everything in that file was

@@ -9,6 +9,8 @@
 
 namespace vimo {
 
+class RefusalNotice;
+
 // The cloud database as one SQLite file that several processes (several devices of the user) may
 // share. Every blocking step runs on a worker thread with a connection of its own; results come
 // back on the main thread. Pushes: once registered, the database's change counter is polled about
@@ -28,23 +30,23 @@ public:
 
     const QString& path() const { return m_path; }
 
-    QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) override;
-    QCoro::Task<CloudRecord> fetchRecord(QString recordName) override;
-    QCoro::Task<CloudModifyResult> modifyRecords(QList<CloudRecord> recordsToSave,
+    [[nodiscard]] QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) override;
+    [[nodiscard]] QCoro::Task<CloudRecord> fetchRecord(QString recordName) override;
+    [[nodiscard]] QCoro::Task<CloudModifyResult> modifyRecords(QList<CloudRecord> recordsToSave,
                                                  QStringList recordNamesToDelete) override;
-    QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) override;
-    QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription) override;
+    [[nodiscard]] QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) override;
+    [[nodiscard]] QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription) override;
     // available when the file can be opened; couldNotDetermine otherwise (the failure itself
     // surfaces in the next request).
-    QCoro::Task<CloudAccountStatus> accountStatus() override;
-    QCoro::Task<QString> userRecordName() override;
-    QCoro::Task<void> registerForPushes() override;
+    [[nodiscard]] QCoro::Task<CloudAccountStatus> accountStatus() override;
+    [[nodiscard]] QCoro::Task<QString> userRecordName() override;
+    [[nodiscard]] QCoro::Task<void> registerForPushes() override;
 
     // One look at the change counter, as each poll makes it. Skipped while the previous one runs;
     // a failed look is given up silently until the next. When the file at the path is no longer
     // the one watched (deleted and made anew), the watch moves to the new file, from its first
     // change on (all of it was written after the watched file was gone).
-    QCoro::Task<void> checkForChanges();
+    [[nodiscard]] QCoro::Task<void> checkForChanges();
 
 private:
     struct Watch;
@@ -57,6 +59,7 @@ private:
     QString m_path;
     // Names this process's changes in the change log, so that they never push to itself.
     QString m_writer;
+    std::shared_ptr<RefusalNotice> m_refusalNotice;
     std::shared_ptr<Watch> m_watch;
     QTimer m_pollTimer;
     bool m_checking = false;

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <cmath>
 
@@ -35,6 +36,44 @@ qint64 userVersion(Connection& connection)
 {
     Statement query = connection.prepare("PRAGMA user_version");
     return query.step() ? query.integer(0) : 0;
+}
+
+using SchemaObjects = QSet<std::pair<QString, QString>>; // type and name
+
+SchemaObjects schemaObjects(Connection& connection)
+{
+    SchemaObjects objects;
+    Statement query = connection.prepare("SELECT type, name FROM sqlite_schema");
+    while (query.step())
+        objects.insert({query.text(0), query.text(1)});
+    return objects;
+}
+
+// What our schema makes, SQLite's own tables included, as a fresh file holds it.
+const SchemaObjects& ourSchemaObjects()
+{
+    static const SchemaObjects objects = [] {
+        Connection scratch(QStringLiteral(":memory:"));
+        scratch.execute(kSchema);
+        return schemaObjects(scratch);
+    }();
+    return objects;
+}
+
+// Anything else in the file (a trigger, a view, an index, a table) was put there by another
+// program and may run inside our writes; the file is refused rather than trusted.
+void refuseForeignObjects(Connection& connection)
+{
+    const SchemaObjects foreign = schemaObjects(connection) - ourSchemaObjects();
+    if (foreign.isEmpty())
+        return;
+    QStringList names;
+    for (const auto& [type, name] : foreign)
+        names.append(type + u' ' + name);
+    names.sort();
+    throw ForeignSchemaError(QStringLiteral("The cloud database holds objects this application does not make (%1); "
+                                            "it is not used")
+                                 .arg(names.join(QStringLiteral(", "))));
 }
 
 void ensureSchema(Connection& connection)
@@ -242,6 +281,7 @@ constexpr char kReadRecord[] = "SELECT r.type, f.key, f.kind, f.value FROM recor
 CloudStore::CloudStore(Connection& connection) : m_connection(connection)
 {
     ensureSchema(connection);
+    refuseForeignObjects(connection);
     // Safe in WAL mode: a crash may lose the last commit, never corrupt the file.
     connection.execute("PRAGMA synchronous=NORMAL");
 }

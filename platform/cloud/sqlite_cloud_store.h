@@ -6,12 +6,22 @@ namespace vimo::sqlite {
 
 class Connection;
 
+// The file holds schema objects that ours does not make.
+class ForeignSchemaError : public CloudError {
+public:
+    explicit ForeignSchemaError(QString description)
+        : CloudError(CloudErrorCode::internalError, std::move(description))
+    {
+    }
+};
+
 // The cloud database's tables on one connection; every call is one blocking job for a worker
 // thread. Every change of a record is also written to a change log, together with the writer's
 // identifier, so that other writers can find out what changed and whether it was their own.
 class CloudStore {
 public:
-    // Makes the tables when the file is new.
+    // Makes the tables when the file is new; throws ForeignSchemaError when the file holds
+    // anything else.
     explicit CloudStore(Connection& connection);
 
     QList<CloudFetchResult> fetchRecords(const QStringList& recordNames);

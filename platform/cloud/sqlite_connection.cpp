@@ -11,6 +11,8 @@ namespace vimo::sqlite {
 namespace {
 
 constexpr int kBusyTimeoutMilliseconds = 5000;
+// Virtual machine steps between two looks at the clock: well under a millisecond of work.
+constexpr int kStepsPerDeadlineCheck = 10'000;
 
 CloudErrorCode codeFor(int result)
 {
@@ -21,6 +23,7 @@ CloudErrorCode codeFor(int result)
     case SQLITE_READONLY:
     case SQLITE_FULL:
     case SQLITE_IOERR:
+    case SQLITE_INTERRUPT:
         return CloudErrorCode::serviceUnavailable;
     default:
         return CloudErrorCode::internalError;
@@ -47,9 +50,15 @@ CloudFailure failureFor(int result)
     }
 }
 
+void configure(sqlite3* db, int option, int value)
+{
+    if (sqlite3_db_config(db, option, value, nullptr) != SQLITE_OK)
+        throw CloudError(CloudErrorCode::internalError, QStringLiteral("The cloud database could not be opened safely"));
+}
+
 } // namespace
 
-Connection::Connection(const QString& path)
+Connection::Connection(const QString& path, std::chrono::milliseconds jobLimit) : m_jobLimit(jobLimit)
 {
     // The main thread must never wait for the file.
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread());
@@ -64,8 +73,30 @@ Connection::Connection(const QString& path)
         throw CloudError(codeFor(result), QStringLiteral("The cloud database at %1 could not be opened: %2").arg(path, message),
                          failureFor(result));
     }
+    try {
+        configure(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1);
+        configure(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0);
+        configure(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0);
+        configure(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0);
+        configure(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0);
+    } catch (...) {
+        sqlite3_close(m_db);
+        throw;
+    }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMilliseconds);
+    sqlite3_progress_handler(m_db, kStepsPerDeadlineCheck, &Connection::checkDeadline, this);
+    startJob();
+}
+
+void Connection::startJob()
+{
+    m_deadline = std::chrono::steady_clock::now() + m_jobLimit;
+}
+
+int Connection::checkDeadline(void* connection)
+{
+    return std::chrono::steady_clock::now() > static_cast<const Connection*>(connection)->m_deadline ? 1 : 0;
 }
 
 Connection::~Connection()
@@ -87,6 +118,10 @@ Statement Connection::prepare(const char* sql)
 void Connection::fail(const QString& what) const
 {
     const int result = sqlite3_extended_errcode(m_db);
+    // A job past its deadline is interrupted: the database was too busy to answer in time.
+    if ((result & 0xff) == SQLITE_INTERRUPT)
+        throw CloudError(CloudErrorCode::serviceUnavailable,
+                         QStringLiteral("The cloud database did not finish in time (%1)").arg(what), CloudFailure::busy);
     throw CloudError(codeFor(result),
                      QStringLiteral("The cloud database failed (%1): %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))),
                      failureFor(result));

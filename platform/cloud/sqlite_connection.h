@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -16,14 +17,21 @@ namespace vimo::sqlite {
 // Every failure becomes a CloudError: a database that is busy past its timeout or cannot be
 // opened is serviceUnavailable, anything else internalError.
 
+// The file is shared with every other writer of it, so what it holds besides our tables is not
+// ours to run: triggers and views are off, functions in its schema are limited to harmless ones,
+// and its schema cannot be written through this connection.
+
 class Statement;
 
 // One connection, used by one thread at a time; never shared between concurrent jobs.
 class Connection {
 public:
+    // Long enough for a writer that first waits out the busy timeout; a job past it is stopped.
+    static constexpr std::chrono::milliseconds kJobLimit{10'000};
+
     // Opens (or creates) the file with a busy timeout, so that writers of other processes are
-    // waited for instead of failing at once.
-    explicit Connection(const QString& path);
+    // waited for instead of failing at once. The job limit starts now.
+    explicit Connection(const QString& path, std::chrono::milliseconds jobLimit = kJobLimit);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -31,11 +39,19 @@ public:
     void execute(const char* sql);
     Statement prepare(const char* sql);
 
+    // For a connection kept across jobs: the next job gets the whole limit again. A statement
+    // still running past the limit ends as a failure.
+    void startJob();
+
     sqlite3* handle() const { return m_db; }
     [[noreturn]] void fail(const QString& what) const;
 
 private:
+    static int checkDeadline(void* connection);
+
     sqlite3* m_db = nullptr;
+    std::chrono::milliseconds m_jobLimit;
+    std::chrono::steady_clock::time_point m_deadline;
 };
 
 using Value = std::variant<std::monostate, qint64, double, QString, QByteArray>;

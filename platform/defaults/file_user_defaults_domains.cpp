@@ -23,8 +23,8 @@ UserDefaults& FileUserDefaultsDomains::standard()
 
 UserDefaults* FileUserDefaultsDomains::appGroup()
 {
-    // Checked on every open, cheaply (the file is read again only when it changed): the folder
-    // may become unusable, or usable again, while we run.
+    // This process is the domain's only writer (the widget only reads it), so an open serves what
+    // is loaded; each write still starts from the file as it is on disk.
     if (!m_appGroup)
         m_appGroup = std::make_unique<JsonFileUserDefaults>(m_appGroupDirectory);
     return m_appGroup->canOpen() ? m_appGroup.get() : nullptr;

@@ -230,16 +230,15 @@ std::variant<QMap<QString, DefaultsValue>, QString> readPreferencesFile(const QS
 JsonFileUserDefaults::JsonFileUserDefaults(QString directory, QObject* parent)
     : UserDefaults(parent), m_directory(std::move(directory))
 {
+    // Nobody has seen another value yet: the first load announces nothing.
+    lookAgain();
 }
 
 JsonFileUserDefaults::~JsonFileUserDefaults() = default;
 
 bool JsonFileUserDefaults::canOpen() const
 {
-    if (!private_files::canMakeDirectory(m_directory))
-        return false;
-    refresh();
-    return !m_blockedByUnreadableFile;
+    return private_files::canMakeDirectory(m_directory) && !m_blockedByUnreadableFile;
 }
 
 QString JsonFileUserDefaults::filePath() const
@@ -249,7 +248,6 @@ QString JsonFileUserDefaults::filePath() const
 
 std::optional<DefaultsValue> JsonFileUserDefaults::read(const QString& key) const
 {
-    refresh();
     const auto it = m_values.constFind(key);
     if (it == m_values.cend())
         return std::nullopt;
@@ -268,7 +266,7 @@ bool JsonFileUserDefaults::write(const QString& key, const std::optional<Default
         return false;
     }
     // What another process committed while we waited is the base of this change.
-    refresh();
+    reloadIfChanged();
     if (m_blockedByUnreadableFile) {
         console::warning(kArea, QStringLiteral("Not writing %1: the file on disk could not be read").arg(filePath()));
         return false;
@@ -296,30 +294,37 @@ bool JsonFileUserDefaults::write(const QString& key, const std::optional<Default
     return true;
 }
 
-void JsonFileUserDefaults::refresh() const
+void JsonFileUserDefaults::reloadIfChanged()
 {
+    if (auto changed = lookAgain())
+        announce(*changed);
+}
+
+std::optional<QStringList> JsonFileUserDefaults::lookAgain()
+{
+    const Values before = m_values;
     const auto info = statFile(filePath());
     if (!info) {
-        if (errno == ENOENT && m_loadedStamp)
-            reload(std::nullopt);
         m_blockedByUnreadableFile = false;
-        return;
+        if (errno != ENOENT || !m_loadedStamp)
+            return std::nullopt;
+        reload(std::nullopt);
+        return changedKeys(before);
     }
     const FileStamp stamp = FileStamp::of(*info);
     if (m_loadedStamp && *m_loadedStamp == stamp)
-        return;
+        return std::nullopt;
     reload(stamp);
+    return changedKeys(before);
 }
 
-void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp) const
+void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp)
 {
-    const Values before = m_values;
     m_loadedStamp = stamp ? std::make_unique<FileStamp>(*stamp) : nullptr;
     m_blockedByUnreadableFile = false;
     if (!stamp) {
         m_values.clear();
         m_unreadEntries = {};
-        announceChanges(before);
         return;
     }
 
@@ -348,10 +353,9 @@ void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp) const
                                         .arg(filePath(), m_unreadEntries.keys().join(QStringLiteral(", "))));
         }
     }
-    announceChanges(before);
 }
 
-bool JsonFileUserDefaults::moveAside(const QString& reason) const
+bool JsonFileUserDefaults::moveAside(const QString& reason)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     const QString aside = filePath() + QStringLiteral(".corrupt-") + stamp;
@@ -363,7 +367,7 @@ bool JsonFileUserDefaults::moveAside(const QString& reason) const
     return false;
 }
 
-void JsonFileUserDefaults::announceChanges(const Values& before) const
+QStringList JsonFileUserDefaults::changedKeys(const Values& before) const
 {
     QStringList changed;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
@@ -375,13 +379,18 @@ void JsonFileUserDefaults::announceChanges(const Values& before) const
         if (!before.contains(it.key()))
             changed.append(it.key());
     }
-    if (changed.isEmpty())
+    return changed;
+}
+
+void JsonFileUserDefaults::announce(const QStringList& keys)
+{
+    if (keys.isEmpty())
         return;
-    // Reads are const and may happen inside a caller's own loop: announce on the next turn.
-    auto* self = const_cast<JsonFileUserDefaults*>(this);
-    QMetaObject::invokeMethod(self, [self, changed] {
-        for (const QString& key : changed)
-            Q_EMIT self->valueChanged(key);
+    // A reload may run inside a write, under the domain's lock: listeners hear of it on the next
+    // turn, when they may write in turn.
+    QMetaObject::invokeMethod(this, [this, keys] {
+        for (const QString& key : keys)
+            Q_EMIT valueChanged(key);
     }, Qt::QueuedConnection);
 }
 

@@ -10,11 +10,12 @@
 namespace vimo {
 
 // A preferences domain kept as one typed JSON file, rewritten atomically on every change.
-// Another process may write the same file: every read first checks whether the file on disk
-// changed and reloads it, announcing the keys that differ; every write re-reads, changes and
-// commits under an advisory lock on a lock file beside it, so concurrent writers lose nothing.
-// Entries this version cannot read (a later version's kinds) are skipped and written back as
-// they were.
+// Reload policy: the file is loaded when the domain is made, and reads serve what is loaded; the
+// file on disk is looked at again only by reloadIfChanged(), which every write runs under an
+// advisory lock on a lock file beside it (so concurrent writers of other processes lose nothing)
+// and which owners call where another process may have changed the file. A reload announces the
+// keys that differ. Entries this version cannot read (a later version's kinds) are skipped and
+// written back as they were.
 class JsonFileUserDefaults final : public UserDefaults {
     Q_OBJECT
 public:
@@ -27,9 +28,14 @@ public:
     explicit JsonFileUserDefaults(QString directory, QObject* parent = nullptr);
     ~JsonFileUserDefaults() override;
 
-    // True when the folder exists or could be made, and the file is absent or readable. Makes
-    // nothing, and opens the file only when it changed since the last look.
+    // True when the folder exists or could be made, and the file was absent or readable at the
+    // last look. Makes nothing.
     bool canOpen() const;
+
+    // Reads the file again when it changed on disk since the last look (another process wrote,
+    // replaced or removed it). An unreadable file is warned about once per version of it; a file
+    // that is no preferences file at all is moved aside.
+    void reloadIfChanged();
 
     QString filePath() const;
 
@@ -41,17 +47,19 @@ private:
     struct FileStamp;
     using Values = QMap<QString, DefaultsValue>;
 
-    void refresh() const;
-    void reload(const std::optional<FileStamp>& stamp) const;
-    bool moveAside(const QString& reason) const;
-    void announceChanges(const Values& before) const;
+    // The keys that differ, or nothing when the file is as last seen.
+    std::optional<QStringList> lookAgain();
+    void reload(const std::optional<FileStamp>& stamp);
+    bool moveAside(const QString& reason);
+    QStringList changedKeys(const Values& before) const;
+    void announce(const QStringList& keys);
 
     QString m_directory;
-    mutable Values m_values;
+    Values m_values;
     // Entries kept as they were read, for a later version that understands them.
-    mutable QJsonObject m_unreadEntries;
-    mutable std::unique_ptr<FileStamp> m_loadedStamp;
-    mutable bool m_blockedByUnreadableFile = false;
+    QJsonObject m_unreadEntries;
+    std::unique_ptr<FileStamp> m_loadedStamp;
+    bool m_blockedByUnreadableFile = false;
 };
 
 } // namespace vimo

@@ -36,7 +36,7 @@ using HttpResult = std::variant<HttpFailure, HttpResponse>;
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
-    virtual QCoro::Task<HttpResult> get(QUrl url, HttpLimits limits) = 0;
+    [[nodiscard]] virtual QCoro::Task<HttpResult> get(QUrl url, HttpLimits limits) = 0;
 };
 
 } // namespace vimo

@@ -17,7 +17,7 @@ public:
     explicit NetworkHttpClient(QList<QSslCertificate> extraAuthorities = {});
     ~NetworkHttpClient() override;
 
-    QCoro::Task<HttpResult> get(QUrl url, HttpLimits limits) override;
+    [[nodiscard]] QCoro::Task<HttpResult> get(QUrl url, HttpLimits limits) override;
 
 private:
     QNetworkAccessManager m_manager;

@@ -1,17 +1,13 @@
 #include "platform/input_trust/input_consent_file.h"
 
 #include "platform/core/paths.h"
+#include "platform/core/private_files.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
 namespace vimo {
-namespace {
-
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-} // namespace
 
 QString InputConsentFile::defaultPath()
 {
@@ -25,10 +21,11 @@ bool InputConsentFile::isGranted() const
 
 bool InputConsentFile::grant() const
 {
-    if (!QDir().mkpath(QFileInfo(m_path).path()))
+    // Often the first thing written to the data folder, which also holds the cloud file.
+    if (!private_files::makeDirectory(QFileInfo(m_path).path()))
         return false;
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) || file.write("granted\n") < 0)
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(private_files::kOwnerOnlyFile) || file.write("granted\n") < 0)
         return false;
     return file.commit();
 }

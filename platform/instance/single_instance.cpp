@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace vimo {
 namespace {
@@ -23,11 +24,13 @@ QString instanceName(const QString& key)
 
 } // namespace
 
-SingleInstance::SingleInstance(QString runtimeFolder, const QString& key, QObject* parent)
+SingleInstance::SingleInstance(QString runtimeFolder, const QString& key, QObject* parent,
+                               std::chrono::milliseconds requestTimeLimit)
     : QObject(parent),
       m_folder(std::move(runtimeFolder)),
       m_name(instanceName(key)),
-      m_lock(QDir(m_folder).filePath(m_name + QStringLiteral(".lock")))
+      m_lock(QDir(m_folder).filePath(m_name + QStringLiteral(".lock"))),
+      m_requestTimeLimit(requestTimeLimit)
 {
     m_lock.setStaleLockTime(0); // stale only when its process is gone, never by age
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
@@ -80,20 +83,35 @@ SingleInstance::Claim SingleInstance::askRunningInstance(std::chrono::millisecon
 
 void SingleInstance::answer()
 {
-    while (QLocalSocket* connection = m_server.nextPendingConnection()) {
-        connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
-        connect(connection, &QLocalSocket::readyRead, this, [this, connection = QPointer(connection)] {
-            if (!connection || !connection->canReadLine())
-                return;
-            const QByteArray request = connection->readLine(64);
-            if (request == kShowRequest) {
-                connection->write(kShownAnswer);
-                connection->flush();
-                Q_EMIT activationRequested();
-            }
-            connection->disconnectFromServer();
-        });
-    }
+    while (QLocalSocket* connection = m_server.nextPendingConnection())
+        serve(connection);
+}
+
+// Any process of this user can connect: it gets one short line in a short time, and nothing it
+// sends beyond that is kept.
+void SingleInstance::serve(QLocalSocket* connection)
+{
+    connection->setReadBufferSize(kRequestLimit);
+    connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+    auto* timeLimit = new QTimer(connection);
+    timeLimit->setSingleShot(true);
+    connect(timeLimit, &QTimer::timeout, connection, &QLocalSocket::abort);
+    timeLimit->start(m_requestTimeLimit);
+    connect(connection, &QLocalSocket::readyRead, this, [this, connection = QPointer(connection)] {
+        if (!connection)
+            return;
+        if (!connection->canReadLine()) {
+            if (connection->bytesAvailable() >= kRequestLimit)
+                connection->abort();
+            return;
+        }
+        if (connection->readLine(kRequestLimit) == kShowRequest) {
+            connection->write(kShownAnswer);
+            connection->flush();
+            Q_EMIT activationRequested();
+        }
+        connection->disconnectFromServer();
+    });
 }
 
 } // namespace vimo

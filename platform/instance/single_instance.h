@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -22,9 +23,14 @@ public:
         failed,     // another instance holds the lock but did not answer (see errorText())
     };
 
+    // A request is one short line; a client that sends more, or takes longer, is dropped.
+    static constexpr qint64 kRequestLimit = 4096;
+    static constexpr std::chrono::milliseconds kRequestTimeLimit{3000};
+
     // runtimeFolder: a folder of mode 0700 (normally $XDG_RUNTIME_DIR); key: what makes two
     // launches the same instance (normally the preferences folder's path).
-    SingleInstance(QString runtimeFolder, const QString& key, QObject* parent = nullptr);
+    SingleInstance(QString runtimeFolder, const QString& key, QObject* parent = nullptr,
+                   std::chrono::milliseconds requestTimeLimit = kRequestTimeLimit);
     ~SingleInstance() override;
 
     // For this user and the preferences folder of this build.
@@ -40,12 +46,14 @@ Q_SIGNALS:
 private:
     Claim askRunningInstance(std::chrono::milliseconds answerLimit);
     void answer();
+    void serve(QLocalSocket* connection);
 
     QString m_folder;
     QString m_name;
     QLockFile m_lock;
     QLocalServer m_server;
     QString m_errorText;
+    std::chrono::milliseconds m_requestTimeLimit;
 };
 
 } // namespace vimo

@@ -97,7 +97,9 @@ LoginItemStatus XdgAutostartLoginItem::status() const
 
 void XdgAutostartLoginItem::registerApp()
 {
-    if (!QDir::isAbsolutePath(m_executable) || m_executable.contains(u'\n') || m_executable.contains(u'\r'))
+    // A "%" is valid when doubled, but GIO-based sessions refuse any Exec line that holds one.
+    if (!QDir::isAbsolutePath(m_executable) || m_executable.contains(u'\n') || m_executable.contains(u'\r')
+        || m_executable.contains(u'%'))
         throw Error(QStringLiteral("The program path cannot be written into a login item."));
     if (!QDir().mkpath(m_folder))
         throw Error(QStringLiteral("The autostart folder cannot be made."));

@@ -23,9 +23,9 @@ private Q_SLOTS:
     void handleStateChanged(int state, const QString& error);
 
 private:
-    QCoro::Task<void> publish();
-    QCoro::Task<void> rename();
-    QCoro::Task<bool> addAndCommit();
+    [[nodiscard]] QCoro::Task<void> publish();
+    [[nodiscard]] QCoro::Task<void> rename();
+    [[nodiscard]] QCoro::Task<bool> addAndCommit();
     void forgetGroup();
     void warnOnce(const QString& message);
 

@@ -2,6 +2,7 @@
 
 #include "platform/console/console.h"
 #include "platform/net/avahi_entry_group.h"
+#include "platform/core/detached_task.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -69,9 +70,9 @@ AvahiEntryGroup::AvahiEntryGroup(QDBusConnection bus, ServiceDescription service
         warnOnce(QStringLiteral("No system bus: the remote control is not announced on the network"));
         return;
     }
-    connect(&m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { publish(); });
+    connect(&m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { startDetached(publish(), "sync"); });
     connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { forgetGroup(); });
-    publish();
+    startDetached(publish(), "sync");
 }
 
 AvahiEntryGroup::~AvahiEntryGroup()
@@ -136,7 +137,7 @@ QCoro::Task<bool> AvahiEntryGroup::addAndCommit()
 void AvahiEntryGroup::handleStateChanged(int state, const QString& error)
 {
     if (state == kCollision)
-        rename();
+        startDetached(rename(), "sync");
     else if (state == kFailure)
         console::warning("sync", QStringLiteral("Avahi could not announce the remote control: ") + error);
 }

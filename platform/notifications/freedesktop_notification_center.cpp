@@ -1,6 +1,7 @@
 #include "platform/notifications/freedesktop_notification_center.h"
 
 #include "platform/core/error.h"
+#include "platform/core/detached_task.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -109,7 +110,7 @@ QCoro::Task<void> FreedesktopNotificationCenter::add(NotificationRequest request
         const double delay = *request.delaySeconds;
         Pending& pending = m_pending[identifier];
         pending.request = std::move(request);
-        pending.wait = m_timers.after(delay, [this, identifier] { showWhenDue(identifier); });
+        pending.wait = m_timers.after(delay, [this, identifier] { startDetached(showWhenDue(identifier), "notifications"); });
         co_return;
     }
     co_await show(std::move(request));

@@ -31,10 +31,10 @@ public:
                                   QString attachmentFolder, QObject* parent = nullptr);
     ~FreedesktopNotificationCenter() override;
 
-    QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override;
-    QCoro::Task<bool> requestAuthorization() override;
+    [[nodiscard]] QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override;
+    [[nodiscard]] QCoro::Task<bool> requestAuthorization() override;
     void setCategories(QList<NotificationCategory> categories) override;
-    QCoro::Task<void> add(NotificationRequest request) override;
+    [[nodiscard]] QCoro::Task<void> add(NotificationRequest request) override;
     std::optional<QUrl> makeAttachmentFile(const QByteArray& data, const QString& prefix, const QString& suffix) override;
 
 private Q_SLOTS:
@@ -47,8 +47,8 @@ private:
         std::unique_ptr<TimerHandle> wait;
     };
 
-    QCoro::Task<void> show(NotificationRequest request);
-    QCoro::Task<void> showWhenDue(QString identifier);
+    [[nodiscard]] QCoro::Task<void> show(NotificationRequest request);
+    [[nodiscard]] QCoro::Task<void> showWhenDue(QString identifier);
     void forgetPosted();
     // Deletes the attachment files of a request that is gone, but for those its successor carries.
     void removeAttachmentFiles(const NotificationRequest& gone, const NotificationRequest& successor = {}) const;

@@ -72,13 +72,13 @@ class NotificationCenter : public QObject {
 public:
     using QObject::QObject;
 
-    virtual QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() = 0;
+    [[nodiscard]] virtual QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() = 0;
     // Asks for the right to post; true when it is granted. Throws vimo::Error when it cannot ask.
-    virtual QCoro::Task<bool> requestAuthorization() = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> requestAuthorization() = 0;
     // Replaces the categories registered before.
     virtual void setCategories(QList<NotificationCategory> categories) = 0;
     // Ends once the request is shown or scheduled; throws vimo::Error when it was not accepted.
-    virtual QCoro::Task<void> add(NotificationRequest request) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> add(NotificationRequest request) = 0;
     // A new file holding data, for an attachment of a request to this center: readable by the user
     // alone, named prefix + random text + suffix, and deleted once the notification that carries it
     // is closed or replaced, or was not shown. None when it cannot be made.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <cmath>
 #include <limits>
 
@@ -311,6 +313,39 @@ TEST(DeviceCardPixels, OutsideTextIsDrawnAsPlainTextOnOneLine)
     EXPECT_EQ(row(QString(10'000, u'W')).copy(levelPart), nameless.copy(levelPart));
     const QRect tileSides(0, 0, 8, kTileSize.height());
     EXPECT_EQ(tile(QString(10'000, u'W')).copy(tileSides), tile(QString()).copy(tileSides));
+}
+
+} // namespace
+} // namespace vimo
+
+namespace vimo {
+namespace {
+
+// A name with an emoji shows the emoji in its colours, as the colour emoji font draws it; a
+// missing font would leave a box in the text's own grey.
+TEST(DeviceCardPixels, AnEmojiInANameIsDrawnInColour)
+{
+    const auto paintRow = [](const QString& name) {
+        const DeviceRowCompact row(reading(DeviceType::iPhone, 50, DeviceBatteryState::unplugged, 10, name), {},
+                                   std::nullopt, kNow);
+        QImage image(420, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        row.paint(painter, QRectF(0, 0, 420, 80), ColorScheme::dark);
+        return image;
+    };
+    const QImage plain = paintRow(QStringLiteral("Kitchen Phone"));
+    const QImage emoji = paintRow(QStringLiteral("\U0001F34E Kitchen Phone"));
+    int colourful = 0;
+    for (int y = 0; y < emoji.height(); ++y) {
+        for (int x = 0; x < emoji.width(); ++x) {
+            const QColor pixel = emoji.pixelColor(x, y);
+            if (pixel != plain.pixelColor(x, y) && pixel.hsvSaturation() > 120 && pixel.value() > 80)
+                ++colourful;
+        }
+    }
+    EXPECT_GT(colourful, 40) << "the emoji is not drawn in colour";
 }
 
 } // namespace

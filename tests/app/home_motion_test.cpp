@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <limits>
 #include <map>
 
 namespace vimo {
@@ -182,6 +183,40 @@ TEST_F(HomeMotionTest, TheOtherAccessoriesOpenAndCloseByTheirHeight)
     EXPECT_TRUE(isBetween(placeIn(home.launchAtLoginSwitch(), home), switchOpen, switchClosed));
     transition.setCurrentTime(200);
     EXPECT_EQ(placeIn(home.launchAtLoginSwitch(), home), switchClosed);
+}
+
+// Opening the section makes the content taller than the window: the scroll view gives it its new
+// height only on a later turn of the event loop. The section still opens under the main grid and
+// nothing is ever drawn over its last row. Runs offscreen and again on a window system.
+TEST_F(HomeMotionTest, OnAWindowSystemTheOtherAccessoriesOpenUnderTheMainGridInALowWindow)
+{
+    data.otherDevices.push_back(reading(QStringLiteral("o2"), DeviceType::airPods, QStringLiteral("Speaker")));
+    auto view = makeView(QSize(720, 820));
+    HomeContent& home = *view->homeContent();
+    ASSERT_GE(home.mainGrid().cells().size(), 6u);
+    const int mainBottom = placeIn(home.mainGrid(), home).bottom() - home.mainGrid().contentsMargins().bottom();
+
+    // The way a user's click goes: the redraw runs on the event loop; the flight is stepped
+    // through with the loop turning between its frames.
+    QTest::mouseClick(&home.otherAccessoriesHeader(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.otherGrid().isVisible(); }, 5'000));
+    GeometryTransition& transition = home.transition();
+    ASSERT_EQ(transition.state(), QAbstractAnimation::Running);
+    transition.pause();
+    int highestHeader = std::numeric_limits<int>::max();
+    for (int time = 0; time <= transition.duration(); time += 20) {
+        transition.setCurrentTime(time);
+        QCoreApplication::processEvents();
+        highestHeader = std::min(highestHeader, placeIn(home.otherAccessoriesHeader(), home).top());
+    }
+    transition.setCurrentTime(transition.duration());
+    QCoreApplication::processEvents();
+
+    auto open = stillView([](MacHomeViewModel& model) { model.toggleOtherAccessories(); });
+    EXPECT_EQ(placeIn(home.otherAccessoriesHeader(), home),
+              placeIn(open->homeContent()->otherAccessoriesHeader(), *open->homeContent()));
+    EXPECT_EQ(cardRects(home), cardRects(*open->homeContent()));
+    EXPECT_GT(highestHeader, mainBottom) << "the header was drawn over the main grid";
 }
 
 TEST_F(HomeMotionTest, ReorderModeResizesThePillInAFifthOfASecond)

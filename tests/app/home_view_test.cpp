@@ -8,6 +8,8 @@
 #include "tests/app/home_view_fixture.h"
 #include "ui_kit/device_styles.h"
 #include "ui_kit/vimo_theme.h"
+#include "ui_kit/widgets/kit_menu.h"
+#include "ui_kit/widgets/kit_scroll_bar.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -704,6 +706,105 @@ TEST_F(HomeViewTest, TheScrollBarLiesOverThePaddingAndTakesNoWidth)
     area->indicator().setValue(area->indicator().maximum());
     EXPECT_LT(low->homeContent()->mapTo(low.get(), QPoint()).y(), 0);
     EXPECT_EQ(area->verticalScrollBar()->value(), area->indicator().value());
+}
+
+} // namespace
+} // namespace vimo
+
+namespace vimo {
+namespace {
+
+TEST(FirstWindowSize, FitsTheScreensFreeAreaButNeverBelowTheMinimum)
+{
+    struct Case {
+        QRect available;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1920, 1050), QSize(720, 820)},
+        {QRect(0, 27, 1024, 613), QSize(720, 613)},
+        {QRect(0, 0, 600, 560), QSize(600, 560)},
+        {QRect(0, 0, 480, 400), QSize(520, 520)},
+        {QRect(), QSize(720, 820)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(firstWindowSize(c.available), c.expected) << c.available.width() << "x" << c.available.height();
+}
+
+} // namespace
+} // namespace vimo
+
+namespace vimo {
+namespace {
+
+// How many of the image's pixels are close to color.
+int pixelsNear(const QImage& image, const QColor& color, int tolerance = 40)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green())
+                    + std::abs(pixel.blue() - color.blue()) <= tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// The home window's own controls in both appearances: a thin scroll bar that leaves the
+// background showing, and the card menu with its symbols and a red Remove on the window's colour.
+TEST_F(HomeViewTest, TheScrollBarAndTheCardMenuAreDrawnInTheWindowsColours)
+{
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        appearance.set(scheme);
+        auto view = makeView(QSize(720, 560));
+        auto* area = qobject_cast<HomeScrollArea*>(view->currentScreen());
+        ASSERT_NE(area, nullptr);
+        KitScrollBar& bar = area->indicator();
+        ASSERT_TRUE(bar.isVisible());
+        EXPECT_LE(bar.width(), KitScrollBar::kExtent);
+
+        // The bar over the background: below its thumb (scrolled to the top) the window shows
+        // through unchanged; the thumb is in the foreground's colour.
+        const QRect place(bar.mapTo(view.get(), QPoint()), bar.size());
+        const QImage shot = view->grab(place).toImage();
+        bar.hide();
+        const QImage bare = view->grab(place).toImage();
+        bar.show();
+        const QRect belowThumb(0, shot.height() - 20, shot.width(), 20);
+        EXPECT_EQ(shot.copy(belowThumb), bare.copy(belowThumb)) << "the bar paints a strip";
+        const QColor thumb = shot.pixelColor(shot.width() / 2, 12);
+        const QColor backdrop = bare.pixelColor(bare.width() / 2, 12);
+        EXPECT_EQ(qGray(thumb.rgb()) > qGray(backdrop.rgb()) + 10, scheme == ColorScheme::dark)
+            << "no thumb in the foreground's colour";
+        EXPECT_EQ(qGray(thumb.rgb()) < qGray(backdrop.rgb()) - 10, scheme == ColorScheme::light)
+            << "no thumb in the foreground's colour";
+
+        // The card menu.
+        DeviceCell* cell = view->homeContent()->mainGrid().cells()[0];
+        QContextMenuEvent event(QContextMenuEvent::Mouse, cell->rect().center(), cell->mapToGlobal(cell->rect().center()));
+        QCoreApplication::sendEvent(cell, &event);
+        auto* menu = qobject_cast<KitMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "not the window's menu";
+        const QList<QAction*> items = menu->actions();
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_EQ(KitMenu::symbol(items[0]), QStringLiteral("hand.draw"));
+        EXPECT_EQ(KitMenu::role(items[0]), KitMenu::Role::normal);
+        EXPECT_EQ(KitMenu::symbol(items[1]), QStringLiteral("trash"));
+        EXPECT_EQ(KitMenu::role(items[1]), KitMenu::Role::destructive);
+        const QImage picture = menu->grab().toImage();
+        const QColor panel = VimoTheme::backgroundMiddle().resolved(scheme);
+        EXPECT_GT(pixelsNear(picture, panel, 12), picture.width() * picture.height() / 2) << "not on the window's colour";
+        const QImage removeRow = picture.copy(menu->actionGeometry(items[1]));
+        const QImage orderRow = picture.copy(menu->actionGeometry(items[0]));
+        const QColor red = VimoTheme::lowRed().resolved(scheme);
+        EXPECT_GT(pixelsNear(removeRow, red, 60), 20) << "Remove is not red";
+        EXPECT_EQ(pixelsNear(orderRow, red, 60), 0);
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "tests/support/device_builder.h"
 #include "tests/support/printers.h"
 #include "ui_kit/device_styles.h"
+#include "ui_kit/widgets/vimo_battery_indicator_widget.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <limits>
 
@@ -287,6 +289,37 @@ TEST_F(DetailsViewTest, CardsStandSixteenApartAndThePickerSitsBetweenThem)
     screen->widget()->layout()->activate();
     EXPECT_FALSE(screen->picker()->isVisible());
     EXPECT_EQ(cardRect(screen->detailsCard()).top() - cardRect(screen->batteryCard()).bottom() - 1, 16);
+}
+
+TEST_F(DetailsViewTest, OnASmallWindowEveryPartKeepsItsHeightAndTheScreenScrolls)
+{
+    for (const DeviceSnapshot& device : {phone(), accessory(QStringLiteral("Party Speaker"))}) {
+        SCOPED_TRACE(device.name.toStdString());
+        store.set({device});
+        const auto tall = view(device.id);
+        tall->resize(520, 1400);
+        const auto small = view(device.id);
+        small->resize(520, 520);
+        QCoreApplication::processEvents();
+        for (MacDeviceDetailsView* screen : {tall.get(), small.get()})
+            screen->widget()->layout()->activate();
+
+        EXPECT_EQ(small->batteryCard().height(), tall->batteryCard().height()) << "the battery card is squeezed";
+        EXPECT_EQ(small->detailsCard().height(), tall->detailsCard().height());
+        if (small->picker() && tall->picker()) {
+            EXPECT_EQ(small->picker()->height(), tall->picker()->height());
+        }
+        const auto* ring = small->batteryCard().findChild<VimoBatteryIndicatorWidget*>();
+        ASSERT_NE(ring, nullptr);
+        EXPECT_GE(ring->height(), 160) << "the ring is cut";
+
+        // The wheel brings the rest into view.
+        ASSERT_GT(small->verticalScrollBar()->maximum(), 0);
+        QWheelEvent wheel(QPointF(100, 100), small->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(small->viewport(), &wheel);
+        EXPECT_GT(small->verticalScrollBar()->value(), 0);
+    }
 }
 
 TEST_F(DetailsViewTest, AnUnknownDeviceSaysSoAndALongDetailScrolls)

@@ -1,6 +1,13 @@
 // One run of the built application on an X server of its own, in private folders, with the demo
 // devices: looked at and driven from outside, as a person and a window manager would.
+#include "app/home/home_painting.h"
+#include "model/device_repository.h"
+#include "platform/clock/clock.h"
+#include "platform/cloud/sqlite_cloud_database.h"
+#include "platform/text/localized.h"
 #include "tests/app_e2e/home_probes.h"
+#include "tests/support/device_builder.h"
+#include "tests/support/run_task.h"
 #include "tests/support/private_desktop.h"
 #include "tests/support/process_stat.h"
 #include "tests/support/x_display_client.h"
@@ -12,6 +19,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 #include <X11/keysym.h>
 
@@ -35,6 +44,8 @@ QString screenshotPath(const QString& step)
 
 class ApplicationOnX : public ::testing::Test {
 protected:
+    explicit ApplicationOnX(QSize screen = QSize(1280, 1024)) : desktop(screen) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(desktop.isRunning()) << "Xvfb or dbus-daemon could not be started";
@@ -57,6 +68,23 @@ protected:
     {
         process.setProcessEnvironment(desktop.environment(home.path()));
         process.start(QStringLiteral(VIMO_APPLICATION), {QStringLiteral("-VimoScreenshots")});
+    }
+
+    // A run with the user's own devices: those that the cloud file at cloudPath holds.
+    void launchWithCloud(QProcess& process, const QString& cloudPath) const
+    {
+        QProcessEnvironment environment = desktop.environment(home.path());
+        environment.insert(QString::fromLatin1(SqliteCloudDatabase::kPathVariable), cloudPath);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VIMO_APPLICATION), QStringList());
+    }
+
+    // The single-instance sockets the application left in its runtime folder: a run that ended
+    // through its clean-up leaves none.
+    QStringList leftSockets() const
+    {
+        return QDir(home.filePath(QStringLiteral("xdg_runtime_dir")))
+            .entryList({QStringLiteral("*.socket")}, QDir::System | QDir::Files | QDir::Hidden);
     }
 
     // Waits until the application's window is shown, painted and still (two captures alike), and
@@ -144,6 +172,145 @@ TEST_F(ApplicationOnX, ShowsHomeOpensDetailsAndSettingsStaysAliveWhenClosedComes
     ASSERT_TRUE(application.waitForFinished(kPatience)) << "Ctrl+Q did not quit";
     EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(application.exitCode(), 0);
+}
+
+// Another device of the user wrote these readings to the cloud file at path, as just now.
+void seedCloud(const QString& path, const DeviceList& devices)
+{
+    SqliteCloudDatabase database(path);
+    QList<CloudRecord> records;
+    QStringList names;
+    for (const DeviceSnapshot& device : devices) {
+        records.append(DeviceRepository::record(device));
+        names.append(records.last().recordName());
+    }
+    CloudRecord directory(QString::fromLatin1(DeviceRepository::kDirectoryRecordType),
+                          QString::fromLatin1(DeviceRepository::kDirectoryRecordName));
+    directory.setValue(QString::fromLatin1(DeviceRepository::kDirectoryField), toCloudList(names));
+    records.append(directory);
+    test::runTask(database.modifyRecords(records, {}));
+}
+
+// Six phones (two rows of tiles) and two accessories whose names tell no kind ("Other accessories").
+DeviceList phonesAndTwoAccessories()
+{
+    const TimePoint now = SystemClock().now();
+    DeviceList devices;
+    for (int i = 0; i < 6; ++i)
+        devices.append(test::device(QStringLiteral("phone-%1").arg(i), now, 40 + i * 9, DeviceType::iPhone,
+                                    QStringLiteral("Phone %1").arg(i + 1)));
+    devices.append(test::device(QStringLiteral("speaker"), now, 70, DeviceType::airPods, QStringLiteral("Party Speaker")));
+    devices.append(test::device(QStringLiteral("car"), now, 35, DeviceType::airPods, QStringLiteral("Car Kit")));
+    return devices;
+}
+
+// How many pixels differ clearly from their left neighbour: a card's texts and ring give many, the
+// window's smooth gradient none.
+int detailPixels(const QImage& image, const QRect& band)
+{
+    int count = 0;
+    const QRect area = band.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left() + 1; x <= area.right(); ++x) {
+            const QColor a = image.pixelColor(x - 1, y), b = image.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60)
+                ++count;
+        }
+    }
+    return count;
+}
+
+class ApplicationOnASmallScreen : public ApplicationOnX {
+protected:
+    ApplicationOnASmallScreen() : ApplicationOnX(QSize(1024, 640)) {}
+};
+
+TEST_F(ApplicationOnASmallScreen, TheWindowFitsTheScreenScrollsAndOpensTheOtherAccessoriesUnderTheMainGrid)
+{
+    const QString cloud = home.filePath(QStringLiteral("cloud.sqlite"));
+    seedCloud(cloud, phonesAndTwoAccessories());
+    launchWithCloud(application, cloud);
+    ASSERT_TRUE(application.waitForStarted(kPatience)) << application.errorString().toStdString();
+    // Once the devices came from the cloud file: tiles below the top row.
+    ASSERT_TRUE(waitForScreen(QStringLiteral("small_1_home"), [this](const auto&) {
+        const int details = detailPixels(shot, QRect(24, 420, shot.width() - 48, 200));
+        if (details > 1'000)
+            return AssertionSuccess();
+        return AssertionFailure() << "no tiles under the top row (" << details << " detailed pixels)";
+    }));
+
+    // The first size fits the screen.
+    const QRect place = x.geometry(window);
+    EXPECT_LE(place.height(), 640) << "the window is taller than the screen";
+    EXPECT_LE(place.width(), 1024);
+    EXPECT_GE(place.height(), 520);
+
+    // The wheel brings the bottom of the content into view, and the cards are there.
+    const QPoint middle(place.width() / 2, place.height() / 2);
+    const QImage top = shot;
+    x.scroll(window, middle, 40);
+    ASSERT_TRUE(waitForScreen(QStringLiteral("small_2_scrolled"), [&](const auto&) {
+        return shot != top ? AssertionSuccess() : AssertionFailure() << "the wheel does not scroll";
+    }));
+
+    // At the bottom: the other accessories' header above the launch-at-login switch. A click
+    // opens the section under it: the header stays where it is (its chevron turns) and the
+    // accessories' tiles follow below; nothing moves over the phones' tiles.
+    const QString switchLabel = localized(u"Launch at login (keeps this Mac in sync)");
+    const int switchTop = place.height() - 24 - int(launchSwitchSize(switchLabel).height());
+    const int headerHeight = int(otherAccessoriesHeaderHeight());
+    const int headerTop = switchTop - 14 - headerHeight;
+    const QRect headerText(24, headerTop, place.width() / 2, headerHeight);
+    const QRect chevron(place.width() - 24 - 50, headerTop, 50, headerHeight);
+    const QImage closed = shot;
+    // The switch's lower half: the glows of the cards above reach into its upper part.
+    const QSizeF switchSize = launchSwitchSize(switchLabel);
+    const QRect switchBand(int(place.width() - switchSize.width()) / 2, switchTop + int(switchSize.height()) / 2,
+                           int(switchSize.width()), int(switchSize.height()) / 2);
+    const QImage switchAtTheBottom = shot.copy(switchBand);
+    x.click(window, headerText.center());
+    ASSERT_TRUE(waitForScreen(QStringLiteral("small_3_other_accessories"), [&](const auto&) {
+        if (shot.copy(chevron) == closed.copy(chevron))
+            return AssertionFailure() << "the header did not open";
+        if (shot.copy(headerText) != closed.copy(headerText))
+            return AssertionFailure() << "the header moved";
+        return AssertionSuccess();
+    }));
+    const QImage opened = shot;
+    x.scroll(window, middle, 40);
+    ASSERT_TRUE(waitForScreen(QStringLiteral("small_4_other_accessories_scrolled"), [&](const auto&) {
+        if (shot == opened)
+            return AssertionFailure() << "the opened section does not scroll";
+        if (shot.copy(switchBand) != switchAtTheBottom)
+            return AssertionFailure() << "the switch is not at the bottom";
+        return AssertionSuccess();
+    }));
+    // Scrolled to the end, the accessories' tiles end right above the switch (their names and
+    // states there), at once: not only after a store update has laid the window out again.
+    EXPECT_GT(detailPixels(shot, QRect(24, switchTop - 14 - 70, place.width() - 48, 30)), 100)
+        << "no tiles above the switch";
+}
+
+TEST_F(ApplicationOnX, EachQuitSignalEndsTheApplicationThroughItsCleanUp)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        launch(run);
+        ASSERT_TRUE(run.waitForStarted(kPatience));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const test::XWindowId shown = x.topLevelWindow(run.processId());
+            return shown && !test::isBlank(x.capture(shown));
+        }, kPatience)) << "the window never showed";
+        ASSERT_FALSE(leftSockets().isEmpty()) << "no instance socket to look for";
+
+        ::kill(pid_t(run.processId()), signalNumber);
+        ASSERT_TRUE(run.waitForFinished(kPatience)) << "the signal did not end the application";
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << run.readAll().toStdString();
+        EXPECT_EQ(run.exitCode(), 0);
+        EXPECT_TRUE(leftSockets().isEmpty()) << "the clean-up did not run";
+    }
 }
 
 } // namespace

@@ -29,9 +29,9 @@ protected:
 
     ReorderAnimation recordSpring()
     {
-        return [this](const ReorderSpring& spring, const std::function<void()>& change) {
+        return [this](const ReorderSpring& spring, const std::function<bool()>& move) {
             springs.push_back(spring);
-            change();
+            moves.push_back(move());
         };
     }
 
@@ -41,6 +41,8 @@ protected:
     test::InMemoryUserDefaults standard;
     DraggedDeviceID dragging;
     std::vector<ReorderSpring> springs;
+    // What each animated move said: whether it changed the saved order.
+    std::vector<bool> moves;
 };
 
 TEST_F(DeviceReorder, MovesTheDraggedCardToTheTargetsPlaceAndKeepsOtherSavedIdsAfterIt)
@@ -63,8 +65,10 @@ TEST_F(DeviceReorder, MovesTheDraggedCardToTheTargetsPlaceAndKeepsOtherSavedIdsA
         standard.setValue(kOrderKey, QString::fromLatin1(c.savedBefore));
         springs.clear();
         dragging = QString::fromLatin1(c.dragged);
+        moves.clear();
         delegateFor(QString::fromLatin1(c.target), abc).dropEntered();
         EXPECT_EQ(saved(), QString::fromLatin1(c.savedAfter));
+        EXPECT_EQ(moves, std::vector<bool>{true});
         ASSERT_EQ(springs.size(), 1u);
         EXPECT_EQ(springs[0].response, 0.3);
         EXPECT_EQ(springs[0].dampingFraction, 0.8);
@@ -89,12 +93,25 @@ TEST_F(DeviceReorder, ChangesNothingWhenThereIsNothingToMove)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         springs.clear();
+        moves.clear();
         dragging = c.dragged;
         delegateFor(QStringLiteral("B"), c.list).dropEntered();
         EXPECT_EQ(standard.writeCount, 0);
         EXPECT_EQ(springs.size(), c.animates ? 1u : 0u);
+        EXPECT_EQ(moves, std::vector<bool>(c.animates ? 1 : 0, false)) << "a move that saved nothing says it moved";
         EXPECT_EQ(dragging, c.dragged);
     }
+}
+
+// The cards shown before the window redrew from the last move: the move lands where the saved
+// order already is, and says that it moved nothing.
+TEST_F(DeviceReorder, AMoveToTheSavedOrderSaysItMovedNothing)
+{
+    standard.setValue(kOrderKey, QStringLiteral("B,A,C"));
+    dragging = QStringLiteral("A");
+    delegateFor(QStringLiteral("B"), abc).dropEntered();
+    EXPECT_EQ(saved(), QStringLiteral("B,A,C"));
+    EXPECT_EQ(moves, std::vector<bool>{false});
 }
 
 TEST_F(DeviceReorder, TheDropOnlyEndsTheDrag)

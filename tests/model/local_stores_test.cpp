@@ -33,7 +33,7 @@ DeviceSnapshot unwritable()
 TEST(DeviceIdentity, MakesAnUpperCaseUuidOnceAndKeepsIt)
 {
     test::InMemoryUserDefaults defaults;
-    const DeviceIdentity identity(defaults);
+    DeviceIdentity identity(defaults);
     EXPECT_EQ(identity.key(), QStringLiteral("vimo_link_device_id"));
     const QString id = identity.id();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$")).match(id).hasMatch()) << id.toStdString();
@@ -50,7 +50,7 @@ TEST(DeviceIdentity, ReturnsWhateverIsStoredAndStaysStableWhenItCannotStore)
 
     test::InMemoryUserDefaults full;
     full.failWrites = true;
-    const DeviceIdentity identity(full);
+    DeviceIdentity identity(full);
     const QString id = identity.id();
     EXPECT_EQ(id.size(), 36);
     EXPECT_EQ(identity.id(), id);
@@ -106,7 +106,7 @@ TEST(DeviceIdentity, SurvivesAnEntryThisVersionCannotReadInTheSameFile)
 TEST(DevicePersistence, SavesAndLoadsTheListInOrder)
 {
     test::InMemoryUserDefaults defaults;
-    const DevicePersistence persistence(defaults);
+    DevicePersistence persistence(defaults);
     EXPECT_EQ(persistence.storageKey(), QStringLiteral("vimo_link_devices"));
 
     test::ConsoleCapture capture;
@@ -128,7 +128,7 @@ TEST(DevicePersistence, SavesAndLoadsTheListInOrder)
 TEST(DevicePersistence, FailuresAreLoggedAndLoseNothing)
 {
     test::InMemoryUserDefaults defaults;
-    const DevicePersistence persistence(defaults);
+    DevicePersistence persistence(defaults);
     const DeviceList stored{device(QStringLiteral("kept"), 1)};
     persistence.save(stored);
 

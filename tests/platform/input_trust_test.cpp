@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace vimo {
 namespace {
 
@@ -26,14 +28,20 @@ protected:
     int prompts = 0;
 };
 
-TEST_F(InputTrustTest, ConsentIsAFileOnlyTheUserCanRead)
+TEST_F(InputTrustTest, ConsentIsAFileOnlyTheUserCanReadInAFolderOnlyTheUserCanEnter)
 {
+    const mode_t previousMask = ::umask(022);
     EXPECT_FALSE(consent.isGranted());
     ASSERT_TRUE(consent.grant());
+    ::umask(previousMask);
     EXPECT_TRUE(consent.isGranted());
     EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("data/input-consent"))).permissions()
                   & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
+    // The data folder it makes also holds the cloud file.
+    struct stat data {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder.filePath(QStringLiteral("data"))).constData(), &data), 0);
+    EXPECT_EQ(data.st_mode & 0777, 0700u);
     EXPECT_TRUE(InputConsentFile(folder.filePath(QStringLiteral("data/input-consent"))).isGranted());
 }
 

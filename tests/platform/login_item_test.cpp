@@ -91,9 +91,16 @@ TEST_F(XdgAutostartLoginItemTest, AnEntrySwitchedOffByTheDesktopIsNotEnabled)
 
 TEST_F(XdgAutostartLoginItemTest, RegisterFailsWithoutWritingWhenThePathOrFolderIsUnusable)
 {
-    XdgAutostartLoginItem broken(folder, QStringLiteral("app.vimolink.mac"), QStringLiteral("/opt/a\nTerminal=x"));
-    EXPECT_THROW(broken.registerApp(), Error);
-    EXPECT_FALSE(QFile::exists(broken.entryPath()));
+    for (const char* path : {"/opt/a\nTerminal=x", "/opt/a\rb", "/opt/100%/VimoLinkMac", "/opt/%f"}) {
+        XdgAutostartLoginItem broken(folder, QStringLiteral("app.vimolink.mac"), QString::fromUtf8(path));
+        try {
+            broken.registerApp();
+            ADD_FAILURE() << "registered " << path;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.description(), QStringLiteral("The program path cannot be written into a login item."));
+        }
+        EXPECT_FALSE(QFile::exists(broken.entryPath())) << path;
+    }
 
     XdgAutostartLoginItem relative(folder, QStringLiteral("app.vimolink.mac"), QStringLiteral("VimoLinkMac"));
     EXPECT_THROW(relative.registerApp(), Error);

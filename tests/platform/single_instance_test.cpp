@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -82,6 +83,37 @@ TEST_F(SingleInstanceTest, AStaleSocketFromAKilledInstanceIsReplaced)
     QSignalSpy shown(&instance, &SingleInstance::activationRequested);
     EXPECT_EQ(secondLaunch(QStringLiteral("key")), int(SingleInstance::Claim::handedOver));
     EXPECT_TRUE(shown.count() == 1 || shown.wait(2000));
+}
+
+// Another process of the same user may connect and send anything: only a short line in a short
+// time is read, the rest drops the client.
+TEST_F(SingleInstanceTest, AClientPastTheLineOrTimeLimitIsDroppedUnanswered)
+{
+    const struct {
+        const char* name;
+        QByteArray sent;
+        bool shown;
+    } cases[] = {
+        {"the request", "show\n", true},
+        {"an endless line", QByteArray(1 << 20, 'x'), false},
+        {"a line longer than a request may be", QByteArray(SingleInstance::kRequestLimit, 'x') + '\n', false},
+        {"nothing at all", QByteArray(), false},
+        {"half a request", "sho", false},
+    };
+    SingleInstance instance(runtime.path(), QStringLiteral("key"), nullptr, std::chrono::milliseconds(200));
+    ASSERT_EQ(instance.claim(), SingleInstance::Claim::primary);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy shown(&instance, &SingleInstance::activationRequested);
+        QLocalSocket client;
+        QSignalSpy dropped(&client, &QLocalSocket::disconnected);
+        client.connectToServer(instance.socketPath());
+        ASSERT_TRUE(client.waitForConnected(2000));
+        client.write(c.sent);
+        EXPECT_TRUE(dropped.wait(5000)) << "still connected";
+        EXPECT_EQ(shown.count(), c.shown ? 1 : 0);
+        EXPECT_EQ(client.readAll() == "shown\n", c.shown);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/cloud/sqlite_cloud_database.h"
+#include "platform/cloud/sqlite_connection.h"
 #include "tests/fakes/console_capture.h"
 #include "tests/support/run_task.h"
 
@@ -14,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <thread>
 
 namespace vimo {
 namespace {
@@ -31,7 +33,105 @@ class SqliteCloudDatabaseTest : public ::testing::Test {
 protected:
     QTemporaryDir directory;
     QString file = directory.filePath(QStringLiteral("cloud.sqlite"));
+
+    // What another writer of the shared file can do to it, outside this code.
+    void plant(const char* sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    qint64 countOf(const char* table)
+    {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* query = nullptr;
+        EXPECT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        const QByteArray sql = QByteArrayLiteral("SELECT count(*) FROM ") + table;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &query, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        const qint64 count = sqlite3_step(query) == SQLITE_ROW ? sqlite3_column_int64(query, 0) : -1;
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+        return count;
+    }
 };
+
+// Never ends unless stopped.
+constexpr char kEndlessQuery[] = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+
+// A trigger that would hold the write lock for good, planted by another writer of the file: our
+// save ends at once with a failure, said once, and neither the trigger nor anything else runs.
+TEST_F(SqliteCloudDatabaseTest, AFileHoldingObjectsWeDoNotMakeIsRefusedOnceAndNothingOfItRuns)
+{
+    const struct {
+        const char* name;
+        const char* planted;
+        const char* refused; // as the console line names it
+    } cases[] = {
+        {"looping trigger",
+         "CREATE TABLE ran (x); CREATE TRIGGER spin BEFORE INSERT ON fields BEGIN INSERT INTO ran VALUES (1); "
+         "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c); END;",
+         "trigger spin"},
+        {"view", "CREATE VIEW newest AS SELECT * FROM records", "view newest"},
+        {"index", "CREATE INDEX by_type ON records (type)", "index by_type"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseDirectory;
+        file = caseDirectory.filePath(QStringLiteral("cloud.sqlite"));
+        SqliteCloudDatabase database(file);
+        runTask(database.modifyRecords({sample(QStringLiteral("before"))}, {}));
+        plant(c.planted);
+
+        test::ConsoleCapture capture;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                runTask(database.modifyRecords({sample(QStringLiteral("after"))}, {}), std::chrono::seconds(1));
+                ADD_FAILURE() << "the save went through";
+            } catch (const CloudError& error) {
+                EXPECT_TRUE(error.description().contains(QString::fromLatin1(c.refused))) << error.what();
+            }
+        }
+        EXPECT_THROW(runTask(database.fetchRecord(QStringLiteral("before"))), CloudError);
+        ASSERT_EQ(capture.lines().size(), 1) << capture.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(capture.lines().first().startsWith(QStringLiteral("🟡 [SYNC] The cloud database holds objects")));
+        EXPECT_TRUE(capture.lines().first().contains(QString::fromLatin1(c.refused)));
+        EXPECT_EQ(countOf("fields WHERE record_name = 'after'"), 0);
+    }
+}
+
+// Below the refusal, the connection itself runs nothing of the file's schema and stops a job
+// that runs past its limit.
+TEST_F(SqliteCloudDatabaseTest, AConnectionRunsNoTriggerOrViewOfTheFileAndStopsAJobPastItsLimit)
+{
+    plant("CREATE TABLE t (x); CREATE TABLE ran (x); CREATE VIEW v AS SELECT x FROM t;"
+          "CREATE TRIGGER marker AFTER INSERT ON t BEGIN INSERT INTO ran VALUES (1); END;");
+    // Connections are never opened on the main thread.
+    QStringList outcome;
+    std::thread worker([this, &outcome] {
+        QStringList& failures = outcome;
+        sqlite::Connection connection(file, std::chrono::milliseconds(200));
+        connection.execute("INSERT INTO t VALUES (1)");
+        for (const char* sql : {"SELECT * FROM v", "PRAGMA writable_schema = ON; DELETE FROM sqlite_schema", kEndlessQuery}) {
+            try {
+                connection.startJob();
+                connection.execute(sql);
+                failures.append(QStringLiteral("ran: ") + QString::fromLatin1(sql));
+            } catch (const CloudError& error) {
+                failures.append(error.description());
+            }
+        }
+    });
+    worker.join();
+    EXPECT_EQ(countOf("t"), 1);
+    EXPECT_EQ(countOf("ran"), 0) << "the trigger ran";
+    ASSERT_EQ(outcome.size(), 3);
+    EXPECT_FALSE(outcome.at(0).startsWith(QStringLiteral("ran:"))) << "a view was read";
+    EXPECT_FALSE(outcome.at(1).startsWith(QStringLiteral("ran:"))) << "the schema was written";
+    EXPECT_TRUE(outcome.at(2).startsWith(QStringLiteral("The cloud database did not finish in time")))
+        << outcome.at(2).toStdString();
+}
 
 TEST_F(SqliteCloudDatabaseTest, FindsItsFileInTheEnvironmentOrTheDataFolder)
 {

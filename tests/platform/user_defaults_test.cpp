@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -149,17 +150,20 @@ TEST_F(JsonFileDomain, ValuesSurviveANewInstanceAndTheWriteLeavesNoTemporaryFile
         EXPECT_EQ(reader.value(key), value) << key.toStdString();
 }
 
-TEST_F(JsonFileDomain, SeesAnotherWritersChangesOnTheNextReadAndAnnouncesThem)
+TEST_F(JsonFileDomain, SeesAnotherWritersChangesOnReloadAndAnnouncesThem)
 {
     JsonFileUserDefaults ours(folder());
-    JsonFileUserDefaults theirs(folder());
     ASSERT_TRUE(ours.setValue(kKey, QStringLiteral("ocean")));
     ASSERT_TRUE(ours.setValue(QStringLiteral("stays"), true));
+    JsonFileUserDefaults theirs(folder());
     EXPECT_EQ(theirs.string(kKey), QStringLiteral("ocean"));
 
     QSignalSpy changes(&ours, &UserDefaults::valueChanged);
     ASSERT_TRUE(theirs.setValue(kKey, QStringLiteral("neon")));
     ASSERT_TRUE(theirs.setValue(QStringLiteral("added"), qint64(3)));
+    // A read serves what is loaded; the file is looked at again when asked.
+    EXPECT_EQ(ours.string(kKey), QStringLiteral("ocean"));
+    ours.reloadIfChanged();
     EXPECT_EQ(ours.string(kKey), QStringLiteral("neon"));
     EXPECT_EQ(ours.integer(QStringLiteral("added")), 3);
     ASSERT_TRUE(changes.wait(1000));
@@ -169,10 +173,14 @@ TEST_F(JsonFileDomain, SeesAnotherWritersChangesOnTheNextReadAndAnnouncesThem)
     keys.sort();
     EXPECT_EQ(keys, (QStringList{QStringLiteral("added"), kKey}));
 
-    // Our next write starts from what the other writer left, not from our stale copy.
+    // Our next write starts from what the other writer left, not from our stale copy, without
+    // being asked to reload.
+    ASSERT_TRUE(theirs.setValue(QStringLiteral("later"), qint64(4)));
     ASSERT_TRUE(ours.setValue(QStringLiteral("mine"), false));
+    EXPECT_EQ(ours.integer(QStringLiteral("later")), 4);
     JsonFileUserDefaults fresh(folder());
     EXPECT_EQ(fresh.integer(QStringLiteral("added")), 3);
+    EXPECT_EQ(fresh.integer(QStringLiteral("later")), 4);
     EXPECT_EQ(fresh.boolean(QStringLiteral("stays")), true);
 }
 
@@ -181,6 +189,7 @@ TEST_F(JsonFileDomain, SeesAnInPlaceEditAnotherProcessesReplaceAndAFileRemovedBe
     JsonFileUserDefaults ours(folder());
     ASSERT_TRUE(ours.setValue(kKey, QStringLiteral("ocean")));
     writeInPlace(file(), R"({"vimo_palette": {"string": "sunset"}, "other": {"double": 2.5}})");
+    ours.reloadIfChanged();
     EXPECT_EQ(ours.string(kKey), QStringLiteral("sunset"));
     EXPECT_EQ(ours.number(QStringLiteral("other")), 2.5);
 
@@ -191,11 +200,35 @@ TEST_F(JsonFileDomain, SeesAnInPlaceEditAnotherProcessesReplaceAndAFileRemovedBe
         QStringLiteral("sh"), file()});
     ASSERT_TRUE(other.waitForFinished(10'000));
     ASSERT_EQ(other.exitCode(), 0);
+    ours.reloadIfChanged();
     EXPECT_EQ(ours.string(kKey), QStringLiteral("neon"));
     EXPECT_EQ(ours.value(QStringLiteral("other")), std::nullopt);
 
     ASSERT_TRUE(QFile::remove(file()));
+    ours.reloadIfChanged();
     EXPECT_EQ(ours.value(kKey), std::nullopt);
+}
+
+// Reads are reads: a file that turns bad behind a loaded domain is neither moved aside nor warned
+// about nor announced until the domain is asked to look again.
+TEST_F(JsonFileDomain, AReadNeitherLooksAtTheFileNorMovesItNorSignals)
+{
+    JsonFileUserDefaults domain(folder());
+    ASSERT_TRUE(domain.setValue(kKey, QStringLiteral("ocean")));
+    writeInPlace(file(), "{not json");
+    test::ConsoleCapture capture;
+    QSignalSpy changes(&domain, &UserDefaults::valueChanged);
+    EXPECT_EQ(domain.string(kKey), QStringLiteral("ocean"));
+    EXPECT_TRUE(domain.canOpen());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_TRUE(capture.lines().isEmpty());
+    EXPECT_EQ(contents(file()), "{not json");
+
+    domain.reloadIfChanged();
+    EXPECT_EQ(domain.value(kKey), std::nullopt);
+    EXPECT_EQ(capture.lines().size(), 1);
+    EXPECT_TRUE(changes.wait(1000));
 }
 
 TEST_F(JsonFileDomain, AFileThatIsNotAPreferencesFileIsMovedAsideOnceAndNeverOverwritten)

@@ -5,7 +5,7 @@
 
 namespace vimo::test {
 
-PrivateDesktop::PrivateDesktop() : m_x(QSize(1280, 1024)) {}
+PrivateDesktop::PrivateDesktop(QSize screen) : m_x(screen) {}
 
 QProcessEnvironment PrivateDesktop::environment(const QString& home) const
 {

@@ -4,6 +4,7 @@
 #include "tests/support/xvfb_server.h"
 
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 
 namespace vimo::test {
@@ -13,7 +14,9 @@ namespace vimo::test {
 // and the system bus, so the run never meets the machine's services or the user's files.
 class PrivateDesktop {
 public:
-    PrivateDesktop();
+    // screen: the X server's one screen, large enough for the whole window unless a test asks for
+    // a smaller one.
+    explicit PrivateDesktop(QSize screen = QSize(1280, 1024));
 
     bool isRunning() const { return m_x.isRunning() && m_bus.isRunning(); }
     const QString& displayName() const { return m_x.displayName(); }

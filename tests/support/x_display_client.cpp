@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -170,6 +171,20 @@ void XDisplayClient::click(XWindowId window, const QPoint& at)
         return;
     XTestFakeButtonEvent(m_display, Button1, True, CurrentTime);
     XTestFakeButtonEvent(m_display, Button1, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XDisplayClient::scroll(XWindowId window, const QPoint& at, int clicks)
+{
+    movePointer(window, at);
+    if (!m_display)
+        return;
+    // X reports the wheel as buttons 4 (up) and 5 (down).
+    const unsigned int button = clicks > 0 ? Button5 : Button4;
+    for (int i = 0; i < std::abs(clicks); ++i) {
+        XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+    }
     XSync(m_display, False);
 }
 

@@ -45,6 +45,8 @@ public:
     // key pressed and released while the modifiers (key symbols, e.g. XK_Control_L) are held.
     void movePointer(XWindowId window, const QPoint& at);
     void click(XWindowId window, const QPoint& at);
+    // Turns the wheel by clicks at a point of the window: positive clicks scroll down.
+    void scroll(XWindowId window, const QPoint& at, int clicks);
     void pressKey(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {});
 
 private:

@@ -16,7 +16,7 @@ int main(int argc, char* argv[])
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     const auto domains = vimo::FileUserDefaultsDomains::forThisBuild();
     vimo::StampFileWidgetCenter widgets(vimo::paths::appGroupDirectory());
-    const vimo::WidgetCacheService cache(*domains, widgets);
+    vimo::WidgetCacheService cache(*domains, widgets);
 
     if (arguments == QStringList{QStringLiteral("devices")}) {
         const vimo::TimePoint now = vimo::SystemClock().now();

@@ -19,6 +19,8 @@ public:
     void setIndicator(VimoBatteryIndicator indicator);
 
     QSize sizeHint() const override;
+    // Never smaller than its hint: a cut ring reads as another level.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
