@@ -240,12 +240,14 @@ TEST_F(DeviceStoreTest, ASyncWithNothingToDoSavesButLeavesTheStatus)
     MacDeviceStore& store = makeStore();
     store.sync(false);
     const QString status = store.statusText();
+    waitForSaves();
     const int reloads = widgets.reloadCount;
     QSignalSpy statusChanges(&store, &MacDeviceStore::statusTextChanged);
     QSignalSpy syncingChanges(&store, &MacDeviceStore::isSyncingChanged);
     clock.advance(30);
     setBattery(87);
     store.sync(false);
+    waitForSaves();
     EXPECT_EQ(widgets.reloadCount, reloads + 1);
     EXPECT_EQ(savedList(), store.devices());
     EXPECT_EQ(savedList().first().updatedAt, clock.now());
@@ -533,6 +535,7 @@ TEST_F(DeviceStoreTest, APushWithin5SecondsOfTheLastAcceptedOneWaitsForTheEndOfT
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.later.size() << " pushes, the last after " << c.later.back() << " s");
+        waitForSaves();
         defaults.standard().removeValue(QString::fromLatin1(DevicePersistence::kStorageKey));
         const TimePoint first = clock.now();
         MacDeviceStore& store = makeStore();
