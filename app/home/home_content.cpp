@@ -31,6 +31,8 @@ public:
 
     void set(const QString& statusText, const QColor& dotColor, ColorScheme scheme)
     {
+        if (statusText == m_statusText && dotColor == m_dotColor && scheme == m_scheme)
+            return;
         m_statusText = statusText;
         m_dotColor = dotColor;
         m_scheme = scheme;
@@ -271,10 +273,10 @@ void HomeContent::setData(const HomeData& data, const HomeLook& look, const std:
     const QColor syncColor = syncButtonColor(data.isSyncing, palette).resolved(scheme);
     m_syncButton->setFace([syncColor](QPainter& p, const QRectF& r) {
         paintRoundIcon(p, r, QStringLiteral("arrow.triangle.2.circlepath"), syncColor);
-    }, QSizeF(32, 32));
+    }, QSizeF(32, 32), {syncColor.rgba()});
     m_settingsButton->setFace([accent](QPainter& p, const QRectF& r) {
         paintRoundIcon(p, r, QStringLiteral("gearshape.fill"), accent);
-    }, QSizeF(32, 32));
+    }, QSizeF(32, 32), {accent.rgba()});
 
     std::optional<ThisMacCard> card;
     if (data.thisMac)
@@ -292,7 +294,7 @@ void HomeContent::setData(const HomeData& data, const HomeLook& look, const std:
     const qreal pillOpacity = reordering ? 0.14 : 0.13;
     m_pill->setFace([pillTitle, pillSymbol, accent, pillOpacity](QPainter& p, const QRectF& r) {
         paintPill(p, r, pillTitle, pillSymbol, accent, pillOpacity);
-    }, pillSize(pillTitle));
+    }, pillSize(pillTitle), {pillTitle, pillSymbol, accent.rgba(), pillOpacity});
 
     m_mainGrid->setDevices(data.mainDevices, look);
     const bool hasOthers = !data.otherDevices.empty();
@@ -301,14 +303,14 @@ void HomeContent::setData(const HomeData& data, const HomeLook& look, const std:
     const bool open = m_model.showMinorDevices();
     m_otherHeader->setFace([otherCount, open, scheme](QPainter& p, const QRectF& r) {
         paintOtherAccessoriesHeader(p, r, otherCount, open, scheme);
-    }, QSizeF(200, otherAccessoriesHeaderHeight()));
+    }, QSizeF(200, otherAccessoriesHeaderHeight()), {otherCount, open, int(scheme)});
     m_otherGrid->setVisible(othersShown);
     m_otherGrid->setDevices(othersShown ? data.otherDevices : DeviceList{}, look);
 
     const QString label = localized(u"Launch at login (keeps this Mac in sync)");
     m_switch->setFace([this, label, accent, scheme](QPainter& p, const QRectF& r) {
         paintLaunchSwitch(p, r, label, m_switch->isChecked(), accent, scheme);
-    }, launchSwitchSize(label));
+    }, launchSwitchSize(label), {label, accent.rgba(), int(scheme)});
 
     settleLayout();
     if (motion && isVisible())
