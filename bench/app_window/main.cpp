@@ -2,12 +2,11 @@
 // server, with a cloud file of many devices: the CPU time one wheel step costs it (goal at most
 // 8 ms at 720 x 820 with 64 devices), and the CPU time of a store update that changes nothing
 // (goal: nothing repainted, so little more than the fetch). --app compares another build.
-#include "model/device_repository.h"
 #include "platform/clock/clock.h"
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "tests/support/private_desktop.h"
 #include "tests/support/process_stat.h"
-#include "tests/support/run_task.h"
+#include "tests/support/cloud_seed.h"
 #include "tests/support/x_display_client.h"
 
 #include <QCommandLineParser>
@@ -63,24 +62,6 @@ DeviceList sampleDevices(int count)
     return devices;
 }
 
-// Another of the user's devices writes these readings to the cloud file, as it does at each of
-// its own heartbeats.
-void writeCloud(const QString& path, const DeviceList& devices)
-{
-    SqliteCloudDatabase database(path);
-    QList<CloudRecord> records;
-    QStringList names;
-    for (const DeviceSnapshot& device : devices) {
-        records.append(DeviceRepository::record(device));
-        names.append(records.last().recordName());
-    }
-    CloudRecord directory(QString::fromLatin1(DeviceRepository::kDirectoryRecordType),
-                          QString::fromLatin1(DeviceRepository::kDirectoryRecordName));
-    directory.setValue(QString::fromLatin1(DeviceRepository::kDirectoryField), toCloudList(names));
-    records.append(directory);
-    test::runTask(database.modifyRecords(records, {}));
-}
-
 int run(const QString& app, int deviceCount, int steps)
 {
     test::PrivateDesktop desktop;
@@ -92,7 +73,7 @@ int run(const QString& app, int deviceCount, int steps)
     QTemporaryDir home;
     const QString cloud = home.filePath(QStringLiteral("cloud.sqlite"));
     const DeviceList devices = sampleDevices(deviceCount);
-    writeCloud(cloud, devices);
+    test::writeCloudDevices(cloud, devices);
 
     QProcess process;
     QProcessEnvironment environment = desktop.environment(home.path());
@@ -138,7 +119,7 @@ int run(const QString& app, int deviceCount, int steps)
     QThread::sleep(4);
     const double idle = cpuSeconds(pid) - idleStart;
     const double start = cpuSeconds(pid);
-    writeCloud(cloud, devices);
+    test::writeCloudDevices(cloud, devices);
     QThread::sleep(4);
     const double update = cpuSeconds(pid) - start;
     std::printf("unchanged update %6.2f ms of CPU over 4 s (the 4 s before: %.2f ms)\n", update * 1000, idle * 1000);
