@@ -13,21 +13,6 @@ class Appearance;
 // Buttons drawn plainly: only their own face, no bezel, hover highlight or focus ring. The whole
 // rectangle takes the click.
 
-// The round back button of a screen's header: a chevron in a 34 × 34 circle.
-class BackButton final : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit BackButton(Appearance& appearance, QWidget* parent = nullptr);
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Appearance& m_appearance;
-};
-
 // A symbol and a text, centred, with room above and below.
 class SymbolTextButton final : public QAbstractButton {
     Q_OBJECT

@@ -17,6 +17,7 @@
 #include "platform/core/build_settings.h"
 #include "platform/core/paths.h"
 #include "platform/defaults/file_user_defaults_domains.h"
+#include "platform/display/compositing_status.h"
 #include "platform/feedback/sensory_feedback.h"
 #include "platform/host/system_host_info.h"
 #include "platform/idle/xscreensaver_idle_time.h"
@@ -124,7 +125,7 @@ struct VimoLinkMacApp::Services {
     // The remote control, made after the store, whose creation moves the older identifier key.
     BootTimeTimers pairingTimers;
     SystemRandomSource random;
-    TcpConnectionListenerFactory listeners{kRemoteSocketOptions};
+    TcpConnectionListenerFactory listeners{kRemoteSocketOptions, timers};
     AvahiServiceAdvertiser advertiser{systemBus};
     KeychainWorker keychain{[] {
         return openKeychain(QDBusConnection::sessionBus(), paths::dataDirectory() + QStringLiteral("/keychain"));
@@ -137,7 +138,8 @@ struct VimoLinkMacApp::Services {
     InputAccessPrompt prompt{consent};
     ConsentInputTrust trust{consent, syntheticInput, [this] { prompt.open(); }};
     MacInputController input{{syntheticInput, trust, brightness, timers}};
-    MacVolumeHUD hud{{timers, clock, *domains}};
+    XCompositingStatus compositing;
+    MacVolumeHUD hud{{timers, clock, *domains, &compositing}};
     MacRemoteServer remote{{clock, timers, pairingTimers, random, domains->standard(), host, listeners, advertiser,
                             keychain, volume, input, hud, identity.id(), isScreenshotMode()}};
 

@@ -1,14 +1,15 @@
-// One forced sync of the device store against a real SQLite file listing 100 devices and real
-// preference files, with this computer's readers faked: its main-thread time from sync(true) until
-// the status text is written and the alerts' evaluation has ended (goal: 5 ms), and the longest
-// single stretch the main thread spent without returning to the event loop (wall time), which shows
-// waits that CPU time hides, such as file syncs.
+// One forced sync of the device store against a real SQLite file, and against a PostgreSQL server of
+// its own, listing 100 devices, with real preference files and this computer's readers faked: its
+// main-thread time from sync(true) until the status text is written and the alerts' evaluation has
+// ended (goal: 5 ms), and the longest single stretch the main thread spent without returning to the
+// event loop (wall time), which shows waits that CPU time hides, such as file syncs.
 #include "bench/bench_main.h"
 #include "bench/main_thread_time.h"
 #include "bench/quiet_desktop.h"
 #include "bench/sample_devices.h"
 #include "model/device_identity.h"
 #include "model/device_repository.h"
+#include "platform/cloud/postgres_cloud_database.h"
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "platform/defaults/file_user_defaults_domains.h"
 #include "platform/widget_center/stamp_file_widget_center.h"
@@ -23,6 +24,7 @@
 #include "tests/fakes/fake_process_launcher.h"
 #include "tests/fakes/fake_timers.h"
 #include "tests/fakes/fake_wake_notices.h"
+#include "tests/support/postgres_server.h"
 #include "tests/support/run_task.h"
 
 #include <QAbstractEventDispatcher>
@@ -60,7 +62,22 @@ private:
     double m_longest = 0;
 };
 
-void forcedSyncOf100Devices(benchmark::State& state)
+using OpenDatabase = std::function<std::shared_ptr<vimo::CloudDatabase>(const QTemporaryDir& folder)>;
+
+std::shared_ptr<vimo::CloudDatabase> sqliteFile(const QTemporaryDir& folder)
+{
+    return std::make_shared<vimo::SqliteCloudDatabase>(folder.filePath(QStringLiteral("cloud.sqlite")));
+}
+
+std::shared_ptr<vimo::CloudDatabase> postgresServer(const QTemporaryDir&)
+{
+    static vimo::test::PostgresServer server;
+    if (!server.isRunning())
+        return nullptr;
+    return std::make_shared<vimo::PostgresCloudDatabase>(server.uri(server.createDatabase()));
+}
+
+void forcedSyncOf100Devices(benchmark::State& state, const OpenDatabase& open)
 {
     QTemporaryDir folder;
     vimo::FileUserDefaultsDomains defaults(folder.filePath(QStringLiteral("standard")), folder.filePath(QStringLiteral("group")));
@@ -70,7 +87,11 @@ void forcedSyncOf100Devices(benchmark::State& state)
     vimo::test::FakeTimers timers(clock);
     vimo::bench::AllowingCenter notifications;
     const vimo::bench::LightAppearance appearance;
-    const auto database = std::make_shared<vimo::SqliteCloudDatabase>(folder.filePath(QStringLiteral("cloud.sqlite")));
+    const std::shared_ptr<vimo::CloudDatabase> database = open(folder);
+    if (!database) {
+        state.SkipWithError("the database could not be opened");
+        return;
+    }
     vimo::DeviceIdentity identity(defaults.standard());
     vimo::LowBatteryAlerts alerts({database, notifications, defaults, appearance, clock});
 
@@ -128,7 +149,8 @@ void forcedSyncOf100Devices(benchmark::State& state)
         state.SkipWithError(qPrintable(QStringLiteral("unexpected result: ") + store.statusText()));
     state.counters["longest_stretch_ms"] = stretches.longestMilliseconds();
 }
-BENCHMARK(forcedSyncOf100Devices)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(forcedSyncOf100Devices, sqlite, sqliteFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(forcedSyncOf100Devices, postgres, postgresServer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -72,7 +72,7 @@ struct ServerWorld {
     SystemRandomSource random;
     MemoryDefaults defaults;
     test::FakeHostInfo hostInfo;
-    TcpConnectionListenerFactory listeners{kRemoteSocketOptions, QHostAddress::LocalHost};
+    TcpConnectionListenerFactory listeners{kRemoteSocketOptions, timers, QHostAddress::LocalHost};
     test::FakeServiceAdvertiser advertiser;
     KeychainWorker keychain{[] {
         auto store = std::make_unique<test::InMemoryKeychain>();

@@ -1,6 +1,7 @@
 #include "remote/mac_remote_server.h"
 
 #include "platform/console/console.h"
+#include "platform/core/detached_task.h"
 #include "platform/core/error.h"
 #include "platform/crypto/random_source.h"
 #include "platform/defaults/user_defaults.h"
@@ -9,6 +10,7 @@
 #include "platform/net/connection_listener.h"
 #include "platform/net/service_advertiser.h"
 #include "platform/text/localized.h"
+#include "platform/text/plain_text.h"
 #include "platform/timer/timers.h"
 #include "remote/paired_device_list.h"
 #include "remote/peer_keys.h"
@@ -89,6 +91,8 @@ void MacRemoteServer::start()
         m_parts.keychain.open();
     }
     loadPairedDevices();
+    if (!std::exchange(m_keysChecked, true))
+        startDetached(reportPhonesWithoutKeys(), "sync");
     try {
         m_listener = m_parts.listeners.makeListener();
     } catch (const Error& error) {
@@ -351,6 +355,21 @@ void MacRemoteServer::loadPairedDevices()
         return;
     if (auto devices = decodePairedDevices(*stored))
         setPairedDevices(*devices);
+}
+
+QCoro::Task<void> MacRemoteServer::reportPhonesWithoutKeys()
+{
+    const QPointer<MacRemoteServer> self(this);
+    const QList<PairedDevice> listed = m_pairedDevices;
+    for (const PairedDevice& device : listed) {
+        QCoro::Task<std::optional<QByteArray>> loading = loadDeviceKey(device.id);
+        const std::optional<QByteArray> key = co_await std::move(loading);
+        if (!self)
+            co_return;
+        if (!key)
+            console::warning("sync", QStringLiteral("The paired phone %1 has no key in the keychain: remove it and pair it again")
+                                         .arg(cleanedName(device.name, ServerSession::kMaximumDeviceNameLength)));
+    }
 }
 
 void MacRemoteServer::savePairedDevices()

@@ -122,6 +122,9 @@ private:
     void refreshStatus();
     void refreshConnectedDeviceIDs();
     void loadPairedDevices();
+    // Says once on the console which listed phones have no key in the keychain: no hello of theirs
+    // can be accepted until they are paired again.
+    QCoro::Task<void> reportPhonesWithoutKeys();
     void savePairedDevices();
 
     void setStatusText(const QString& value);
@@ -144,6 +147,7 @@ private:
     std::unique_ptr<ConnectionListener> m_listener;
     std::unique_ptr<ServiceAdvertisement> m_advertisement;
     bool m_keychainOpened = false;
+    bool m_keysChecked = false;
     // Owned as children; listed in the order they were accepted.
     std::vector<ServerSession*> m_sessions;
     QPointer<ServerSession> m_dragSession;

@@ -15,6 +15,11 @@ std::optional<bool> MacVolumeController::isMuted()
     return m_output.isMuted();
 }
 
+OutputReading MacVolumeController::read()
+{
+    return m_output.read();
+}
+
 bool MacVolumeController::setVolume(float level)
 {
     return m_output.setVolume(float(unitLevel(level)));

@@ -15,6 +15,8 @@ public:
     // As the device reports it, not clamped.
     std::optional<float> volume() override;
     std::optional<bool> isMuted() override;
+    // One look at the device for both.
+    OutputReading read() override;
     // The level is held to 0...1 first; a level that is not a number becomes 0.
     bool setVolume(float level) override;
     bool setMuted(bool muted) override;

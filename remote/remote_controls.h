@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/output_volume.h"
 #include "remote/input_access.h"
 
 #include <QString>
@@ -20,6 +21,8 @@ public:
     // As the device reports it, not clamped.
     virtual std::optional<float> volume() = 0;
     virtual std::optional<bool> isMuted() = 0;
+    // Both, where the device can give them in one look.
+    virtual OutputReading read() { return {volume(), isMuted()}; }
     // Clamps to 0...1 (NaN counts as 0); true when the device took the new level.
     virtual bool setVolume(float level) = 0;
     virtual bool setMuted(bool muted) = 0;

@@ -294,9 +294,10 @@ RemoteMessage ServerSession::stateMessage()
 {
     RemoteMessage state;
     state.kind = RemoteMessage::Kind::state;
-    if (const auto volume = m_host.volumeController().volume())
-        state.volume = *volume;
-    state.muted = m_host.volumeController().isMuted();
+    const OutputReading sound = m_host.volumeController().read();
+    if (sound.volume)
+        state.volume = *sound.volume;
+    state.muted = sound.muted;
     state.text = m_host.hostName();
     if (const auto brightness = m_host.input().displayBrightness())
         state.brightness = *brightness;

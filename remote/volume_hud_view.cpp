@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,63 @@ void drawEqualWidthDigits(QPainter& painter, const QRectF& box, const QString& t
     painter.restore();
 }
 
+// The speaker and its waves on the symbol font's 24-unit grid: the body at the left, each wave an
+// arc about the same centre.
+constexpr qreal kGrid = 24;
+constexpr QPointF kWaveCentre{11, 12};
+constexpr qreal kFirstWaveRadius = 4;
+constexpr qreal kWaveStep = 3.3;
+constexpr qreal kWaveSpanDegrees = 90;
+constexpr qreal kStrokeWidth = 2;
+
+QPainterPath speakerBody()
+{
+    QPainterPath body;
+    body.moveTo(2, 9);
+    body.lineTo(6, 9);
+    body.lineTo(11, 4);
+    body.lineTo(11, 20);
+    body.lineTo(6, 15);
+    body.lineTo(2, 15);
+    body.closeSubpath();
+    return body;
+}
+
+void drawSpeaker(QPainter& painter, const QRectF& box, int waves, const QColor& color)
+{
+    painter.save();
+    const qreal scale = kSymbolSize / kGrid;
+    painter.translate(box.center() - QPointF(kGrid, kGrid) * scale / 2);
+    painter.scale(scale, scale);
+    painter.fillPath(speakerBody(), color);
+    painter.setPen(QPen(color, kStrokeWidth, Qt::SolidLine, Qt::RoundCap));
+    for (int wave = 0; wave < waves; ++wave) {
+        const qreal radius = kFirstWaveRadius + kWaveStep * wave;
+        const QRectF circle(kWaveCentre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
+        painter.drawArc(circle, int(-kWaveSpanDegrees / 2 * 16), int(kWaveSpanDegrees * 16));
+    }
+    painter.restore();
+}
+
+// The keyboard glyph, lowered a little; the bright end adds rays above it.
+void drawKeyboardLight(QPainter& painter, const QRectF& box, QStringView symbol, const QColor& color)
+{
+    const qreal glyphSize = kSymbolSize - 2;
+    const QRectF glyphBox = box.translated(0, 3);
+    vimo::drawSymbol(painter, glyphBox, symbol, glyphSize, color);
+    if (symbol != u"light.max")
+        return;
+    painter.save();
+    painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
+    const QPointF centre(box.center().x(), box.top() + 11);
+    for (const qreal degrees : {-150.0, -120.0, -90.0, -60.0, -30.0}) {
+        const qreal radians = qDegreesToRadians(degrees);
+        const QPointF direction(std::cos(radians), std::sin(radians));
+        painter.drawLine(centre + direction * 6, centre + direction * 9);
+    }
+    painter.restore();
+}
+
 } // namespace
 
 double clampedLevel(double volume)
@@ -94,6 +152,25 @@ QString symbolName(const VolumeHUDLook& look)
     return {};
 }
 
+int speakerWaves(const VolumeHUDLook& look)
+{
+    const double level = clampedLevel(look.volume);
+    if (look.kind != HUDKind::volume || look.muted || level == 0)
+        return 0;
+    return level < 0.34 ? 1 : level < 0.67 ? 2 : 3;
+}
+
+void drawSymbol(QPainter& painter, const QRectF& box, const VolumeHUDLook& look)
+{
+    const QColor color = symbolColor(look);
+    if (speakerWaves(look) > 0)
+        drawSpeaker(painter, box, speakerWaves(look), color);
+    else if (look.kind == HUDKind::keyboard)
+        drawKeyboardLight(painter, box, symbolName(look), color);
+    else
+        vimo::drawSymbol(painter, box, symbolName(look), kSymbolSize, color);
+}
+
 QString percentText(const VolumeHUDLook& look)
 {
     return localized(u"%lld", {qint64(std::lround(shownLevel(look) * 100))});
@@ -121,22 +198,28 @@ QColor symbolColor(const VolumeHUDLook& look)
     return (look.muted ? VimoTheme::orange() : VimoTheme::foreground()).resolved(kScheme);
 }
 
+QPainterPath outline()
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), kSize), kCornerRadius, kCornerRadius);
+    return path;
+}
+
 void paint(QPainter& painter, const VolumeHUDLook& look)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame(QPointF(0, 0), kSize);
 
-    QPainterPath background;
-    background.addRoundedRect(frame, kCornerRadius, kCornerRadius);
-    painter.fillPath(background, kMaterial);
+    const QColor material = look.opaque ? QColor(kMaterial.red(), kMaterial.green(), kMaterial.blue()) : kMaterial;
+    painter.fillPath(outline(), material);
     // The border lies inside the shape.
     painter.setPen(QPen(VimoTheme::hairline().resolved(kScheme), 1));
     painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5, kCornerRadius - 0.5);
 
     const qreal centreY = frame.center().y();
     const QRectF symbolBox(kPadding, centreY - kSymbolWidth / 2, kSymbolWidth, kSymbolWidth);
-    drawSymbol(painter, symbolBox, symbolName(look), kSymbolSize, symbolColor(look));
+    drawSymbol(painter, symbolBox, look);
 
     const qreal barLeft = symbolBox.right() + kSpacing;
     const qreal barWidth = frame.width() - kPadding - kPercentWidth - kSpacing - barLeft;

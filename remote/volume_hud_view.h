@@ -10,6 +10,8 @@
 #include <vector>
 
 class QPainter;
+class QPainterPath;
+class QRectF;
 
 namespace vimo {
 
@@ -19,6 +21,8 @@ struct VolumeHUDLook {
     double volume = 0;
     bool muted = false;
     VimoPalette palette = VimoPalette::vimo;
+    // Without a compositor nothing shows through: the glass is drawn solid.
+    bool opaque = false;
 };
 
 namespace VolumeHUDView {
@@ -30,6 +34,11 @@ double clampedLevel(double volume);
 // The clamped level, or 0 when muted; the bar and the percentage show it.
 double shownLevel(const VolumeHUDLook& look);
 QString symbolName(const VolumeHUDLook& look);
+// The waves beside the speaker: none when silent, then one, two or three as the level rises.
+int speakerWaves(const VolumeHUDLook& look);
+// The symbol in its 28-point box: the speaker and the keyboard light are drawn here, so that each
+// step reads as its own; the others come from the symbol font.
+void drawSymbol(QPainter& painter, const QRectF& box, const VolumeHUDLook& look);
 // The shown level in percent, halves rounded away from zero, without a percent sign.
 QString percentText(const VolumeHUDLook& look);
 // The level bar's colours from the leading to the trailing edge (dark look).
@@ -39,6 +48,8 @@ QColor symbolColor(const VolumeHUDLook& look);
 
 // Draws the display in a 260 × 64 box at the painter's origin, always in the dark look.
 void paint(QPainter& painter, const VolumeHUDLook& look);
+// The display's rounded outline, for a window that cannot be see-through.
+QPainterPath outline();
 
 } // namespace VolumeHUDView
 } // namespace vimo

@@ -14,6 +14,7 @@
 #include "remote/remote_control_state.h"
 #include "remote/widgets/lamp_dot_widget.h"
 #include "settings/diagnostics_looks.h"
+#include "settings/diagnostics_parts.h"
 #include "settings/diagnostics_report.h"
 #include "settings/gradient_button.h"
 #include "settings/mac_view_options.h"
@@ -21,13 +22,15 @@
 #include "ui_kit/kit_text.h"
 #include "ui_kit/symbols.h"
 #include "ui_kit/tints.h"
+#include "ui_kit/widgets/back_button.h"
+#include "ui_kit/widgets/card_layout_item.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QShowEvent>
 
 #include <cmath>
 
@@ -35,47 +38,21 @@ namespace vimo {
 namespace {
 
 constexpr double kSpinFrameSeconds = 1.0 / 60;
+constexpr int kPagePadding = 24;
+constexpr int kCardSpacing = 14;
+constexpr int kCardPadding = 16;
 
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr)
+// Room for the glow of the lamp dots inside a widget that holds them: the widget keeps it as its
+// contents margins and is laid out without it.
+constexpr QMargins kDotsRoom(10, 10, 10, 10);
+
+// A lamp dot laid out by the dot itself: its glow spills over its neighbours. The dot must be a
+// child of the layout's widget already.
+QLayoutItem* dotItem(LampDotWidget* dot, Qt::Alignment alignment)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setText(text);
-    return label;
-}
-
-void paintText(QLabel& label, const DynamicColor& colour, ColorScheme scheme)
-{
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, colour.resolved(scheme));
-    palette.setColor(QPalette::Text, colour.resolved(scheme));
-    label.setPalette(palette);
-}
-
-// A row that calls back when clicked anywhere on it.
-class ClickableRow final : public QWidget {
-public:
-    explicit ClickableRow(std::function<void()> onClick, QWidget* parent = nullptr)
-        : QWidget(parent), m_onClick(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onClick();
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
-
-QString chevron(bool open)
-{
-    return symbolLigature(open ? u"chevron.up" : u"chevron.down").toString();
+    auto* item = new CardLayoutItem(dot, dot->room());
+    item->setAlignment(alignment);
+    return item;
 }
 
 } // namespace
@@ -89,26 +66,30 @@ MacDiagnosticsView::MacDiagnosticsView(Sources sources, std::function<void()> on
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto* content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
     scroll->setWidget(content);
+    // setWidget() turns the fill on; the window's gradient and glows show through.
+    content->setAutoFillBackground(false);
     auto* page = new QVBoxLayout(content);
-    page->setContentsMargins(24, 24, 24, 24);
-    page->setSpacing(14);
+    page->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
+    page->setSpacing(kCardSpacing);
 
     buildHeader(*page, std::move(onClose));
 
-    VimoGlassCardFrame* home = addCard(*page, 12, 0.08);
-    auto* homeLayout = static_cast<QVBoxLayout*>(home->layout());
-    homeLayout->addWidget(plainLabel(localized(u"Home screen view"), textFont(14, QFont::Bold)));
-    homeLayout->addWidget(new MacViewOptions(m_sources.domains, m_sources.appearance, std::move(onReorder)));
+    QVBoxLayout& home = addCard(*content, *page, 12, 0.08);
+    home.addLayout(sectionTitle("square.grid.2x2", localized(u"Home screen view"), m_sources.appearance));
+    home.addWidget(new MacViewOptions(m_sources.domains, m_sources.appearance, std::move(onReorder)));
 
-    buildVersionCard(*static_cast<QVBoxLayout*>(addCard(*page, 12, 0.08)->layout()));
-    buildLampsCard(*static_cast<QVBoxLayout*>(addCard(*page, 12, 0.08)->layout()));
-    buildCloudCard(*static_cast<QVBoxLayout*>(addCard(*page, 8, 0.06)->layout()));
+    buildVersionCard(addCard(*content, *page, 12, 0.08));
+    buildLampsCard(addCard(*content, *page, 12, 0.08));
+    buildCloudCard(addCard(*content, *page, 8, 0.06));
     page->addStretch(1);
+    // The cards' glow room overlaps their neighbours: the cards lie under everything else.
+    for (auto it = m_cards.rbegin(); it != m_cards.rend(); ++it)
+        (*it)->lower();
 
     connect(m_updates.get(), &MacUpdateChecker::stateChanged, this, &MacDiagnosticsView::refreshUpdateButton);
     connect(&m_sources.store, &DeviceStoreStatus::diagnosticsChanged, this, &MacDiagnosticsView::refreshCloud);
@@ -130,10 +111,7 @@ void MacDiagnosticsView::buildHeader(QVBoxLayout& page, std::function<void()> on
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    auto* back = new GradientButton(QStringLiteral("chevron.left"), QString(), Qt::AlignHCenter, 10,
-                                    m_sources.appearance);
-    back->setFixedSize(34, 34);
-    back->setAccessibleName(localized(u"Back"));
+    auto* back = new BackButton(m_sources.appearance);
     m_backButton = back;
     const auto close = [onClose] {
         if (onClose)
@@ -146,31 +124,37 @@ void MacDiagnosticsView::buildHeader(QVBoxLayout& page, std::function<void()> on
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, close);
     row->addWidget(back);
-    row->addWidget(plainLabel(localized(u"Diagnostics"), textFont(24, QFont::Bold)));
+    row->addWidget(new TintedLabel(localized(u"Diagnostics"), textFont(24, QFont::Bold), VimoTheme::foreground(),
+                                   m_sources.appearance));
     row->addStretch(1);
     page.addLayout(row);
 }
 
-VimoGlassCardFrame* MacDiagnosticsView::addCard(QVBoxLayout& page, int spacing, double glow)
+QVBoxLayout& MacDiagnosticsView::addCard(QWidget& content, QVBoxLayout& page, int spacing, double glow)
 {
     auto* card = new VimoGlassCardFrame(
         VimoGlassCard{.cornerRadius = 20, .accent = {}, .glowOpacity = glow, .edge = VimoCardEdge::top, .style = std::nullopt},
-        m_sources.domains, m_sources.appearance);
+        m_sources.domains, m_sources.appearance, &content);
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16); // inside the card's own room for its shadows
+    layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding); // inside the shadow room
     layout->setSpacing(spacing);
     layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    page.addWidget(card);
+    // Padding and spacing are measured between the cards themselves, not their shadow room.
+    page.addItem(new CardLayoutItem(card, *card));
     m_cards.append(card);
-    return card;
+    return *layout;
 }
 
 void MacDiagnosticsView::buildVersionCard(QVBoxLayout& layout)
 {
-    layout.addWidget(plainLabel(localized(u"Version & help"), textFont(14, QFont::Bold)));
-    layout.addWidget(plainLabel(localized(u"Version %@ · build %lld", {m_updates->currentVersion(), m_updates->currentBuild()}),
-                                textFont(13, QFont::DemiBold)));
-    m_updateButton = new GradientButton(QString(), QString(), Qt::AlignHCenter, 10, m_sources.appearance);
+    Appearance& appearance = m_sources.appearance;
+    layout.addLayout(sectionTitle("lifepreserver.fill", localized(u"Version & help"), appearance));
+    auto* version = new QVBoxLayout;
+    version->setSpacing(10);
+    version->addWidget(new TintedLabel(
+        localized(u"Version %@ · build %lld", {m_updates->currentVersion(), m_updates->currentBuild()}),
+        textFont(13, QFont::DemiBold), VimoTheme::foreground(), appearance));
+    m_updateButton = new GradientButton(QString(), QString(), Qt::AlignHCenter, 10, appearance);
     connect(m_updateButton, &QAbstractButton::clicked, this, [this] {
         const UpdateButtonLook look = updateButtonLook(m_updates->state(), currentPalette(m_sources.domains));
         if (look.action == UpdateAction::check)
@@ -178,10 +162,14 @@ void MacDiagnosticsView::buildVersionCard(QVBoxLayout& layout)
         else if (look.action == UpdateAction::openDownloadPage)
             openDownloadPage();
     });
-    layout.addWidget(m_updateButton);
-    m_failureNote = plainLabel(localized(u"Couldn’t check. Check your internet connection."), textFont(11.5, QFont::Medium));
-    layout.addWidget(m_failureNote);
-    layout.addWidget(plainLabel(localized(u"Help"), textFont(12, QFont::Bold)));
+    version->addWidget(m_updateButton);
+    m_failureNote = new TintedLabel(localized(u"Couldn’t check. Check your internet connection."),
+                                    textFont(11.5, QFont::Medium), VimoTheme::orange(), appearance);
+    version->addWidget(m_failureNote);
+    layout.addLayout(version);
+    layout.addWidget(new Divider(appearance));
+    layout.addWidget(new TintedLabel(localized(u"Help"), textFont(12, QFont::Bold), VimoTheme::foregroundSecondary(),
+                                     appearance));
 
     m_helpPills = new QWidget;
     m_helpLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_helpPills);
@@ -193,7 +181,7 @@ void MacDiagnosticsView::buildVersionCard(QVBoxLayout& layout)
         {u"Copy report", "doc.on.doc", &MacDiagnosticsView::copyReport},
     };
     for (const auto& [title, symbol, action] : pills) {
-        auto* pill = new GradientButton(QString::fromLatin1(symbol), localized(title), Qt::AlignLeft, 8, m_sources.appearance);
+        auto* pill = new GradientButton(QString::fromLatin1(symbol), localized(title), Qt::AlignLeft, 8, appearance);
         connect(pill, &QAbstractButton::clicked, this, action);
         m_helpLayout->addWidget(pill);
         m_pillButtons.append(pill);
@@ -205,52 +193,77 @@ void MacDiagnosticsView::buildVersionCard(QVBoxLayout& layout)
 
 void MacDiagnosticsView::buildLampsCard(QVBoxLayout& layout)
 {
-    auto* header = new ClickableRow([this] { toggleLamps(); });
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    row->addWidget(plainLabel(localized(u"Status lights"), textFont(14, QFont::Bold)));
-    row->addStretch(1);
-    auto* dots = new QHBoxLayout;
-    dots->setSpacing(0);
-    for (std::size_t i = 0; i < lamps().size(); ++i) {
-        auto* dot = new LampDotWidget(VimoTheme::foregroundTertiary(), 11, m_sources.domains, m_sources.appearance);
-        dots->addWidget(dot);
+    Appearance& appearance = m_sources.appearance;
+    m_lampsHeader = new DisclosureHeader("lightbulb.fill", localized(u"Status lights"), 10, appearance,
+                                         [this] { toggleLamps(); }, layout.parentWidget());
+    m_lampsHeader->trailing().setSpacing(8);
+    const std::vector<StatusLamp> current = lamps();
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        auto* dot = new LampDotWidget(VimoTheme::foregroundTertiary(), 11, m_sources.domains, appearance, m_lampsHeader);
+        m_lampsHeader->trailing().addItem(dotItem(dot, Qt::AlignVCenter));
         m_compactDots.append(dot);
     }
-    row->addLayout(dots);
-    m_lampsChevron = plainLabel(chevron(false), symbolFont(14));
-    row->addWidget(m_lampsChevron);
-    layout.addWidget(header);
+    m_lampsHeader->setContentsMargins(kDotsRoom);
+    layout.addItem(new CardLayoutItem(m_lampsHeader, kDotsRoom));
 
-    m_lampList = new QWidget;
+    m_lampList = new QWidget(layout.parentWidget());
     auto* list = new QVBoxLayout(m_lampList);
-    list->setContentsMargins(0, 0, 0, 0);
+    list->setContentsMargins(kDotsRoom);
     list->setSpacing(12);
-    m_lampRows = new QVBoxLayout;
-    m_lampRows->setSpacing(12);
-    list->addLayout(m_lampRows);
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(12);
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        LampRow lampRow{new LampDotWidget(VimoTheme::foregroundTertiary(), 11, m_sources.domains, appearance, m_lampList),
+                        new TintedLabel(QString(), textFont(13, QFont::DemiBold), VimoTheme::foreground(), appearance),
+                        new TintedLabel(QString(), textFont(12, QFont::Medium), VimoTheme::foregroundTertiary(), appearance),
+                        new TintedLabel(QString(), textFont(11.5, QFont::Normal), VimoTheme::foregroundTertiary(),
+                                        appearance)};
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* dotColumn = new QVBoxLayout;
+        dotColumn->setContentsMargins(0, 3, 0, 0);
+        dotColumn->addItem(dotItem(lampRow.dot, Qt::AlignTop));
+        dotColumn->addStretch(1);
+        row->addLayout(dotColumn);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        line->addWidget(lampRow.title);
+        line->addWidget(lampRow.state);
+        line->addStretch(1);
+        texts->addLayout(line);
+        lampRow.detail->setWordWrap(true);
+        texts->addWidget(lampRow.detail);
+        row->addLayout(texts, 1);
+        rows->addLayout(row);
+        m_lampRows.append(lampRow);
+    }
+    list->addLayout(rows);
+    list->addWidget(new Divider(appearance));
+    auto* legend = new QVBoxLayout;
+    legend->setSpacing(6);
     for (const auto& [colour, text] : lampLegend(currentPalette(m_sources.domains))) {
         auto* legendRow = new QHBoxLayout;
         legendRow->setSpacing(8);
-        legendRow->addWidget(new LampDotWidget(colour, 8, m_sources.domains, m_sources.appearance));
-        legendRow->addWidget(plainLabel(text, textFont(11.5, QFont::Medium)), 1);
-        list->addLayout(legendRow);
+        auto* dot = new LampDotWidget(colour, 8, m_sources.domains, appearance, m_lampList);
+        legendRow->addItem(dotItem(dot, Qt::AlignVCenter));
+        m_legendDots.append(dot);
+        legendRow->addWidget(new TintedLabel(text, textFont(11.5, QFont::Medium), VimoTheme::foregroundSecondary(),
+                                             appearance), 1);
+        legend->addLayout(legendRow);
     }
+    list->addLayout(legend);
     m_lampList->setVisible(false);
-    layout.addWidget(m_lampList);
+    layout.addItem(new CardLayoutItem(m_lampList, kDotsRoom));
 }
 
 void MacDiagnosticsView::buildCloudCard(QVBoxLayout& layout)
 {
-    auto* header = new ClickableRow([this] { toggleCloud(); });
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(plainLabel(localized(u"Cloud details"), textFont(14, QFont::Bold)));
-    row->addStretch(1);
-    m_cloudChevron = plainLabel(chevron(false), symbolFont(14));
-    row->addWidget(m_cloudChevron);
-    layout.addWidget(header);
+    Appearance& appearance = m_sources.appearance;
+    m_cloudHeader = new DisclosureHeader("icloud.fill", localized(u"Cloud details"), 6, appearance,
+                                         [this] { toggleCloud(); });
+    layout.addWidget(m_cloudHeader);
 
     m_cloudDetails = new QWidget;
     auto* details = new QVBoxLayout(m_cloudDetails);
@@ -259,18 +272,24 @@ void MacDiagnosticsView::buildCloudCard(QVBoxLayout& layout)
     for (const char* name : {"account", "user", "device", "records", "directory", "error", "remote"}) {
         auto* detail = new QHBoxLayout;
         detail->setSpacing(8);
-        auto* label = plainLabel(QString::fromLatin1(name), monospacedFont(11, QFont::Bold));
+        auto* label = new TintedLabel(QString::fromLatin1(name), monospacedFont(11, QFont::Bold),
+                                      VimoTheme::foregroundTertiary(), appearance);
         label->setFixedWidth(72);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        detail->addWidget(label);
-        auto* value = plainLabel(QString(), monospacedFont(11, QFont::DemiBold));
+        detail->addWidget(label, 0, Qt::AlignTop);
+        auto* value = new TintedLabel(QString(), monospacedFont(11, QFont::DemiBold), VimoTheme::foregroundSecondary(),
+                                      appearance);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setMinimumWidth(40);
+        // Refitted to its width whenever that changes.
+        value->installEventFilter(this);
         detail->addWidget(value, 1);
         details->addLayout(detail);
         m_cloudValues.append(value);
+        m_cloudTexts.append(QString());
     }
-    m_audioNote = plainLabel(QString(), monospacedFont(10, QFont::Medium));
+    m_audioNote = new TintedLabel(QString(), monospacedFont(10, QFont::Medium), VimoTheme::foregroundTertiary(),
+                                  appearance);
     m_audioNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_audioNote->setWordWrap(true);
     details->addWidget(m_audioNote);
@@ -328,7 +347,7 @@ void MacDiagnosticsView::toggleLamps()
 {
     m_showLamps = !m_showLamps;
     m_lampList->setVisible(m_showLamps);
-    m_lampsChevron->setText(chevron(m_showLamps));
+    m_lampsHeader->setOpen(m_showLamps);
     refreshLamps();
 }
 
@@ -336,43 +355,36 @@ void MacDiagnosticsView::toggleCloud()
 {
     m_showCloud = !m_showCloud;
     m_cloudDetails->setVisible(m_showCloud);
-    m_cloudChevron->setText(chevron(m_showCloud));
+    m_cloudHeader->setOpen(m_showCloud);
     refreshCloud();
+}
+
+QList<TintedLabel*> MacDiagnosticsView::lampStates() const
+{
+    QList<TintedLabel*> states;
+    for (const LampRow& row : m_lampRows)
+        states.append(row.state);
+    return states;
 }
 
 void MacDiagnosticsView::refreshLamps()
 {
     const std::vector<StatusLamp> current = lamps();
     for (qsizetype i = 0; i < m_compactDots.size() && std::size_t(i) < current.size(); ++i) {
-        m_compactDots[i]->setColor(current[std::size_t(i)].color);
-        m_compactDots[i]->setToolTip(localized(u"%@: %@", {current[std::size_t(i)].title, current[std::size_t(i)].state}).toHtmlEscaped());
+        const StatusLamp& lamp = current[std::size_t(i)];
+        m_compactDots[i]->setColor(lamp.color);
+        m_compactDots[i]->setToolTip(plainToolTip(localized(u"%@: %@", {lamp.title, lamp.state})));
     }
     if (!m_showLamps)
         return;
-    qDeleteAll(m_lampRowWidgets);
-    m_lampRowWidgets.clear();
-    const ColorScheme scheme = m_sources.appearance.colorScheme();
-    for (const StatusLamp& lamp : current) {
-        auto* rowWidget = new QWidget;
-        auto* row = new QHBoxLayout(rowWidget);
-        row->setSizeConstraint(QLayout::SetMinimumSize);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
-        row->setAlignment(Qt::AlignTop);
-        row->addWidget(new LampDotWidget(lamp.color, 11, m_sources.domains, m_sources.appearance), 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* title = plainLabel(displayLine(lamp.title) + QLatin1String("  ") + localized(u"· %@", {displayLine(lamp.state)}),
-                                 textFont(13, QFont::DemiBold));
-        paintText(*title, VimoTheme::foreground(), scheme);
-        texts->addWidget(title);
-        auto* detail = plainLabel(lamp.detail, textFont(11.5, QFont::Normal));
-        detail->setWordWrap(true);
-        paintText(*detail, VimoTheme::foregroundTertiary(), scheme);
-        texts->addWidget(detail);
-        row->addLayout(texts, 1);
-        m_lampRows->addWidget(rowWidget);
-        m_lampRowWidgets.append(rowWidget);
+    for (qsizetype i = 0; i < m_lampRows.size() && std::size_t(i) < current.size(); ++i) {
+        const StatusLamp& lamp = current[std::size_t(i)];
+        const LampRow& row = m_lampRows[i];
+        row.dot->setColor(lamp.color);
+        row.title->setText(displayLine(lamp.title));
+        row.state->setText(localized(u"· %@", {displayLine(lamp.state)}));
+        row.state->setTint(lamp.color);
+        row.detail->setText(lamp.detail);
     }
 }
 
@@ -381,19 +393,23 @@ void MacDiagnosticsView::refreshCloud()
     if (!m_showCloud)
         return;
     const CloudDiagnostics& diagnostics = m_sources.store.diagnostics();
-    const QString values[] = {diagnostics.accountStatus, diagnostics.shortUserRecordName(),
-                              diagnostics.shortLocalDeviceID(), QString::number(diagnostics.lastFetchRecordCount),
-                              QString::number(diagnostics.lastDirectoryCount), diagnostics.lastError,
-                              m_sources.remote.lastEvent()};
+    m_cloudTexts = {diagnostics.accountStatus, diagnostics.shortUserRecordName(), diagnostics.shortLocalDeviceID(),
+                    QString::number(diagnostics.lastFetchRecordCount), QString::number(diagnostics.lastDirectoryCount),
+                    diagnostics.lastError, m_sources.remote.lastEvent()};
     for (qsizetype i = 0; i < m_cloudValues.size(); ++i) {
-        QLabel* value = m_cloudValues[i];
-        const qreal width = std::max(40, value->width());
-        const FittedLines fitted = fitLines(displayLine(values[i]), monospacedFont(11, QFont::DemiBold), width, 2, 0.7);
-        value->setFont(fitted.font);
-        value->setText(fitted.text);
-        value->setToolTip(values[i].toHtmlEscaped());
+        fitCloudValue(i);
+        m_cloudValues[i]->setToolTip(plainToolTip(m_cloudTexts[i]));
     }
     m_audioNote->setText(m_sources.store.audioDebug());
+}
+
+void MacDiagnosticsView::fitCloudValue(qsizetype index)
+{
+    QLabel* value = m_cloudValues[index];
+    const qreal width = std::max(40, value->width());
+    const FittedLines fitted = fitLines(displayLine(m_cloudTexts[index]), monospacedFont(11, QFont::DemiBold), width, 2, 0.7);
+    value->setFont(fitted.font);
+    value->setText(fitted.text);
 }
 
 void MacDiagnosticsView::refreshUpdateButton()
@@ -416,12 +432,6 @@ void MacDiagnosticsView::refreshUpdateButton()
 void MacDiagnosticsView::restyle()
 {
     const VimoPalette palette = currentPalette(m_sources.domains);
-    const ColorScheme scheme = m_sources.appearance.colorScheme();
-    // Every label takes the foreground unless it names its own colour.
-    QPalette texts = this->palette();
-    texts.setColor(QPalette::WindowText, VimoTheme::foreground().resolved(scheme));
-    texts.setColor(QPalette::Text, VimoTheme::foreground().resolved(scheme));
-    setPalette(texts);
     const DynamicColor accents[] = {homeScreenCardAccent(palette), blueTint(palette), VimoTheme::chargingGreen(),
                                     blueTint(palette)};
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
@@ -432,7 +442,9 @@ void MacDiagnosticsView::restyle()
     for (GradientButton* pill : m_pillButtons)
         pill->setLook(pill->symbol(), pill->title(), accentPair(palette));
     arrangeHelpPills();
-    paintText(*m_failureNote, VimoTheme::orange(), scheme);
+    const auto legend = lampLegend(palette);
+    for (qsizetype i = 0; i < m_legendDots.size() && i < legend.size(); ++i)
+        m_legendDots[i]->setColor(legend[i].first);
     refreshUpdateButton();
     refreshLamps();
 }
@@ -453,9 +465,14 @@ void MacDiagnosticsView::arrangeHelpPills()
 
 bool MacDiagnosticsView::eventFilter(QObject* watched, QEvent* event)
 {
-    // Decided again whenever the pills' room changes.
-    if (watched == m_helpPills && event->type() == QEvent::Resize)
-        arrangeHelpPills();
+    if (event->type() == QEvent::Resize) {
+        // Decided again whenever the pills' room changes.
+        if (watched == m_helpPills)
+            arrangeHelpPills();
+        // Cloud values are fitted to the width they have.
+        if (const qsizetype index = m_cloudValues.indexOf(watched); index >= 0 && m_showCloud)
+            fitCloudValue(index);
+    }
     return QWidget::eventFilter(watched, event);
 }
 

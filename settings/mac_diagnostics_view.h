@@ -17,6 +17,7 @@ namespace vimo {
 class Appearance;
 class Clock;
 class DeviceStoreStatus;
+class DisclosureHeader;
 class GradientButton;
 class HostInfo;
 class LampDotWidget;
@@ -24,6 +25,7 @@ class Pasteboard;
 class RemoteControlState;
 class TimerHandle;
 class Timers;
+class TintedLabel;
 class UserDefaultsDomains;
 class VimoGlassCardFrame;
 class WebPages;
@@ -72,7 +74,12 @@ public:
     QWidget& helpPills() const { return *m_helpPills; }
     bool helpPillsInRow() const;
     QList<LampDotWidget*> compactDots() const { return m_compactDots; }
+    QList<LampDotWidget*> legendDots() const { return m_legendDots; }
     QLabel& failureNote() const { return *m_failureNote; }
+    // The lamp list's rows, in lamp order: the state's label of each.
+    QList<TintedLabel*> lampStates() const;
+    QList<QLabel*> cloudValues() const { return m_cloudValues; }
+    QList<VimoGlassCardFrame*> cards() const { return m_cards; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,13 +87,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct LampRow {
+        LampDotWidget* dot;
+        TintedLabel* title;
+        TintedLabel* state;
+        TintedLabel* detail;
+    };
+
     void buildHeader(QVBoxLayout& page, std::function<void()> onClose);
-    VimoGlassCardFrame* addCard(QVBoxLayout& page, int spacing, double glow);
+    QVBoxLayout& addCard(QWidget& content, QVBoxLayout& page, int spacing, double glow);
     void buildVersionCard(QVBoxLayout& layout);
     void buildLampsCard(QVBoxLayout& layout);
     void buildCloudCard(QVBoxLayout& layout);
     void refreshLamps();
     void refreshCloud();
+    void fitCloudValue(qsizetype index);
     void refreshUpdateButton();
     void restyle();
     void arrangeHelpPills();
@@ -109,13 +124,14 @@ private:
     QBoxLayout* m_helpLayout = nullptr;
     QList<GradientButton*> m_pillButtons;
     QList<LampDotWidget*> m_compactDots;
-    QLabel* m_lampsChevron = nullptr;
+    DisclosureHeader* m_lampsHeader = nullptr;
     QWidget* m_lampList = nullptr;
-    QVBoxLayout* m_lampRows = nullptr;
-    QList<QWidget*> m_lampRowWidgets;
-    QLabel* m_cloudChevron = nullptr;
+    QList<LampRow> m_lampRows;
+    QList<LampDotWidget*> m_legendDots;
+    DisclosureHeader* m_cloudHeader = nullptr;
     QWidget* m_cloudDetails = nullptr;
     QList<QLabel*> m_cloudValues;
+    QStringList m_cloudTexts; // the values as read, before fitting
     QLabel* m_audioNote = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -115,6 +116,11 @@ FittedLines fitLines(const QString& text, QFont font, qreal width, int maxLines,
     // An ellipsis shows that more was cut.
     lines.append(metrics.elidedText(rest + QStringLiteral(" \u2026"), Qt::ElideRight, width));
     return {font, lines.join(u'\n')};
+}
+
+QString plainToolTip(const QString& text)
+{
+    return text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 } // namespace vimo

@@ -32,4 +32,9 @@ struct FittedLines {
 };
 FittedLines fitLines(const QString& text, QFont font, qreal width, int maxLines, qreal minimumScale);
 
+// A tooltip that shows text exactly as written: tooltips guess whether a text is markup, so a
+// value holding "<b>" would be drawn bold and an escaped "&amp;" shown escaped. Line feeds stay;
+// long lines wrap.
+QString plainToolTip(const QString& text);
+
 } // namespace vimo

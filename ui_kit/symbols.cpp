@@ -59,8 +59,9 @@ constexpr SymbolGlyph kGlyphs[] = {
     {u"iphone.and.arrow.forward", u"send_to_mobile"},
     // levels of the on-screen display
     {u"speaker.slash.fill", u"volume_off"},
-    {u"speaker.wave.1.fill", u"volume_mute"},
-    {u"speaker.wave.2.fill", u"volume_down"},
+    // The font has a speaker with one and with two waves; the on-screen display draws its own.
+    {u"speaker.wave.1.fill", u"volume_down"},
+    {u"speaker.wave.2.fill", u"volume_up"},
     {u"speaker.wave.3.fill", u"volume_up"},
     {u"sun.min.fill", u"brightness_low"},
     {u"sun.max.fill", u"brightness_high"},

@@ -6,9 +6,9 @@
 #include "app/home/launch_at_login_switch.h"
 #include "app/home/mac_home_view_model.h"
 #include "app/home/painted_button.h"
-#include "app/card_layout_item.h"
 #include "platform/text/localized.h"
 #include "ui_kit/kit_fonts.h"
+#include "ui_kit/widgets/card_layout_item.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QHBoxLayout>

@@ -12,8 +12,6 @@
 namespace vimo {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 // The sink that the server routes playback to when a stream names none.
 constexpr char kDefaultSink[] = "@DEFAULT_SINK@";
 
@@ -100,8 +98,9 @@ private:
     std::unique_ptr<pa_context, ContextDrop> m_context;
 };
 
-PulseOutputVolume::PulseOutputVolume(QByteArray serverAddress, std::chrono::milliseconds deadline)
-    : m_serverAddress(std::move(serverAddress)), m_deadline(deadline)
+PulseOutputVolume::PulseOutputVolume(QByteArray serverAddress, std::chrono::milliseconds deadline,
+                                     std::chrono::milliseconds backOff, std::function<SteadyClock::time_point()> now)
+    : m_serverAddress(std::move(serverAddress)), m_deadline(deadline), m_backOff(backOff), m_now(std::move(now))
 {
 }
 
@@ -111,6 +110,8 @@ PulseOutputVolume::Connection* PulseOutputVolume::connection(SteadyClock::time_p
 {
     if (m_connection)
         return m_connection.get();
+    if (m_retryAfter && m_now() < *m_retryAfter)
+        return nullptr;
     std::unique_ptr<pa_mainloop, MainloopFree> loop(pa_mainloop_new());
     if (!loop)
         return nullptr;
@@ -126,7 +127,10 @@ bool PulseOutputVolume::run(const std::function<pa_operation*(pa_context*)>& sta
     Connection* link = connection(deadline);
     if (link && link->finish(start(link->context()), deadline))
         return true;
-    // Cut short or the connection failed: the next call starts afresh.
+    // Cut short or the connection failed: the server is left alone for a while, then the next
+    // call starts afresh.
+    if (!m_retryAfter || !(m_now() < *m_retryAfter))
+        m_retryAfter = m_now() + m_backOff;
     m_connection.reset();
     return false;
 }
@@ -144,20 +148,22 @@ std::optional<PulseOutputVolume::SinkState> PulseOutputVolume::defaultSink(Stead
     return sink; // none when the server has no sink at all
 }
 
-std::optional<float> PulseOutputVolume::volume()
+OutputReading PulseOutputVolume::read()
 {
     const auto sink = defaultSink(SteadyClock::now() + m_deadline);
     if (!sink)
-        return std::nullopt;
-    return float(pa_cvolume_max(&sink->volume)) / float(PA_VOLUME_NORM);
+        return {};
+    return {float(pa_cvolume_max(&sink->volume)) / float(PA_VOLUME_NORM), sink->muted};
+}
+
+std::optional<float> PulseOutputVolume::volume()
+{
+    return read().volume;
 }
 
 std::optional<bool> PulseOutputVolume::isMuted()
 {
-    const auto sink = defaultSink(SteadyClock::now() + m_deadline);
-    if (!sink)
-        return std::nullopt;
-    return sink->muted;
+    return read().muted;
 }
 
 bool PulseOutputVolume::setVolume(float level)
@@ -166,7 +172,12 @@ bool PulseOutputVolume::setVolume(float level)
     auto sink = defaultSink(deadline);
     if (!sink)
         return false;
-    // Scaling the sink's own channel volumes keeps its balance.
+    // Scaling the sink's own channel volumes keeps its balance; silence has none left to keep.
+    if (pa_cvolume_max(&sink->volume) > PA_VOLUME_MUTED) {
+        m_balance = Balance{sink->index, std::vector<std::uint32_t>(sink->volume.values, sink->volume.values + sink->volume.channels)};
+    } else if (m_balance && m_balance->sink == sink->index && m_balance->channels.size() == sink->volume.channels) {
+        std::copy(m_balance->channels.begin(), m_balance->channels.end(), sink->volume.values);
+    }
     const double wanted = level > 0 ? std::min(double(level) * PA_VOLUME_NORM, double(PA_VOLUME_MAX)) : 0.0;
     pa_cvolume_scale(&sink->volume, pa_volume_t(std::lround(wanted)));
     bool accepted = false;

@@ -6,7 +6,10 @@
 
 #include <chrono>
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 struct pa_context;
 struct pa_operation;
@@ -15,20 +18,29 @@ namespace vimo {
 
 // The default sink of a PulseAudio server (PipeWire's Pulse server too). Each call runs a private
 // main loop synchronously on the caller's thread and gives up at its deadline; the connection is
-// kept between calls and dropped after any failure, so a server that went away or hung costs
-// each later call one deadline at most. The server is never started on demand.
+// kept between calls and dropped after any failure. After a failure the server is left alone for
+// the back-off: calls meanwhile fail at once, so a server that went away or hung costs one
+// deadline per back-off, not one per call. The server is never started on demand.
+//
+// Setting the volume scales the sink's own channel levels, keeping their balance; a sink brought
+// to silence gets back the balance it had before.
 class PulseOutputVolume final : public OutputVolume {
 public:
+    using SteadyClock = std::chrono::steady_clock;
+
     // An empty address connects where libpulse looks by default (PULSE_SERVER, the user's
-    // runtime folder).
+    // runtime folder). now tells the back-off's time.
     explicit PulseOutputVolume(QByteArray serverAddress = {},
-                               std::chrono::milliseconds deadline = std::chrono::milliseconds(250));
+                               std::chrono::milliseconds deadline = std::chrono::milliseconds(250),
+                               std::chrono::milliseconds backOff = std::chrono::seconds(5),
+                               std::function<SteadyClock::time_point()> now = &SteadyClock::now);
     ~PulseOutputVolume() override;
     PulseOutputVolume(const PulseOutputVolume&) = delete;
     PulseOutputVolume& operator=(const PulseOutputVolume&) = delete;
 
     std::optional<float> volume() override;
     std::optional<bool> isMuted() override;
+    OutputReading read() override;
     bool setVolume(float level) override;
     bool setMuted(bool muted) override;
 
@@ -36,7 +48,12 @@ private:
     class Connection;
     struct SinkState;
 
-    using Deadline = std::chrono::steady_clock::time_point;
+    using Deadline = SteadyClock::time_point;
+    // The last channel levels of a sink that was not silent.
+    struct Balance {
+        std::uint32_t sink = 0;
+        std::vector<std::uint32_t> channels;
+    };
 
     std::optional<SinkState> defaultSink(Deadline deadline);
     // The connection, made now when there is none; nullptr when it cannot be made in time.
@@ -46,7 +63,11 @@ private:
 
     QByteArray m_serverAddress;
     std::chrono::milliseconds m_deadline;
+    std::chrono::milliseconds m_backOff;
+    std::function<SteadyClock::time_point()> m_now;
     std::unique_ptr<Connection> m_connection;
+    std::optional<SteadyClock::time_point> m_retryAfter;
+    std::optional<Balance> m_balance;
 };
 
 } // namespace vimo

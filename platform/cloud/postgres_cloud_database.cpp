@@ -113,6 +113,9 @@ PostgresCloudDatabase::PostgresCloudDatabase(QString uri, Options options, QObje
 {
     m_worker.setMaxThreadCount(1);
     m_worker.setExpiryTimeout(-1);
+    m_pushDelay.setSingleShot(true);
+    m_pushDelay.setInterval(kPushDelay);
+    connect(&m_pushDelay, &QTimer::timeout, this, &CloudDatabase::pushReceived);
 }
 
 PostgresCloudDatabase::~PostgresCloudDatabase()
@@ -186,22 +189,30 @@ QCoro::Task<void> PostgresCloudDatabase::registerForPushes()
     if (!m_listener) {
         m_listener = std::make_unique<pq::PushListener>(
             pq::PushListener::Settings{m_uri, m_options.timeouts, m_writer, m_options.firstRetry, m_options.longestRetry},
-            [this] { QMetaObject::invokeMethod(this, [this] { Q_EMIT pushReceived(); }, Qt::QueuedConnection); },
-            [this](qint64 marker) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, marker] {
-                        while (!m_markersAwaited.empty() && m_markersAwaited.begin()->first <= marker) {
-                            m_markersAwaited.begin()->second.finish();
-                            m_markersAwaited.erase(m_markersAwaited.begin());
-                        }
-                    },
-                    Qt::QueuedConnection);
-            });
+            [this] { QMetaObject::invokeMethod(this, [this] { announcementArrived(); }, Qt::QueuedConnection); },
+            [this](qint64 marker) { QMetaObject::invokeMethod(this, [this, marker] { markerArrived(marker); }, Qt::QueuedConnection); });
     }
     const std::optional<CloudError> failure = co_await m_listener->firstAttempt();
     if (failure)
         throw *failure;
+}
+
+void PostgresCloudDatabase::announcementArrived()
+{
+    if (!m_pushDelay.isActive())
+        m_pushDelay.start();
+}
+
+void PostgresCloudDatabase::markerArrived(qint64 marker)
+{
+    if (m_pushDelay.isActive()) {
+        m_pushDelay.stop();
+        Q_EMIT pushReceived();
+    }
+    while (!m_markersAwaited.empty() && m_markersAwaited.begin()->first <= marker) {
+        m_markersAwaited.begin()->second.finish();
+        m_markersAwaited.erase(m_markersAwaited.begin());
+    }
 }
 
 QCoro::Task<void> PostgresCloudDatabase::catchUpWithPushes()

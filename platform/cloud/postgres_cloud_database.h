@@ -5,6 +5,7 @@
 
 #include <QPromise>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <map>
 
@@ -23,6 +24,11 @@ class PushListener;
 class PostgresCloudDatabase final : public CloudDatabase {
     Q_OBJECT
 public:
+    // A push waits this long after the first announcement of a burst: a writer's upload is a few
+    // requests (the record, then the directory that lists it), and the fetch that a push starts
+    // should find all of them.
+    static constexpr std::chrono::milliseconds kPushDelay{500};
+
     struct Options {
         pq::Timeouts timeouts;
         std::chrono::milliseconds firstRetry{250};
@@ -51,13 +57,16 @@ public:
     // listens, pushes once.
     QCoro::Task<void> registerForPushes() override;
 
-    // Ends once every change that other writers announced before the call has been pushed; at
-    // once when not registered for pushes.
+    // Ends once every change that other writers announced before the call has been pushed (a push
+    // still delayed goes out at once); at once when not registered for pushes.
     QCoro::Task<void> catchUpWithPushes();
 
     struct Session;
 
 private:
+    void announcementArrived();
+    void markerArrived(qint64 marker);
+
     QString m_uri;
     Options m_options;
     // Names this process's changes in their announcements, so that they never push to itself.
@@ -66,6 +75,7 @@ private:
     // One thread: the session's connection is never used by two at once.
     QThreadPool m_worker;
     std::unique_ptr<pq::PushListener> m_listener;
+    QTimer m_pushDelay;
     qint64 m_lastMarker = 0;
     std::map<qint64, QPromise<void>> m_markersAwaited;
 };

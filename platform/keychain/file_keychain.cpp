@@ -35,6 +35,20 @@ std::optional<QJsonObject> decodeItems(const QByteArray& bytes)
 
 FileKeychain::FileKeychain(QString directory) : m_directory(std::move(directory)) {}
 
+std::vector<std::pair<KeychainQuery, QByteArray>> FileKeychain::allItems() const
+{
+    std::vector<std::pair<KeychainQuery, QByteArray>> found;
+    const std::optional<QJsonObject> items = readItems();
+    if (!items)
+        return found;
+    for (auto service = items->begin(); service != items->end(); ++service) {
+        const QJsonObject accounts = service.value().toObject();
+        for (auto account = accounts.begin(); account != accounts.end(); ++account)
+            found.push_back({{service.key(), account.key()}, QByteArray::fromBase64(account.value().toString().toLatin1())});
+    }
+    return found;
+}
+
 QString FileKeychain::filePath() const
 {
     return QDir(m_directory).filePath(QString::fromLatin1(kFileName));

@@ -4,6 +4,9 @@
 
 #include <QJsonObject>
 
+#include <utility>
+#include <vector>
+
 namespace vimo {
 
 // Keeps secrets unencrypted in one JSON file, mode 0600, in a directory of mode 0700, replaced
@@ -20,6 +23,8 @@ public:
     bool deleteItem(const KeychainQuery& query) override;
     bool addItem(const KeychainQuery& query, const QByteArray& secret) override;
     std::optional<QByteArray> copyData(const KeychainQuery& query) override;
+    // Every item the file holds; none when there is no readable file.
+    std::vector<std::pair<KeychainQuery, QByteArray>> allItems() const;
 
 private:
     std::optional<QJsonObject> readItems() const;

@@ -33,7 +33,9 @@ public:
 };
 
 // The Secret Service on sessionBus when it answers; otherwise the key file in fallbackDirectory,
-// with one warning line that keys are kept unencrypted. Decided once, when called.
+// with one warning line that keys are kept unencrypted. Decided once, when called. With the
+// Secret Service, keys that a launch without it left in the key file move into the service (and
+// leave the file), so that the same items are found whichever store a launch had.
 std::unique_ptr<Keychain> openKeychain(const QDBusConnection& sessionBus, const QString& fallbackDirectory);
 
 } // namespace vimo

@@ -3,6 +3,10 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
+#include <utility>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -23,14 +27,28 @@ bool setIntOption(int descriptor, int level, int name, int value)
 // still on its way. So the last bytes go out first, then our side half-closes and the peer's
 // input is read and dropped until it closes too, or kLingerMs has passed.
 constexpr int kLingerMs = 1'000;
+// A flood of connections refused or closed by the server must not keep descriptors for a second
+// each: past this many lingering at once, a socket is closed at once (the peer may see a reset).
+constexpr int kMostLingering = 16;
+std::atomic<int> lingering = 0;
 
 void lingerThenClose(QTcpSocket* socket)
 {
+    if (lingering.load() >= kMostLingering) {
+        socket->disconnect();
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    ++lingering;
     // Sockets still lingering when the application ends go with it.
     if (QCoreApplication* application = QCoreApplication::instance(); application && application->thread() == socket->thread())
         socket->setParent(application);
     auto* deadline = new QTimer(socket);
-    const auto finish = [socket, deadline] {
+    const auto finish = [socket, deadline, done = std::make_shared<bool>(false)] {
+        if (std::exchange(*done, true))
+            return;
+        --lingering;
         deadline->stop();
         socket->disconnect();
         socket->abort();

@@ -32,16 +32,24 @@ void LampDotWidget::setColor(DynamicColor color)
     update();
 }
 
-QRectF LampDotWidget::dotRect() const
+QMargins LampDotWidget::room() const
 {
     const QMarginsF room = LampDot::shadowMargins(m_size);
-    return {room.left(), room.top(), m_size, m_size};
+    return {int(std::ceil(room.left())), int(std::ceil(room.top())), int(std::ceil(room.right())),
+            int(std::ceil(room.bottom()))};
+}
+
+QRectF LampDotWidget::dotRect() const
+{
+    const QMargins margins = room();
+    const qreal side = std::ceil(m_size);
+    return {margins.left() + (side - m_size) / 2, margins.top() + (side - m_size) / 2, m_size, m_size};
 }
 
 QSize LampDotWidget::sizeHint() const
 {
-    const QMarginsF room = LampDot::shadowMargins(m_size);
-    return QSizeF(m_size + room.left() + room.right(), m_size + room.top() + room.bottom()).toSize();
+    const int side = int(std::ceil(m_size));
+    return QSize(side, side).grownBy(room());
 }
 
 void LampDotWidget::paintEvent(QPaintEvent*)

@@ -10,7 +10,8 @@ class Appearance;
 class UserDefaultsDomains;
 
 // One lamp dot of a fixed size, with room around it for its glow (the widget is larger than the
-// dot by LampDot::shadowMargins). Repaints when the appearance or the stored palette changes.
+// dot by room()): lay it out by the dot, letting the glow spill over its neighbours. Repaints
+// when the appearance or the stored palette changes.
 class LampDotWidget final : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +22,8 @@ public:
     void setColor(DynamicColor color);
     // Where the dot itself is drawn.
     QRectF dotRect() const;
+    // The room for the glow around the dot, in whole pixels.
+    QMargins room() const;
 
     QSize sizeHint() const override;
 

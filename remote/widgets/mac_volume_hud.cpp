@@ -1,5 +1,6 @@
 #include "remote/widgets/mac_volume_hud.h"
 
+#include "platform/display/compositing_status.h"
 #include "platform/timer/timers.h"
 #include "remote/widgets/hud_panel.h"
 
@@ -18,13 +19,30 @@ constexpr double kBottomMargin = 90;
 
 MacVolumeHUD::MacVolumeHUD(Sources sources)
     : m_timers(sources.timers),
-      m_panel(std::make_unique<HUDPanel>([this, &defaults = sources.defaults] {
-          return VolumeHUDLook{m_model.kind(), m_model.volume(), m_model.muted(), currentPalette(defaults)};
-      })),
+      m_defaults(sources.defaults),
+      m_compositing(sources.compositing),
+      m_panel(makePanel(true)),
       m_fade(sources.timers, sources.clock, [this](double opacity) { m_panel->setWindowOpacity(opacity); })
 {
+}
+
+std::unique_ptr<HUDPanel> MacVolumeHUD::makePanel(bool composited)
+{
+    auto panel = std::make_unique<HUDPanel>(
+        [this] { return VolumeHUDLook{m_model.kind(), m_model.volume(), m_model.muted(), currentPalette(m_defaults)}; },
+        composited);
     for (auto changed : {&VolumeHUDModel::kindChanged, &VolumeHUDModel::volumeChanged, &VolumeHUDModel::mutedChanged})
-        QObject::connect(&m_model, changed, m_panel.get(), qOverload<>(&QWidget::update));
+        QObject::connect(&m_model, changed, panel.get(), qOverload<>(&QWidget::update));
+    return panel;
+}
+
+void MacVolumeHUD::matchCompositor()
+{
+    const bool composited = !m_compositing || m_compositing->isCompositing();
+    if (m_panel->isVisible() || m_panel->isComposited() == composited)
+        return;
+    m_panel = makePanel(composited);
+    m_panel->setWindowOpacity(m_fade.opacity());
 }
 
 MacVolumeHUD::~MacVolumeHUD() = default;
@@ -34,6 +52,8 @@ void MacVolumeHUD::show(HUDKind kind, double value, bool muted)
     m_model.setKind(kind);
     m_model.setVolume(value);
     m_model.setMuted(muted);
+    if (!m_isShowing)
+        matchCompositor();
     place();
     if (!m_isShowing) {
         m_isShowing = true;

@@ -9,6 +9,7 @@
 namespace vimo {
 
 class Clock;
+class CompositingStatus;
 class HUDPanel;
 class TimerHandle;
 class Timers;
@@ -25,6 +26,8 @@ public:
         const Clock& clock;
         // The palette is read from here at every paint.
         UserDefaultsDomains& defaults;
+        // Asked each time the display appears; none counts as a compositor.
+        CompositingStatus* compositing = nullptr;
     };
 
     static constexpr double kFadeInSeconds = 0.18;
@@ -47,9 +50,14 @@ public:
     HUDPanel& panel() const { return *m_panel; }
 
 private:
+    std::unique_ptr<HUDPanel> makePanel(bool composited);
+    // A hidden panel is made again when the compositor came or went since it was made.
+    void matchCompositor();
     void place();
 
     Timers& m_timers;
+    UserDefaultsDomains& m_defaults;
+    CompositingStatus* m_compositing;
     VolumeHUDModel m_model;
     std::unique_ptr<HUDPanel> m_panel;
     std::unique_ptr<TimerHandle> m_hideTask;

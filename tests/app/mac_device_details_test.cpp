@@ -9,6 +9,7 @@
 #include "tests/support/device_builder.h"
 #include "tests/support/printers.h"
 #include "ui_kit/device_styles.h"
+#include "ui_kit/widgets/back_button.h"
 #include "ui_kit/widgets/vimo_battery_indicator_widget.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 

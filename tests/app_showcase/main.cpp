@@ -13,6 +13,7 @@
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/in_memory_user_defaults.h"
 #include "tests/support/device_builder.h"
+#include "ui_kit/widgets/back_button.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -17,8 +17,23 @@ public:
     std::vector<float> volumeWrites;
     std::vector<bool> muteWrites;
 
-    std::optional<float> volume() override { return hasDevice ? level : std::nullopt; }
-    std::optional<bool> isMuted() override { return hasDevice ? muted : std::nullopt; }
+    int looks = 0; // each read of the device
+
+    std::optional<float> volume() override
+    {
+        ++looks;
+        return hasDevice ? level : std::nullopt;
+    }
+    std::optional<bool> isMuted() override
+    {
+        ++looks;
+        return hasDevice ? muted : std::nullopt;
+    }
+    OutputReading read() override
+    {
+        ++looks;
+        return hasDevice ? OutputReading{level, muted} : OutputReading{};
+    }
 
     bool setVolume(float value) override
     {

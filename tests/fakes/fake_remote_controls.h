@@ -20,8 +20,23 @@ public:
     QList<float> setVolumeCalls;
     QList<bool> setMutedCalls;
 
-    std::optional<float> volume() override { return readable ? std::optional(level) : std::nullopt; }
-    std::optional<bool> isMuted() override { return readable ? std::optional(muted) : std::nullopt; }
+    int looks = 0; // each read of the device
+
+    std::optional<float> volume() override
+    {
+        ++looks;
+        return readable ? std::optional(level) : std::nullopt;
+    }
+    std::optional<bool> isMuted() override
+    {
+        ++looks;
+        return readable ? std::optional(muted) : std::nullopt;
+    }
+    OutputReading read() override
+    {
+        ++looks;
+        return readable ? OutputReading{level, muted} : OutputReading{};
+    }
     bool setVolume(float requested) override
     {
         setVolumeCalls.append(requested);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <chrono>
 
 namespace vimo {
@@ -57,6 +59,43 @@ TEST_F(PulseOutputVolumeTest, SettingTheVolumeKeepsTheBalance)
     EXPECT_TRUE(shown.contains("40%") && shown.contains("20%")) << shown.constData();
 }
 
+TEST_F(PulseOutputVolumeTest, SilenceKeepsTheBalanceForTheNextLevel)
+{
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-sink-volume"), QStringLiteral("vimo_test"), QStringLiteral("80%"),
+                              QStringLiteral("40%")}));
+    const auto channels = [this] {
+        QByteArray shown;
+        EXPECT_TRUE(server.pactl({QStringLiteral("get-sink-volume"), QStringLiteral("vimo_test")}, &shown));
+        return shown;
+    };
+    struct Step {
+        float level;
+        const char* left;
+        const char* right;
+    };
+    for (const Step& step : {Step{0.5f, "50%", "25%"}, Step{0.0f, "0%", "0%"}, Step{0.6f, "60%", "30%"}}) {
+        ASSERT_TRUE(output.setVolume(step.level)) << step.level;
+        const QString shown = QString::fromUtf8(channels());
+        const QRegularExpression levels(QStringLiteral("front-left: \\d+ /\\s+%1 .*front-right: \\d+ /\\s+%2 ")
+                                            .arg(QLatin1String(step.left), QLatin1String(step.right)));
+        EXPECT_TRUE(levels.match(shown).hasMatch()) << step.level << ": " << shown.toStdString();
+    }
+}
+
+TEST_F(PulseOutputVolumeTest, AfterAFailureTheServerIsLeftAloneForTheBackOff)
+{
+    auto now = std::chrono::steady_clock::now();
+    PulseOutputVolume patient(server.address(), 250ms, 5s, [&now] { return now; });
+    ASSERT_TRUE(patient.read().volume); // connected before the server hangs
+    server.pause();
+    EXPECT_EQ(patient.read().volume, std::nullopt);
+    server.resume();
+    EXPECT_EQ(patient.read().volume, std::nullopt) << "answered from the failure, without asking";
+    EXPECT_FALSE(patient.setMuted(true));
+    now += 5s;
+    EXPECT_TRUE(patient.read().volume);
+}
+
 TEST_F(PulseOutputVolumeTest, FollowsAChangeOfDefaultSink)
 {
     ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=other")}));
@@ -101,7 +140,7 @@ TEST_F(PulseOutputVolumeTest, AHungServerCostsOneDeadlinePerCall)
         EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << connected;
     }
     server.resume();
-    EXPECT_TRUE(output.volume().has_value());
+    EXPECT_EQ(output.volume(), std::nullopt) << "within the back-off";
 }
 
 TEST(PulseOutputVolumeWithoutServerTest, FailsAtOnce)

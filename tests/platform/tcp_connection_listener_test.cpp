@@ -2,6 +2,7 @@
 
 #include "platform/core/error.h"
 #include "platform/timer/boot_time_timers.h"
+#include "platform/timer/qt_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,8 @@ bool eventually(const std::function<bool()>& done)
 
 TEST(TcpConnectionListenerTest, ReportsReadyFromTheLoopThenHandsOverEveryConnection)
 {
-    TcpConnectionListener listener(QHostAddress::LocalHost, kOptions);
+    QtTimers timers;
+    TcpConnectionListener listener(QHostAddress::LocalHost, kOptions, timers);
     ASSERT_NE(listener.port(), 0);
     QList<ListenerState> states;
     std::vector<std::unique_ptr<ByteConnection>> connections;
@@ -59,7 +61,8 @@ TEST(TcpConnectionListenerTest, ReportsReadyFromTheLoopThenHandsOverEveryConnect
 TEST(TcpConnectionListenerTest, AnAddressThatCannotBeListenedOnFailsAtCreation)
 {
     // 192.0.2.1 is a documentation address: no interface of this machine has it.
-    TcpConnectionListenerFactory factory(kOptions, QHostAddress(QStringLiteral("192.0.2.1")));
+    QtTimers timers;
+    TcpConnectionListenerFactory factory(kOptions, timers, QHostAddress(QStringLiteral("192.0.2.1")));
     try {
         factory.makeListener();
         FAIL() << "creation should have failed";
@@ -70,7 +73,8 @@ TEST(TcpConnectionListenerTest, AnAddressThatCannotBeListenedOnFailsAtCreation)
 
 TEST(TcpConnectionListenerTest, NothingIsReportedAfterCancel)
 {
-    TcpConnectionListener listener(QHostAddress::LocalHost, kOptions);
+    QtTimers timers;
+    TcpConnectionListener listener(QHostAddress::LocalHost, kOptions, timers);
     QList<ListenerState> states;
     int connections = 0;
     listener.start([&](ListenerState state, const ConnectionListener::Failure&) { states.append(state); },

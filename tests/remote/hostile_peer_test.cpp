@@ -6,7 +6,15 @@
 #include <QJsonDocument>
 #include <QtEndian>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
+
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vimo::test {
 namespace {
@@ -197,6 +205,52 @@ TEST_F(HostilePeerTest, IdleCrowdsAndQuickConnectsLeaveTheListenerUp)
     for (int round = 0; round < 20; ++round)
         connectMany(server->port(), 100);
     EXPECT_TRUE(eventually([this] { return server->sessionCount() <= MacRemoteServer::kUnprovenConnectionLimit; }));
+}
+
+TEST_F(HostilePeerTest, AFloodThatUsesUpTheDescriptorsPausesTheListenerForAMoment)
+{
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+    rlimit low = original;
+    low.rlim_cur = std::min<rlim_t>(original.rlim_cur, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+
+    // Connections as fast as the process can open them, until it has no descriptor left.
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server->port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> flood;
+    for (int descriptor; (descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) >= 0;) {
+        ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        flood.push_back(descriptor);
+    }
+    ASSERT_EQ(errno, EMFILE);
+    // A few free descriptors: the server takes that many connections, then runs out and waits.
+    for (int index = 0; index < 4; ++index) {
+        ::close(flood.back());
+        flood.pop_back();
+    }
+    EXPECT_TRUE(eventually([this] { return server->sessionCount() >= 4; }));
+    // Out of descriptors the listener waits instead of spinning on a listening socket that stays
+    // readable: the process is idle for a moment. (Nothing here may need a descriptor.)
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QTest::qWait(200);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const auto milliseconds = [](const timeval& time) { return time.tv_sec * 1000 + time.tv_usec / 1000; };
+    const long busy = milliseconds(after.ru_utime) + milliseconds(after.ru_stime) - milliseconds(before.ru_utime)
+                      - milliseconds(before.ru_stime);
+    EXPECT_LT(busy, 100) << "ms of CPU in 200 ms out of descriptors";
+    for (const int descriptor : flood)
+        ::close(descriptor);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &original), 0);
+    const int sessionsWhileWaiting = int(server->sessionCount());
+    QCoreApplication::processEvents();
+    EXPECT_LE(server->sessionCount(), sessionsWhileWaiting) << "nothing is accepted during the pause";
+    timers.advance(TcpConnectionListener::kAcceptRetry);
+    // The honest phone is answered and the listener is up (checked as the test ends).
 }
 
 } // namespace

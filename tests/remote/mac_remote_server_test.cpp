@@ -83,6 +83,29 @@ TEST_F(MacRemoteServerTest, ListenerFailuresShowInTheStatusAndTheNextStartTriesA
     EXPECT_EQ(advertiser.published().size(), 1);
 }
 
+TEST_F(MacRemoteServerTest, ListedPhonesWithoutAKeyAreReportedOnce)
+{
+    defaults.setValue(QString::fromLatin1(MacRemoteServer::kPairedDefaultsKey),
+                      encodePairedDevices({{kPhone, QStringLiteral("Anna's phone"), clock.now()},
+                                           {QStringLiteral("PHONE-2"), QStringLiteral("Kept"), clock.now()}}));
+    storeDeviceKey(QStringLiteral("PHONE-2"), QByteArray(32, 'k'));
+    console.clear();
+    started();
+    const QStringList expected{QStringLiteral(
+        "🟡 [SYNC] The paired phone Anna's phone has no key in the keychain: remove it and pair it again")};
+    ASSERT_TRUE(eventually([&] { return console.lines().size() >= 1; }));
+    withKeychain([](InMemoryKeychain&) { return true; }); // the check's loads are done
+    QCoreApplication::processEvents();
+    EXPECT_EQ(console.lines(), expected);
+    EXPECT_EQ(server->pairedDevices().size(), 2) << "the list stays as the user left it";
+
+    listeners.last().report(ListenerState::failed, QStringLiteral("Network is down"));
+    server->start();
+    withKeychain([](InMemoryKeychain&) { return true; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(console.lines(), expected) << "once a launch";
+}
+
 TEST_F(MacRemoteServerTest, ScreenshotModeShowsTheDemoPhoneWithoutListening)
 {
     screenshotMode = true;

@@ -281,5 +281,35 @@ TEST(OpenKeychain, FallsBackToTheFileWithOneWarningWhenNoServiceAnswers)
     }
 }
 
+TEST(OpenKeychain, KeysLeftInTheFileByALaunchWithoutTheServiceMoveIntoIt)
+{
+    QTemporaryDir home;
+    const QString fallback = home.filePath(QStringLiteral("keys"));
+    const QString account = peerKeyAccount(QStringLiteral("phone-1"));
+    test::PrivateBus bus;
+    {
+        // The first launch: no Secret Service answers, the phone's key goes to the file.
+        const std::unique_ptr<Keychain> keychain = openKeychain(bus.connection(), fallback);
+        ASSERT_TRUE(storePeerKey(*keychain, keyOf('f'), account));
+    }
+    ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {kFakeSecretService},
+                                 QStringLiteral("org.freedesktop.secrets")));
+    {
+        // The next launch has one: the key is found there, and only there.
+        test::ConsoleCapture console;
+        const std::unique_ptr<Keychain> keychain = openKeychain(bus.connection(), fallback);
+        EXPECT_EQ(loadPeerKey(*keychain, account), keyOf('f'));
+        FileKeychain file(fallback);
+        EXPECT_EQ(loadPeerKey(file, account), std::nullopt) << "the key left the file";
+        EXPECT_EQ(fakeServiceCounts(bus).value(2).toInt(), 1);
+        EXPECT_TRUE(console.lines().isEmpty());
+    }
+    {
+        // A launch after that finds it too, and the file stays empty.
+        const std::unique_ptr<Keychain> keychain = openKeychain(bus.connection(), fallback);
+        EXPECT_EQ(loadPeerKey(*keychain, account), keyOf('f'));
+    }
+}
+
 } // namespace
 } // namespace vimo

@@ -179,7 +179,7 @@ struct RemoteServerTest : ::testing::Test {
 
 // The server on a real listener bound to loopback, for phones on real sockets (TcpPhone).
 struct LoopbackServerTest : RemoteServerTest {
-    TcpConnectionListenerFactory loopback{kRemoteSocketOptions, QHostAddress::LocalHost};
+    TcpConnectionListenerFactory loopback{kRemoteSocketOptions, timers, QHostAddress::LocalHost};
 
     // Started and listening; false when the listener does not come up.
     bool startOnLoopback()

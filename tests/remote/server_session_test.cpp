@@ -118,6 +118,10 @@ TEST_F(ServerSessionTest, AnEstablishedSessionAnswersWithTheStateAfterTheAction)
                                    {QStringLiteral("note"), QStringLiteral("Allow input")}}));
     EXPECT_EQ(server->connectedDeviceIDs(), QSet<QString>{kPhone});
 
+    volume.looks = 0;
+    ASSERT_TRUE(link.ask(kind("queryState")));
+    EXPECT_EQ(volume.looks, 1) << "one look at the device serves the volume and the mute";
+
     volume.readable = false;
     input.display.reset();
     const auto bare = link.ask(kind("queryState"));

@@ -153,6 +153,45 @@ TEST_F(VolumeHUDPixelsTest, RoundedGlassWithTheSymbolAndDigits)
     EXPECT_GT(orange, 10);
 }
 
+TEST_F(VolumeHUDPixelsTest, EveryVolumeStepAndBothKeyboardLightEndsLookTheirOwn)
+{
+    // Bright runs along the symbol's middle row, right of the speaker's body: one per wave.
+    const auto wavesDrawn = [](const QImage& image) {
+        int runs = 0;
+        bool inside = false;
+        for (int x = 35; x < 48; ++x) {
+            const bool bright = image.pixelColor(x, 32).lightness() > 120;
+            runs += bright && !inside;
+            inside = bright;
+        }
+        return runs;
+    };
+    struct Case {
+        double volume;
+        int waves;
+    };
+    for (const Case& c : {Case{0.2, 1}, Case{0.335, 1}, Case{0.34, 2}, Case{0.5, 2}, Case{0.67, 3}, Case{0.8, 3}}) {
+        EXPECT_EQ(VolumeHUDView::speakerWaves({HUDKind::volume, c.volume, false, VimoPalette::vimo}), c.waves) << c.volume;
+        EXPECT_EQ(wavesDrawn(render({HUDKind::volume, c.volume, false, VimoPalette::vimo})), c.waves) << c.volume;
+    }
+
+    if (!symbolFontAvailable())
+        GTEST_SKIP() << "no symbol font";
+    // The bright end has rays above the keyboard; the dark end has nothing there.
+    const auto inkAboveTheKeyboard = [](const QImage& image) {
+        int count = 0;
+        for (int x = 22; x < 46; ++x) {
+            for (int y = 18; y < 25; ++y)
+                count += image.pixelColor(x, y).lightness() > 120;
+        }
+        return count;
+    };
+    const QImage dark = render({HUDKind::keyboard, 0, false, VimoPalette::vimo});
+    const QImage bright = render({HUDKind::keyboard, 0.01, false, VimoPalette::vimo});
+    EXPECT_EQ(inkAboveTheKeyboard(dark), 0);
+    EXPECT_GT(inkAboveTheKeyboard(bright), 6);
+}
+
 class MacVolumeHUDTest : public ::testing::Test {
 protected:
     test::FakeClock clock;

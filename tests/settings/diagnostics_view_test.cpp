@@ -1,56 +1,38 @@
 #include "settings/mac_diagnostics_view.h"
 
+#include "model/look_keys.h"
 #include "remote/widgets/lamp_dot_widget.h"
+#include "settings/diagnostics_parts.h"
 #include "settings/gradient_button.h"
-#include "tests/fakes/fake_appearance.h"
-#include "tests/fakes/fake_clock.h"
-#include "tests/fakes/fake_device_store_status.h"
-#include "tests/fakes/fake_host_info.h"
-#include "tests/fakes/fake_http_client.h"
-#include "tests/fakes/fake_input_access.h"
-#include "tests/fakes/fake_outward_calls.h"
-#include "tests/fakes/fake_preferred_languages.h"
-#include "tests/fakes/fake_remote_control_state.h"
-#include "tests/fakes/fake_timers.h"
-#include "tests/fakes/in_memory_user_defaults.h"
+#include "tests/settings/diagnostics_page_sources.h"
+#include "ui_kit/kit_fonts.h"
+#include "ui_kit/symbols.h"
+#include "ui_kit/tints.h"
+#include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QScrollArea>
+#include <QTextDocument>
 
 namespace vimo {
 namespace {
 
 using Kind = UpdateState::Kind;
 
-struct PageRig {
-    test::FakeClock clock;
-    test::FakeTimers timers{clock};
-    test::FakeInputAccess input;
-    test::FakeRemoteControlState remote{input};
-    test::FakeDeviceStoreStatus store;
-    test::FakeUserDefaultsDomains domains;
-    test::FakeAppearance appearance{ColorScheme::dark};
-    test::FakeHostInfo host;
-    test::OutwardCalls calls;
-    test::FakePasteboard pasteboard{calls};
-    test::FakeWebPages webPages{calls};
-    test::FakeHttpClient http;
-    test::FakePreferredLanguages languages;
+struct PageRig : test::DiagnosticsPageSources {
     int closes = 0;
     int reorders = 0;
     std::unique_ptr<MacDiagnosticsView> page;
 
-    PageRig() { remote.setListening(true); }
+    PageRig() : DiagnosticsPageSources(ColorScheme::dark) {}
 
     MacDiagnosticsView& open(int width = 640, QWidget* window = nullptr)
     {
-        page = std::make_unique<MacDiagnosticsView>(
-            MacDiagnosticsView::Sources{store, remote, domains, appearance, timers, clock, host, pasteboard, webPages,
-                                        {http, languages, "https://vimolink.example/", "1.4", "20", {}}},
-            [this] { ++closes; }, [this] { ++reorders; }, window);
+        page = std::make_unique<MacDiagnosticsView>(sources(), [this] { ++closes; }, [this] { ++reorders; }, window);
         page->resize(width, 900);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
@@ -59,6 +41,27 @@ struct PageRig {
 
     void settle() { QCoreApplication::processEvents(); }
 };
+
+// The text a tooltip shows: tooltips take a text for markup when it looks like markup.
+QString shownToolTip(const QWidget& widget)
+{
+    const QString tip = widget.toolTip();
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+// The shown label with exactly this text.
+QLabel* labelWithText(const MacDiagnosticsView& page, const QString& text)
+{
+    for (QLabel* label : page.findChildren<QLabel*>()) {
+        if (label->text() == text && label->isVisible())
+            return label;
+    }
+    return nullptr;
+}
 
 TEST(DiagnosticsView, OpensClosedAndAsksForDiagnosticsOncePerAppearance)
 {
@@ -184,13 +187,13 @@ TEST(DiagnosticsView, CompactDotsFollowTheLampsEveryTwoSeconds)
     MacDiagnosticsView& page = rig.open();
     ASSERT_EQ(page.compactDots().size(), 4);
     EXPECT_EQ(page.compactDots()[1]->color(), VimoTheme::chargingGreen());
-    EXPECT_EQ(page.compactDots()[1]->toolTip(), "Local network: Listening");
+    EXPECT_EQ(shownToolTip(*page.compactDots()[1]), "Local network: Listening");
     rig.remote.setListening(false);
     rig.timers.advance(1.9);
     EXPECT_EQ(page.compactDots()[1]->color(), VimoTheme::chargingGreen());
     rig.timers.advance(0.2);
     EXPECT_EQ(page.compactDots()[1]->color(), VimoTheme::lowRed());
-    EXPECT_EQ(page.compactDots()[1]->toolTip(), "Local network: Stopped");
+    EXPECT_EQ(shownToolTip(*page.compactDots()[1]), "Local network: Stopped");
     page.hide();
     EXPECT_EQ(rig.timers.pendingCount(), 0);
 }
@@ -235,6 +238,186 @@ TEST(DiagnosticsView, SectionsOpenAndShowTheirRows)
     EXPECT_TRUE(texts.contains("No connections yet"));
     page.toggleCloud();
     EXPECT_FALSE(page.cloudOpen());
+}
+
+// Outside texts in tooltips read as written, whatever markup characters they hold.
+TEST(DiagnosticsView, TooltipsShowTextsAsWritten)
+{
+    PageRig rig;
+    const QString texts[] = {QStringLiteral("Tom & Jerry's \"store\""), QStringLiteral("<b>not bold</b> & more"),
+                             QStringLiteral("a &amp; b")};
+    MacDiagnosticsView& page = rig.open();
+    page.toggleCloud();
+    for (const QString& text : texts) {
+        rig.store.setStatusText(text);
+        CloudDiagnostics diagnostics;
+        diagnostics.lastError = text;
+        rig.store.setDiagnostics(diagnostics);
+        rig.timers.advance(MacDiagnosticsView::kLampRefreshSeconds);
+        EXPECT_EQ(shownToolTip(*page.compactDots()[0]), "iCloud sync: " + text);
+        EXPECT_EQ(shownToolTip(*page.cloudValues()[5]), text);
+    }
+}
+
+TEST(DiagnosticsView, TextsTakeTheirOwnColours)
+{
+    PageRig rig;
+    CloudDiagnostics diagnostics;
+    diagnostics.accountStatus = "available";
+    rig.store.setDiagnostics(diagnostics);
+    MacDiagnosticsView& page = rig.open();
+    page.toggleLamps();
+    page.toggleCloud();
+    rig.settle();
+    const std::pair<const char*, DynamicColor> expected[] = {
+        {"Diagnostics", VimoTheme::foreground()},
+        {"Help", VimoTheme::foregroundSecondary()},
+        {"Green — all good", VimoTheme::foregroundSecondary()},
+        {"Shares this Mac’s battery with your other devices through iCloud.", VimoTheme::foregroundTertiary()},
+        {"account", VimoTheme::foregroundTertiary()},
+        {"available", VimoTheme::foregroundSecondary()},
+        {"Couldn’t check. Check your internet connection.", VimoTheme::orange()},
+    };
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        rig.appearance.set(scheme);
+        for (const auto& [text, colour] : expected) {
+            const QLabel* label = page.findChild<QLabel*>();
+            for (QLabel* candidate : page.findChildren<QLabel*>()) {
+                if (candidate->text() == QString::fromUtf8(text))
+                    label = candidate;
+            }
+            ASSERT_EQ(label->text(), QString::fromUtf8(text));
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), colour.resolved(scheme)) << text;
+        }
+    }
+}
+
+// A row's state is medium 12 in the lamp's colour, so an orange or red state stands out.
+TEST(DiagnosticsView, LampRowsShowTheirStateInTheLampsColour)
+{
+    PageRig rig;
+    rig.remote.setListening(false);
+    MacDiagnosticsView& page = rig.open();
+    page.toggleLamps();
+    const QList<TintedLabel*> states = page.lampStates();
+    ASSERT_EQ(states.size(), 4);
+    EXPECT_EQ(states[1]->text(), "· Stopped");
+    EXPECT_EQ(states[1]->tint(), VimoTheme::lowRed());
+    EXPECT_EQ(states[1]->font().pixelSize(), 12);
+    EXPECT_EQ(states[1]->font().weight(), QFont::Medium);
+
+    // A change shows at the next refresh.
+    rig.remote.setListening(true);
+    rig.timers.advance(MacDiagnosticsView::kLampRefreshSeconds);
+    EXPECT_EQ(states[1]->text(), "· Listening");
+    EXPECT_EQ(states[1]->tint(), VimoTheme::chargingGreen());
+}
+
+TEST(DiagnosticsView, SectionsHaveTheirSymbolsAndDividers)
+{
+    PageRig rig;
+    MacDiagnosticsView& page = rig.open();
+    page.toggleLamps();
+    rig.settle();
+    const std::pair<const char*, const char16_t*> sections[] = {{"Home screen view", u"square.grid.2x2"},
+                                                                {"Version & help", u"lifepreserver.fill"},
+                                                                {"Status lights", u"lightbulb.fill"},
+                                                                {"Cloud details", u"icloud.fill"}};
+    for (const auto& [title, symbol] : sections) {
+        const QLabel* text = labelWithText(page, QString::fromUtf8(title));
+        const QLabel* glyph = labelWithText(page, symbolLigature(symbol).toString());
+        ASSERT_TRUE(text && glyph) << title;
+        EXPECT_LT(glyph->mapTo(&page, QPoint()).x(), text->mapTo(&page, QPoint()).x()) << title;
+        EXPECT_EQ(glyph->mapTo(&page, glyph->rect().center()).y() / 4, text->mapTo(&page, text->rect().center()).y() / 4)
+            << title;
+    }
+    // One under the version block, one between the lamp list and its legend.
+    EXPECT_EQ(page.cards()[1]->findChildren<Divider*>().size(), 1);
+    EXPECT_EQ(page.cards()[2]->findChildren<Divider*>().size(), 1);
+}
+
+// Padding and spacing are measured between the cards, whose glow room overlaps.
+TEST(DiagnosticsView, CardsStandPaddedAndSpacedAsDrawn)
+{
+    PageRig rig;
+    MacDiagnosticsView& page = rig.open(720);
+    rig.settle();
+    const QList<VimoGlassCardFrame*> cards = page.cards();
+    ASSERT_EQ(cards.size(), 4);
+    const auto drawn = [&](const VimoGlassCardFrame* card) {
+        return card->cardRect().translated(card->mapTo(&page, QPoint()));
+    };
+    const int viewportWidth = page.findChild<QScrollArea*>()->viewport()->width();
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        EXPECT_DOUBLE_EQ(drawn(cards[i]).left(), 24) << i;
+        EXPECT_DOUBLE_EQ(drawn(cards[i]).right(), viewportWidth - 24) << i;
+        if (i > 0) {
+            EXPECT_DOUBLE_EQ(drawn(cards[i]).top() - drawn(cards[i - 1]).bottom(), 14) << i;
+        }
+    }
+    // The compact dots stand 8 apart.
+    const QList<LampDotWidget*> dots = page.compactDots();
+    for (qsizetype i = 1; i < dots.size(); ++i) {
+        const qreal gap = dots[i]->dotRect().translated(dots[i]->mapTo(&page, QPoint())).left() -
+                          dots[i - 1]->dotRect().translated(dots[i - 1]->mapTo(&page, QPoint())).right();
+        EXPECT_DOUBLE_EQ(gap, 8) << i;
+    }
+}
+
+// Drawn over the window's gradient: a faint circle with an outline, not an opaque square.
+TEST(DiagnosticsView, BackButtonIsAFaintCircle)
+{
+    PageRig rig;
+    MacDiagnosticsView& page = rig.open();
+    QImage button(page.backButton().size(), QImage::Format_ARGB32_Premultiplied);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        rig.appearance.set(scheme);
+        button.fill(Qt::transparent);
+        page.backButton().render(&button, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(button.size(), QSize(34, 34));
+        EXPECT_EQ(qAlpha(button.pixel(1, 1)), 0) << "a corner outside the circle is painted";
+        EXPECT_LT(qAlpha(button.pixel(9, 17)), 64) << "the circle is not faint";
+        EXPECT_GT(qAlpha(button.pixel(17, 0)), 0) << "no outline";
+    }
+}
+
+TEST(DiagnosticsView, PaletteChangeRecoloursTheLegend)
+{
+    PageRig rig;
+    MacDiagnosticsView& page = rig.open();
+    page.toggleLamps();
+    ASSERT_EQ(page.legendDots().size(), 5);
+    EXPECT_EQ(page.legendDots()[3]->color(), purpleTint(VimoPalette::vimo));
+    rig.domains.standard().setValue(QString::fromLatin1(kPaletteKey), QStringLiteral("graphite"));
+    EXPECT_EQ(page.legendDots()[3]->color(), purpleTint(VimoPalette::graphite));
+}
+
+// Values are fitted to the width they have, also after the window changes size.
+TEST(DiagnosticsView, CloudValuesRefitWhenTheWidthChanges)
+{
+    PageRig rig;
+    CloudDiagnostics diagnostics;
+    diagnostics.lastError = QStringLiteral("The server could not be reached because the network connection was lost");
+    rig.store.setDiagnostics(diagnostics);
+    MacDiagnosticsView& page = rig.open(1000);
+    page.toggleCloud();
+    rig.settle();
+    const QLabel& error = *page.cloudValues()[5];
+    EXPECT_FALSE(error.text().contains(u'\n'));
+    EXPECT_EQ(error.font().pixelSize(), 11);
+
+    page.resize(420, 900);
+    rig.settle();
+    const qreal width = error.width();
+    ASSERT_LT(width, 420);
+    const QFontMetricsF metrics(error.font());
+    for (const QString& line : error.text().split(u'\n'))
+        EXPECT_LE(metrics.horizontalAdvance(line), width) << line.toStdString();
+    EXPECT_LE(error.text().count(u'\n'), 1);
+
+    page.resize(1000, 900);
+    rig.settle();
+    EXPECT_FALSE(error.text().contains(u'\n'));
 }
 
 } // namespace

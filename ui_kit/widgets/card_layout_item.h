@@ -13,7 +13,8 @@ class VimoGlassCardFrame;
 class CardLayoutItem final : public QWidgetItem {
 public:
     CardLayoutItem(QWidget* widget, const VimoGlassCardFrame& frame);
-    // A widget that keeps the room itself (VimoGlassCardFrame::room() around cards it paints).
+    // A widget that keeps the room itself (VimoGlassCardFrame::room() around cards it paints, a
+    // lamp dot's room for its glow).
     CardLayoutItem(QWidget* widget, QMargins room);
 
     QSize sizeHint() const override;

@@ -1,6 +1,11 @@
-#include "app/card_layout_item.h"
+#include "ui_kit/widgets/card_layout_item.h"
 
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
+
+#include <QStyle>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace vimo {
 
@@ -48,7 +53,22 @@ QRect CardLayoutItem::geometry() const
 
 void CardLayoutItem::setGeometry(const QRect& rect)
 {
-    QWidgetItem::setGeometry(rect.marginsAdded(m_room));
+    // Placed here rather than by QWidgetItem, which would bound the grown rectangle by this item's
+    // maximum size, the room left out: a widget of fixed size would lose its room.
+    if (isEmpty())
+        return;
+    const Qt::Alignment align = alignment();
+    QSize size = rect.size().boundedTo(maximumSize());
+    if (align & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) {
+        const QSize preferred = hasHeightForWidth() ? QSize(sizeHint().width(), heightForWidth(size.width()))
+                                                    : sizeHint();
+        if (align & Qt::AlignHorizontal_Mask)
+            size.setWidth(std::min(size.width(), preferred.width()));
+        if (align & Qt::AlignVertical_Mask)
+            size.setHeight(std::min(size.height(), preferred.height()));
+    }
+    const QRect placed = QStyle::alignedRect(widget()->layoutDirection(), align, size, rect);
+    widget()->setGeometry(placed.marginsAdded(m_room));
 }
 
 } // namespace vimo

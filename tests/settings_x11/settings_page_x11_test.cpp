@@ -1,0 +1,135 @@
+// The settings page in a window of a real X server, over a painted background as in the home
+// window: what the server shows after scrolling and resizing must be what a fresh paint gives.
+#include "settings/mac_diagnostics_view.h"
+#include "tests/settings/diagnostics_page_sources.h"
+#include "tests/support/x_display_client.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace vimo::test {
+extern QString xDisplayName;
+}
+
+namespace vimo {
+namespace {
+
+// Paints a gradient under its children, as the home window does under every screen.
+class PaintedWindow final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, QColor(0xdb, 0xe4, 0xff));
+        gradient.setColorAt(1, QColor(0xf6, 0xe6, 0xff));
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+// Pixels of the region whose channels differ by more than a rounding step.
+int differingPixels(const QImage& shown, const QImage& painted, const QRect& region)
+{
+    const QImage a = shown.convertToFormat(QImage::Format_RGB32);
+    const QImage b = painted.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 3 || std::abs(qGreen(p) - qGreen(q)) > 3 ||
+                std::abs(qBlue(p) - qBlue(q)) > 3)
+                ++count;
+        }
+    }
+    return count;
+}
+
+class SettingsPageOnXTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (test::xDisplayName.isEmpty())
+            GTEST_SKIP() << "Xvfb could not be started";
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        ASSERT_TRUE(x.isOpen());
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new MacDiagnosticsView(fakes.sources(), [] {}, [] {});
+        layout->addWidget(page);
+        window.resize(720, 780); // the server's screen is 800 high
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        settle();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(20);
+        }
+    }
+
+    QScrollBar& scrollBar() const { return *page->findChild<QScrollArea*>()->verticalScrollBar(); }
+
+    // The window as the X server shows it against a fresh paint of it, in the page's viewport (the
+    // scroll bars aside).
+    ::testing::AssertionResult showsAFreshPaint(const QString& step)
+    {
+        settle();
+        const QImage shown = x.capture(window.winId());
+        const QImage painted = window.grab().toImage();
+        if (shown.size() != painted.size())
+            return ::testing::AssertionFailure() << "captured " << shown.width() << "x" << shown.height();
+        const QWidget& viewport = *page->findChild<QScrollArea*>()->viewport();
+        const QRect region(viewport.mapTo(&window, QPoint(0, 0)), viewport.size());
+        const int differing = differingPixels(shown, painted, region);
+        if (differing == 0)
+            return ::testing::AssertionSuccess();
+        const QDir folder(QCoreApplication::applicationDirPath());
+        shown.save(folder.filePath(QStringLiteral("settings_x11_%1_shown.png").arg(step)));
+        painted.save(folder.filePath(QStringLiteral("settings_x11_%1_painted.png").arg(step)));
+        return ::testing::AssertionFailure() << differing << " pixels differ after " << step.toStdString()
+                                             << " (images beside the test program)";
+    }
+
+    test::XDisplayClient x{test::xDisplayName};
+    test::DiagnosticsPageSources fakes{ColorScheme::light};
+    PaintedWindow window;
+    MacDiagnosticsView* page = nullptr; // a child of window
+};
+
+TEST_F(SettingsPageOnXTest, ScrollingOpeningAndResizingLeaveNoOldPixels)
+{
+    EXPECT_TRUE(showsAFreshPaint(QStringLiteral("opening")));
+
+    page->toggleLamps();
+    page->toggleCloud();
+    EXPECT_TRUE(showsAFreshPaint(QStringLiteral("sections")));
+    ASSERT_GT(scrollBar().maximum(), 0) << "the page fits: nothing to scroll";
+
+    // Wheel-sized steps down and back up: each moves what is shown by a copy on the server.
+    for (int step = 0; step < 6; ++step) {
+        scrollBar().setValue(scrollBar().value() + 60);
+        settle();
+    }
+    EXPECT_TRUE(showsAFreshPaint(QStringLiteral("scrolled")));
+    scrollBar().setValue(scrollBar().value() - 150);
+    EXPECT_TRUE(showsAFreshPaint(QStringLiteral("scrolled_back")));
+
+    window.resize(520, 520);
+    EXPECT_TRUE(showsAFreshPaint(QStringLiteral("narrower")));
+    window.resize(700, 600);
+    EXPECT_TRUE(showsAFreshPaint(QStringLiteral("wider")));
+}
+
+} // namespace
+} // namespace vimo
