@@ -7,6 +7,7 @@
 #include "app/home/mac_home_view_model.h"
 #include "app/home/painted_button.h"
 #include "platform/text/localized.h"
+#include "ui_kit/device_styles.h"
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/widgets/card_layout_item.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
@@ -65,10 +66,17 @@ public:
 
     void set(std::optional<ThisMacCard> card, ColorScheme scheme)
     {
+        std::optional<Face> face;
+        if (card)
+            face = Face::of(*card, scheme);
         m_card = std::move(card);
         m_scheme = scheme;
         setVisible(m_card.has_value());
-        update();
+        // A heartbeat that only renews the reading's time repaints nothing.
+        if (face != m_face) {
+            m_face = std::move(face);
+            update();
+        }
     }
 
 protected:
@@ -82,7 +90,27 @@ protected:
     }
 
 private:
+    // What the card shows of its reading and look.
+    struct Face {
+        DeviceSnapshot device;
+        VimoTheme::StatusStyle status;
+        IndicatorStyle indicator = IndicatorStyle::ring;
+        CardStyle cardStyle = CardStyle::glass;
+        VimoPalette palette = VimoPalette::vimo;
+        ColorScheme scheme = ColorScheme::dark;
+
+        static Face of(const ThisMacCard& card, ColorScheme scheme)
+        {
+            DeviceSnapshot shown = card.device;
+            shown.updatedAt = 0; // drawn only through the status colours
+            return {shown, VimoTheme::statusStyle(card.device, card.palette, card.now, std::nullopt), card.indicator,
+                    card.cardStyle, card.palette, scheme};
+        }
+        bool operator==(const Face&) const = default;
+    };
+
     std::optional<ThisMacCard> m_card;
+    std::optional<Face> m_face;
     ColorScheme m_scheme = ColorScheme::dark;
 };
 

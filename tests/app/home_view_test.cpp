@@ -854,9 +854,11 @@ TEST_F(HomeViewTest, ACardIsDrawnOnceForWhatItShows)
     ASSERT_GT(drawn, 0);
     PaintCounter counter;
     counter.watch(grid);
+    home.thisMacCard().installEventFilter(&counter);
 
-    // The heartbeat: the same readings, a little later.
+    // The heartbeat: the same readings, a little later, this computer's read anew.
     clock.advance(30);
+    data.thisMac->updatedAt += 30;
     view->refresh();
     QCoreApplication::processEvents();
     EXPECT_EQ(counter.paints, 0) << "an update that changes nothing repaints the cards";
