@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -62,35 +63,40 @@ private:
     VimoLinkWidget m_widget{m_dir.path()};
 };
 
-void paintOnce(const WidgetEntryView& entry, qreal scale)
+void paintOnce(const WidgetEntryView& entry, WidgetFamily family, qreal scale)
 {
-    const QSize size = widgetFamilySize(WidgetFamily::systemExtraLarge);
+    const QSize size = widgetFamilySize(family);
     QImage image(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    entry.paint(painter, widgetDrawing(WidgetFamily::systemExtraLarge, ColorScheme::dark, kNow));
+    entry.paint(painter, widgetDrawing(family, ColorScheme::dark, kNow));
 }
 
-// The first entry painted in the process: fonts and glyph caches are cold.
+// The first entry painted in a fresh process, as the host paints it: the plug-in has warmed the
+// font files and database on a worker thread when it was loaded, before the first entry.
 void firstPaint(benchmark::State& state)
 {
+    startWarmingUpWidgetDrawing();
     AppGroup group(8);
     const WidgetTimeline timeline = group.widget().timeline({}, {WidgetFamily::systemExtraLarge, false});
+    QThreadPool::globalInstance()->waitForDone();
     for (auto _ : state)
-        paintOnce(*timeline.entries.front(), 1);
+        paintOnce(*timeline.entries.front(), WidgetFamily::systemExtraLarge, 1);
 }
 
-// Extra large, eight devices with long names, glass cards with glow, dark; warm.
+// Every family at scale 1 and 2, eight devices with long names, glass cards with glow, dark; warm.
 void paintEntry(benchmark::State& state)
 {
     AppGroup group(8);
-    const WidgetTimeline timeline = group.widget().timeline({}, {WidgetFamily::systemExtraLarge, false});
-    const qreal scale = qreal(state.range(0));
-    paintOnce(*timeline.entries.front(), scale);
+    const auto family = WidgetFamily(state.range(0));
+    const WidgetTimeline timeline = group.widget().timeline({}, {family, false});
+    const qreal scale = qreal(state.range(1));
+    paintOnce(*timeline.entries.front(), family, scale);
     for (auto _ : state)
-        paintOnce(*timeline.entries.front(), scale);
+        paintOnce(*timeline.entries.front(), family, scale);
+    state.SetLabel(QStringLiteral("%1 x%2").arg(toString(family)).arg(state.range(1)).toStdString());
 }
 
 // A timeline request over a cache of 100 devices: read, decode, resolve the look, four entries.
@@ -104,7 +110,7 @@ void timeline100(benchmark::State& state)
 } // namespace
 
 BENCHMARK(firstPaint)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(paintEntry)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(paintEntry)->ArgsProduct({{0, 1, 2, 3}, {1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(timeline100)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char* argv[])

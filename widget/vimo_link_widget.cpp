@@ -6,8 +6,11 @@
 #include "platform/text/localized.h"
 #include "widget/vimo_link_widget_view.h"
 #include "widget/widget_glass_background.h"
+#include "widget_host/widget_geometry.h"
 
+#include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <exception>
 
@@ -37,10 +40,7 @@ public:
     void paint(QPainter& painter, const WidgetDrawing& drawing) const override
     {
         try {
-            const WidgetScene scene{m_entry, drawing.family, drawing.scheme, drawing.now, *m_accessoryChoices};
-            const DeviceList sorted = scene.sortedDevices();
-            WidgetGlassBackground(scene, sorted).paint(painter, drawing.container, drawing.cornerRadius);
-            VimoLinkWidgetView(scene, sorted).paint(painter, drawing.container.marginsRemoved(drawing.contentMargins));
+            paintWidgetEntry(painter, m_entry, *m_accessoryChoices, drawing);
         } catch (const std::exception& error) {
             reportFailure(error.what());
         }
@@ -70,7 +70,60 @@ auto answered(Request request, Fallback fallback) noexcept -> decltype(request()
     return fallback();
 }
 
+// Readings of every kind and state, so that every font, symbol and indicator is drawn once.
+VimoLinkWidgetEntry warmUpEntry()
+{
+    VimoLinkWidgetEntry entry;
+    const auto states = allCases<DeviceBatteryState>();
+    int i = 0;
+    for (const DeviceType type : allCases<DeviceType>()) {
+        for (const DeviceBatteryState state : {states[1], states[2]}) {
+            DeviceSnapshot device;
+            device.id = QString::number(i);
+            device.name = QStringLiteral("Device %1").arg(i);
+            device.type = type;
+            device.batteryLevel = 10 + 9 * i++;
+            device.batteryState = state;
+            entry.devices.append(device);
+        }
+    }
+    return entry;
+}
+
 } // namespace
+
+void paintWidgetEntry(QPainter& painter, const VimoLinkWidgetEntry& entry, const AccessoryTypeOverrideMap& choices,
+                      const WidgetDrawing& drawing)
+{
+    const WidgetScene scene{entry, drawing.family, drawing.scheme, drawing.now, choices};
+    const DeviceList sorted = scene.sortedDevices();
+    WidgetGlassBackground(scene, sorted).paint(painter, drawing.container, drawing.cornerRadius);
+    VimoLinkWidgetView(scene, sorted).paint(painter, drawing.container.marginsRemoved(drawing.contentMargins));
+}
+
+void warmUpWidgetDrawing()
+{
+    const VimoLinkWidgetEntry entry = warmUpEntry();
+    for (const WidgetFamily family : allCases<WidgetFamily>()) {
+        const QSize size = widgetFamilySize(family);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintWidgetEntry(painter, entry, {}, widgetDrawing(family, ColorScheme::dark, entry.date));
+    }
+}
+
+void startWarmingUpWidgetDrawing()
+{
+    QThreadPool::globalInstance()->start([] {
+        try {
+            warmUpWidgetDrawing();
+        } catch (const std::exception& error) {
+            reportFailure(error.what());
+        }
+    });
+}
 
 VimoLinkWidget::VimoLinkWidget(QString appGroupDirectory)
     : m_appGroupDirectory(std::move(appGroupDirectory)), m_clock(std::make_shared<SystemClock>())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/accessory_type_overrides.h"
+#include "widget/vimo_link_widget_provider.h"
 #include "widget_host/widget_plugin.h"
 
 namespace vimo {
@@ -23,5 +25,17 @@ private:
     QString m_appGroupDirectory;
     std::shared_ptr<const Clock> m_clock;
 };
+
+// One entry drawn as the host asks: the background over the whole container, the content inside
+// its margins, with the accessory choices its request read.
+void paintWidgetEntry(QPainter& painter, const VimoLinkWidgetEntry& entry, const AccessoryTypeOverrideMap& choices,
+                      const WidgetDrawing& drawing);
+
+// The first drawing in a process loads the font files and fills the font database, which all
+// threads share: done once on a worker thread when the plug-in is loaded, so that the first
+// entry a person sees does not wait for it. Draws a made-up entry in every family and keeps
+// nothing; reads and writes no file of ours.
+void warmUpWidgetDrawing();
+void startWarmingUpWidgetDrawing();
 
 } // namespace vimo

@@ -7,6 +7,7 @@
 #include "ui_kit/shapes.h"
 #include "ui_kit/symbols.h"
 #include "ui_kit/vimo_glass_card.h"
+#include "widget/card_pictures.h"
 #include "widget/short_labels.h"
 #include "widget/widget_text.h"
 
@@ -280,7 +281,7 @@ void VimoLinkWidgetView::paintDeviceRow(QPainter& painter, const QRectF& row, co
     const WidgetMetrics::RowMetrics metrics = WidgetMetrics::rowMetrics(row.height());
     const DynamicColor accent = deviceStyle(device).base;
     const VimoGlassCard card{14, accent, 0.06, VimoCardEdge::leading, m_scene.entry.look.cardStyle};
-    card.paintBackground(painter, row, m_scene.entry.look.cardStyle, scheme);
+    paintCardBackground(painter, card, row, m_scene.entry.look.cardStyle, scheme);
 
     painter.save();
     painter.setOpacity(painter.opacity() * WidgetMetrics::freshnessOpacity(device, m_scene.now));
@@ -312,7 +313,7 @@ void VimoLinkWidgetView::paintDeviceRow(QPainter& painter, const QRectF& row, co
                         Qt::AlignLeft);
     painter.restore();
 
-    card.paintOverlay(painter, row, m_scene.entry.look.cardStyle, scheme);
+    paintCardOverlay(painter, card, row, m_scene.entry.look.cardStyle, scheme);
 }
 
 void VimoLinkWidgetView::paintLevelColumn(QPainter& painter, const QRectF& box, const DeviceSnapshot& device) const
@@ -337,12 +338,12 @@ void VimoLinkWidgetView::paintExtraLargeTile(QPainter& painter, const QRectF& ti
 {
     const CardStyle style = m_scene.entry.look.cardStyle;
     const VimoGlassCard card{18, deviceStyle(device).base, 0.06, VimoCardEdge::top, style};
-    card.paintBackground(painter, tile, style, m_scene.scheme);
+    paintCardBackground(painter, card, tile, style, m_scene.scheme);
     painter.save();
     painter.setOpacity(painter.opacity() * WidgetMetrics::freshnessOpacity(device, m_scene.now));
     paintTileContent(painter, tile, device, 58, 12);
     painter.restore();
-    card.paintOverlay(painter, tile, style, m_scene.scheme);
+    paintCardOverlay(painter, card, tile, style, m_scene.scheme);
 }
 
 void VimoLinkWidgetView::paintExtraLarge(QPainter& painter, const QRectF& content) const

@@ -83,35 +83,42 @@ int main(int argc, char* argv[])
         }
     }
 
+    const QString hostFolder =
+        vimo::paths::configDirectory(QString::fromLatin1(vimo::build::bundleId) + QStringLiteral(".WidgetHost"));
+    // One host per user session: two would show every widget twice. Asked before the plug-in is
+    // loaded, so that a second start does nothing else.
+    vimo::SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), hostFolder);
+    if (!renderMode) {
+        switch (instance.claim()) {
+        case vimo::SingleInstance::Claim::primary: break;
+        case vimo::SingleInstance::Claim::handedOver:
+            vimo::console::warning(kArea, QStringLiteral("The widget host is already running: its gallery is shown."));
+            return 0;
+        case vimo::SingleInstance::Claim::failed:
+            vimo::console::error(kArea,
+                                 QStringLiteral("The widget host is already running. %1").arg(instance.errorText()));
+            return 1;
+        }
+    }
+
     auto loaded = vimo::loadWidgetPlugin(pluginPath.isEmpty() ? vimo::defaultWidgetPluginPath() : pluginPath);
     if (auto* problem = std::get_if<QString>(&loaded)) {
         vimo::console::error(kArea, *problem);
         return 1;
     }
     vimo::WidgetPlugin& plugin = *std::get<vimo::LoadedWidgetPlugin>(loaded).plugin;
+    // Work on the thread pool (the plug-in's own among it) ends before the plug-in goes.
+    struct WorkersDone {
+        ~WorkersDone() { QThreadPool::globalInstance()->waitForDone(); }
+    } workersDone;
 
     if (renderRequest) {
         const auto failure = vimo::render(plugin, *renderRequest);
-        QThreadPool::globalInstance()->waitForDone();
         if (failure) {
             vimo::console::error(kArea, *failure);
             return 1;
         }
         return 0;
-    }
-
-    const QString hostFolder =
-        vimo::paths::configDirectory(QString::fromLatin1(vimo::build::bundleId) + QStringLiteral(".WidgetHost"));
-    // One host per user session: two would show every widget twice.
-    vimo::SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), hostFolder);
-    switch (instance.claim()) {
-    case vimo::SingleInstance::Claim::primary: break;
-    case vimo::SingleInstance::Claim::handedOver:
-        vimo::console::warning(kArea, QStringLiteral("The widget host is already running: its gallery is shown."));
-        return 0;
-    case vimo::SingleInstance::Claim::failed:
-        vimo::console::error(kArea, QStringLiteral("The widget host is already running. %1").arg(instance.errorText()));
-        return 1;
     }
 
     int status = 0;

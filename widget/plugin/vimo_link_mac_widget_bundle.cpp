@@ -6,6 +6,7 @@ namespace vimo {
 
 VimoLinkMacWidgetBundle::VimoLinkMacWidgetBundle() : m_widget(paths::appGroupDirectory())
 {
+    startWarmingUpWidgetDrawing();
 }
 
 } // namespace vimo

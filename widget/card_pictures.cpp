@@ -1,0 +1,106 @@
+#include "widget/card_pictures.h"
+
+#include <QCache>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+namespace vimo {
+namespace {
+
+// Enough for the cards of a few extra-large widgets at twice the pixels.
+constexpr qsizetype kCacheKilobytes = 24 * 1024;
+// Larger cards are rare and drawn directly.
+constexpr qreal kMaxSide = 4096;
+
+enum class Layer : char { background, overlay };
+
+thread_local QCache<QByteArray, QImage> t_pictures(kCacheKilobytes);
+
+void appendNumber(QByteArray& key, qreal value)
+{
+    const qint64 fixed = std::llround(value * 256);
+    key.append(reinterpret_cast<const char*>(&fixed), sizeof fixed);
+}
+
+void paintLayer(Layer layer, QPainter& painter, const VimoGlassCard& card, const QRectF& rect, CardStyle style,
+                ColorScheme scheme)
+{
+    if (layer == Layer::background)
+        card.paintBackground(painter, rect, style, scheme);
+    else
+        card.paintOverlay(painter, rect, style, scheme);
+}
+
+void paintCached(Layer layer, QPainter& painter, const VimoGlassCard& card, const QRectF& rect, CardStyle style,
+                 ColorScheme scheme)
+{
+    const QTransform device = painter.deviceTransform();
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QRectF spill = device.mapRect(rect.marginsAdded(VimoGlassCard::shadowMargins()));
+    if (device.type() > QTransform::TxScale || painter.opacity() != 1 || !spill.isValid()
+        || !(spill.width() < kMaxSide && spill.height() < kMaxSide)) {
+        paintLayer(layer, painter, card, rect, style, scheme);
+        return;
+    }
+    // Whole device pixels: the card keeps its place within a pixel, so the copy matches a direct
+    // draw, and the picture has the device's pixel ratio, which the glow is blurred at.
+    const QPoint origin(int(std::floor(spill.left())), int(std::floor(spill.top())));
+    const QTransform local = painter.worldTransform() * QTransform::fromTranslate(-origin.x() / ratio, -origin.y() / ratio);
+    const QRectF placed = (device * QTransform::fromTranslate(-origin.x(), -origin.y())).mapRect(rect);
+
+    QByteArray key;
+    key.append(char(layer));
+    key.append(char(style));
+    key.append(char(scheme));
+    key.append(char(card.edge));
+    key.append(char(card.glowOpacity > 0));
+    const QRgba64 accent = card.accent.resolved(scheme).rgba64();
+    key.append(reinterpret_cast<const char*>(&accent), sizeof accent);
+    for (const qreal number : {card.cornerRadius, ratio, device.m11(), device.m22(), placed.x(), placed.y(),
+                               placed.width(), placed.height()})
+        appendNumber(key, number);
+
+    const QImage* picture = t_pictures.object(key);
+    if (!picture) {
+        auto image = std::make_unique<QImage>(int(std::ceil(spill.right())) - origin.x() + 1,
+                                              int(std::ceil(spill.bottom())) - origin.y() + 1,
+                                              QImage::Format_ARGB32_Premultiplied);
+        image->setDevicePixelRatio(ratio);
+        image->fill(Qt::transparent);
+        {
+            QPainter imagePainter(image.get());
+            imagePainter.setRenderHints(painter.renderHints());
+            imagePainter.setWorldTransform(local);
+            paintLayer(layer, imagePainter, card, rect, style, scheme);
+        }
+        picture = image.get();
+        const qsizetype kilobytes = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
+        if (!t_pictures.insert(key, image.release(), kilobytes)) {
+            // Too large for the cache: QCache has already deleted it.
+            paintLayer(layer, painter, card, rect, style, scheme);
+            return;
+        }
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QPointF(origin) / ratio, *picture);
+    painter.restore();
+}
+
+} // namespace
+
+void paintCardBackground(QPainter& painter, const VimoGlassCard& card, const QRectF& rect, CardStyle style,
+                         ColorScheme scheme)
+{
+    paintCached(Layer::background, painter, card, rect, style, scheme);
+}
+
+void paintCardOverlay(QPainter& painter, const VimoGlassCard& card, const QRectF& rect, CardStyle style,
+                      ColorScheme scheme)
+{
+    paintCached(Layer::overlay, painter, card, rect, style, scheme);
+}
+
+} // namespace vimo
