@@ -2,11 +2,15 @@
 
 #include "remote/remote_controls.h"
 
+#include <QFuture>
 #include <QList>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+#include <QCoroFuture>
 
 namespace vimo::test {
 
@@ -75,6 +79,8 @@ public:
     std::optional<QString> hint;
     std::optional<float> display = 0.5f;
     bool displaySetSucceeds = true;
+    // While set, a display write waits for it, as one through a slow system service does.
+    std::optional<QFuture<void>> displaySetsWaitFor;
     std::optional<double> keyboard;
     double estimate = 0.5;
     bool dragging = false;
@@ -98,6 +104,8 @@ public:
     QCoro::Task<bool> setDisplayBrightness(double level) override
     {
         displaySets.append(level);
+        if (displaySetsWaitFor)
+            co_await *displaySetsWaitFor;
         if (displaySetSucceeds && display)
             display = float(level);
         co_return displaySetSucceeds;

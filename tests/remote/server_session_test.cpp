@@ -1,6 +1,7 @@
 #include "tests/remote/remote_server_fixture.h"
 
 #include <QJsonArray>
+#include <QPromise>
 #include <QJsonDocument>
 
 namespace vimo::test {
@@ -303,6 +304,30 @@ TEST_F(ServerSessionTest, AHelloOfAPhoneRemovedWhileItsKeyLoadsIsNotAccepted)
     EXPECT_TRUE(link.script->cancelled);
     EXPECT_TRUE(link.script->sends.isEmpty()) << "no reply, no session key";
     EXPECT_FALSE(other.script->cancelled) << "only that phone's hellos end";
+}
+
+TEST_F(ServerSessionTest, ALevelSetThroughASlowServiceIsAwaitedAndTheNextCommandWaitsBehindIt)
+{
+    started();
+    FakeLink link = establish(kPhone, kDeviceKey);
+    QPromise<void> service;
+    service.start();
+    input.displaySetsWaitFor = service.future();
+    link.push(link.phone.seal({{QStringLiteral("kind"), QStringLiteral("setBrightness")}, {QStringLiteral("brightness"), 0.3}}));
+    link.push(link.phone.seal({{QStringLiteral("kind"), QStringLiteral("setVolume")}, {QStringLiteral("volume"), 0.7}}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(input.displaySets, QList<double>{0.3});
+    EXPECT_TRUE(volume.setVolumeCalls.isEmpty()) << "the next command waits for the level";
+    EXPECT_TRUE(link.replies(false).isEmpty()) << "the answer shows the level once it is set";
+
+    service.finish();
+    ASSERT_TRUE(eventually([&] { return link.script->sends.size() == 3; }));
+    const QList<QByteArray> answers = link.replies(false);
+    const auto first = link.phone.open(answers.value(0));
+    ASSERT_TRUE(first);
+    EXPECT_NEAR(first->value(QLatin1String("brightness")).toDouble(), 0.3, 1e-6);
+    EXPECT_TRUE(link.phone.open(answers.value(1)));
+    EXPECT_EQ(volume.setVolumeCalls, QList<float>{0.7f});
 }
 
 TEST_F(ServerSessionTest, TwoSessionsOfOnePhoneKeepItConnectedUntilBothClose)
