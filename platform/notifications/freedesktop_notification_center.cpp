@@ -5,7 +5,6 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QDBusServiceWatcher>
 #include <QPointer>
 
 #include <QCoroDBusPendingCall>
@@ -49,17 +48,13 @@ QVariant firstArgument(const QDBusMessage& reply)
 FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection sessionBus, Timers& timers, QObject* parent)
     : NotificationCenter(parent),
       m_bus(std::move(sessionBus)),
-      m_timers(timers),
-      m_ownerWatcher(std::make_unique<QDBusServiceWatcher>(service(), m_bus, QDBusServiceWatcher::WatchForOwnerChange))
+      m_timers(timers)
 {
     // Bound to the server's name: the bus delivers these only from its current owner.
     m_bus.connect(service(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                  SLOT(onActionInvoked(uint, QString)));
+                  SLOT(onActionInvoked(uint, QString, QDBusMessage)));
     m_bus.connect(service(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                  SLOT(onNotificationClosed(uint, uint)));
-    // Another server numbers its notifications afresh; ours from the last one mean nothing to it.
-    connect(m_ownerWatcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
-            &FreedesktopNotificationCenter::forgetPosted);
+                  SLOT(onNotificationClosed(uint, uint, QDBusMessage)));
 }
 
 FreedesktopNotificationCenter::~FreedesktopNotificationCenter() = default;
@@ -131,6 +126,8 @@ QCoro::Task<void> FreedesktopNotificationCenter::show(NotificationRequest reques
     const QStringList capabilities = firstArgument(capabilitiesReply).toStringList();
     if (!self)
         co_return;
+    // Before the identifier is looked up: a new server must not be asked to replace another's notification.
+    followServer(capabilitiesReply.service());
 
     QStringList actions;
     if (capabilities.contains(QStringLiteral("actions"))) {
@@ -150,6 +147,7 @@ QCoro::Task<void> FreedesktopNotificationCenter::show(NotificationRequest reques
     const uint id = firstArgument(reply).toUInt();
     if (!self)
         co_return;
+    followServer(reply.service());
 
     if (const uint previous = m_shownIDs.value(request.identifier, 0u); previous != 0 && previous != id)
         m_posted.remove(previous);
@@ -157,8 +155,10 @@ QCoro::Task<void> FreedesktopNotificationCenter::show(NotificationRequest reques
     m_posted.insert(id, std::move(request));
 }
 
-void FreedesktopNotificationCenter::onActionInvoked(uint id, const QString& actionKey)
+void FreedesktopNotificationCenter::onActionInvoked(uint id, const QString& actionKey, const QDBusMessage& signal)
 {
+    if (signal.service() != m_server)
+        return;
     const auto found = m_posted.constFind(id);
     if (found == m_posted.cend())
         return;
@@ -168,8 +168,10 @@ void FreedesktopNotificationCenter::onActionInvoked(uint id, const QString& acti
     Q_EMIT responseReceived(response);
 }
 
-void FreedesktopNotificationCenter::onNotificationClosed(uint id, uint /*reason*/)
+void FreedesktopNotificationCenter::onNotificationClosed(uint id, uint /*reason*/, const QDBusMessage& signal)
 {
+    if (signal.service() != m_server)
+        return;
     const auto found = m_posted.find(id);
     if (found == m_posted.end())
         return;
@@ -177,10 +179,14 @@ void FreedesktopNotificationCenter::onNotificationClosed(uint id, uint /*reason*
     m_posted.erase(found);
 }
 
-void FreedesktopNotificationCenter::forgetPosted()
+void FreedesktopNotificationCenter::followServer(const QString& uniqueName)
 {
+    if (uniqueName == m_server)
+        return;
+    // Another server numbers its notifications afresh; ours from the last one mean nothing to it.
     m_posted.clear();
     m_shownIDs.clear();
+    m_server = uniqueName;
 }
 
 } // namespace vimo

@@ -4,12 +4,11 @@
 #include "platform/timer/timers.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QHash>
 
 #include <map>
 #include <memory>
-
-class QDBusServiceWatcher;
 
 namespace vimo {
 
@@ -33,8 +32,8 @@ public:
     [[nodiscard]] QCoro::Task<void> add(NotificationRequest request) override;
 
 private Q_SLOTS:
-    void onActionInvoked(uint id, const QString& actionKey);
-    void onNotificationClosed(uint id, uint reason);
+    void onActionInvoked(uint id, const QString& actionKey, const QDBusMessage& signal);
+    void onNotificationClosed(uint id, uint reason, const QDBusMessage& signal);
 
 private:
     struct Pending {
@@ -44,11 +43,13 @@ private:
 
     [[nodiscard]] QCoro::Task<void> show(NotificationRequest request);
     [[nodiscard]] QCoro::Task<void> showWhenDue(QString identifier);
-    void forgetPosted();
+    // Adopts the server that just answered, by its unique bus name, forgetting another's notifications.
+    // Its answers, not the bus's notices of owner changes (which may come later), tell which server it is.
+    void followServer(const QString& uniqueName);
 
     QDBusConnection m_bus;
     Timers& m_timers;
-    std::unique_ptr<QDBusServiceWatcher> m_ownerWatcher;
+    QString m_server;
     QHash<QString, QList<NotificationAction>> m_categories;
     // The requests on screen by the server's id, and the server's id of each shown identifier.
     QHash<uint, NotificationRequest> m_posted;

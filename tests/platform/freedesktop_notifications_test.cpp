@@ -68,15 +68,15 @@ protected:
         return QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).array();
     }
 
-    // Signals come through the event loop; waits for the count, or a little while for none.
+    // Signals come through the event loop: waits for the count, then a little while for any extra one.
     static bool settle(QSignalSpy& spy, int count)
     {
-        const QDeadlineTimer deadline(count > 0 ? 5'000 : 300);
-        while (spy.count() < count || (count == 0 && !deadline.hasExpired())) {
-            if (deadline.hasExpired())
-                return false;
+        const QDeadlineTimer arrival(10'000);
+        while (spy.count() < count && !arrival.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        const QDeadlineTimer extra(300);
+        while (spy.count() <= count && !extra.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return spy.count() == count;
     }
 };
