@@ -1,8 +1,11 @@
-// One forced sync of the device store against a real SQLite file, and against a PostgreSQL server of
-// its own, listing 100 devices, with real preference files and this computer's readers faked: its
-// main-thread time from sync(true) until the status text is written and the alerts' evaluation has
-// ended (goal: 5 ms), and the longest single stretch the main thread spent without returning to the
-// event loop (wall time), which shows waits that CPU time hides, such as file syncs.
+// The device store against a real SQLite file (and, for the forced sync, a PostgreSQL server of
+// its own) and real preference files, with this computer's readers faked. A forced sync with 100 devices in the cloud (goal: 5 ms of main-thread time and
+// no stretch over 8 ms) and with 1,000 (goal: 20 ms), from sync(true) until the status text is
+// written and the alerts' evaluation has ended; and a heartbeat with nothing to upload (goal:
+// 1 ms). Besides the main thread's CPU time, the longest single stretch it spent without returning
+// to the event loop (wall time) shows waits that CPU time hides, such as file syncs. The saves that
+// an operation hands to the writer's thread are waited for within the iteration: waiting costs the
+// main thread no CPU time, and the next iteration starts from written files.
 #include "bench/bench_main.h"
 #include "bench/main_thread_time.h"
 #include "bench/quiet_desktop.h"
@@ -33,6 +36,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -44,7 +48,11 @@ public:
     StretchMeter()
     {
         QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { m_stretch.start(); });
+        // A stretch that begin() opened goes on through the event loop's first wake.
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] {
+            if (!m_stretch.isValid())
+                m_stretch.start();
+        });
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { end(); });
     }
 
@@ -77,7 +85,10 @@ std::shared_ptr<vimo::CloudDatabase> postgresServer(const QTemporaryDir&)
     return std::make_shared<vimo::PostgresCloudDatabase>(server.uri(server.createDatabase()));
 }
 
-void forcedSyncOf100Devices(benchmark::State& state, const OpenDatabase& open)
+// Runs body(store, clock, alerts) against a store over a cloud that lists this computer and
+// otherDevices more, none of them low.
+template <typename Body>
+void withStore(benchmark::State& state, const OpenDatabase& open, int otherDevices, Body body)
 {
     QTemporaryDir folder;
     vimo::FileUserDefaultsDomains defaults(folder.filePath(QStringLiteral("standard")), folder.filePath(QStringLiteral("group")));
@@ -95,10 +106,9 @@ void forcedSyncOf100Devices(benchmark::State& state, const OpenDatabase& open)
     vimo::DeviceIdentity identity(defaults.standard());
     vimo::LowBatteryAlerts alerts({database, notifications, defaults, appearance, clock});
 
-    // 99 other devices plus this computer listed in the cloud; none low, so nothing is posted.
     QList<vimo::CloudRecord> records;
     QStringList names;
-    for (vimo::DeviceSnapshot device : vimo::bench::sampleDevices(99)) {
+    for (vimo::DeviceSnapshot device : vimo::bench::sampleDevices(otherDevices)) {
         device.batteryLevel = 40 + device.batteryLevel % 60;
         device.updatedAt = clock.now() - 60;
         names.append(device.id);
@@ -134,23 +144,59 @@ void forcedSyncOf100Devices(benchmark::State& state, const OpenDatabase& open)
                                 {power, host, idle, identity, clock, alerts},
                                 {registry, bluetooth, accessoryPower, launcher, host, clock},
                                 connects, wakes, notifications, alerts, timers, clock});
-
-    StretchMeter stretches;
-    const auto done = [&] { return !store.isSyncing() && !alerts.isEvaluating(); };
-    vimo::bench::measure(state, [&] {
-        clock.advance(61); // past the alerts' once-a-minute gate
-        stretches.begin();
-        store.sync(true);
-        while (!done())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        stretches.end();
-    });
-    if (store.devices().size() != 101 || !store.statusText().startsWith(QStringLiteral("Synced")))
-        state.SkipWithError(qPrintable(QStringLiteral("unexpected result: ") + store.statusText()));
-    state.counters["longest_stretch_ms"] = stretches.longestMilliseconds();
+    body(store, clock, alerts);
 }
-BENCHMARK_CAPTURE(forcedSyncOf100Devices, sqlite, sqliteFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(forcedSyncOf100Devices, postgres, postgresServer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void runUntilIdle(const vimo::MacDeviceStore& store, const vimo::LowBatteryAlerts& alerts)
+{
+    while (store.isSyncing() || alerts.isEvaluating())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void forcedSync(benchmark::State& state, const OpenDatabase& open)
+{
+    const int otherDevices = int(state.range(0)) - 1;
+    withStore(state, open, otherDevices, [&](vimo::MacDeviceStore& store, vimo::test::FakeClock& clock, vimo::LowBatteryAlerts& alerts) {
+        StretchMeter stretches;
+        vimo::bench::measure(state, [&] {
+            clock.advance(61); // past the alerts' once-a-minute gate
+            stretches.begin();
+            store.sync(true);
+            runUntilIdle(store, alerts);
+            stretches.end();
+            store.waitForSaves();
+        });
+        if (store.devices().size() != otherDevices + 2 || !store.statusText().startsWith(QStringLiteral("Synced")))
+            state.SkipWithError(qPrintable(QStringLiteral("unexpected result: ") + store.statusText()));
+        state.counters["longest_stretch_ms"] = stretches.longestMilliseconds();
+    });
+}
+BENCHMARK_CAPTURE(forcedSync, sqlite, sqliteFile)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(forcedSync, postgres, postgresServer)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The 30-second tick once everything is uploaded and the last fetch is recent: the readings are
+// read and the list saved, nothing goes to the cloud.
+void heartbeatWithNothingToUpload(benchmark::State& state)
+{
+    withStore(state, sqliteFile, 99, [&](vimo::MacDeviceStore& store, vimo::test::FakeClock& clock, vimo::LowBatteryAlerts& alerts) {
+        store.sync(true);
+        runUntilIdle(store, alerts);
+        store.waitForSaves();
+        StretchMeter stretches;
+        vimo::bench::measure(state, [&] {
+            clock.advance(0.01); // within every interval: no upload, no fetch
+            stretches.begin();
+            store.sync(false);
+            stretches.end();
+            QCoreApplication::processEvents();
+            store.waitForSaves();
+        });
+        if (store.isSyncing())
+            state.SkipWithError("the heartbeat started a cloud job");
+        state.counters["longest_stretch_ms"] = stretches.longestMilliseconds();
+    });
+}
+BENCHMARK(heartbeatWithNothingToUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // Everything the remote control reads from the network: the frame cutter, the three records, the
 // sealed-box opener, and a session fed a whole connection. The first byte picks the reader.
+#include "fuzz/fuzz_check.h"
 #include "fuzz/remote_session_fuzz_host.h"
 #include "remote/remote_channel.h"
 #include "remote/remote_error.h"
@@ -11,17 +12,11 @@
 #include "tests/fakes/fake_timers.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
 using namespace vimo;
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::check;
 
 void cutFrames(const QByteArray& bytes)
 {

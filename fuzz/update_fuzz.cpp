@@ -1,19 +1,14 @@
 // What the update check reads from the web: the manifest, and the version it holds compared with
 // another one. The first byte picks the reader.
+#include "fuzz/fuzz_check.h"
 #include "settings/update_rules.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
 using namespace vimo;
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::check;
 
 void readManifest(const QByteArray& bytes)
 {

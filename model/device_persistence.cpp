@@ -15,10 +15,20 @@ DevicePersistence::DevicePersistence(UserDefaults& userDefaults, QString storage
 void DevicePersistence::save(const DeviceList& devices)
 {
     try {
-        m_userDefaults.setValue(m_storageKey, encodeDeviceList(devices));
+        saveEncoded(encodeDeviceList(devices));
     } catch (const Error& error) {
-        console::error("persistence", QStringLiteral("Failed to save devices: ") + error.description());
+        logSaveFailure(error);
     }
+}
+
+void DevicePersistence::saveEncoded(const QByteArray& encoded)
+{
+    m_userDefaults.setValue(m_storageKey, encoded);
+}
+
+void DevicePersistence::logSaveFailure(const Error& error)
+{
+    console::error("persistence", QStringLiteral("Failed to save devices: ") + error.description());
 }
 
 DeviceList DevicePersistence::load() const

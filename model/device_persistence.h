@@ -4,6 +4,7 @@
 
 namespace vimo {
 
+class Error;
 class UserDefaults;
 
 // The device store's list, kept in the standard preferences so the window shows the last known
@@ -18,6 +19,11 @@ public:
 
     // A failure is logged and leaves the stored list as it was.
     void save(const DeviceList& devices);
+    // The same with the list already encoded (encodeDeviceList), so that one encoding serves the
+    // widget cache too.
+    void saveEncoded(const QByteArray& encoded);
+    // What save() prints when the list cannot be encoded.
+    static void logSaveFailure(const Error& error);
     // Stored order; empty when nothing is stored or the stored data are unreadable (logged).
     DeviceList load() const;
 

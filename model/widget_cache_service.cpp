@@ -38,19 +38,41 @@ WidgetCacheService::WidgetCacheService(UserDefaultsDomains& domains) : m_domains
 
 void WidgetCacheService::save(const DeviceList& devices)
 {
-    UserDefaults* shared = m_domains.appGroup();
-    if (!shared) {
-        console::error(kArea, unavailableMessage());
+    UserDefaults* shared = openForSaving();
+    if (!shared)
         return;
-    }
     QByteArray encoded;
     try {
         encoded = encodeDeviceList(devices);
     } catch (const Error& error) {
-        console::error(kArea, QStringLiteral("Failed to save widget cache: ") + error.description());
+        logSaveFailure(error);
         return;
     }
-    if (shared->setValue(storageKey(), encoded) && m_widgets)
+    store(*shared, encoded);
+}
+
+void WidgetCacheService::saveEncoded(const QByteArray& encoded)
+{
+    if (UserDefaults* shared = openForSaving())
+        store(*shared, encoded);
+}
+
+void WidgetCacheService::logSaveFailure(const Error& error)
+{
+    console::error(kArea, QStringLiteral("Failed to save widget cache: ") + error.description());
+}
+
+UserDefaults* WidgetCacheService::openForSaving()
+{
+    UserDefaults* shared = m_domains.appGroup();
+    if (!shared)
+        console::error(kArea, unavailableMessage());
+    return shared;
+}
+
+void WidgetCacheService::store(UserDefaults& shared, const QByteArray& encoded)
+{
+    if (shared.setValue(storageKey(), encoded) && m_widgets)
         m_widgets->reloadAllTimelines();
 }
 

@@ -6,6 +6,8 @@
 
 namespace vimo {
 
+class Error;
+class UserDefaults;
 class UserDefaultsDomains;
 class WidgetCenter;
 
@@ -26,6 +28,10 @@ public:
 
     // Writes the list and reloads every widget timeline, also when the list is unchanged.
     void save(const DeviceList& devices);
+    // The same with the list already encoded (encodeDeviceList).
+    void saveEncoded(const QByteArray& encoded);
+    // What save() prints when the list cannot be encoded.
+    static void logSaveFailure(const Error& error);
     // Copies the three look texts from the standard domain; reloads once when one changed.
     void syncLook();
     // The cached list in stored order; empty when missing, unreadable or unavailable.
@@ -35,6 +41,10 @@ public:
     std::optional<QString> lookText(const QString& key) const;
 
 private:
+    // The App Group domain, or nothing after printing why.
+    UserDefaults* openForSaving();
+    void store(UserDefaults& shared, const QByteArray& encoded);
+
     UserDefaultsDomains& m_domains;
     WidgetCenter* m_widgets = nullptr;
 };

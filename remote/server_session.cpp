@@ -1,12 +1,12 @@
 #include "remote/server_session.h"
 
+#include "platform/core/detached_task.h"
 #include "platform/core/error.h"
 #include "platform/text/localized.h"
 #include "platform/text/plain_text.h"
 #include "platform/timer/timers.h"
 #include "remote/remote_protocol.h"
 #include "remote/session_host.h"
-#include "platform/core/detached_task.h"
 
 #include <algorithm>
 #include <limits>

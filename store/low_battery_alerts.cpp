@@ -5,16 +5,14 @@
 #include "model/device_age.h"
 #include "platform/clock/clock.h"
 #include "platform/console/console.h"
+#include "platform/core/detached_task.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/text/localized.h"
 #include "store/low_battery_badge.h"
-#include "platform/core/detached_task.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -294,34 +292,6 @@ std::optional<QString> LowBatteryAlerts::electAlerter(const DeviceList& devices,
             return newest->id;
     }
     return std::nullopt;
-}
-
-QString LowBatteryAlerts::encodeAlerted(const AlertedLevels& alerted)
-{
-    QJsonObject object;
-    for (const auto& [id, level] : alerted)
-        object.insert(id, level);
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-AlertedLevels LowBatteryAlerts::decodeAlerted(const CloudRecord& record)
-{
-    const auto* stored = record.valueAs<QString>(text(kAlertedField));
-    if (!stored)
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8());
-    if (!document.isObject())
-        return {};
-    AlertedLevels alerted;
-    const QJsonObject object = document.object();
-    for (auto member = object.begin(); member != object.end(); ++member) {
-        // The parser keeps integral numbers that fit 64 bits as integers (80.0 included).
-        const QVariant value = member.value().toVariant();
-        if (!member.value().isDouble() || value.typeId() != QMetaType::LongLong)
-            return {};
-        alerted[member.key()] = value.toLongLong();
-    }
-    return alerted;
 }
 
 QString LowBatteryAlerts::notificationTitle(const DeviceSnapshot& device)

@@ -6,11 +6,10 @@
 #include "model/device_identity.h"
 #include "model/device_order.h"
 #include "model/device_texts.h"
-#include "model/widget_cache_service.h"
+#include "platform/core/detached_task.h"
 #include "platform/launch/launch_arguments.h"
 #include "platform/text/localized.h"
 #include "store/low_battery_alerts.h"
-#include "platform/core/detached_task.h"
 
 #include <QPointer>
 
@@ -62,7 +61,8 @@ MacDeviceStore::MacDeviceStore(Services services, QObject* parent)
       m_bluetoothWatcher(m_services.connects),
       m_syncStartedAt(kDistantPast),
       m_lastFetchAt(kDistantPast),
-      m_lastPushFetchAt(kDistantPast)
+      m_lastPushFetchAt(kDistantPast),
+      m_saves([&defaults = m_services.defaults] { return defaults.openForAnotherThread(); }, m_services.widgets)
 {
     UserDefaults& standard = m_services.defaults.standard();
     // Before anything reads the id, in every mode: reading it makes one when none is stored, and
@@ -366,12 +366,16 @@ void MacDeviceStore::upsert(const DeviceSnapshot& snapshot)
     Q_EMIT devicesChanged();
 }
 
-// A failed save keeps the stored list (and warns); the list in memory stays, and the next sync
-// saves again.
+// The list is handed over and written on the writer's thread. A failed save keeps the stored list
+// (and warns); the list in memory stays, and the next sync saves again.
 void MacDeviceStore::saveAndCache()
 {
-    m_repository->persistence().save(m_devices);
-    WidgetCacheService(m_services.defaults, m_services.widgets).save(m_devices);
+    m_saves.save(m_devices);
+}
+
+void MacDeviceStore::waitForSaves()
+{
+    m_saves.waitForDone();
 }
 
 } // namespace vimo

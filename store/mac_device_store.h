@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/device_list_writer.h"
 #include "model/device_repository.h"
 #include "model/device_store_status.h"
 #include "platform/bluetooth/bluetooth_connect_notifications.h"
@@ -88,6 +89,10 @@ public:
     DeviceList mainDevices(const QString& order) const;
     DeviceList otherAccessories(const QString& order) const;
 
+    // Returns once every list saved so far is in the files (the saves run on a thread of their
+    // own; destroying the store waits too).
+    void waitForSaves();
+
     void refreshDiagnostics() override;
     // Marks this computer in use when somebody used it in the last 120 s.
     void activityPing();
@@ -137,6 +142,8 @@ private:
     std::unique_ptr<WakeNotices::Registration> m_wakeObserver;
     bool m_wakeRegistered = false;
     std::unique_ptr<TimerHandle> m_heartbeat;
+    // Last: destroyed first, it finishes the saves while everything they use is still there.
+    DeviceListWriter m_saves;
 };
 
 } // namespace vimo

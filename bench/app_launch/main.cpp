@@ -26,6 +26,8 @@ namespace {
 
 constexpr int kPatienceMs = 30'000;
 constexpr double kLaunchGoalMs = 400;
+// At rest, with the window open and with it closed.
+constexpr double kIdleGoalMsPerMinute = 30;
 
 struct Launch {
     double mappedMs = 0;
@@ -190,8 +192,10 @@ void reportLaunches(const char* kind, const std::vector<Launch>& launches, int w
 
 void reportIdle(const char* kind, const IdleReading& reading, int seconds)
 {
-    std::printf("%-14s %.2f s of CPU over %d s; busy in %d of those seconds\n", kind, reading.cpuSeconds, seconds,
-                reading.busySeconds);
+    const double perMinuteMs = reading.cpuSeconds * 1000 * 60 / seconds;
+    std::printf("%-14s %.1f ms of CPU a minute (goal <= %.0f ms: %s); %.3f s over %d s, busy in %d of those seconds\n",
+                kind, perMinuteMs, kIdleGoalMsPerMinute, perMinuteMs <= kIdleGoalMsPerMinute ? "met" : "over",
+                reading.cpuSeconds, seconds, reading.busySeconds);
 }
 
 } // namespace
@@ -239,7 +243,7 @@ int main(int argc, char* argv[])
     }
     reportLaunches("warm", warm, runs);
 
-    std::printf("\nidle CPU (goal: about none, heartbeats only)\n");
+    std::printf("\nidle CPU at rest, no phone connected\n");
     Run idle(session, warmHome.path());
     if (!idle.startUntilFirstFrame()) {
         std::printf("the window never showed\n");

@@ -24,7 +24,19 @@ std::optional<T> typed(const QVariantMap& properties, const QString& key, QMetaT
     return value.value<T>();
 }
 
-BluezDevice deviceFrom(const QString& path, const QVariantMap& device, const std::optional<QVariantMap>& battery)
+// A signal's a{sv} or a{sa{sv}} argument, as the bus library hands it over: still marshalled, or
+// already read.
+template <typename T>
+T demarshalled(const QVariant& argument)
+{
+    if (argument.canConvert<QDBusArgument>())
+        return qdbus_cast<T>(argument.value<QDBusArgument>());
+    return argument.value<T>();
+}
+
+} // namespace
+
+BluezDevice bluezDevice(const QString& path, const QVariantMap& device, const std::optional<QVariantMap>& battery)
 {
     BluezDevice result;
     result.objectPath = path;
@@ -41,18 +53,6 @@ BluezDevice deviceFrom(const QString& path, const QVariantMap& device, const std
     }
     return result;
 }
-
-// A signal's a{sv} or a{sa{sv}} argument, as the bus library hands it over: still marshalled, or
-// already read.
-template <typename T>
-T demarshalled(const QVariant& argument)
-{
-    if (argument.canConvert<QDBusArgument>())
-        return qdbus_cast<T>(argument.value<QDBusArgument>());
-    return argument.value<T>();
-}
-
-} // namespace
 
 BluezObjectManager::BluezObjectManager(QDBusConnection systemBus, QObject* parent)
     : QObject(parent),
@@ -174,8 +174,8 @@ std::optional<QList<BluezDevice>> BluezObjectManager::devices() const
         if (device == object->constEnd())
             continue;
         const auto battery = object->constFind(bluez::kBatteryInterface);
-        result.append(deviceFrom(object.key(), *device,
-                                 battery == object->constEnd() ? std::nullopt : std::optional(*battery)));
+        result.append(bluezDevice(object.key(), *device,
+                                  battery == object->constEnd() ? std::nullopt : std::optional(*battery)));
     }
     return result;
 }

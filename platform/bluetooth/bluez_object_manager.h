@@ -26,6 +26,10 @@ struct BluezDevice {
     bool operator==(const BluezDevice&) const = default;
 };
 
+// The device as its Device1 properties, and its Battery1 properties while it publishes a battery,
+// describe it. A property that does not hold the type the service gives it counts as absent.
+BluezDevice bluezDevice(const QString& objectPath, const QVariantMap& device, const std::optional<QVariantMap>& battery);
+
 // A mirror of the Bluetooth service's objects on the system bus, so that the readers on the main
 // thread never wait for the service: one asynchronous GetManagedObjects when made and whenever the
 // service's name changes owner, then that owner's InterfacesAdded, InterfacesRemoved and

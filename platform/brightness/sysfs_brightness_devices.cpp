@@ -39,7 +39,8 @@ public:
         const auto current = readNumber(m_directory + QStringLiteral("/brightness"));
         if (!maximum || !current)
             return std::nullopt;
-        return float(double(*current) / double(*maximum));
+        // A driver may report a level outside its own range; the panel is then at that end.
+        return float(std::clamp(double(*current) / double(*maximum), 0.0, 1.0));
     }
 
     bool setLevel(float level) const

@@ -3,11 +3,12 @@
 #include "platform/cloud/sqlite_cloud_store.h"
 #include "platform/cloud/sqlite_connection.h"
 #include "platform/console/console.h"
+#include "platform/core/detached_task.h"
 #include "platform/core/paths.h"
 #include "platform/core/private_files.h"
-#include "platform/core/detached_task.h"
 
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUuid>
@@ -180,6 +181,16 @@ SqliteCloudDatabase::SqliteCloudDatabase(QString path, QObject* parent)
     // A folder made by someone else, or loosened later, is the user's to mend; we only say so.
     if (private_files::isOpenToOthers(directoryOf(m_path)))
         console::warning("sync", QStringLiteral("The folder of the cloud records, %1, is open to other users").arg(directoryOf(m_path)));
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kNoticeSettleTime);
+    connect(&m_settle, &QTimer::timeout, this, [this] { startDetached(checkForChanges(), "sync"); });
+    const auto notice = [this] {
+        watchFiles(); // a replaced file or a new log is watched anew
+        if (!m_settle.isActive())
+            m_settle.start();
+    };
+    connect(&m_files, &QFileSystemWatcher::fileChanged, this, notice);
+    connect(&m_files, &QFileSystemWatcher::directoryChanged, this, notice);
     m_pollTimer.setInterval(kPushPollInterval);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { startDetached(checkForChanges(), "sync"); });
 }
@@ -258,7 +269,28 @@ QCoro::Task<void> SqliteCloudDatabase::registerForPushes()
         co_return;
     }
     m_watch = std::move(watch);
-    m_pollTimer.start();
+    watchFiles();
+}
+
+void SqliteCloudDatabase::watchFiles()
+{
+    // The folder tells of a file made, replaced or removed; the files of writes in place. A path
+    // that is watched already, or does not exist (yet), is left as it is.
+    QStringList wanted{directoryOf(m_path)};
+    for (const QString& path : QStringList{m_path, m_path + QStringLiteral("-wal")}) {
+        if (QFileInfo::exists(path))
+            wanted.append(path);
+    }
+    const QStringList watched = m_files.files() + m_files.directories();
+    QStringList missing;
+    for (const QString& path : wanted) {
+        if (!watched.contains(path))
+            missing.append(path);
+    }
+    if (!missing.isEmpty() && !m_files.addPaths(missing).isEmpty() && !m_pollTimer.isActive()) {
+        console::warning("sync", QStringLiteral("Changes to %1 cannot be watched; looking every second").arg(m_path));
+        m_pollTimer.start();
+    }
 }
 
 QCoro::Task<void> SqliteCloudDatabase::checkForChanges()

@@ -16,6 +16,11 @@ std::unique_ptr<FileUserDefaultsDomains> FileUserDefaultsDomains::forThisBuild()
                                                      paths::appGroupDirectory());
 }
 
+std::unique_ptr<UserDefaultsDomains> FileUserDefaultsDomains::openForAnotherThread() const
+{
+    return std::make_unique<FileUserDefaultsDomains>(m_standard.directory(), m_appGroupDirectory);
+}
+
 UserDefaults& FileUserDefaultsDomains::standard()
 {
     return m_standard;

@@ -14,6 +14,7 @@ public:
 
     UserDefaults& standard() override;
     UserDefaults* appGroup() override;
+    std::unique_ptr<UserDefaultsDomains> openForAnotherThread() const override;
 
 private:
     JsonFileUserDefaults m_standard;

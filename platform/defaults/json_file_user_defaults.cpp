@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -97,7 +98,11 @@ std::variant<QByteArray, QString> readRegularFile(const QString& path)
     QFile reader;
     if (!reader.open(file.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return reader.errorString();
-    QByteArray bytes = reader.read(JsonFileUserDefaults::kMaxFileBytes + 1);
+    // Sized by the file as fstat saw it, one byte more to notice one that grew since: a read of
+    // the whole bound would make and clear a buffer of that size for every small file.
+    QByteArray bytes = reader.read(std::min<qint64>(info.st_size, JsonFileUserDefaults::kMaxFileBytes) + 1);
+    if (bytes.size() > info.st_size)
+        bytes += reader.read(JsonFileUserDefaults::kMaxFileBytes + 1 - bytes.size());
     if (bytes.size() > JsonFileUserDefaults::kMaxFileBytes)
         return tooLarge;
     return bytes;
@@ -179,23 +184,20 @@ std::optional<DefaultsValue> decodeValue(const QJsonValue& entry)
     return std::nullopt;
 }
 
+} // namespace
+
 // Entries we cannot read go back first, so that a value of ours under the same key wins.
-QByteArray encodeFile(const QMap<QString, DefaultsValue>& values, QJsonObject root)
+QByteArray encodePreferencesFile(const QMap<QString, DefaultsValue>& values, QJsonObject root)
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         root.insert(it.key(), encodeValue(it.value()));
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-struct DecodedFile {
-    QMap<QString, DefaultsValue> values;
-    QJsonObject unreadEntries;
-};
-
 // The values, or why the file is not a preferences file at all. Single entries of a kind this
 // version does not know, or with a value it cannot take, are set apart, not fatal: a later
 // version may have written them.
-std::variant<DecodedFile, QString> decodeFile(const QByteArray& bytes)
+std::variant<PreferencesFile, QString> decodePreferencesFile(const QByteArray& bytes)
 {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -203,7 +205,7 @@ std::variant<DecodedFile, QString> decodeFile(const QByteArray& bytes)
         return parseError.errorString();
     if (!document.isObject())
         return QStringLiteral("the top level is not an object");
-    DecodedFile decoded;
+    PreferencesFile decoded;
     const QJsonObject root = document.object();
     for (auto it = root.begin(); it != root.end(); ++it) {
         if (auto value = decodeValue(it.value()))
@@ -214,17 +216,15 @@ std::variant<DecodedFile, QString> decodeFile(const QByteArray& bytes)
     return decoded;
 }
 
-} // namespace
-
 std::variant<QMap<QString, DefaultsValue>, QString> readPreferencesFile(const QString& path)
 {
     auto bytes = readRegularFile(path);
     if (auto* reason = std::get_if<QString>(&bytes))
         return *reason;
-    auto decoded = decodeFile(std::get<QByteArray>(bytes));
+    auto decoded = decodePreferencesFile(std::get<QByteArray>(bytes));
     if (auto* reason = std::get_if<QString>(&decoded))
         return *reason;
-    return std::move(std::get<DecodedFile>(decoded).values);
+    return std::move(std::get<PreferencesFile>(decoded).values);
 }
 
 JsonFileUserDefaults::JsonFileUserDefaults(QString directory, QObject* parent)
@@ -282,7 +282,7 @@ bool JsonFileUserDefaults::write(const QString& key, const std::optional<Default
     QSaveFile file(filePath());
     // The mode is set on the temporary file, before anything is written into it.
     const bool saved = file.open(QIODevice::WriteOnly) && file.setPermissions(private_files::kOwnerOnlyFile)
-        && file.write(encodeFile(next, nextUnread)) >= 0 && file.commit();
+        && file.write(encodePreferencesFile(next, nextUnread)) >= 0 && file.commit();
     if (!saved) {
         console::warning(kArea, QStringLiteral("Could not write %1: %2").arg(filePath(), file.errorString()));
         return false;
@@ -336,7 +336,7 @@ void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp)
         m_blockedByUnreadableFile = true;
         return;
     }
-    auto decoded = decodeFile(std::get<QByteArray>(bytes));
+    auto decoded = decodePreferencesFile(std::get<QByteArray>(bytes));
     if (const auto* reason = std::get_if<QString>(&decoded)) {
         if (moveAside(*reason))
             m_loadedStamp.reset();
@@ -345,7 +345,7 @@ void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp)
         m_values.clear();
         m_unreadEntries = {};
     } else {
-        DecodedFile& file = std::get<DecodedFile>(decoded);
+        PreferencesFile& file = std::get<PreferencesFile>(decoded);
         m_values = std::move(file.values);
         m_unreadEntries = std::move(file.unreadEntries);
         if (!m_unreadEntries.isEmpty()) {

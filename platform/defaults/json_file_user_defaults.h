@@ -38,6 +38,7 @@ public:
     void reloadIfChanged();
 
     QString filePath() const;
+    const QString& directory() const { return m_directory; }
 
 protected:
     std::optional<DefaultsValue> read(const QString& key) const override;

@@ -62,6 +62,11 @@ ReadOnlyAppGroupDomains::ReadOnlyAppGroupDomains(QString appGroupDirectory) : m_
 {
 }
 
+std::unique_ptr<UserDefaultsDomains> ReadOnlyAppGroupDomains::openForAnotherThread() const
+{
+    return std::make_unique<ReadOnlyAppGroupDomains>(m_directory);
+}
+
 UserDefaults& ReadOnlyAppGroupDomains::standard()
 {
     return m_standard;

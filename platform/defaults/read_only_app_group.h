@@ -38,6 +38,7 @@ public:
 
     UserDefaults& standard() override;
     UserDefaults* appGroup() override;
+    std::unique_ptr<UserDefaultsDomains> openForAnotherThread() const override;
 
 private:
     QString m_directory;

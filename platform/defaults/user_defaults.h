@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -52,6 +53,9 @@ public:
     virtual ~UserDefaultsDomains() = default;
     virtual UserDefaults& standard() = 0;
     virtual UserDefaults* appGroup() = 0;
+    // The same two domains through objects of their own, for another thread (a domain object
+    // belongs to the thread that uses it).
+    virtual std::unique_ptr<UserDefaultsDomains> openForAnotherThread() const = 0;
 };
 
 } // namespace vimo

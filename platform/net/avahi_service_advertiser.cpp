@@ -1,8 +1,8 @@
 #include "platform/net/avahi_service_advertiser.h"
 
 #include "platform/console/console.h"
-#include "platform/net/avahi_entry_group.h"
 #include "platform/core/detached_task.h"
+#include "platform/net/avahi_entry_group.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
 #include "platform/notifications/freedesktop_notification_center.h"
 
-#include "platform/core/error.h"
 #include "platform/core/detached_task.h"
+#include "platform/core/error.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>

@@ -40,8 +40,31 @@ public:
         return appGroupAvailable ? &appGroupDomain : nullptr;
     }
 
+    // The same objects: a test reads them once the other thread is done.
+    std::unique_ptr<UserDefaultsDomains> openForAnotherThread() const override;
+
     InMemoryUserDefaults standardDomain;
     InMemoryUserDefaults appGroupDomain;
 };
+
+// Another thread's view of fake domains: the same domain objects.
+class SharedFakeDomains final : public UserDefaultsDomains {
+public:
+    explicit SharedFakeDomains(FakeUserDefaultsDomains& domains) : m_domains(domains) {}
+    UserDefaults& standard() override { return m_domains.standard(); }
+    UserDefaults* appGroup() override { return m_domains.appGroup(); }
+    std::unique_ptr<UserDefaultsDomains> openForAnotherThread() const override
+    {
+        return std::make_unique<SharedFakeDomains>(m_domains);
+    }
+
+private:
+    FakeUserDefaultsDomains& m_domains;
+};
+
+inline std::unique_ptr<UserDefaultsDomains> FakeUserDefaultsDomains::openForAnotherThread() const
+{
+    return std::make_unique<SharedFakeDomains>(const_cast<FakeUserDefaultsDomains&>(*this));
+}
 
 } // namespace vimo::test

@@ -297,19 +297,25 @@ TEST_F(SqliteCloudDatabaseTest, OverlappingWritersOfTwoDevicesAllSucceed)
     EXPECT_EQ(runTask(mac.fetchRecords({QStringLiteral("r0"), QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3")})).size(), 4);
 }
 
-TEST_F(SqliteCloudDatabaseTest, ItsPollDeliversAnotherDevicesChangeWithinAboutASecond)
+// The file system tells of the other device's write; nothing is polled.
+TEST_F(SqliteCloudDatabaseTest, AnotherDevicesChangesAreDeliveredWithoutPolling)
 {
     SqliteCloudDatabase mac(file);
     SqliteCloudDatabase phone(file);
     runTask(mac.saveSubscription({QStringLiteral("vimo-device-changes"), QStringLiteral("DeviceSnapshot")}));
+    test::ConsoleCapture capture;
     runTask(mac.registerForPushes());
     runTask(mac.registerForPushes()); // once is enough; a second call changes nothing
     QSignalSpy pushes(&mac, &CloudDatabase::pushReceived);
 
     runTask(phone.modifyRecords({sample(QStringLiteral("phone"))}, {}));
-    // The one test that lets the timer run: bounded well above the poll interval.
+    // The one test that lets the notices' timer run.
     EXPECT_TRUE(pushes.wait(5000));
     EXPECT_EQ(pushes.count(), 1);
+    runTask(phone.modifyRecords({sample(QStringLiteral("phone"), qint64(2))}, {}));
+    EXPECT_TRUE(pushes.wait(5000));
+    EXPECT_EQ(pushes.count(), 2);
+    EXPECT_TRUE(capture.lines().isEmpty()) << "fell back to polling: " << capture.lines().join(u'\n').toStdString();
 }
 
 // Another program deletes the file (as a user starting afresh would) and makes it anew: pushes

@@ -81,6 +81,25 @@ TEST_F(SysfsBrightnessTest, UnreadableLevelsAreNone)
     }
 }
 
+// A driver may report a level outside its own range; callers are promised a fraction 0...1.
+TEST_F(SysfsBrightnessTest, LevelsOutsideTheRangeAreHeldToIt)
+{
+    struct Case {
+        const char* name;
+        QByteArray level;
+        QByteArray maximum;
+        float expected;
+    };
+    for (const Case& c : {Case{"above", "19393", "96", 1.0f}, Case{"below", "-5", "100", 0.0f},
+                          Case{"top", "96", "96", 1.0f}}) {
+        addBacklight(QString::fromLatin1(c.name), "firmware", c.level, c.maximum);
+        auto display = devices.openDisplayBrightness();
+        ASSERT_TRUE(display) << c.name;
+        EXPECT_FLOAT_EQ(display->brightness(1).value_or(-1), c.expected) << c.name;
+        ASSERT_TRUE(QDir(tree.root() + QStringLiteral("/backlight/") + QString::fromLatin1(c.name)).removeRecursively());
+    }
+}
+
 TEST_F(SysfsBrightnessTest, WritesThroughLogindInDeviceSteps)
 {
     ASSERT_TRUE(startLogind("write"));

@@ -239,12 +239,14 @@ TEST_F(DeviceStoreTest, ASyncWithNothingToDoSavesButLeavesTheStatus)
     MacDeviceStore& store = makeStore();
     store.sync(false);
     const QString status = store.statusText();
+    waitForSaves();
     const int reloads = widgets.reloadCount;
     QSignalSpy statusChanges(&store, &MacDeviceStore::statusTextChanged);
     QSignalSpy syncingChanges(&store, &MacDeviceStore::isSyncingChanged);
     clock.advance(30);
     setBattery(87);
     store.sync(false);
+    waitForSaves();
     EXPECT_EQ(widgets.reloadCount, reloads + 1);
     EXPECT_EQ(savedList(), store.devices());
     EXPECT_EQ(savedList().first().updatedAt, clock.now());
@@ -468,6 +470,7 @@ TEST_F(DeviceStoreTest, APushWithin5SecondsOfTheLastAcceptedOneIsDropped)
     } cases[] = {{4.9, false}, {5.0, false}, {5.1, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.after);
+        waitForSaves();
         defaults.standard().removeValue(QString::fromLatin1(DevicePersistence::kStorageKey));
         MacDeviceStore& store = makeStore();
         database->failRequests(FakeCloudDatabase::Request::fetchRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")));

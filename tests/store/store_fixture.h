@@ -120,8 +120,22 @@ struct StoreRig {
         return ids;
     }
 
-    DeviceList savedList() { return DevicePersistence(defaults.standard()).load(); }
-    DeviceList widgetCache() { return WidgetCacheService(defaults).load(); }
+    // What the files hold once the store's saves are written.
+    DeviceList savedList()
+    {
+        waitForSaves();
+        return DevicePersistence(defaults.standard()).load();
+    }
+    DeviceList widgetCache()
+    {
+        waitForSaves();
+        return WidgetCacheService(defaults).load();
+    }
+    void waitForSaves()
+    {
+        if (store)
+            store->waitForSaves();
+    }
 };
 
 // The store over a cloud database in memory, whose requests end at once unless held.

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/device_snapshot.h"
+
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+
+namespace vimo {
+
+class UserDefaultsDomains;
+class WidgetCenter;
+
+// Saves the device store's list away from the main thread, which only hands the list over and
+// returns. One thread writes, in order: the list is encoded once, written into the standard domain
+// and then the App Group domain (each file a complete, synced version), and the widgets are asked
+// to reload. A list handed over while an older one still waits replaces it; the one being
+// written is finished first. Failures are logged as the local stores log them.
+class DeviceListWriter {
+public:
+    // Opens the domains the writer uses, on its thread, before its first save: objects of their
+    // own over the same files, since preferences objects belong to one thread.
+    using Opener = std::function<std::unique_ptr<UserDefaultsDomains>()>;
+
+    // widgets must be safe to call from another thread and outlive the writer.
+    DeviceListWriter(Opener openDomains, WidgetCenter& widgets);
+    // Waits until every list handed over is written.
+    ~DeviceListWriter();
+
+    DeviceListWriter(const DeviceListWriter&) = delete;
+    DeviceListWriter& operator=(const DeviceListWriter&) = delete;
+
+    void save(DeviceList devices);
+    // Returns once every list handed over so far is written (quitting, and readers that must see
+    // the files as saved).
+    void waitForDone();
+
+private:
+    struct State;
+
+    static void write(UserDefaultsDomains& domains, WidgetCenter& widgets, const DeviceList& devices);
+
+    std::shared_ptr<State> m_state;
+    QThreadPool m_thread;
+};
+
+} // namespace vimo

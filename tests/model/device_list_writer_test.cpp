@@ -1,0 +1,120 @@
+#include "model/device_list_writer.h"
+#include "model/device_persistence.h"
+#include "model/widget_cache_service.h"
+#include "platform/defaults/file_user_defaults_domains.h"
+#include "platform/widget_center/widget_center.h"
+#include "tests/support/device_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace vimo {
+namespace {
+
+using test::device;
+
+// Holds the writer inside its first reload until released, and counts reloads, from any thread.
+class HeldWidgetCenter final : public WidgetCenter {
+public:
+    void reloadAllTimelines() override
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_reloads;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+    }
+    void waitForReloads(int count)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_reloads >= count; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    int reloads()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_reloads;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_reloads = 0;
+    bool m_released = false;
+};
+
+class DeviceListWriterTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    QString standardFolder = folder.filePath(QStringLiteral("standard"));
+    QString groupFolder = folder.filePath(QStringLiteral("group"));
+    HeldWidgetCenter widgets;
+
+    DeviceListWriter::Opener opener()
+    {
+        return [this] { return std::make_unique<FileUserDefaultsDomains>(standardFolder, groupFolder); };
+    }
+    // What a reader sees in the files, as the application and the widget read them at start.
+    DeviceList saved()
+    {
+        FileUserDefaultsDomains domains(standardFolder, groupFolder);
+        return DevicePersistence(domains.standard()).load();
+    }
+    DeviceList cached()
+    {
+        FileUserDefaultsDomains domains(standardFolder, groupFolder);
+        return WidgetCacheService(domains).load();
+    }
+};
+
+TEST_F(DeviceListWriterTest, TheNewestListWaitingReplacesOlderOnesAndQuittingWaitsForIt)
+{
+    const DeviceList first{device(QStringLiteral("A"), 100, 10)};
+    const DeviceList second{device(QStringLiteral("B"), 200, 20)};
+    const DeviceList newest{device(QStringLiteral("C"), 300, 30), device(QStringLiteral("D"), 250, 40)};
+    {
+        DeviceListWriter writer(opener(), widgets);
+        writer.save(first);
+        widgets.waitForReloads(1); // the first is written and held in its reload
+        EXPECT_EQ(saved(), first);
+        EXPECT_EQ(cached(), first);
+        writer.save(second);
+        writer.save(newest);
+        // Another main-thread writer of the same domain keeps its value beside the list.
+        FileUserDefaultsDomains(standardFolder, groupFolder).standard().setValue(QStringLiteral("vimo_palette"), QStringLiteral("ocean"));
+        widgets.release();
+    } // quitting: the writer finishes what it was handed
+    EXPECT_EQ(widgets.reloads(), 2) << "the older waiting list was written too";
+    EXPECT_EQ(saved(), newest);
+    EXPECT_EQ(cached(), newest);
+    FileUserDefaultsDomains domains(standardFolder, groupFolder);
+    EXPECT_EQ(domains.standard().string(QStringLiteral("vimo_palette")), QStringLiteral("ocean"));
+}
+
+TEST_F(DeviceListWriterTest, SavesInTheOrderHandedOverAndWaitsOnRequest)
+{
+    widgets.release();
+    DeviceListWriter writer(opener(), widgets);
+    DeviceList devices;
+    for (int i = 0; i < 20; ++i) {
+        devices.prepend(device(QStringLiteral("D%1").arg(i), 100 + i, i));
+        writer.save(devices);
+    }
+    writer.waitForDone();
+    EXPECT_EQ(saved(), devices);
+    EXPECT_EQ(cached(), devices);
+    EXPECT_GE(widgets.reloads(), 1);
+    EXPECT_LE(widgets.reloads(), 20);
+}
+
+} // namespace
+} // namespace vimo
