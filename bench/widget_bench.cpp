@@ -76,6 +76,7 @@ void paintOnce(const WidgetEntryView& entry, WidgetFamily family, qreal scale)
 
 // The first entry painted in a fresh process, as the host paints it: the plug-in has warmed the
 // font files and database on a worker thread when it was loaded, before the first entry.
+// Goal: 60 ms at most.
 void firstPaint(benchmark::State& state)
 {
     startWarmingUpWidgetDrawing();
@@ -87,6 +88,7 @@ void firstPaint(benchmark::State& state)
 }
 
 // Every family at scale 1 and 2, eight devices with long names, glass cards with glow, dark; warm.
+// Goal: under 20 ms each.
 void paintEntry(benchmark::State& state)
 {
     AppGroup group(8);

@@ -21,7 +21,11 @@ public:
     virtual void requestAccessibilityPrompt() = 0;
 };
 
-// The hint for a sandbox and trust state (localized): the sandbox text, the Accessibility text, or
+// What the user does to allow control (localized): the hint while not trusted, for the card, the
+// "access" lamp and the phone.
+QString allowControlHint();
+
+// The hint for a sandbox and trust state (localized): the sandbox text, the allow-control text, or
 // none when trusted.
 std::optional<QString> inputPermissionHint(bool isSandboxed, bool isTrusted);
 

@@ -55,6 +55,13 @@ bool RemoteCardModel::isFlipped() const
     return m_inputs.pairingCode && m_inputs.pairingExpiresAt;
 }
 
+QString RemoteCardModel::allowControlHelp()
+{
+    // The button opens the application's own consent dialog, raised again by a second click.
+    return localized(u"No dialog in sight? Click the button again to bring it forward, then choose Allow — it can take "
+                     u"a moment for this card to show the change.");
+}
+
 QString RemoteCardModel::lampTooltip(const StatusLamp& lamp)
 {
     return localized(u"%@: %@", {lamp.title, lamp.state});

@@ -85,6 +85,7 @@ public:
     QString permissionHint() const { return m_inputs.permissionHint.value_or(QString()); }
     // The prompt button and its help sentence: pointless inside a sandbox.
     bool showsAccessibilityButton() const { return !m_inputs.isSandboxed; }
+    static QString allowControlHelp();
 
     // Back face; empty while no code is open.
     std::optional<QString> displayedCode() const;

@@ -1,6 +1,7 @@
 #include "remote/status_lamp.h"
 
 #include "platform/text/localized.h"
+#include "remote/input_access.h"
 #include "ui_kit/tints.h"
 
 namespace vimo {
@@ -26,8 +27,8 @@ StatusLamp accessLamp(bool isSandboxed, const std::function<bool()>& isTrusted)
     if (!isSandboxed && isTrusted && isTrusted())
         return lamp("access", "Mac control", "Allowed", "Mouse, keyboard and player control are allowed.",
                     VimoTheme::chargingGreen());
-    return lamp("access", "Mac control", "Needs permission",
-                "Allow Vimo Link in System Settings → Privacy & Security → Accessibility.", VimoTheme::orange());
+    return {QStringLiteral("access"), localized(u"Mac control"), localized(u"Needs permission"), allowControlHint(),
+            VimoTheme::orange()};
 }
 
 StatusLamp phoneLamp(bool anyConnected, bool anyPaired, VimoPalette palette)

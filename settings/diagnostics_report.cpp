@@ -35,7 +35,7 @@ QString supportReport(const SupportReportInputs& inputs)
 {
     QStringList lines{
         QStringLiteral("Vimo Link for Mac %1 (%2)").arg(inputs.version, QString::number(inputs.build)),
-        QStringLiteral("macOS ") + inputs.operatingSystem,
+        inputs.operatingSystem,
         QString(),
     };
     for (const StatusLamp& lamp : inputs.lamps)

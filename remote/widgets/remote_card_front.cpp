@@ -4,12 +4,13 @@
 #include "platform/text/localized.h"
 #include "platform/text/plain_text.h"
 #include "remote/lamp_dot.h"
-#include "ui_kit/blurred_shadow.h"
+#include "remote/widgets/plus_button_face.h"
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/kit_text.h"
 #include "ui_kit/symbols.h"
 #include "ui_kit/vimo_glass_card.h"
 #include "ui_kit/vimo_theme.h"
+#include "ui_kit/widgets/vimo_soft_button.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QToolTip>
 
 #include <limits>
@@ -45,12 +45,6 @@ constexpr qreal kAccessibilityIndent = 22; // the lock and the spacing after it
 constexpr qreal kAccessibilitySpacing = 4;
 constexpr qreal kLockHeight = 16;
 constexpr qreal kUnbounded = 1e6;
-
-QString helpSentence()
-{
-    return localized(u"Not in the list? Click “+”, choose Vimo Link in Applications, switch it on, then quit Vimo Link "
-                     u"and open it again — it can take a moment to appear.");
-}
 
 QString pairNewLabel()
 {
@@ -143,18 +137,24 @@ QRectF centredSquare(const QPointF& centre, qreal side)
 
 RemoteCardFront::RemoteCardFront(Appearance& appearance, QWidget* parent)
     : QWidget(parent), m_appearance(appearance),
-      m_allowButton(new QPushButton(localized(u"Allow in Accessibility…"), this))
+      m_allowButton(new VimoSoftButton({localized(u"Allow in Accessibility…"), std::nullopt, textFont(11, QFont::DemiBold)},
+                                       m_model.accent().base, appearance, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(false);
-    m_allowButton->setFont(textFont(11, QFont::Medium));
     m_allowButton->hide();
-    connect(m_allowButton, &QPushButton::clicked, this, &RemoteCardFront::accessibilityRequested);
+    connect(m_allowButton, &QAbstractButton::clicked, this, &RemoteCardFront::accessibilityRequested);
+}
+
+QAbstractButton* RemoteCardFront::accessibilityButton() const
+{
+    return m_allowButton;
 }
 
 void RemoteCardFront::setModel(const RemoteCardModel& model)
 {
     m_model = model;
+    m_allowButton->setTint(m_model.accent().base);
     m_layout.reset();
     placeButton();
     update();
@@ -218,7 +218,7 @@ RemoteCardFront::AccessibilityLayout RemoteCardFront::accessibilityIn(const QRec
         bottom = layout.allowButton.bottom();
         const qreal helpLine = lineHeight(helpFont());
         const int helpLines = int((box.bottom() - bottom - kAccessibilitySpacing) / helpLine);
-        const WrappedText help = wrappedText(helpSentence(), helpFont(), width, std::max(helpLines, 0));
+        const WrappedText help = wrappedText(RemoteCardModel::allowControlHelp(), helpFont(), width, std::max(helpLines, 0));
         layout.shortened = layout.shortened || help.shortened;
         if (helpLines > 0) {
             layout.helpLines = help.lines.join(u'\n');
@@ -360,58 +360,27 @@ void RemoteCardFront::paintPairButton(QPainter& painter, const QRectF& area) con
     const bool on = m_model.pairingEnabled();
     const qreal s = m_model.pairButtonSize();
     const QRectF disc = centredSquare(area.center(), s);
-    const QLinearGradient g3 = VimoTheme::gradient(accent, scheme, disc.topLeft(), disc.bottomRight());
+    const CardStyle style = m_model.cardStyle();
 
-    painter.save();
-    painter.setOpacity(on ? 1 : 0.45);
-    QPainterPath shape;
-    switch (m_model.cardStyle()) {
-    case CardStyle::glass: {
+    PlusButtonFace face{.rect = disc, .style = style,
+                        .fill = VimoTheme::gradient(accent, scheme, disc.topLeft(), disc.bottomRight()),
+                        .softRadius = 0.34 * s, .ringWidth = 3, .glows = {}, .plusSize = 0.4 * s,
+                        .glossy = style == CardStyle::glass, .enabled = on};
+    switch (style) {
+    case CardStyle::glass:
+        face.glows = {{withOpacity(base, 0.55), 16, {}}, {withOpacity(bright, 0.35), 30, {}}};
+        // The faint ring around the disc.
+        painter.save();
+        painter.setOpacity(on ? 1 : 0.45);
         painter.setPen(QPen(withOpacity(base, on ? 0.28 : 0.08), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(area.adjusted(0.5, 0.5, -0.5, -0.5));
-        shape.addEllipse(disc);
-        if (on) {
-            drawBlurredShadow(painter, shape, withOpacity(base, 0.55), 16);
-            drawBlurredShadow(painter, shape, withOpacity(bright, 0.35), 30);
-        }
-        painter.fillPath(shape, g3);
-        QLinearGradient rim(disc.topLeft(), disc.bottomRight());
-        rim.setColorAt(0, withOpacity(Qt::white, 0.75));
-        rim.setColorAt(1, withOpacity(Qt::white, 0.06));
-        painter.setPen(QPen(QBrush(rim), 1.4));
-        painter.drawEllipse(disc.adjusted(0.7, 0.7, -0.7, -0.7));
+        painter.restore();
         break;
+    case CardStyle::soft: face.glows = {{withOpacity(base, 0.35), 14, {0, 6}}}; break;
+    case CardStyle::outline: face.glows = {{withOpacity(base, 0.45), 10, {}}}; break;
     }
-    case CardStyle::soft:
-        shape.addRoundedRect(disc, 0.34 * s, 0.34 * s);
-        if (on)
-            drawBlurredShadow(painter, shape, withOpacity(base, 0.35), 14, {0, 6});
-        painter.setOpacity(painter.opacity() * 0.85);
-        painter.fillPath(shape, g3);
-        painter.setOpacity(on ? 1 : 0.45);
-        break;
-    case CardStyle::outline: {
-        QPainterPath ring;
-        ring.addEllipse(disc.adjusted(1.5, 1.5, -1.5, -1.5));
-        if (on) {
-            QPainterPath outer;
-            outer.addEllipse(disc);
-            drawBlurredShadow(painter, outer, withOpacity(base, 0.45), 10);
-        }
-        painter.strokePath(ring, QPen(QBrush(g3), 3));
-        break;
-    }
-    }
-    const bool outline = m_model.cardStyle() == CardStyle::outline;
-    const QRectF plusBox = disc;
-    if (m_model.cardStyle() == CardStyle::glass) {
-        QPainterPath plusShape;
-        plusShape.addEllipse(centredSquare(disc.center(), 0.3 * s));
-        drawBlurredShadow(painter, plusShape, withOpacity(Qt::white, 0.5), 6);
-    }
-    drawSymbol(painter, plusBox, u"plus", 0.4 * s, outline ? QBrush(g3) : QBrush(Qt::white));
-    painter.restore();
+    face.paint(painter);
 
     drawFittedLine(painter, QRectF(area.left() - 40, area.bottom() + 10, area.width() + 80, kLabelHeight),
                    pairNewLabel(), pairLabelFont(),
@@ -458,37 +427,13 @@ void RemoteCardFront::paintPairAnother(QPainter& painter, const QRectF& button, 
 {
     const ColorScheme scheme = m_appearance.colorScheme();
     const VimoTheme::StatusStyle accent = m_model.accent();
-    const bool on = m_model.pairingEnabled();
     QLinearGradient g2(button.topLeft(), button.bottomRight());
     g2.setColorAt(0, accent.base.resolved(scheme));
     g2.setColorAt(1, accent.bright.resolved(scheme));
-
-    painter.save();
-    painter.setOpacity(on ? 1 : 0.45);
-    QPainterPath shape;
-    if (m_model.cardStyle() == CardStyle::soft)
-        shape.addRoundedRect(button, 10, 10);
-    else
-        shape.addEllipse(button);
-    if (on)
-        drawBlurredShadow(painter, shape, withOpacity(accent.base.resolved(scheme), 0.5), 8);
-    switch (m_model.cardStyle()) {
-    case CardStyle::glass: painter.fillPath(shape, g2); break;
-    case CardStyle::soft:
-        painter.setOpacity(painter.opacity() * 0.85);
-        painter.fillPath(shape, g2);
-        painter.setOpacity(on ? 1 : 0.45);
-        break;
-    case CardStyle::outline: {
-        QPainterPath ring;
-        ring.addEllipse(button.adjusted(1, 1, -1, -1));
-        painter.strokePath(ring, QPen(QBrush(g2), 2));
-        break;
-    }
-    }
-    const bool outline = m_model.cardStyle() == CardStyle::outline;
-    drawSymbol(painter, button, u"plus", 14, outline ? QBrush(g2) : QBrush(Qt::white));
-    painter.restore();
+    PlusButtonFace{.rect = button, .style = m_model.cardStyle(), .fill = g2, .softRadius = 10, .ringWidth = 2,
+                   .glows = {{withOpacity(accent.base.resolved(scheme), 0.5), 8, {}}}, .plusSize = 14, .glossy = false,
+                   .enabled = m_model.pairingEnabled()}
+        .paint(painter);
 
     const std::optional<QString> more = m_model.moreText();
     const qreal countWidth = moreWidth(more);
@@ -595,7 +540,7 @@ bool RemoteCardFront::event(QEvent* event)
     if (layout.accessibility.shortened && layout.accessibility.row.contains(help->pos())) {
         const QString hint = m_model.permissionHint();
         QToolTip::showText(help->globalPos(),
-                           m_model.showsAccessibilityButton() ? hint + u"\n\n" + helpSentence() : hint, this);
+                           m_model.showsAccessibilityButton() ? hint + u"\n\n" + RemoteCardModel::allowControlHelp() : hint, this);
         return true;
     }
     QToolTip::hideText();

@@ -7,11 +7,12 @@
 #include <optional>
 #include <variant>
 
-class QPushButton;
+class QAbstractButton;
 
 namespace vimo {
 
 class Appearance;
+class VimoSoftButton;
 
 // The card's front: header with the lamp dots, the phones or the large "+", and the Accessibility
 // row. Drawn from the model it is given; its clicks become signals.
@@ -50,7 +51,7 @@ public:
     };
     // Made again only when the model or the size changed: wrapping the texts is the costly part.
     const Layout& currentLayout() const;
-    QPushButton* accessibilityButton() const { return m_allowButton; }
+    QAbstractButton* accessibilityButton() const;
     quint64 layoutsMade() const { return m_layoutsMade; }
 
 Q_SIGNALS:
@@ -93,7 +94,7 @@ private:
 
     Appearance& m_appearance;
     RemoteCardModel m_model{RemoteCardInputs{}};
-    QPushButton* m_allowButton; // a child
+    VimoSoftButton* m_allowButton; // a child, drawn like the card's other controls
     Target m_pressed;
     // What the layout depends on besides the model; a new model clears the layout.
     struct LayoutKey {

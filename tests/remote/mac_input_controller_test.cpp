@@ -48,7 +48,7 @@ TEST_F(MacInputControllerTest, ReadinessAndHint)
 
     trust.trusted = false;
     EXPECT_FALSE(controller.inputReady());
-    EXPECT_EQ(controller.permissionHint(), QStringLiteral("Allow Vimo Link in System Settings → Privacy & Security → Accessibility."));
+    EXPECT_EQ(controller.permissionHint(), QStringLiteral("Allow control on the Remote control card, then confirm in the dialog."));
     controller.requestAccessibilityPrompt();
     EXPECT_EQ(trust.trustRequests, 1);
 

@@ -1,5 +1,6 @@
 #include "remote/remote_card_model.h"
 
+#include "remote/input_access.h"
 #include "tests/fakes/fake_input_access.h"
 #include "tests/fakes/fake_remote_control_state.h"
 #include "tests/fakes/in_memory_user_defaults.h"
@@ -204,7 +205,7 @@ TEST(RemoteCardModel, ReadAsksTheServerTheInputAndTheDefaults)
     EXPECT_EQ(model.accent(), VimoTheme::accent(VimoPalette::ocean));
     EXPECT_FALSE(model.allowed());
     EXPECT_TRUE(model.showsAccessibilityButton());
-    EXPECT_EQ(model.permissionHint(), "Allow Vimo Link in System Settings → Privacy & Security → Accessibility.");
+    EXPECT_EQ(model.permissionHint(), "Allow control on the Remote control card, then confirm in the dialog.");
     ASSERT_EQ(model.lamps().size(), 3u);
     EXPECT_EQ(model.lamps()[2].color, purpleTint(VimoPalette::ocean));
     EXPECT_EQ(RemoteCardModel::lampTooltip(model.lamps()[1]), "Mac control: Needs permission");
@@ -214,6 +215,25 @@ TEST(RemoteCardModel, ReadAsksTheServerTheInputAndTheDefaults)
     EXPECT_FALSE(sandboxed.showsAccessibilityButton());
     EXPECT_EQ(sandboxed.permissionHint(),
               "Mouse, keyboard and player control need the direct (non-App Store) version of Vimo Link for Mac.");
+}
+
+// Control is allowed in our own dialog: no text sends the user to settings this computer does not
+// have, wherever it shows (the card, the "access" lamp, the phone's hint).
+TEST(RemoteCardModel, AllowControlTextsDescribeThisComputer)
+{
+    test::FakeInputAccess input;
+    input.trusted = false;
+    test::FakeRemoteControlState remote(input);
+    test::FakeUserDefaultsDomains domains;
+    const RemoteCardModel model(RemoteCardInputs::read(remote, input, domains));
+    ASSERT_TRUE(model.showsAccessibilityRow());
+    const QString texts[] = {model.permissionHint(), model.lamps()[1].detail, RemoteCardModel::allowControlHelp(),
+                             inputPermissionHint(false, false).value_or(QString())};
+    for (const QString& text : texts) {
+        for (const char* foreign : {"System Settings", "Privacy", "Applications", "quit", "“+”"})
+            EXPECT_FALSE(text.contains(QString::fromUtf8(foreign), Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_TRUE(text.contains(u"dialog")) << text.toStdString();
+    }
 }
 
 } // namespace

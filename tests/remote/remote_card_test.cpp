@@ -236,7 +236,7 @@ TEST(RemoteCard, AccessibilityRowStaysInsideTheCard)
                 EXPECT_TRUE(content.contains(part)) << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
             EXPECT_FALSE(access.row.intersects(layout.section));
             EXPECT_FALSE(access.hint.isEmpty());
-            const QPushButton* allow = front.accessibilityButton();
+            const QAbstractButton* allow = front.accessibilityButton();
             EXPECT_EQ(allow->isVisibleTo(&front), !access.allowButton.isEmpty());
             if (!state.sandboxed && width > 300) {
                 EXPECT_TRUE(allow->isVisibleTo(&front));
@@ -252,7 +252,7 @@ TEST(RemoteCard, AccessibilityRowStaysInsideTheCard)
                 QCoreApplication::sendEvent(&front, &help);
                 const QString tip = QToolTip::text();
                 EXPECT_TRUE(tip.startsWith(rig.card->model().permissionHint())) << qPrintable(tip);
-                EXPECT_EQ(tip.endsWith(u"it can take a moment to appear."), !state.sandboxed) << qPrintable(tip);
+                EXPECT_EQ(tip.endsWith(RemoteCardModel::allowControlHelp()), !state.sandboxed) << qPrintable(tip);
                 QToolTip::hideText();
             }
             // Nothing is shortened where the card has room for it side by side.
@@ -280,6 +280,30 @@ TEST(RemoteCard, PairButtonInEachCardStyle)
             EXPECT_LT(fill.saturation(), 120) << qPrintable(fill.name());
         else
             EXPECT_GT(fill.saturation(), 120) << qPrintable(fill.name());
+    }
+}
+
+// In the outline style the "+" button is a ring: its glow is the ring's, so well inside the ring the
+// card shows as it does beside the button.
+TEST(RemoteCard, OutlinePlusButtonIsARingInside)
+{
+    const auto close = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
+               std::abs(a.blue() - b.blue()) <= 6;
+    };
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        CardRig rig;
+        rig.appearance.set(scheme);
+        rig.domains.standard().setValue(QString::fromLatin1(kCardStyleKey), QStringLiteral("outline"));
+        MacRemoteCard& card = rig.make();
+        const QRectF area = card.front().currentLayout().pairButton;
+        const QImage image = rig.grab();
+        // Between the ring and the plus sign, and at the same height by the card's left edge.
+        const QPointF inside = area.center() + QPointF(0, 0.3 * area.height() / 1.19);
+        const QColor ring = image.pixelColor(rig.onCard(QRectF(inside, QSizeF(1, 1))));
+        const QPointF left(card.front().currentLayout().header.left() + 2, inside.y());
+        const QColor beside = image.pixelColor(rig.onCard(QRectF(left, QSizeF(1, 1))));
+        EXPECT_TRUE(close(ring, beside)) << qPrintable(ring.name()) << " inside, " << qPrintable(beside.name()) << " beside";
     }
 }
 
@@ -353,6 +377,36 @@ TEST(RemoteCard, RemoveAndAccessibilityButtons)
     rig.timers.advance(2);
     EXPECT_FALSE(card.front().accessibilityButton()->isVisible());
     EXPECT_TRUE(card.model().showsAccessibilityRow());
+}
+
+// The permission button is drawn like the card's controls, not as a stock push button: a faint
+// capsule in the palette's accent with its title in the accent, in either appearance.
+TEST(RemoteCard, AccessibilityButtonWearsTheCardsLook)
+{
+    CardRig rig;
+    rig.input.trusted = false;
+    MacRemoteCard& card = rig.make(640);
+    QAbstractButton& allow = *card.front().accessibilityButton();
+    ASSERT_TRUE(allow.isVisible());
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        rig.appearance.set(scheme);
+        QImage drawn(allow.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        allow.render(&drawn, {}, {}, QWidget::DrawChildren);
+        EXPECT_EQ(drawn.pixelColor(0, 0).alpha(), 0) << "square corners";
+        const QPoint fill(3 * drawn.width() / 4, 2);
+        EXPECT_LT(drawn.pixelColor(fill).alpha(), 128) << "an opaque face";
+        // The title is drawn in the accent: some pixels carry its hue.
+        const QColor accent = card.model().accent().base.resolved(scheme);
+        int accentPixels = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                accentPixels += pixel.alpha() > 200 && std::abs(pixel.hue() - accent.hue()) < 12;
+            }
+        }
+        EXPECT_GT(accentPixels, 20);
+    }
 }
 
 TEST(RemoteCard, TrustIsReadAgainOnlyAtTheTwoSecondRefresh)

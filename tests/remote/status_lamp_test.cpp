@@ -59,7 +59,7 @@ TEST(StatusLamps, NetworkLamp)
 
 TEST(StatusLamps, AccessLampAsksTrustOnlyWhenNotSandboxed)
 {
-    const QString settingsText = "Allow Vimo Link in System Settings → Privacy & Security → Accessibility.";
+    const QString settingsText = "Allow control on the Remote control card, then confirm in the dialog.";
     const struct {
         bool sandboxed;
         bool trusted;
@@ -121,7 +121,7 @@ TEST(InputPermissionHint, SandboxFirstThenTrust)
     EXPECT_EQ(inputPermissionHint(true, true),
               "Mouse, keyboard and player control need the direct (non-App Store) version of Vimo Link for Mac.");
     EXPECT_EQ(inputPermissionHint(true, false), inputPermissionHint(true, true));
-    EXPECT_EQ(inputPermissionHint(false, false), "Allow Vimo Link in System Settings → Privacy & Security → Accessibility.");
+    EXPECT_EQ(inputPermissionHint(false, false), "Allow control on the Remote control card, then confirm in the dialog.");
     EXPECT_EQ(inputPermissionHint(false, true), std::nullopt);
 }
 
