@@ -42,6 +42,8 @@ struct DeviceCardContent {
     bool pluggedAndFresh = false;
     double contentOpacity = 1;
 
+    bool operator==(const DeviceCardContent&) const = default;
+
     // userChoice is the user's accessory type for the device, read once for the whole redraw.
     static DeviceCardContent make(const DeviceSnapshot& device, VimoPalette palette,
                                   std::optional<AccessoryType> userChoice, TimePoint now);

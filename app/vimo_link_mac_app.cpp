@@ -13,7 +13,6 @@
 #include "platform/bluetooth/bluez_connect_notifications.h"
 #include "platform/clock/clock.h"
 #include "platform/cloud/open_cloud_database.h"
-#include "platform/console/console.h"
 #include "platform/core/build_settings.h"
 #include "platform/core/paths.h"
 #include "platform/defaults/file_user_defaults_domains.h"
@@ -67,19 +66,6 @@
 #include <QShortcut>
 
 namespace vimo {
-namespace {
-
-[[nodiscard]] QCoro::Task<void> registerForPushes(std::shared_ptr<CloudDatabase> cloud)
-{
-    try {
-        co_await cloud->registerForPushes();
-    } catch (const Error& error) {
-        // Prints "🟡 [SYNC] Remote notifications unavailable: " and the description.
-        console::warning("sync", QStringLiteral("Remote notifications unavailable: ") + error.description());
-    }
-}
-
-} // namespace
 
 // Made in this order, destroyed in the reverse one.
 struct VimoLinkMacApp::Services {
@@ -89,12 +75,12 @@ struct VimoLinkMacApp::Services {
     DeviceIdentity identity{domains->standard()};
     QtTimers timers;
     std::shared_ptr<CloudDatabase> cloud = openCloudDatabase();
-    FreedesktopNotificationCenter notifications{QDBusConnection::sessionBus(), timers};
+    FreedesktopNotificationCenter notifications{QDBusConnection::sessionBus(), timers, AttachmentFolder::defaultPath()};
     PortalAppearance appearance{QDBusConnection::sessionBus()};
     LowBatteryAlerts alerts{{cloud, notifications, *domains, appearance, clock}};
 
     QDBusConnection systemBus = QDBusConnection::systemBus();
-    BluezObjectManager bluetoothObjects{systemBus};
+    BluezObjectManager bluetoothObjects{systemBus, timers};
     SysfsPowerSources ownBatteries{PowerSupplyDirectory(), PowerSupplyScope::computer};
     SysfsPowerSources deviceBatteries{PowerSupplyDirectory(), PowerSupplyScope::device};
     BluezBatterySources bluetoothBatteries{bluetoothObjects};
@@ -191,7 +177,7 @@ void VimoLinkMacApp::launch()
 
 void VimoLinkMacApp::applicationDidFinishLaunching()
 {
-    startDetached(registerForPushes(m_services->cloud), "sync");
+    m_services->store.registerForPushes();
     m_services->alerts.configure();
     // A demo run leaves the user's login items as they were.
     if (!isScreenshotMode())

@@ -15,6 +15,10 @@ public:
     QCoro::Task<bool> requestAuthorization() override { co_return true; }
     void setCategories(QList<NotificationCategory>) override {}
     QCoro::Task<void> add(NotificationRequest) override { co_return; }
+    std::optional<QUrl> makeAttachmentFile(const QByteArray&, const QString&, const QString&) override
+    {
+        return std::nullopt; // nothing is shown, so no badge is kept
+    }
 };
 
 class LightAppearance final : public Appearance {

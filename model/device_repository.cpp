@@ -1,5 +1,6 @@
 #include "model/device_repository.h"
 
+#include "model/cloud_error_text.h"
 #include "model/device_identity.h"
 #include "model/device_snapshot_fields.h"
 #include "platform/console/console.h"
@@ -156,6 +157,16 @@ QCoro::Task<void> DeviceRepository::upload(DeviceSnapshot snapshot)
 {
     const auto self = shared_from_this();
     std::optional<CloudError> failure;
+    // The name goes into the directory first: a fetch that a push of the new record starts must
+    // find it listed.
+    try {
+        co_await addToDirectory(snapshot.id);
+    } catch (const CloudError& error) {
+        failure = error;
+    }
+    if (failure)
+        failUpload(*failure);
+
     try {
         co_await save(record(snapshot));
     } catch (const CloudError& error) {
@@ -179,14 +190,6 @@ QCoro::Task<void> DeviceRepository::upload(DeviceSnapshot snapshot)
         if (failure)
             failUpload(*failure);
     }
-
-    try {
-        co_await addToDirectory(snapshot.id);
-    } catch (const CloudError& error) {
-        failure = error;
-    }
-    if (failure)
-        failUpload(*failure);
 }
 
 namespace {
@@ -280,7 +283,7 @@ QCoro::Task<CloudDiagnostics> DeviceRepository::diagnostics()
     std::optional<QString> firstError;
     const auto note = [&](const Error& error) {
         if (!firstError)
-            firstError = error.description();
+            firstError = cloudErrorText(error);
     };
 
     try {

@@ -1,5 +1,6 @@
 #include "remote/mac_remote_server.h"
 
+#include "model/shown_name.h"
 #include "platform/console/console.h"
 #include "platform/core/detached_task.h"
 #include "platform/core/error.h"
@@ -10,7 +11,6 @@
 #include "platform/net/connection_listener.h"
 #include "platform/net/service_advertiser.h"
 #include "platform/text/localized.h"
-#include "platform/text/plain_text.h"
 #include "platform/timer/timers.h"
 #include "remote/paired_device_list.h"
 #include "remote/peer_keys.h"
@@ -368,7 +368,7 @@ QCoro::Task<void> MacRemoteServer::reportPhonesWithoutKeys()
             co_return;
         if (!key)
             console::warning("sync", QStringLiteral("The paired phone %1 has no key in the keychain: remove it and pair it again")
-                                         .arg(cleanedName(device.name, ServerSession::kMaximumDeviceNameLength)));
+                                         .arg(shownName(device.name)));
     }
 }
 

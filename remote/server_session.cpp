@@ -1,5 +1,6 @@
 #include "remote/server_session.h"
 
+#include "model/shown_name.h"
 #include "platform/core/detached_task.h"
 #include "platform/core/error.h"
 #include "platform/text/localized.h"
@@ -150,7 +151,7 @@ QCoro::Task<void> ServerSession::handleHello(QByteArray payload)
         co_return;
     }
     const QByteArray salt = saltData(hello.nonce, serverNonce);
-    const QString name = cleanedName(hello.deviceName, kMaximumDeviceNameLength);
+    const QString name = shownName(hello.deviceName);
     m_host.logEvent(QStringLiteral("hello (%1) from %2").arg(toString(hello.mode), name));
 
     if (hello.mode == RemoteHello::Mode::pair) {

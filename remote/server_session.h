@@ -39,7 +39,6 @@ public:
     enum class Stage { awaitingHello, awaitingPairConfirm, established };
 
     static constexpr qsizetype kMaximumDeviceIDLength = 256;
-    static constexpr qsizetype kMaximumDeviceNameLength = 64;
 
     ServerSession(SessionHost& host, std::unique_ptr<RemoteChannel> channel, Timers& timers,
                   SessionTimeouts timeouts = {}, QObject* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "model/accessory_kind.h"
 #include "model/accessory_type_overrides.h"
 #include "model/device_age.h"
+#include "model/shown_name.h"
 #include "platform/clock/clock.h"
 #include "platform/console/console.h"
 #include "platform/core/detached_task.h"
@@ -296,7 +297,8 @@ std::optional<QString> LowBatteryAlerts::electAlerter(const DeviceList& devices,
 
 QString LowBatteryAlerts::notificationTitle(const DeviceSnapshot& device)
 {
-    return localized(u"%@ — %lld%%", {device.name, device.batteryLevel});
+    // The title reaches the desktop's notification server and its logs: no hidden controls there.
+    return localized(u"%@ — %lld%%", {shownName(device.name), device.batteryLevel});
 }
 
 QString LowBatteryAlerts::notificationBody(const DeviceSnapshot& device, TimePoint now)
@@ -347,7 +349,7 @@ ColorScheme LowBatteryAlerts::badgeColorScheme() const
     }
 }
 
-std::optional<NotificationAttachment> LowBatteryAlerts::makeBadgeAttachment(const DeviceSnapshot& device) const
+std::optional<NotificationAttachment> LowBatteryAlerts::makeBadgeAttachment(const DeviceSnapshot& device)
 {
     const LowBatteryBadge badge{device, currentPalette(m_services.defaults)};
     const std::optional<AccessoryType> userChoice = device.type == DeviceType::airPods
@@ -359,18 +361,13 @@ std::optional<NotificationAttachment> LowBatteryAlerts::makeBadgeAttachment(cons
     if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || png.isEmpty())
         return std::nullopt;
 
-    const QString name = QStringLiteral("vimo-low-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-        + QStringLiteral(".png");
-    // Empty when the folder named by TMPDIR does not exist: never fall back on the working folder.
-    const QString folder = QDir::tempPath();
-    if (folder.isEmpty())
+    // The level and kind of a device are the user's own: the center keeps the file private and
+    // deletes it with its notification.
+    const std::optional<QUrl> file = m_services.notifications.makeAttachmentFile(png, QStringLiteral("vimo-low-"),
+                                                                                 QStringLiteral(".png"));
+    if (!file)
         return std::nullopt;
-    const QString path = QDir(folder).filePath(name);
-    // A new file only: whatever already sits at that path, a link included, is left alone.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(png) != png.size() || !file.flush())
-        return std::nullopt;
-    return NotificationAttachment{text(kBadgeIdentifier), QUrl::fromLocalFile(path)};
+    return NotificationAttachment{text(kBadgeIdentifier), *file};
 }
 
 QString relativeTimeText(TimePoint time, TimePoint now)

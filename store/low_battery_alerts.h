@@ -91,8 +91,9 @@ public:
     [[nodiscard]] QCoro::Task<void> scheduleRemindLater(NotificationResponse response);
 
     ColorScheme badgeColorScheme() const;
-    // The badge as a new PNG file in the temporary folder; none when any step fails.
-    std::optional<NotificationAttachment> makeBadgeAttachment(const DeviceSnapshot& device) const;
+    // The badge as a new private PNG file that the notification center deletes with its
+    // notification; none when any step fails.
+    std::optional<NotificationAttachment> makeBadgeAttachment(const DeviceSnapshot& device);
 
     bool isEvaluating() const { return m_isEvaluating; }
 

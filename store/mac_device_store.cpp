@@ -2,10 +2,13 @@
 
 #include "model/accessory_kind.h"
 #include "model/accessory_type_overrides.h"
+#include "model/cloud_error_text.h"
 #include "model/demo_devices.h"
 #include "model/device_identity.h"
 #include "model/device_order.h"
 #include "model/device_texts.h"
+#include "model/shown_name.h"
+#include "platform/console/console.h"
 #include "platform/core/detached_task.h"
 #include "platform/launch/launch_arguments.h"
 #include "platform/text/localized.h"
@@ -155,11 +158,45 @@ void MacDeviceStore::handlePush()
 {
     if (isScreenshotMode())
         return;
-    const TimePoint now = m_services.clock.now();
-    if (now - m_lastPushFetchAt <= kPushInterval)
+    const double sinceLast = m_services.clock.now() - m_lastPushFetchAt;
+    if (sinceLast > kPushInterval) {
+        acceptPush();
         return;
-    m_lastPushFetchAt = now;
+    }
+    // Dropped, it could leave a change unseen until the next due fetch, minutes away.
+    if (!m_deferredPush)
+        m_deferredPush = m_services.timers.after(kPushInterval - sinceLast, [this] { acceptPush(); });
+}
+
+void MacDeviceStore::acceptPush()
+{
+    m_deferredPush.reset();
+    m_lastPushFetchAt = m_services.clock.now();
     startDetached(applyPushFetch(), "sync");
+}
+
+void MacDeviceStore::registerForPushes()
+{
+    if (m_pushRegistration != PushRegistration::asking && m_pushRegistration != PushRegistration::registered)
+        startDetached(askForPushes(), "sync");
+}
+
+QCoro::Task<void> MacDeviceStore::askForPushes()
+{
+    QPointer<MacDeviceStore> self(this);
+    const std::shared_ptr<CloudDatabase> database = m_services.database;
+    m_pushRegistration = PushRegistration::asking;
+    try {
+        co_await database->registerForPushes();
+        if (self)
+            self->m_pushRegistration = PushRegistration::registered;
+    } catch (const Error& error) {
+        if (!self)
+            co_return;
+        self->m_pushRegistration = PushRegistration::failed;
+        if (!std::exchange(self->m_pushFailureSaid, true))
+            console::warning("sync", QStringLiteral("Remote notifications unavailable: ") + error.description());
+    }
 }
 
 QCoro::Task<void> MacDeviceStore::applyPushFetch()
@@ -228,7 +265,7 @@ QCoro::Task<void> MacDeviceStore::runCloudJob(CloudJob job)
             if (self)
                 self->m_lastUploaded.insert(candidate.id, Upload{candidate, job.startedAt});
         } catch (const Error& error) {
-            lastError = candidate.name + u": " + error.description();
+            lastError = shownName(candidate.name) + u": " + cloudErrorText(error);
         }
     }
     if (job.fetchDue) {
@@ -237,7 +274,7 @@ QCoro::Task<void> MacDeviceStore::runCloudJob(CloudJob job)
             if (self)
                 self->apply(fetched);
         } catch (const Error& error) {
-            lastError = error.description();
+            lastError = cloudErrorText(error);
         }
     }
     std::optional<CloudDiagnostics> diagnostics;
@@ -249,6 +286,12 @@ QCoro::Task<void> MacDeviceStore::runCloudJob(CloudJob job)
         setDiagnostics(*diagnostics);
     setIsSyncing(false);
     setStatusText(lastError ? cloudWaitingText(*lastError) : syncedText(m_devices.size()));
+    // The cloud answered: pushes that it could not deliver before may be delivered now, and the
+    // subscription that start() could not make may be made.
+    if (!lastError && m_pushRegistration == PushRegistration::failed) {
+        startDetached(m_repository->ensureSubscription(), "sync");
+        startDetached(askForPushes(), "sync");
+    }
 }
 
 void MacDeviceStore::apply(const DeviceList& fetched)

@@ -38,7 +38,7 @@ public:
     static constexpr double kBusyLimit = 90;           // a cloud job younger than this blocks every sync
     static constexpr double kUploadRefreshAge = 300;   // an unchanged reading is uploaded again after this
     static constexpr double kFetchInterval = 120;      // more than this since the last fetch decision
-    static constexpr double kPushInterval = 5;         // a push at most this long after the last is dropped
+    static constexpr double kPushInterval = 5;         // a push at most this long after the last waits for its end
     static constexpr double kExpiryAge = 2'592'000;    // more than this since its update removes a device
 
     struct Services {
@@ -72,8 +72,13 @@ public:
     // Bluetooth connections once, and (re)starts the heartbeat, whose first tick comes on the next
     // turn of the event loop. Safe to call again; does nothing in screenshot mode.
     void start();
-    // Fetches and applies the list, unless a push was accepted 5 s ago or less.
+    // Fetches and applies the list; a push 5 s or less after the last accepted one waits for the end
+    // of those 5 s (one waiting push stands for all that come meanwhile).
     void handlePush();
+    // Starts the delivery of pushes. When the cloud cannot deliver them yet (its file cannot be
+    // opened), says so once and asks again, the subscription included, after each cloud job that
+    // ends without an error.
+    void registerForPushes();
     // Reads this computer and its accessories, saves the list and the widget cache, and starts a
     // cloud job when something is to be uploaded or a fetch is due (always when forced). Returns
     // at once while a cloud job younger than 90 s runs.
@@ -123,7 +128,9 @@ private:
 
     [[nodiscard]] QCoro::Task<void> runCloudJob(CloudJob job);
     [[nodiscard]] QCoro::Task<void> connectResync();
+    void acceptPush();
     [[nodiscard]] QCoro::Task<void> applyPushFetch();
+    [[nodiscard]] QCoro::Task<void> askForPushes();
     [[nodiscard]] QCoro::Task<void> askForPermission();
     [[nodiscard]] QCoro::Task<void> renewDiagnostics();
     [[nodiscard]] static QCoro::Task<void> deleteRecords(std::shared_ptr<DeviceRepository> repository, QStringList recordNames);
@@ -142,6 +149,10 @@ private:
     std::unique_ptr<WakeNotices::Registration> m_wakeObserver;
     bool m_wakeRegistered = false;
     std::unique_ptr<TimerHandle> m_heartbeat;
+    std::unique_ptr<TimerHandle> m_deferredPush;
+    enum class PushRegistration { notAsked, asking, registered, failed };
+    PushRegistration m_pushRegistration = PushRegistration::notAsked;
+    bool m_pushFailureSaid = false;
     // Last: destroyed first, it finishes the saves while everything they use is still there.
     DeviceListWriter m_saves;
 };

@@ -38,6 +38,10 @@ bool isOwnCardDrag(const QDropEvent* event)
     return qobject_cast<DeviceCell*>(event->source()) != nullptr && event->mimeData()->hasText();
 }
 
+// Draws the card from a picture of it, made afresh only when what the card shows, its size or the
+// screen's pixel ratio changed: scrolling, a wobble and a redraw with the same data only copy it.
+// The picture is also how the card fades as one: its translucent layers, faded one by one, would
+// show more of themselves than the card shows of itself.
 class DeviceCell::Picture final : public QWidget {
 public:
     Picture(const DeviceCell& cell, QWidget* parent) : QWidget(parent), m_cell(cell)
@@ -45,31 +49,47 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    int renders() const { return m_renders; }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const QRectF card = QRectF(rect()).marginsRemoved(VimoGlassCardFrame::room());
+        const qreal ratio = devicePixelRatioF();
+        if (m_picture.isNull() || m_face != m_cell.m_face || m_picture.size() != size() * ratio
+            || m_picture.devicePixelRatio() != ratio)
+            render(ratio);
         QPainter painter(this);
-        const qreal opacity = m_cell.drawnOpacity();
-        if (opacity >= 1) {
-            m_cell.paintShown(painter, card);
-            return;
+        painter.setOpacity(m_cell.drawnOpacity());
+        if (m_cell.m_jiggle && m_cell.m_jiggle->angle() != 0) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QPointF centre = QRectF(rect()).center();
+            painter.translate(centre);
+            painter.rotate(m_cell.m_jiggle->angle());
+            painter.translate(-centre);
         }
-        // The card fades as one picture: its translucent layers, faded one by one, would show
-        // more of themselves than the card shows of itself.
-        QPixmap layer(size() * devicePixelRatioF());
-        layer.setDevicePixelRatio(devicePixelRatioF());
-        layer.fill(Qt::transparent);
-        {
-            QPainter layerPainter(&layer);
-            m_cell.paintShown(layerPainter, card);
-        }
-        painter.setOpacity(opacity);
-        painter.drawPixmap(0, 0, layer);
+        painter.drawPixmap(0, 0, m_picture);
     }
 
+    // Hidden pictures give their memory back.
+    void hideEvent(QHideEvent*) override { m_picture = {}; }
+
 private:
+    void render(qreal ratio)
+    {
+        m_picture = QPixmap(size() * ratio);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        QPainter painter(&m_picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_cell.paintCard(painter, QRectF(rect()).marginsRemoved(VimoGlassCardFrame::room()));
+        m_face = m_cell.m_face;
+        ++m_renders;
+    }
+
     const DeviceCell& m_cell;
+    QPixmap m_picture;
+    Face m_face;
+    int m_renders = 0;
 };
 
 DeviceCell::DeviceCell(MacHomeViewModel& model, QWidget* parent)
@@ -118,6 +138,10 @@ bool DeviceCell::isDragRunning()
 
 void DeviceCell::setDevice(const DeviceSnapshot& device, const DeviceList& list, const HomeLook& look, bool isOther)
 {
+    Face face{DeviceCardContent::make(device, look.cards.palette, look.userChoice(device.id), look.now), look.cards,
+              look.layout, look.scheme};
+    const bool changed = face != m_face || isOther != m_isOther;
+    m_face = std::move(face);
     m_device = device;
     m_list = list;
     m_look = look;
@@ -130,7 +154,16 @@ void DeviceCell::setDevice(const DeviceSnapshot& device, const DeviceList& list,
                               .accessibleLabel());
     }
     updateJiggle();
-    m_picture->update();
+    // A redraw that changes nothing the card shows paints nothing.
+    if (changed || drawnOpacity() != m_shownOpacity) {
+        m_shownOpacity = drawnOpacity();
+        m_picture->update();
+    }
+}
+
+int DeviceCell::cardRenders() const
+{
+    return m_picture ? m_picture->renders() : 0;
 }
 
 qreal DeviceCell::cardHeight() const
@@ -174,18 +207,6 @@ QPixmap DeviceCell::cardImage(qreal width) const
 void DeviceCell::paintEvent(QPaintEvent*)
 {
     // The picture beside the cell draws the card.
-}
-
-void DeviceCell::paintShown(QPainter& painter, const QRectF& rect) const
-{
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (m_jiggle && m_jiggle->angle() != 0) {
-        const QPointF centre = rect.center();
-        painter.translate(centre);
-        painter.rotate(m_jiggle->angle());
-        painter.translate(-centre);
-    }
-    paintCard(painter, rect);
 }
 
 void DeviceCell::updateJiggle()

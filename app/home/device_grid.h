@@ -37,6 +37,8 @@ public:
     qreal drawnOpacity() const;
     // The card alone, width wide: the drag image.
     QPixmap cardImage(qreal width) const;
+    // How often the card was drawn afresh; between changes of what it shows it is copied.
+    int cardRenders() const;
 
     void setVisible(bool visible) override;
 
@@ -54,9 +56,17 @@ protected:
 private:
     class Picture;
 
+    // What the card shows: its picture stays good while this and its size stay the same.
+    struct Face {
+        DeviceCardContent content;
+        DeviceCardLook look;
+        HomeLayout layout = HomeLayout::tiles;
+        ColorScheme scheme = ColorScheme::dark;
+
+        bool operator==(const Face&) const = default;
+    };
+
     void paintCard(QPainter& painter, const QRectF& rect) const;
-    // The card as the cell shows it, wobbling (the picture fades it as a whole).
-    void paintShown(QPainter& painter, const QRectF& rect) const;
     void placePicture();
     void updateJiggle();
     void startDrag();
@@ -66,6 +76,8 @@ private:
     DeviceSnapshot m_device;
     DeviceList m_list;
     HomeLook m_look;
+    Face m_face;
+    qreal m_shownOpacity = 1;
     bool m_isOther = false;
     std::unique_ptr<VimoJiggle> m_jiggle;
     QPoint m_pressPosition;

@@ -7,6 +7,7 @@
 #include "app/home/mac_home_view_model.h"
 #include "app/home/painted_button.h"
 #include "platform/text/localized.h"
+#include "ui_kit/device_styles.h"
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/widgets/card_layout_item.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
@@ -31,6 +32,8 @@ public:
 
     void set(const QString& statusText, const QColor& dotColor, ColorScheme scheme)
     {
+        if (statusText == m_statusText && dotColor == m_dotColor && scheme == m_scheme)
+            return;
         m_statusText = statusText;
         m_dotColor = dotColor;
         m_scheme = scheme;
@@ -63,10 +66,17 @@ public:
 
     void set(std::optional<ThisMacCard> card, ColorScheme scheme)
     {
+        std::optional<Face> face;
+        if (card)
+            face = Face::of(*card, scheme);
         m_card = std::move(card);
         m_scheme = scheme;
         setVisible(m_card.has_value());
-        update();
+        // A heartbeat that only renews the reading's time repaints nothing.
+        if (face != m_face) {
+            m_face = std::move(face);
+            update();
+        }
     }
 
 protected:
@@ -80,7 +90,27 @@ protected:
     }
 
 private:
+    // What the card shows of its reading and look.
+    struct Face {
+        DeviceSnapshot device;
+        VimoTheme::StatusStyle status;
+        IndicatorStyle indicator = IndicatorStyle::ring;
+        CardStyle cardStyle = CardStyle::glass;
+        VimoPalette palette = VimoPalette::vimo;
+        ColorScheme scheme = ColorScheme::dark;
+
+        static Face of(const ThisMacCard& card, ColorScheme scheme)
+        {
+            DeviceSnapshot shown = card.device;
+            shown.updatedAt = 0; // drawn only through the status colours
+            return {shown, VimoTheme::statusStyle(card.device, card.palette, card.now, std::nullopt), card.indicator,
+                    card.cardStyle, card.palette, scheme};
+        }
+        bool operator==(const Face&) const = default;
+    };
+
     std::optional<ThisMacCard> m_card;
+    std::optional<Face> m_face;
     ColorScheme m_scheme = ColorScheme::dark;
 };
 
@@ -271,10 +301,10 @@ void HomeContent::setData(const HomeData& data, const HomeLook& look, const std:
     const QColor syncColor = syncButtonColor(data.isSyncing, palette).resolved(scheme);
     m_syncButton->setFace([syncColor](QPainter& p, const QRectF& r) {
         paintRoundIcon(p, r, QStringLiteral("arrow.triangle.2.circlepath"), syncColor);
-    }, QSizeF(32, 32));
+    }, QSizeF(32, 32), {syncColor.rgba()});
     m_settingsButton->setFace([accent](QPainter& p, const QRectF& r) {
         paintRoundIcon(p, r, QStringLiteral("gearshape.fill"), accent);
-    }, QSizeF(32, 32));
+    }, QSizeF(32, 32), {accent.rgba()});
 
     std::optional<ThisMacCard> card;
     if (data.thisMac)
@@ -292,7 +322,7 @@ void HomeContent::setData(const HomeData& data, const HomeLook& look, const std:
     const qreal pillOpacity = reordering ? 0.14 : 0.13;
     m_pill->setFace([pillTitle, pillSymbol, accent, pillOpacity](QPainter& p, const QRectF& r) {
         paintPill(p, r, pillTitle, pillSymbol, accent, pillOpacity);
-    }, pillSize(pillTitle));
+    }, pillSize(pillTitle), {pillTitle, pillSymbol, accent.rgba(), pillOpacity});
 
     m_mainGrid->setDevices(data.mainDevices, look);
     const bool hasOthers = !data.otherDevices.empty();
@@ -301,14 +331,14 @@ void HomeContent::setData(const HomeData& data, const HomeLook& look, const std:
     const bool open = m_model.showMinorDevices();
     m_otherHeader->setFace([otherCount, open, scheme](QPainter& p, const QRectF& r) {
         paintOtherAccessoriesHeader(p, r, otherCount, open, scheme);
-    }, QSizeF(200, otherAccessoriesHeaderHeight()));
+    }, QSizeF(200, otherAccessoriesHeaderHeight()), {otherCount, open, int(scheme)});
     m_otherGrid->setVisible(othersShown);
     m_otherGrid->setDevices(othersShown ? data.otherDevices : DeviceList{}, look);
 
     const QString label = localized(u"Launch at login (keeps this Mac in sync)");
     m_switch->setFace([this, label, accent, scheme](QPainter& p, const QRectF& r) {
         paintLaunchSwitch(p, r, label, m_switch->isChecked(), accent, scheme);
-    }, launchSwitchSize(label));
+    }, launchSwitchSize(label), {label, accent.rgba(), int(scheme)});
 
     settleLayout();
     if (motion && isVisible())

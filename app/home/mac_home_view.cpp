@@ -260,7 +260,12 @@ void MacHomeView::refresh()
         m_home->setData(m_neighbours.homeData(order),
                         HomeLook::read(m_services.domains, m_services.appearance, m_services.clock.now()), motion);
     }
-    update();
+    // The background alone follows the look here; repainting it would repaint every card on it.
+    const std::pair background{currentPalette(m_services.domains), m_services.appearance.colorScheme()};
+    if (background != m_paintedBackground) {
+        m_paintedBackground = background;
+        update();
+    }
 }
 
 void MacHomeView::resizeEvent(QResizeEvent*)
@@ -271,7 +276,8 @@ void MacHomeView::resizeEvent(QResizeEvent*)
 void MacHomeView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintHomeBackground(painter, QRectF(rect()), currentPalette(m_services.domains), m_services.appearance.colorScheme());
+    m_paintedBackground = {currentPalette(m_services.domains), m_services.appearance.colorScheme()};
+    paintHomeBackground(painter, QRectF(rect()), m_paintedBackground->first, m_paintedBackground->second);
     if (!m_firstFrameReported) {
         m_firstFrameReported = true;
         QTimer::singleShot(0, this, &MacHomeView::firstFrameShown);

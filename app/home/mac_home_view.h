@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace vimo {
 
@@ -89,6 +91,8 @@ private:
     QPointer<HomeContent> m_home;
     QPointer<QWidget> m_popover;
     MacHomeViewModel::Screen m_shownScreen = MacHomeViewModel::Screen::home;
+    // The look the background was last painted in.
+    std::optional<std::pair<VimoPalette, ColorScheme>> m_paintedBackground;
     bool m_refreshQueued = false;
     bool m_firstFrameReported = false;
     bool m_animateNextSwitch = false;

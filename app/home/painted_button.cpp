@@ -12,14 +12,17 @@ PaintedButton::PaintedButton(QWidget* parent) : QAbstractButton(parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-void PaintedButton::setFace(Face face, QSizeF naturalSize)
+void PaintedButton::setFace(Face face, QSizeF naturalSize, QVariantList shown)
 {
     m_face = std::move(face);
     if (naturalSize != m_naturalSize) {
         m_naturalSize = naturalSize;
         updateGeometry();
     }
-    update();
+    if (shown != m_shown) {
+        m_shown = std::move(shown);
+        update();
+    }
 }
 
 QSize PaintedButton::sizeHint() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QVariantList>
 
 #include <functional>
 
@@ -15,7 +16,8 @@ public:
 
     explicit PaintedButton(QWidget* parent = nullptr);
 
-    void setFace(Face face, QSizeF naturalSize);
+    // shown names what the face shows: the button repaints only when that changed.
+    void setFace(Face face, QSizeF naturalSize, QVariantList shown);
     QSize sizeHint() const override;
 
 protected:
@@ -24,6 +26,7 @@ protected:
 private:
     Face m_face;
     QSizeF m_naturalSize;
+    QVariantList m_shown;
 };
 
 } // namespace vimo

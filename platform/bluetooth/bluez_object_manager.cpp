@@ -6,6 +6,8 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 
+#include <algorithm>
+
 namespace vimo {
 namespace {
 
@@ -54,10 +56,12 @@ BluezDevice bluezDevice(const QString& path, const QVariantMap& device, const st
     return result;
 }
 
-BluezObjectManager::BluezObjectManager(QDBusConnection systemBus, QObject* parent)
+BluezObjectManager::BluezObjectManager(QDBusConnection systemBus, Timers& timers, int callTimeoutMs, QObject* parent)
     : QObject(parent),
       m_bus(std::move(systemBus)),
-      m_owners(bluez::kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange)
+      m_owners(bluez::kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange),
+      m_timers(timers),
+      m_callTimeoutMs(callTimeoutMs)
 {
     if (!m_bus.isConnected())
         return;
@@ -82,12 +86,13 @@ void BluezObjectManager::subscribe()
 void BluezObjectManager::fetch()
 {
     const quint64 generation = ++m_generation;
+    m_retry.reset();
     m_awaiting.emplace();
     QDBusMessage call = QDBusMessage::createMethodCall(bluez::kService, QStringLiteral("/"), kObjectManagerInterface,
                                                        QStringLiteral("GetManagedObjects"));
     // Reading must not start a Bluetooth service that the user left off.
     call.setAutoStartService(false);
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* answer) {
         answer->deleteLater();
         if (generation == m_generation)
@@ -100,6 +105,8 @@ void BluezObjectManager::ownerChanged(const QString& /*service*/, const QString&
     ++m_generation; // an answer of the previous owner no longer counts
     m_objects.reset();
     m_awaiting.reset();
+    m_retry.reset();
+    m_retryWait = kFirstRetryWait;
     if (!newOwner.isEmpty())
         fetch();
 }
@@ -108,8 +115,16 @@ void BluezObjectManager::fetched(const QDBusMessage& reply)
 {
     const QList<QDBusMessage> waiting = m_awaiting.value_or(QList<QDBusMessage>());
     m_awaiting.reset();
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        // Without a service there is nobody to ask: its arrival is an owner change, which asks.
+        const QString error = reply.errorName();
+        if (error != u"org.freedesktop.DBus.Error.ServiceUnknown" && error != u"org.freedesktop.DBus.Error.NameHasNoOwner")
+            retryLater();
+        return;
+    }
     if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != u"a{oa{sa{sv}}}")
         return;
+    m_retryWait = kFirstRetryWait;
 
     QMap<QString, Interfaces> objects;
     const auto answer = reply.arguments().constFirst().value<QDBusArgument>();
@@ -126,6 +141,15 @@ void BluezObjectManager::fetched(const QDBusMessage& reply)
     m_objects = std::move(objects);
     for (const QDBusMessage& signal : waiting)
         apply(signal);
+}
+
+// Signals that came before the next call need not be kept: its answer holds what they changed.
+// Those that come while it is awaited are kept and replayed over it.
+void BluezObjectManager::retryLater()
+{
+    const double wait = m_retryWait;
+    m_retryWait = std::min(m_retryWait * 2, kLongestRetryWait);
+    m_retry = m_timers.after(wait, [this] { fetch(); });
 }
 
 void BluezObjectManager::signalReceived(const QDBusMessage& message)

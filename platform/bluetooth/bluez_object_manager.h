@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/timer/timers.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
@@ -9,6 +11,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 namespace vimo {
@@ -33,11 +36,18 @@ BluezDevice bluezDevice(const QString& objectPath, const QVariantMap& device, co
 // A mirror of the Bluetooth service's objects on the system bus, so that the readers on the main
 // thread never wait for the service: one asynchronous GetManagedObjects when made and whenever the
 // service's name changes owner, then that owner's InterfacesAdded, InterfacesRemoved and
-// PropertiesChanged. Never starts the service.
+// PropertiesChanged. A call that fails or goes unanswered is made again after a wait that doubles
+// from kFirstRetryWait up to kLongestRetryWait (the store's heartbeat, so no more than one sync
+// goes without asking). Never starts the service.
 class BluezObjectManager final : public QObject {
     Q_OBJECT
 public:
-    explicit BluezObjectManager(QDBusConnection systemBus, QObject* parent = nullptr);
+    static constexpr double kFirstRetryWait = 1;
+    static constexpr double kLongestRetryWait = 30;
+    static constexpr int kCallTimeoutMs = 25'000;
+
+    BluezObjectManager(QDBusConnection systemBus, Timers& timers, int callTimeoutMs = kCallTimeoutMs,
+                       QObject* parent = nullptr);
 
     // Every device, sorted by object path, answered from the mirror without a bus call. Nothing
     // before the service's first answer, without a service, or after an answer of another shape.
@@ -53,6 +63,7 @@ private:
     void subscribe();
     void fetch();
     void fetched(const QDBusMessage& reply);
+    void retryLater();
     void apply(const QDBusMessage& signal);
 
     QDBusConnection m_bus;
@@ -63,6 +74,10 @@ private:
     // values, so replaying one that the answer already holds changes nothing.
     std::optional<QList<QDBusMessage>> m_awaiting;
     quint64 m_generation = 0;
+    Timers& m_timers;
+    int m_callTimeoutMs;
+    double m_retryWait = kFirstRetryWait;
+    std::unique_ptr<TimerHandle> m_retry;
 };
 
 } // namespace vimo

@@ -26,14 +26,23 @@ enum class CloudErrorCode {
     incompatibleVersion, // the server or the stored data is of a version this build cannot use
 };
 
+// What a person is told of a failure (a sentence each, chosen by the model); the description keeps
+// the details for the console. unspecified: the description itself is fit to be shown.
+enum class CloudFailure { unspecified, failed, readOnly, damaged, busy, notFound, unreachable };
+
 class CloudError : public Error {
 public:
-    CloudError(CloudErrorCode code, QString description) : Error(std::move(description)), m_code(code) {}
+    CloudError(CloudErrorCode code, QString description, CloudFailure failure = CloudFailure::unspecified)
+        : Error(std::move(description)), m_code(code), m_failure(failure)
+    {
+    }
 
     CloudErrorCode code() const noexcept { return m_code; }
+    CloudFailure failure() const noexcept { return m_failure; }
 
 private:
     CloudErrorCode m_code;
+    CloudFailure m_failure;
 };
 
 enum class CloudAccountStatus { couldNotDetermine, available, restricted, noAccount, temporarilyUnavailable };

@@ -30,6 +30,26 @@ CloudErrorCode codeFor(int result)
     }
 }
 
+// What the person at the status line is told; the message with the statement goes to the console.
+CloudFailure failureFor(int result)
+{
+    switch (result & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return CloudFailure::readOnly;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return CloudFailure::damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return CloudFailure::busy;
+    case SQLITE_CANTOPEN:
+        return CloudFailure::notFound;
+    default:
+        return CloudFailure::failed;
+    }
+}
+
 void configure(sqlite3* db, int option, int value)
 {
     if (sqlite3_db_config(db, option, value, nullptr) != SQLITE_OK)
@@ -50,7 +70,8 @@ Connection::Connection(const QString& path, std::chrono::milliseconds jobLimit) 
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw CloudError(codeFor(result), QStringLiteral("The cloud database at %1 could not be opened: %2").arg(path, message));
+        throw CloudError(codeFor(result), QStringLiteral("The cloud database at %1 could not be opened: %2").arg(path, message),
+                         failureFor(result));
     }
     try {
         configure(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1);
@@ -96,11 +117,14 @@ Statement Connection::prepare(const char* sql)
 
 void Connection::fail(const QString& what) const
 {
-    if ((sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_INTERRUPT)
+    const int result = sqlite3_extended_errcode(m_db);
+    // A job past its deadline is interrupted: the database was too busy to answer in time.
+    if ((result & 0xff) == SQLITE_INTERRUPT)
         throw CloudError(CloudErrorCode::serviceUnavailable,
-                         QStringLiteral("The cloud database did not finish in time (%1)").arg(what));
-    throw CloudError(codeFor(sqlite3_extended_errcode(m_db)),
-                     QStringLiteral("The cloud database failed (%1): %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))));
+                         QStringLiteral("The cloud database did not finish in time (%1)").arg(what), CloudFailure::busy);
+    throw CloudError(codeFor(result),
+                     QStringLiteral("The cloud database failed (%1): %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))),
+                     failureFor(result));
 }
 
 Statement::Statement(Connection& connection, const char* sql) : m_connection(connection)

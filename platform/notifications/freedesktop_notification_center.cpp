@@ -7,6 +7,7 @@
 #include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <QCoroDBusPendingCall>
 
@@ -46,11 +47,13 @@ QVariant firstArgument(const QDBusMessage& reply)
 
 } // namespace
 
-FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection sessionBus, Timers& timers, QObject* parent)
+FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection sessionBus, Timers& timers,
+                                                             QString attachmentFolder, QObject* parent)
     : NotificationCenter(parent),
       m_bus(std::move(sessionBus)),
       m_timers(timers),
-      m_ownerWatcher(std::make_unique<QDBusServiceWatcher>(service(), m_bus, QDBusServiceWatcher::WatchForOwnerChange))
+      m_ownerWatcher(std::make_unique<QDBusServiceWatcher>(service(), m_bus, QDBusServiceWatcher::WatchForOwnerChange)),
+      m_attachments(std::move(attachmentFolder))
 {
     // Bound to the server's name: the bus delivers these only from its current owner.
     m_bus.connect(service(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
@@ -98,7 +101,10 @@ void FreedesktopNotificationCenter::setCategories(QList<NotificationCategory> ca
 QCoro::Task<void> FreedesktopNotificationCenter::add(NotificationRequest request)
 {
     // A newer request of the same identifier replaces one that still waits.
-    m_pending.erase(request.identifier);
+    if (const auto waiting = m_pending.find(request.identifier); waiting != m_pending.end()) {
+        removeAttachmentFiles(waiting->second.request, request);
+        m_pending.erase(waiting);
+    }
     if (request.delaySeconds && *request.delaySeconds > 0) {
         const QString identifier = request.identifier;
         const double delay = *request.delaySeconds;
@@ -127,6 +133,11 @@ QCoro::Task<void> FreedesktopNotificationCenter::showWhenDue(QString identifier)
 QCoro::Task<void> FreedesktopNotificationCenter::show(NotificationRequest request)
 {
     const QPointer<FreedesktopNotificationCenter> self(this);
+    // A notification that is never shown is never closed either: its files go with the failure.
+    auto unshown = qScopeGuard([self, request] {
+        if (self)
+            self->removeAttachmentFiles(request);
+    });
     const QDBusMessage capabilitiesReply = co_await m_bus.asyncCall(serverCall(QStringLiteral("GetCapabilities")), kCallTimeoutMs);
     const QStringList capabilities = firstArgument(capabilitiesReply).toStringList();
     if (!self)
@@ -151,8 +162,13 @@ QCoro::Task<void> FreedesktopNotificationCenter::show(NotificationRequest reques
     if (!self)
         co_return;
 
-    if (const uint previous = m_shownIDs.value(request.identifier, 0u); previous != 0 && previous != id)
-        m_posted.remove(previous);
+    unshown.dismiss();
+    if (const uint previous = m_shownIDs.value(request.identifier, 0u); previous != 0) {
+        if (const auto replaced = m_posted.constFind(previous); replaced != m_posted.cend())
+            removeAttachmentFiles(*replaced, request);
+        if (previous != id)
+            m_posted.remove(previous);
+    }
     m_shownIDs.insert(request.identifier, id);
     m_posted.insert(id, std::move(request));
 }
@@ -174,11 +190,30 @@ void FreedesktopNotificationCenter::onNotificationClosed(uint id, uint /*reason*
     if (found == m_posted.end())
         return;
     m_shownIDs.remove(found->identifier);
+    removeAttachmentFiles(*found);
     m_posted.erase(found);
+}
+
+std::optional<QUrl> FreedesktopNotificationCenter::makeAttachmentFile(const QByteArray& data, const QString& prefix,
+                                                                      const QString& suffix)
+{
+    return m_attachments.write(data, prefix, suffix);
+}
+
+void FreedesktopNotificationCenter::removeAttachmentFiles(const NotificationRequest& gone,
+                                                          const NotificationRequest& successor) const
+{
+    for (const NotificationAttachment& attachment : gone.content.attachments) {
+        if (!successor.content.attachments.contains(attachment))
+            m_attachments.remove(attachment.url);
+    }
 }
 
 void FreedesktopNotificationCenter::forgetPosted()
 {
+    // The server that showed them is gone, and its notifications with it.
+    for (const NotificationRequest& request : std::as_const(m_posted))
+        removeAttachmentFiles(request);
     m_posted.clear();
     m_shownIDs.clear();
 }

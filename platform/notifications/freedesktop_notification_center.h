@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/notifications/attachment_folder.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/timer/timers.h"
 
@@ -17,6 +18,8 @@ namespace vimo {
 // session bus. Posting is allowed while the server runs or can be started on demand. Requests with
 // a delay wait in this process and are lost when it ends. Answers count only from the server's
 // current owner and only for notifications that this process posted; a new owner forgets them.
+// Attachment files live in a private folder of their own (swept when the center is made) and go
+// when their notification is closed, replaced or refused.
 class FreedesktopNotificationCenter final : public NotificationCenter {
     Q_OBJECT
 public:
@@ -24,13 +27,15 @@ public:
     static constexpr char kApplicationName[] = "VimoLink";
     static constexpr int kCallTimeoutMs = 3'000;
 
-    FreedesktopNotificationCenter(QDBusConnection sessionBus, Timers& timers, QObject* parent = nullptr);
+    FreedesktopNotificationCenter(QDBusConnection sessionBus, Timers& timers,
+                                  QString attachmentFolder, QObject* parent = nullptr);
     ~FreedesktopNotificationCenter() override;
 
     [[nodiscard]] QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override;
     [[nodiscard]] QCoro::Task<bool> requestAuthorization() override;
     void setCategories(QList<NotificationCategory> categories) override;
     [[nodiscard]] QCoro::Task<void> add(NotificationRequest request) override;
+    std::optional<QUrl> makeAttachmentFile(const QByteArray& data, const QString& prefix, const QString& suffix) override;
 
 private Q_SLOTS:
     void onActionInvoked(uint id, const QString& actionKey);
@@ -45,6 +50,8 @@ private:
     [[nodiscard]] QCoro::Task<void> show(NotificationRequest request);
     [[nodiscard]] QCoro::Task<void> showWhenDue(QString identifier);
     void forgetPosted();
+    // Deletes the attachment files of a request that is gone, but for those its successor carries.
+    void removeAttachmentFiles(const NotificationRequest& gone, const NotificationRequest& successor = {}) const;
 
     QDBusConnection m_bus;
     Timers& m_timers;
@@ -54,6 +61,7 @@ private:
     QHash<uint, NotificationRequest> m_posted;
     QHash<QString, uint> m_shownIDs;
     std::map<QString, Pending> m_pending;
+    AttachmentFolder m_attachments;
 };
 
 } // namespace vimo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -78,6 +79,11 @@ public:
     virtual void setCategories(QList<NotificationCategory> categories) = 0;
     // Ends once the request is shown or scheduled; throws vimo::Error when it was not accepted.
     [[nodiscard]] virtual QCoro::Task<void> add(NotificationRequest request) = 0;
+    // A new file holding data, for an attachment of a request to this center: readable by the user
+    // alone, named prefix + random text + suffix, and deleted once the notification that carries it
+    // is closed or replaced, or was not shown. None when it cannot be made.
+    virtual std::optional<QUrl> makeAttachmentFile(const QByteArray& data, const QString& prefix,
+                                                   const QString& suffix) = 0;
 
 Q_SIGNALS:
     void responseReceived(const vimo::NotificationResponse& response);

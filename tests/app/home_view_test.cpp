@@ -809,3 +809,79 @@ TEST_F(HomeViewTest, TheScrollBarAndTheCardMenuAreDrawnInTheWindowsColours)
 
 } // namespace
 } // namespace vimo
+
+namespace vimo {
+namespace {
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+    void watch(const QWidget& parent)
+    {
+        for (QWidget* child : parent.findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+int cardRenders(const DeviceGrid& grid)
+{
+    int renders = 0;
+    for (const QPointer<DeviceCell>& cell : grid.cells())
+        renders += cell ? cell->cardRenders() : 0;
+    return renders;
+}
+
+// Each card is drawn once for what it shows: a store update with the same readings paints
+// nothing, scrolling copies the pictures, and a changed reading draws only its own card again.
+TEST_F(HomeViewTest, ACardIsDrawnOnceForWhatItShows)
+{
+    for (int i = 0; i < 12; ++i)
+        data.mainDevices.push_back(reading(QStringLiteral("m%1").arg(i), DeviceType::iPad, QStringLiteral("Tablet %1").arg(i), i * 7));
+    auto view = makeView(QSize(720, 700));
+    HomeContent& home = *view->homeContent();
+    DeviceGrid& grid = home.mainGrid();
+    QCoreApplication::processEvents();
+    const int drawn = cardRenders(grid);
+    ASSERT_GT(drawn, 0);
+    PaintCounter counter;
+    counter.watch(grid);
+    home.thisMacCard().installEventFilter(&counter);
+
+    // The heartbeat: the same readings, a little later, this computer's read anew.
+    clock.advance(30);
+    data.thisMac->updatedAt += 30;
+    view->refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0) << "an update that changes nothing repaints the cards";
+    EXPECT_EQ(cardRenders(grid), drawn);
+
+    // Scrolling shows more cards and copies the ones already drawn.
+    auto* area = qobject_cast<QScrollArea*>(view->currentScreen());
+    ASSERT_NE(area, nullptr);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    const int afterScroll = cardRenders(grid);
+    area->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cardRenders(grid), afterScroll) << "scrolling back and forth draws the cards again";
+
+    // One reading changes: its card alone is drawn again.
+    data.mainDevices[0].batteryLevel = 5;
+    view->refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cardRenders(grid), afterScroll + 1);
+}
+
+} // namespace
+} // namespace vimo

@@ -1,13 +1,12 @@
 // One run of the built application on an X server of its own, in private folders, with the demo
 // devices: looked at and driven from outside, as a person and a window manager would.
 #include "app/home/home_painting.h"
-#include "model/device_repository.h"
 #include "platform/clock/clock.h"
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "platform/text/localized.h"
 #include "tests/app_e2e/home_probes.h"
 #include "tests/support/device_builder.h"
-#include "tests/support/run_task.h"
+#include "tests/support/cloud_seed.h"
 #include "tests/support/private_desktop.h"
 #include "tests/support/process_stat.h"
 #include "tests/support/x_display_client.h"
@@ -174,23 +173,6 @@ TEST_F(ApplicationOnX, ShowsHomeOpensDetailsAndSettingsStaysAliveWhenClosedComes
     EXPECT_EQ(application.exitCode(), 0);
 }
 
-// Another device of the user wrote these readings to the cloud file at path, as just now.
-void seedCloud(const QString& path, const DeviceList& devices)
-{
-    SqliteCloudDatabase database(path);
-    QList<CloudRecord> records;
-    QStringList names;
-    for (const DeviceSnapshot& device : devices) {
-        records.append(DeviceRepository::record(device));
-        names.append(records.last().recordName());
-    }
-    CloudRecord directory(QString::fromLatin1(DeviceRepository::kDirectoryRecordType),
-                          QString::fromLatin1(DeviceRepository::kDirectoryRecordName));
-    directory.setValue(QString::fromLatin1(DeviceRepository::kDirectoryField), toCloudList(names));
-    records.append(directory);
-    test::runTask(database.modifyRecords(records, {}));
-}
-
 // Six phones (two rows of tiles) and two accessories whose names tell no kind ("Other accessories").
 DeviceList phonesAndTwoAccessories()
 {
@@ -228,7 +210,7 @@ protected:
 TEST_F(ApplicationOnASmallScreen, TheWindowFitsTheScreenScrollsAndOpensTheOtherAccessoriesUnderTheMainGrid)
 {
     const QString cloud = home.filePath(QStringLiteral("cloud.sqlite"));
-    seedCloud(cloud, phonesAndTwoAccessories());
+    test::writeCloudDevices(cloud, phonesAndTwoAccessories());
     launchWithCloud(application, cloud);
     ASSERT_TRUE(application.waitForStarted(kPatience)) << application.errorString().toStdString();
     // Once the devices came from the cloud file: tiles below the top row.

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "platform/core/error.h"
+#include "platform/notifications/attachment_folder.h"
 #include "platform/notifications/notification_center.h"
+
+#include <memory>
 
 namespace vimo::test {
 
@@ -18,6 +21,8 @@ public:
     bool failAdds = false;
     bool failStatus = false;
     bool holdAdds = false;
+    // Where attachment files go; none are made while it is empty.
+    std::unique_ptr<AttachmentFolder> attachments;
 
     int waitingCount() const { return m_waiting; }
     void release() { Q_EMIT released(); }
@@ -37,6 +42,10 @@ public:
     }
     void setCategories(QList<NotificationCategory> categories) override { categoryCalls.append(categories); }
     QCoro::Task<void> add(NotificationRequest request) override;
+    std::optional<QUrl> makeAttachmentFile(const QByteArray& data, const QString& prefix, const QString& suffix) override
+    {
+        return attachments ? attachments->write(data, prefix, suffix) : std::nullopt;
+    }
 
 Q_SIGNALS:
     void released();

@@ -185,7 +185,10 @@ TEST_F(DeviceRepositoryTest, TheFirstUploadMakesTheDirectoryAndALaterOneLeavesIt
     runTask(repository->upload(mac));
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("mac-1")});
     EXPECT_EQ(cloud->storedRecord(QStringLiteral("mac-1"))->recordType(), kSnapshotType);
-    EXPECT_EQ(cloud->modifyCalls.size(), 2);
+    ASSERT_EQ(cloud->modifyCalls.size(), 2);
+    // The name is listed before its record exists: a fetch that the record's push starts finds it.
+    EXPECT_EQ(cloud->modifyCalls[0].recordsToSave.value(0).recordName(), kMain);
+    EXPECT_EQ(cloud->modifyCalls[1].recordsToSave.value(0).recordName(), QStringLiteral("mac-1"));
 
     runTask(repository->upload(mac));
     EXPECT_EQ(cloud->modifyCalls.size(), 3); // the record only: the directory already lists it
@@ -227,18 +230,18 @@ TEST_F(DeviceRepositoryTest, AFailedUploadThrowsTheLastErrorAndLogsIt)
         int modifyCalls;
     } cases[] = {
         {"no optional fields: no retry", device(QStringLiteral("bare")), 1,
-         {QStringLiteral("🟡 [SYNC] CloudKit upload failed: failure 1")}, 1},
+         {QStringLiteral("🟡 [SYNC] CloudKit upload failed: failure 1")}, 2},
         {"the retry fails too", test::fullDevice(), 2,
          {QStringLiteral("🟡 [SYNC] Retrying upload without optional fields: failure 1"),
           QStringLiteral("🟡 [SYNC] CloudKit upload failed: failure 2")},
-         2},
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         cloud->modifyCalls.clear();
         console.clear();
         for (int i = 1; i <= c.failures; ++i)
-            cloud->failRequests(Request::modifyRecords, networkError(QStringLiteral("failure %1").arg(i)));
+            cloud->failRecord(Request::modifyRecords, c.snapshot.id, networkError(QStringLiteral("failure %1").arg(i)));
         try {
             runTask(repository->upload(c.snapshot));
             ADD_FAILURE() << "no error";
@@ -246,8 +249,8 @@ TEST_F(DeviceRepositoryTest, AFailedUploadThrowsTheLastErrorAndLogsIt)
             EXPECT_EQ(error.description(), QStringLiteral("failure %1").arg(c.failures));
         }
         EXPECT_EQ(console.lines(), c.lines);
-        EXPECT_EQ(cloud->modifyCalls.size(), c.modifyCalls);
-        EXPECT_FALSE(cloud->storedRecord(kMain));
+        EXPECT_EQ(cloud->modifyCalls.size(), c.modifyCalls); // the directory's save, then the record's
+        EXPECT_FALSE(cloud->storedRecord(c.snapshot.id));
     }
 }
 
@@ -459,7 +462,8 @@ TEST_F(DeviceRepositoryTest, ADatabaseFileThatCannotBeOpenedShowsAsUndeterminedW
     const CloudDiagnostics diagnostics = runTask(repository->diagnostics());
     EXPECT_EQ(diagnostics.accountStatus, QStringLiteral("couldNotDetermine"));
     EXPECT_EQ(diagnostics.userRecordName, QStringLiteral("unknown"));
-    EXPECT_TRUE(diagnostics.lastError.contains(path)) << diagnostics.lastError.toStdString();
+    // A sentence for a person; the path and the database's words are for the console.
+    EXPECT_EQ(diagnostics.lastError, QStringLiteral("The cloud database cannot be found"));
 }
 
 // Overlapping work

@@ -2,6 +2,7 @@
 #include "platform/bluetooth/bluez_bluetooth_devices.h"
 #include "platform/bluetooth/bluez_connect_notifications.h"
 #include "platform/input_devices/linux_input_device_registry.h"
+#include "tests/fakes/fake_timers.h"
 #include "tests/support/power_supply_tree.h"
 #include "tests/support/printers.h"
 #include "tests/support/private_bus.h"
@@ -65,6 +66,8 @@ QJsonObject bluetoothObjects()
 class BluezTest : public testing::Test {
 protected:
     test::PrivateBus bus;
+    test::FakeClock clock;
+    test::FakeTimers timers{clock};
 
     bool startFakeBluez(const QString& busName = kBluez, const QString& mode = QStringLiteral("normal"))
     {
@@ -112,7 +115,7 @@ protected:
 TEST_F(BluezTest, PairedDevicesInPathOrderWithTheirMajorClass)
 {
     ASSERT_TRUE(startFakeBluez());
-    const BluezObjectManager objects(bus.connection());
+    const BluezObjectManager objects(bus.connection(), timers);
     ASSERT_TRUE(waitForMirror(objects));
     const QList<BluetoothDevice> expected{
         {QStringLiteral("WH-1000XM4"), true, 4, QStringLiteral("AA:BB:CC:DD:EE:01")},
@@ -125,7 +128,7 @@ TEST_F(BluezTest, PairedDevicesInPathOrderWithTheirMajorClass)
 TEST_F(BluezTest, ConnectedDevicesPublishTheirBatteries)
 {
     ASSERT_TRUE(startFakeBluez());
-    const BluezObjectManager objects(bus.connection());
+    const BluezObjectManager objects(bus.connection(), timers);
     ASSERT_TRUE(waitForMirror(objects));
     const auto source = [](const char* name, int percentage) {
         return PowerSourceDescription{{QStringLiteral("Name"), QString::fromLatin1(name)},
@@ -164,7 +167,7 @@ TEST_F(BluezTest, NoServiceNoAnswerOrAnotherShapeIsNoList)
         if (c.mode) {
             ASSERT_TRUE(startFakeBluez(kBluez, QString::fromLatin1(c.mode)));
         }
-        const BluezObjectManager objects(bus.connection());
+        const BluezObjectManager objects(bus.connection(), timers);
         if (c.mode) {
             // Once the service was asked, an answer of another shape has arrived too; let it be read.
             ASSERT_TRUE(QTest::qWaitFor([&] { return managedObjectsCalls() == 1; }, 5'000));
@@ -183,14 +186,14 @@ TEST_F(BluezTest, NoServiceNoAnswerOrAnotherShapeIsNoList)
         bus.stopServices();
     }
 
-    const BluezObjectManager noBus(QDBusConnection(QStringLiteral("vimo-test-never-connected")));
+    const BluezObjectManager noBus(QDBusConnection(QStringLiteral("vimo-test-never-connected")), timers);
     EXPECT_EQ(BluezBluetoothDevices(noBus).pairedDevices(), std::nullopt);
 }
 
 TEST_F(BluezTest, TheMirrorFollowsTheServiceWithoutAskingAgain)
 {
     ASSERT_TRUE(startFakeBluez());
-    const BluezObjectManager objects(bus.connection());
+    const BluezObjectManager objects(bus.connection(), timers);
     ASSERT_TRUE(waitForMirror(objects));
     const QString mouse = QStringLiteral("/org/bluez/hci0/dev_AA_BB_CC_DD_EE_02");
     const QString unnamed = QStringLiteral("/org/bluez/hci0/dev_AA_BB_CC_DD_EE_04");
@@ -229,6 +232,48 @@ TEST_F(BluezTest, TheMirrorFollowsTheServiceWithoutAskingAgain)
     EXPECT_FALSE(deviceAt(speaker));
     EXPECT_FALSE(deviceAt(mouse)->isConnected);
     EXPECT_EQ(batteryOf(kHeadphonesPath), 60);
+}
+
+// A service that fails or leaves GetManagedObjects unanswered is asked again after a wait that
+// doubles up to the heartbeat's 30 s; once it answers, the mirror follows its signals as always.
+TEST_F(BluezTest, AFailedOrUnansweredCallIsAskedAgainWithABackOff)
+{
+    const struct {
+        const char* mode;
+        int timeoutMs;
+    } cases[] = {{"fail-first-3", BluezObjectManager::kCallTimeoutMs}, {"hang-first-3", 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_TRUE(startFakeBluez(kBluez, QString::fromLatin1(c.mode)));
+        const BluezObjectManager objects(bus.connection(), timers, c.timeoutMs);
+        // Asked at once, then 1 s, 2 s and 4 s after each failure; the fourth call is answered.
+        const double waits[] = {1, 2, 4};
+        for (int asked = 1; asked <= 3; ++asked) {
+            SCOPED_TRACE(asked);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return timers.pendingCount() == 1; }, 5'000)) << "its failure is seen";
+            EXPECT_EQ(managedObjectsCalls(), asked);
+            EXPECT_FALSE(objects.devices().has_value());
+            const double wait = waits[asked - 1];
+            timers.advance(wait - 0.01);
+            EXPECT_EQ(timers.pendingCount(), 1) << "not asked before its wait is over";
+            timers.advance(0.01);
+            EXPECT_EQ(timers.pendingCount(), 0);
+        }
+        ASSERT_TRUE(waitForMirror(objects));
+        EXPECT_EQ(managedObjectsCalls(), 4);
+        change("Change", kHeadphonesPath, "org.bluez.Battery1", {{"Percentage", property("y", 15)}});
+        const auto headphonesBattery = [&] {
+            for (const BluezDevice& device : objects.devices().value_or(QList<BluezDevice>())) {
+                if (device.objectPath == kHeadphonesPath)
+                    return device.batteryPercentage;
+            }
+            return std::optional<int>();
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return headphonesBattery() == 15; }, 5'000));
+        timers.advance(120);
+        EXPECT_EQ(managedObjectsCalls(), 4) << "an answered mirror asks no more";
+        bus.stopServices();
+    }
 }
 
 TEST_F(BluezTest, OnlyTheServiceAnnouncingAConnectionCounts)

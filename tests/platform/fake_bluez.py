@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # A stand-in for the Bluetooth service on a private bus, for the adapter tests.
-#   fake_bluez.py <bus name> <objects as JSON> [normal|hang|wrong-shape]
+#   fake_bluez.py <bus name> <objects as JSON> [normal|hang|wrong-shape|fail-first-N|hang-first-N]
+# (the -first-N modes fail, or leave unanswered, the first N GetManagedObjects calls only)
 # Objects map a path to interfaces to properties, each property a [D-Bus type, value] pair.
 # Control methods: Emit(path, interface, connected) sends PropertiesChanged of "Connected" only;
 # Change(path, interface, properties), Add(path, interface, properties) and Remove(path, interface)
@@ -52,6 +53,12 @@ class Root(dbus.service.Object):
         self.calls += 1
         if self.mode == 'hang':
             return
+        for kind in ('fail', 'hang'):
+            prefix = kind + '-first-'
+            if self.mode.startswith(prefix) and self.calls <= int(self.mode[len(prefix):]):
+                if kind == 'fail':
+                    error(dbus.exceptions.DBusException('Not ready', name='org.bluez.Error.NotReady'))
+                return
         reply(dbus.Dictionary({dbus.ObjectPath(path): dbus.Dictionary(
             {name: typed(properties) for name, properties in interfaces.items()}, signature='sa{sv}')
             # Backwards, since the real service promises no order either.

@@ -39,11 +39,14 @@ protected:
     test::FakeClock clock;
     test::FakeTimers timers{clock};
     std::unique_ptr<FreedesktopNotificationCenter> center;
+    QTemporaryDir home;
+
+    QString attachmentFolder() const { return home.filePath(QStringLiteral("notifications")); }
 
     void SetUp() override
     {
         ASSERT_TRUE(bus.isRunning());
-        center = std::make_unique<FreedesktopNotificationCenter>(bus.connection(), timers);
+        center = std::make_unique<FreedesktopNotificationCenter>(bus.connection(), timers, attachmentFolder());
         center->setCategories({{QStringLiteral("LOW"), {{QStringLiteral("LATER"), QStringLiteral("Remind in an hour")}}}});
     }
 
@@ -183,6 +186,59 @@ TEST_F(FreedesktopNotificationsTest, WithoutAServerNothingIsAllowedAndAddsFail)
     EXPECT_EQ(test::runTask(center->authorizationStatus()), NotificationAuthorizationStatus::authorized);
 }
 
+// A badge tells another user of this computer what runs low: its file lives only as long as its
+// notification does.
+TEST_F(FreedesktopNotificationsTest, AttachmentFilesGoWhenTheirNotificationIsClosedReplacedOrNeverShown)
+{
+    ASSERT_TRUE(startServer());
+    // The news of the server's arrival (which forgets what an earlier server showed) comes first.
+    QSignalSpy none(center.get(), &NotificationCenter::responseReceived);
+    settle(none, 0);
+    const auto withBadge = [&](const char* identifier) {
+        NotificationRequest r = request(QString::fromLatin1(identifier));
+        const std::optional<QUrl> file = center->makeAttachmentFile("png", QStringLiteral("vimo-low-"), QStringLiteral(".png"));
+        EXPECT_TRUE(file);
+        r.content.attachments.append({QStringLiteral("badge"), file.value_or(QUrl())});
+        return r;
+    };
+    const auto exists = [](const NotificationRequest& r) {
+        return QFileInfo::exists(r.content.attachments.value(0).url.toLocalFile());
+    };
+    const NotificationRequest first = withBadge("vimo-low-A");
+    const NotificationRequest other = withBadge("vimo-low-B");
+    test::runTask(center->add(first));
+    test::runTask(center->add(other));
+    EXPECT_TRUE(exists(first) && exists(other));
+    EXPECT_TRUE(QFileInfo(first.content.attachments[0].url.toLocalFile()).absolutePath() == attachmentFolder());
+
+    const NotificationRequest replacing = withBadge("vimo-low-A");
+    test::runTask(center->add(replacing));
+    EXPECT_FALSE(exists(first)) << "replaced";
+    EXPECT_TRUE(exists(replacing));
+
+    const uint otherID = 2;
+    ASSERT_EQ(control(QStringLiteral("Close"), {otherID}).type(), QDBusMessage::ReplyMessage);
+    const QDeadlineTimer deadline(5'000);
+    while (exists(other) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(exists(other)) << "closed";
+    EXPECT_TRUE(exists(replacing));
+
+    // A server that goes takes its notifications along.
+    bus.stopServices();
+    while (exists(replacing) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(exists(replacing)) << "server gone";
+    const NotificationRequest refused = withBadge("vimo-low-C");
+    EXPECT_THROW(test::runTask(center->add(refused)), Error);
+    EXPECT_FALSE(exists(refused)) << "never shown";
+
+    // Whatever a run leaves behind goes when the next one starts.
+    const NotificationRequest leftOver = withBadge("vimo-low-D");
+    const FreedesktopNotificationCenter next(bus.connection(), timers, attachmentFolder());
+    EXPECT_FALSE(exists(leftOver));
+}
+
 TEST_F(FreedesktopNotificationsTest, AHungServerFailsTheAddWithinItsBound)
 {
     ASSERT_TRUE(startServer(QStringLiteral("actions"), QStringLiteral("hang")));
@@ -205,7 +261,8 @@ TEST(FreedesktopNotificationsActivation, AServerTheBusCanStartCountsAsAllowed)
     ASSERT_TRUE(bus.isRunning());
     test::FakeClock clock;
     test::FakeTimers timers(clock);
-    FreedesktopNotificationCenter center(bus.connection(), timers);
+    const QTemporaryDir home;
+    FreedesktopNotificationCenter center(bus.connection(), timers, home.filePath(QStringLiteral("notifications")));
     EXPECT_EQ(test::runTask(center.authorizationStatus()), NotificationAuthorizationStatus::authorized);
     EXPECT_TRUE(test::runTask(center.requestAuthorization()));
 }

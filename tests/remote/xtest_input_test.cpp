@@ -294,7 +294,12 @@ TEST_F(XTestInputTest, LockedModifiersDoNotChangeTypedText)
         receiver->take();
         const QString text = QStringLiteral("hello World 42 ÄÖü ×");
         controller.key(QStringLiteral("type"), text);
-        ASSERT_TRUE(receiver->waitFor(KeyRelease, int(text.size()))) << lock.name;
+        // Shifted characters add Shift's own releases: wait for the characters, not for a count.
+        const QDeadlineTimer deadline(5'000);
+        while (receiver->typedText().size() < text.size() && !deadline.hasExpired()) {
+            QThread::msleep(5);
+            receiver->read();
+        }
         EXPECT_EQ(receiver->typedText().toStdString(), text.toStdString()) << lock.name;
         XkbLockModifiers(display, XkbUseCoreKbd, lock.modifiers, 0);
         XSync(display, False);

@@ -5,6 +5,7 @@
 #include "store/mac_bluetooth_battery_reader.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_host_info.h"
+#include "tests/fakes/fake_timers.h"
 #include "tests/support/power_supply_tree.h"
 #include "tests/support/private_bus.h"
 
@@ -48,7 +49,9 @@ TEST(AccessoryKernelValues, OddDriverValuesReadAsNoLevelThroughTheRealAdapters)
                           {{"type", "Battery"}, {"scope", "Device"}, {"energy_now", "3000000"}, {"energy_full", "0"},
                            {"model_name", "Travel Buds"}, {"device/uevent", "HID_UNIQ=aa:bb:cc:dd:ee:08"}}));
 
-    const BluezObjectManager bluez(bus.connection());
+    test::FakeClock timersClock;
+    test::FakeTimers timers{timersClock};
+    const BluezObjectManager bluez(bus.connection(), timers);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bluez.devices().has_value(); }, 5'000)) << "the service's first answer";
     const LinuxInputDeviceRegistry registry(bluez, PowerSupplyDirectory(sysfs.root()));
     const BluezBluetoothDevices bluetooth(bluez);

@@ -45,6 +45,9 @@ public:
     FakeAppearance appearance;
     LowBatteryAlerts alerts{{database, notifications, defaults, appearance, clock}};
 
+    AlertsTest() { notifications.attachments = std::make_unique<AttachmentFolder>(badgeFolder()); }
+    QString badgeFolder() const { return temporary.path() + QStringLiteral("/badges"); }
+
     static QString name(const char* text) { return QString::fromLatin1(text); }
 
     // The shared record as another device left it; activeAt is given as an age.

@@ -61,7 +61,9 @@ TEST_F(AlertsTest, TheNotificationNamesTheDeviceItsLevelAndTheAgeOfTheReading)
     EXPECT_EQ(badge.identifier, QStringLiteral("badge"));
     ASSERT_TRUE(badge.url.isLocalFile());
     const QFileInfo file(badge.url.toLocalFile());
-    EXPECT_EQ(file.absolutePath(), QDir(temporary.path()).absolutePath());
+    // In the center's private folder, for the user alone.
+    EXPECT_EQ(file.absolutePath(), badgeFolder());
+    EXPECT_EQ(file.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^vimo-low-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.png$"))
                     .match(file.fileName())
                     .hasMatch())
@@ -72,10 +74,36 @@ TEST_F(AlertsTest, TheNotificationNamesTheDeviceItsLevelAndTheAgeOfTheReading)
 
 TEST_F(AlertsTest, ANotificationGoesOutWithoutItsBadgeWhenTheFileCannotBeWritten)
 {
-    qputenv("TMPDIR", QDir(temporary.path()).filePath(QStringLiteral("missing")).toLocal8Bit());
+    notifications.attachments.reset(); // the center cannot make the file
     test::runTask(alerts.postNotification(device(QStringLiteral("D-1"), kNow, 7, DeviceType::iPhone)));
     ASSERT_EQ(notifications.added.size(), 1);
     EXPECT_TRUE(notifications.added[0].content.attachments.isEmpty());
+}
+
+// The title is plain text that the desktop shows and logs: a name from the cloud arrives there
+// without control characters or bidirectional controls, and capped.
+TEST_F(AlertsTest, ANameFromOutsideReachesTheTitleCleanedAndCapped)
+{
+    const struct {
+        const char16_t* name;
+        const char16_t* title;
+    } cases[] = {
+        {u"Kitchen\x1b[31mRED\u202Eevil", u"Kitchen[31mREDevil — 5%"},
+        {u"Tab\r\nlet\u2066\u2069\u200F\t", u"Tablet — 5%"},
+        {u"Désk 📱", u"Désk 📱 — 5%"},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        SCOPED_TRACE(name.toStdString());
+        notifications.added.clear();
+        test::runTask(alerts.postNotification(device(QStringLiteral("D-1"), kNow, 5, DeviceType::iPhone, name)));
+        ASSERT_EQ(notifications.added.size(), 1);
+        EXPECT_EQ(notifications.added[0].content.title, QString::fromUtf16(c.title));
+        EXPECT_FALSE(notifications.added[0].content.body.contains(name));
+    }
+    notifications.added.clear();
+    test::runTask(alerts.postNotification(device(QStringLiteral("D-1"), kNow, 5, DeviceType::iPhone, QString(200, u'n'))));
+    EXPECT_EQ(notifications.added.value(0).content.title, QString(64, u'n') + QStringLiteral(" — 5%"));
 }
 
 TEST_F(AlertsTest, RemindInAnHourPostsACopyWithoutTheImageAnHourLater)

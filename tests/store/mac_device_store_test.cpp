@@ -1,5 +1,6 @@
 #include "model/accessory_type_overrides.h"
 #include "platform/launch/launch_arguments.h"
+#include "tests/fakes/console_capture.h"
 #include "tests/store/store_fixture.h"
 
 namespace vimo {
@@ -263,7 +264,7 @@ TEST_F(DeviceStoreTest, ReadingsReplaceTheirEntryOrGoInFrontInReadingOrder)
         .save({device(QStringLiteral("PHONE"), kStart - 60, 40, DeviceType::iPhone),
                device(accessoryID(2), kStart - 600, 10)});
     setAccessories({{QStringLiteral("AirPods Pro"), 70}, {QStringLiteral("AirPods Max"), 30}});
-    database->failRequests(FakeCloudDatabase::Request::fetchRecord, CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")), 10);
+    database->failRequests(FakeCloudDatabase::Request::fetchRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")), 10);
     MacDeviceStore& store = makeStore();
     store.sync(false);
     EXPECT_EQ(idsOf(store.devices()), (QStringList{accessoryID(1), kThisComputer, QStringLiteral("PHONE"), accessoryID(2)}));
@@ -326,6 +327,60 @@ TEST_F(DeviceStoreTest, TheLastUploadErrorShowsUnlessTheFetchFailsToo)
         EXPECT_EQ(store.statusText(), text(c.status));
         EXPECT_FALSE(store.isSyncing());
     }
+}
+
+// The status line and the diagnostics say what went wrong in a sentence; the statement and the
+// database's own words stay in the console line.
+TEST_F(DeviceStoreTest, CloudFailuresReadAsSentencesWhileTheConsoleKeepsTheDetails)
+{
+    const QString statement = QStringLiteral("The cloud database failed (INSERT INTO records (name, type) VALUES (?1, ?2)): ");
+    const struct {
+        CloudFailure failure;
+        const char* detail;
+        const char* sentence;
+    } cases[] = {
+        {CloudFailure::readOnly, "attempt to write a readonly database", "The cloud database is read-only"},
+        {CloudFailure::damaged, "file is not a database", "The cloud database is damaged"},
+        {CloudFailure::busy, "database is locked", "The cloud database is busy"},
+        {CloudFailure::notFound, "unable to open database file", "The cloud database cannot be found"},
+        {CloudFailure::unreachable, "connection refused", "The cloud server cannot be reached"},
+        {CloudFailure::failed, "disk I/O error", "The cloud database failed"},
+        {CloudFailure::unspecified, "The network is down", nullptr}, // already a sentence: shown as it is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.detail);
+        const QString description = c.sentence ? statement + QString::fromLatin1(c.detail) : QString::fromLatin1(c.detail);
+        const QString sentence = c.sentence ? QString::fromLatin1(c.sentence) : description;
+        const CloudError error(CloudErrorCode::serviceUnavailable, description, c.failure);
+        freshCloud();
+        test::ConsoleCapture console;
+        database->failRecord(FakeCloudDatabase::Request::modifyRecords, kThisComputer, error);
+        MacDeviceStore& store = makeStore();
+        store.sync(false);
+        EXPECT_EQ(store.statusText(), u"Cloud waiting: Studio: " + sentence);
+        EXPECT_TRUE(console.lines().contains(u"🟡 [SYNC] CloudKit upload failed: " + description)) << console.lines().join(u'\n').toStdString();
+
+        // The directory cannot be read: for the sync's fetch and twice for the diagnostics.
+        database->failRequests(FakeCloudDatabase::Request::fetchRecord, error, 3);
+        store.sync(true);
+        EXPECT_EQ(store.statusText(), u"Cloud waiting: " + sentence);
+        EXPECT_EQ(store.diagnostics().lastError, sentence);
+    }
+}
+
+// A name from outside reaches a text that leaves our own drawing cleaned and capped; the list keeps
+// it as received.
+TEST_F(DeviceStoreTest, AnAccessoryNameInTheStatusLosesItsHiddenControls)
+{
+    const QString hostile = QStringLiteral("AirPods\x1b[31mRED\u202Eevil\u0007") + QString(100, u'x');
+    setAccessories({{hostile, 70}});
+    database->failRecord(FakeCloudDatabase::Request::modifyRecords, accessoryID(1),
+                         CloudError(CloudErrorCode::networkFailure, QStringLiteral("The network is down")), 2);
+    MacDeviceStore& store = makeStore();
+    store.sync(false);
+    const QString visible = QStringLiteral("AirPods[31mREDevil");
+    EXPECT_EQ(store.statusText(), u"Cloud waiting: " + visible + QString(64 - visible.size(), u'x') + u": The network is down");
+    EXPECT_EQ(store.devices().first().name, hostile); // kept as received
 }
 
 TEST_F(DeviceStoreTest, OnlyASuccessfulUploadIsRememberedWithTheSyncsStartTime)
@@ -461,31 +516,66 @@ TEST_F(DeviceStoreTest, EveryOtherDeviceIsInExactlyOneOfTheTwoLists)
 
 // Events: pushes, wakes and connections
 
-TEST_F(DeviceStoreTest, APushWithin5SecondsOfTheLastAcceptedOneIsDropped)
+// A push inside the 5 s window waits for its end rather than being dropped; one waiting push
+// stands for every push that comes meanwhile.
+TEST_F(DeviceStoreTest, APushWithin5SecondsOfTheLastAcceptedOneWaitsForTheEndOfTheWindow)
 {
     putCloudDevice(device(QStringLiteral("PHONE"), kStart, 50, DeviceType::iPhone));
     const struct {
-        double after;
-        bool accepted;
-    } cases[] = {{4.9, false}, {5.0, false}, {5.1, true}};
+        std::vector<double> later; // pushes after the first one, in seconds since it
+        int fetchesAtOnce;         // fetches by the time of the last of them
+        int fetchesInTheEnd;       // fetches once every window has run out
+    } cases[] = {
+        {{4.9}, 0, 1},
+        {{5.0}, 0, 1},
+        {{5.1}, 1, 1},
+        {{1, 2, 4.9}, 0, 1},
+        {{1, 5.5}, 1, 2}, // the waiting push is taken at 5.0 and restarts the window there
+        {{1, 10.1}, 2, 2},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.after);
+        SCOPED_TRACE(testing::Message() << c.later.size() << " pushes, the last after " << c.later.back() << " s");
         waitForSaves();
         defaults.standard().removeValue(QString::fromLatin1(DevicePersistence::kStorageKey));
+        const TimePoint first = clock.now();
         MacDeviceStore& store = makeStore();
         database->failRequests(FakeCloudDatabase::Request::fetchRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")));
         store.handlePush(); // fails, yet opens the window
-        EXPECT_TRUE(store.devices().isEmpty());
         EXPECT_EQ(store.statusText(), QStringLiteral("Preparing"));
         const int before = fetches();
-        clock.advance(c.after);
-        store.handlePush();
-        EXPECT_EQ(fetches() - before, c.accepted ? 1 : 0);
-        EXPECT_EQ(idsOf(store.devices()), c.accepted ? QStringList{QStringLiteral("PHONE")} : QStringList());
-        clock.advance(5);
-        store.handlePush(); // the window runs from the last accepted push
-        EXPECT_EQ(fetches() - before, 1);
+        for (const double at : c.later) {
+            timers.advance(first + at - clock.now());
+            store.handlePush();
+        }
+        EXPECT_EQ(fetches() - before, c.fetchesAtOnce);
+        timers.advance(60);
+        EXPECT_EQ(fetches() - before, c.fetchesInTheEnd);
+        EXPECT_EQ(idsOf(store.devices()), QStringList{QStringLiteral("PHONE")});
     }
+}
+
+TEST_F(DeviceStoreTest, PushesAreRegisteredOnceTheCloudAnswers)
+{
+    test::ConsoleCapture console;
+    database->failRequests(FakeCloudDatabase::Request::registerForPushes,
+                           CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("The cloud file cannot be opened")));
+    database->failRequests(FakeCloudDatabase::Request::fetchRecord, CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("still closed")));
+    MacDeviceStore& store = makeStore();
+    store.registerForPushes();
+    const auto registrations = [&] { return database->requestCount(FakeCloudDatabase::Request::registerForPushes); };
+    EXPECT_EQ(registrations(), 1);
+    const QString unavailable = QStringLiteral("🟡 [SYNC] Remote notifications unavailable: The cloud file cannot be opened");
+    EXPECT_EQ(console.lines(), QStringList{unavailable});
+
+    store.sync(true); // the cloud still fails: nothing is asked again
+    EXPECT_EQ(registrations(), 1);
+    store.sync(true); // the cloud answers: pushes are asked for now, and only now
+    EXPECT_EQ(store.statusText(), text("Synced • 1 devices"));
+    EXPECT_EQ(registrations(), 2);
+    store.sync(true);
+    store.registerForPushes();
+    EXPECT_EQ(registrations(), 2);
+    EXPECT_EQ(console.lines().count(unavailable), 1); // said once
 }
 
 TEST_F(DeviceStoreTest, APushFetchLeavesTheSyncsBookkeepingAlone)

@@ -31,7 +31,8 @@ protected:
     {
         const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("../platform/fake_notifications.py"));
         ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {script, kServer, QStringLiteral("actions")}, kServer));
-        center = std::make_unique<FreedesktopNotificationCenter>(bus.connection(), timers);
+        center = std::make_unique<FreedesktopNotificationCenter>(bus.connection(), timers,
+                                                                 temporary.path() + QStringLiteral("/badges"));
         alerts = std::make_unique<LowBatteryAlerts>(
             LowBatteryAlerts::Services{std::make_shared<test::FakeCloudDatabase>(), *center, defaults, appearance, clock});
         alerts->configure();

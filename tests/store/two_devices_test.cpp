@@ -1,10 +1,14 @@
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "platform/launch/launch_arguments.h"
+#include "tests/fakes/console_capture.h"
 #include "tests/store/store_fixture.h"
 #include "tests/support/run_task.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace vimo {
 namespace {
@@ -119,6 +123,49 @@ TEST(TwoDevicesTest, ClocksADayApartKeepBothComputersAndTheNewestReadingOfEach)
     QStringList listed = DeviceRepository::deviceRecordNames(directory);
     listed.sort();
     EXPECT_EQ(listed, (QStringList{QStringLiteral("MAC-1"), QStringLiteral("MAC-AHEAD"), earbuds}));
+    overrideScreenshotModeForTesting(std::nullopt);
+}
+
+// The cloud file cannot be opened when the receiving computer starts (a file sits where its folder
+// belongs). Once it can, the first sync that reaches it registers for pushes, and another
+// computer's upload arrives by push.
+TEST(TwoDevicesTest, ACloudFileThatOpensOnlyLaterStillDeliversPushes)
+{
+    overrideScreenshotModeForTesting(false);
+    const QTemporaryDir folder;
+    const QString blocker = folder.filePath(QStringLiteral("VimoLink"));
+    QFile blocking(blocker);
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    const QString path = blocker + QStringLiteral("/cloud.sqlite");
+    const auto receivingCloud = std::make_shared<SqliteCloudDatabase>(path);
+    test::StoreRig receiving(receivingCloud);
+    MacDeviceStore& receiver = receiving.makeStore();
+    QObject::connect(receivingCloud.get(), &CloudDatabase::pushReceived, &receiver, &MacDeviceStore::handlePush);
+    const test::ConsoleCapture console;
+    receiver.start(); // the subscription cannot be made either
+    receiver.registerForPushes();
+    const auto said = [&](QStringView start) {
+        return std::any_of(console.lines().begin(), console.lines().end(), [&](const QString& line) { return line.startsWith(start); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said(u"🟡 [SYNC] Remote notifications unavailable: "); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said(u"🟡 [SYNC] CloudKit push subscription failed: "); }, 10'000));
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    receiving.timers.advance(30); // the next heartbeat's sync reaches the file
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !receiver.isSyncing(); }, 10'000));
+    EXPECT_EQ(receiver.statusText(), QString::fromUtf8("Synced • 1 devices"));
+
+    test::StoreRig sending(std::make_shared<SqliteCloudDatabase>(path));
+    sending.defaults.standard().setValue(QString::fromLatin1(DeviceIdentity::kKey), QStringLiteral("MAC-2"));
+    sending.host.name = QStringLiteral("Laptop");
+    MacDeviceStore& sender = sending.makeStore();
+    sender.sync(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sender.isSyncing(); }, 10'000));
+
+    // The adapter looks at the file every second once registered; no sync of the receiver runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.devices().size() == 2; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !receiving.alerts.isEvaluating(); }, 10'000));
     overrideScreenshotModeForTesting(std::nullopt);
 }
 
