@@ -24,8 +24,8 @@ public:
     QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession&, QString, QString) override { co_return kDeviceKey; }
     QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString) override { co_return kDeviceKey; }
     void sessionConnected(ServerSession&) override {}
-    void setBrightness(double level) override { m_input.setDisplayBrightness(level); }
-    void setKeyboard(double level) override { m_input.setKeyboardBrightness(level); }
+    QCoro::Task<void> setBrightness(double level) override { co_await m_input.setDisplayBrightness(level); }
+    QCoro::Task<void> setKeyboard(double level) override { co_await m_input.setKeyboardBrightness(level); }
     void media(const QString& name, const std::optional<QString>& text) override { m_input.key(name, text); }
     void pointer(ServerSession&, const QString& action, double dx, double dy) override { m_input.pointer(action, dx, dy); }
     double currentKeyboardBrightness() override { return m_input.keyboardEstimate(); }

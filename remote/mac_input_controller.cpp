@@ -118,23 +118,30 @@ std::optional<float> MacInputController::displayBrightness()
     return display ? display->brightness(targetDisplayID()) : std::nullopt;
 }
 
-bool MacInputController::setDisplayBrightness(double level)
+QCoro::Task<bool> MacInputController::setDisplayBrightness(double level)
 {
+    const std::weak_ptr<bool> alive = m_alive;
     const float wanted = float(unitLevel(level));
     DisplayBrightness* display = m_displayBrightness.get();
-    if (display && display->setBrightness(targetDisplayID(), wanted))
-        return true;
-    if (!mayPostInput() || !display)
-        return false;
+    if (!display)
+        co_return false;
+    QCoro::Task<bool> setting = display->setBrightness(targetDisplayID(), wanted);
+    const bool set = co_await std::move(setting);
+    if (alive.expired())
+        co_return false;
+    if (set)
+        co_return true;
+    if (!mayPostInput())
+        co_return false;
     const std::optional<float> current = display->brightness(targetDisplayID());
     if (!current || !std::isfinite(*current))
-        return false;
+        co_return false;
     const float steps = std::round((wanted - *current) * kStepsPerRange);
     if (steps == 0)
-        return false;
+        co_return false;
     pressSystemKey(steps > 0 ? SystemKey::brightnessUp : SystemKey::brightnessDown,
                    int(std::min(std::fabs(steps), float(kMostPresses))));
-    return true;
+    co_return true;
 }
 
 std::optional<double> MacInputController::keyboardBrightness()
@@ -146,21 +153,29 @@ std::optional<double> MacInputController::keyboardBrightness()
     return std::clamp(double(*level), 0.0, 1.0);
 }
 
-bool MacInputController::setKeyboardBrightnessDirect(double level)
+QCoro::Task<bool> MacInputController::setKeyboardBrightnessDirect(double level)
 {
     KeyboardBacklight* backlight = m_keyboardBacklight.get();
-    return backlight && backlight->setBrightness(float(level));
+    if (!backlight)
+        co_return false;
+    QCoro::Task<bool> setting = backlight->setBrightness(float(level));
+    co_return co_await std::move(setting);
 }
 
-void MacInputController::setKeyboardBrightness(double level)
+QCoro::Task<void> MacInputController::setKeyboardBrightness(double level)
 {
+    const std::weak_ptr<bool> alive = m_alive;
     const double wanted = unitLevel(level);
-    if (setKeyboardBrightnessDirect(wanted)) {
+    QCoro::Task<bool> setting = setKeyboardBrightnessDirect(wanted);
+    const bool set = co_await std::move(setting);
+    if (alive.expired())
+        co_return;
+    if (set) {
         m_keyboardEstimate = wanted;
-        return;
+        co_return;
     }
     if (!mayPostInput())
-        return;
+        co_return;
     if (wanted <= kBacklightBottom) {
         pressSystemKey(SystemKey::illuminationDown, kMostPresses);
     } else if (wanted >= kBacklightTop) {

@@ -52,10 +52,10 @@ public:
     // The target display's level as read, not clamped; none without a display control.
     std::optional<float> displayBrightness() override;
     // True when the level was set directly or at least one brightness key press was posted.
-    bool setDisplayBrightness(double level) override;
+    QCoro::Task<bool> setDisplayBrightness(double level) override;
     // The backlight level, held to 0...1; none when it cannot be read.
     std::optional<double> keyboardBrightness() override;
-    void setKeyboardBrightness(double level) override;
+    QCoro::Task<void> setKeyboardBrightness(double level) override;
     // The backlight level last asked for; stands in when the backlight cannot be read.
     double keyboardEstimate() const override { return m_keyboardEstimate; }
 
@@ -69,7 +69,7 @@ public:
     // Lets go of the button a drag holds (when its session ends); nothing when not dragging.
     void releaseHeldButton() override;
 
-    bool setKeyboardBrightnessDirect(double level);
+    QCoro::Task<bool> setKeyboardBrightnessDirect(double level);
     void postMediaKey(SystemKey key);
     // Queued in chunks and posted in short batches, so a long text never holds up the main
     // thread; keys and pointer actions asked for meanwhile wait their turn behind it.
@@ -102,6 +102,8 @@ private:
     };
     std::deque<PendingInput> m_pending;
     std::unique_ptr<TimerHandle> m_nextBatch;
+    // Awaited writes look at it before touching the controller again: it may be gone by then.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace vimo

@@ -377,18 +377,25 @@ void MacRemoteServer::savePairedDevices()
     m_parts.defaults.setValue(pairedDefaultsKey(), encodePairedDevices(m_pairedDevices));
 }
 
-void MacRemoteServer::setBrightness(double level)
+QCoro::Task<void> MacRemoteServer::setBrightness(double level)
 {
+    const QPointer<MacRemoteServer> self(this);
     InputController& input = m_parts.input;
-    if (!input.setDisplayBrightness(level))
-        return;
+    QCoro::Task<bool> setting = input.setDisplayBrightness(level);
+    const bool set = co_await std::move(setting);
+    if (!self || !set)
+        co_return;
     const auto readBack = input.displayBrightness();
     m_parts.hud.show(HUDKind::brightness, readBack ? double(*readBack) : level, false);
 }
 
-void MacRemoteServer::setKeyboard(double level)
+QCoro::Task<void> MacRemoteServer::setKeyboard(double level)
 {
-    m_parts.input.setKeyboardBrightness(level);
+    const QPointer<MacRemoteServer> self(this);
+    QCoro::Task<void> setting = m_parts.input.setKeyboardBrightness(level);
+    co_await std::move(setting);
+    if (!self)
+        co_return;
     m_parts.hud.show(HUDKind::keyboard, currentKeyboardBrightness(), false);
 }
 

@@ -104,8 +104,8 @@ public:
                                                                QString name) override;
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) override;
     void sessionConnected(ServerSession& session) override;
-    void setBrightness(double level) override;
-    void setKeyboard(double level) override;
+    QCoro::Task<void> setBrightness(double level) override;
+    QCoro::Task<void> setKeyboard(double level) override;
     void media(const QString& name, const std::optional<QString>& text) override;
     void pointer(ServerSession& from, const QString& action, double dx, double dy) override;
     double currentKeyboardBrightness() override;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <QCoroTask>
+
 #include <optional>
 
 namespace vimo {
@@ -36,11 +38,11 @@ public:
     // The target display's level as read, not clamped; nothing when it cannot be read.
     virtual std::optional<float> displayBrightness() = 0;
     // True when the level was set directly or at least one brightness key was posted.
-    virtual bool setDisplayBrightness(double level) = 0;
+    virtual QCoro::Task<bool> setDisplayBrightness(double level) = 0;
     // The keyboard backlight clamped to 0...1; nothing when it cannot be read.
     virtual std::optional<double> keyboardBrightness() = 0;
     // Sets the backlight directly or by key presses, and remembers the level as the estimate.
-    virtual void setKeyboardBrightness(double level) = 0;
+    virtual QCoro::Task<void> setKeyboardBrightness(double level) = 0;
     // The last level asked for, 0.5 at creation: stands in when the backlight cannot be read.
     virtual double keyboardEstimate() const = 0;
 

@@ -91,6 +91,13 @@ void ServerSession::closeWith(const QString& reason)
 
 void ServerSession::handleFrame(const QByteArray& payload)
 {
+    // An established session's command is carried out and answered at once, in this turn of the
+    // loop; frames queue only behind a wait.
+    if (!m_draining && m_stage == Stage::established) {
+        if (std::optional<QCoro::Task<void>> waiting = handleMessage(payload))
+            startDetached(drain(std::move(waiting)), "sync");
+        return;
+    }
     m_queue.push_back(payload);
     if (!m_draining)
         startDetached(drain(), "sync");
@@ -102,10 +109,15 @@ void ServerSession::handleFrame(const QByteArray& payload)
 
 // Frames wait here while a keychain call is awaited, so they are handled in arrival order by the
 // stage that the frames before them left.
-QCoro::Task<void> ServerSession::drain()
+QCoro::Task<void> ServerSession::drain(std::optional<QCoro::Task<void>> first)
 {
     const QPointer<ServerSession> self(this);
     m_draining = true;
+    if (first) {
+        co_await std::move(*first);
+        if (!self)
+            co_return;
+    }
     while (!m_queue.empty() && !m_channel->isClosed()) {
         QByteArray payload = std::move(m_queue.front());
         m_queue.pop_front();
@@ -117,7 +129,8 @@ QCoro::Task<void> ServerSession::drain()
             co_await handlePairConfirm(std::move(payload));
             break;
         case Stage::established:
-            handleMessage(payload);
+            if (std::optional<QCoro::Task<void>> waiting = handleMessage(payload))
+                co_await std::move(*waiting);
             break;
         }
         if (!self)
@@ -212,18 +225,35 @@ QCoro::Task<void> ServerSession::handlePairConfirm(QByteArray payload)
     send(reply, true);
 }
 
-void ServerSession::handleMessage(const QByteArray& payload)
+std::optional<QCoro::Task<void>> ServerSession::handleMessage(const QByteArray& payload)
 {
     const auto message = openNext(payload);
     if (!message) {
         closeWith(QString::fromUtf16(kBadMessage));
-        return;
+        return std::nullopt;
     }
     if (m_rxCounter == 1)
         m_host.sessionConnected(*this);
+    using Kind = RemoteMessage::Kind;
+    if (message->kind == Kind::setBrightness && message->brightness)
+        return answerAfter(m_host.setBrightness(*message->brightness));
+    if (message->kind == Kind::setKeyboard && message->keyboard)
+        return answerAfter(m_host.setKeyboard(*message->keyboard));
     act(*message);
-    if (message->kind != RemoteMessage::Kind::pointer)
+    if (message->kind != Kind::pointer)
         send(stateMessage(), false);
+    return std::nullopt;
+}
+
+// Levels set through the system's services are awaited, so that the answer shows them and the
+// session's next command comes after.
+QCoro::Task<void> ServerSession::answerAfter(QCoro::Task<void> setting)
+{
+    const QPointer<ServerSession> self(this);
+    co_await std::move(setting);
+    if (!self || m_channel->isClosed())
+        co_return;
+    send(stateMessage(), false);
 }
 
 std::optional<RemoteMessage> ServerSession::openNext(const QByteArray& payload)
@@ -263,13 +293,8 @@ void ServerSession::act(const RemoteMessage& message)
             m_host.hud().show(HUDKind::volume, m_host.volumeController().volume().value_or(0.0f), *message.muted);
         }
         break;
-    case Kind::setBrightness:
-        if (message.brightness)
-            m_host.setBrightness(*message.brightness);
-        break;
+    case Kind::setBrightness: // levels are set by handleMessage
     case Kind::setKeyboard:
-        if (message.keyboard)
-            m_host.setKeyboard(*message.keyboard);
         break;
     case Kind::media:
         if (message.name)

@@ -67,10 +67,13 @@ public:
 
 private:
     void handleFrame(const QByteArray& payload);
-    [[nodiscard]] QCoro::Task<void> drain();
+    // Handles the queued frames in order, after first when given.
+    [[nodiscard]] QCoro::Task<void> drain(std::optional<QCoro::Task<void>> first = std::nullopt);
     [[nodiscard]] QCoro::Task<void> handleHello(QByteArray payload);
     [[nodiscard]] QCoro::Task<void> handlePairConfirm(QByteArray payload);
-    void handleMessage(const QByteArray& payload);
+    // Carries out one sealed command and answers it; a task when the answer must wait for it.
+    [[nodiscard]] std::optional<QCoro::Task<void>> handleMessage(const QByteArray& payload);
+    [[nodiscard]] QCoro::Task<void> answerAfter(QCoro::Task<void> setting);
     void act(const RemoteMessage& message);
     RemoteMessage stateMessage();
 

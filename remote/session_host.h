@@ -43,8 +43,9 @@ public:
     // The session's first sealed frame opened: its phone now counts as connected.
     virtual void sessionConnected(ServerSession& session) = 0;
 
-    virtual void setBrightness(double level) = 0;
-    virtual void setKeyboard(double level) = 0;
+    // Done when the level is set (or given up); the session answers after that.
+    virtual QCoro::Task<void> setBrightness(double level) = 0;
+    virtual QCoro::Task<void> setKeyboard(double level) = 0;
     virtual void media(const QString& name, const std::optional<QString>& text) = 0;
     virtual void pointer(ServerSession& from, const QString& action, double dx, double dy) = 0;
     virtual double currentKeyboardBrightness() = 0;

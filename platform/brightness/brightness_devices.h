@@ -2,25 +2,28 @@
 
 #include "platform/display/display_id.h"
 
+#include <QCoroTask>
+
 #include <memory>
 #include <optional>
 
 namespace vimo {
 
 // Levels are fractions 0...1 of the device's range. A read that fails is none; a write is true
-// only when the device took the level.
+// only when the device took the level. Writes go through the system's services and are awaited,
+// never waited for on the caller's thread.
 class DisplayBrightness {
 public:
     virtual ~DisplayBrightness() = default;
     virtual std::optional<float> brightness(DisplayID display) = 0;
-    virtual bool setBrightness(DisplayID display, float level) = 0;
+    virtual QCoro::Task<bool> setBrightness(DisplayID display, float level) = 0;
 };
 
 class KeyboardBacklight {
 public:
     virtual ~KeyboardBacklight() = default;
     virtual std::optional<float> brightness() = 0;
-    virtual bool setBrightness(float level) = 0;
+    virtual QCoro::Task<bool> setBrightness(float level) = 0;
 };
 
 // Opens the brightness controls this computer has; nullptr when it has none. Whether a control

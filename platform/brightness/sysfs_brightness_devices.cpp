@@ -1,8 +1,11 @@
 #include "platform/brightness/sysfs_brightness_devices.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDir>
 #include <QFile>
+
+#include <QCoroDBus>
 
 #include <algorithm>
 #include <array>
@@ -43,15 +46,19 @@ public:
         return float(std::clamp(double(*current) / double(*maximum), 0.0, 1.0));
     }
 
-    bool setLevel(float level) const
+    // Awaits logind's answer; nothing of the device is touched after the wait, so the device may
+    // go away meanwhile.
+    QCoro::Task<bool> setLevel(float level) const
     {
         const auto maximum = readMaximum();
         if (!maximum)
-            return false;
+            co_return false;
         const double held = level > 0 ? std::min(double(level), 1.0) : 0.0;
         QDBusMessage call = QDBusMessage::createMethodCall(kLogind, kOwnSession, kSessionInterface, QStringLiteral("SetBrightness"));
         call << m_subsystem << QFileInfo(m_directory).fileName() << uint(std::lround(held * double(*maximum)));
-        return m_bus.call(call, QDBus::Block, m_timeoutMs).type() == QDBusMessage::ReplyMessage;
+        const QDBusPendingCall pending = m_bus.asyncCall(call, m_timeoutMs);
+        const QDBusMessage reply = co_await pending;
+        co_return reply.type() == QDBusMessage::ReplyMessage;
     }
 
 private:
@@ -72,7 +79,7 @@ class SysfsDisplayBrightness final : public DisplayBrightness {
 public:
     explicit SysfsDisplayBrightness(SysfsLevel device) : m_device(std::move(device)) {}
     std::optional<float> brightness(DisplayID) override { return m_device.level(); }
-    bool setBrightness(DisplayID, float level) override { return m_device.setLevel(level); }
+    QCoro::Task<bool> setBrightness(DisplayID, float level) override { return m_device.setLevel(level); }
 
 private:
     SysfsLevel m_device;
@@ -82,7 +89,7 @@ class SysfsKeyboardBacklight final : public KeyboardBacklight {
 public:
     explicit SysfsKeyboardBacklight(SysfsLevel device) : m_device(std::move(device)) {}
     std::optional<float> brightness() override { return m_device.level(); }
-    bool setBrightness(float level) override { return m_device.setLevel(level); }
+    QCoro::Task<bool> setBrightness(float level) override { return m_device.setLevel(level); }
 
 private:
     SysfsLevel m_device;

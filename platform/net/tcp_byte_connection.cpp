@@ -146,7 +146,10 @@ void TcpByteConnection::receive(qsizetype maximum, ReceiveCompletion completion)
         return;
     m_receive = std::move(completion);
     m_receiveMaximum = std::max<qsizetype>(maximum, 1);
-    later([this] { deliverReceive(); });
+    // With nothing to hand out yet, the socket's own signals deliver it: no turn of the loop is
+    // spent asking.
+    if (m_socket->bytesAvailable() > 0 || m_failure || m_endOfStream || m_socket->state() != QAbstractSocket::ConnectedState)
+        later([this] { deliverReceive(); });
 }
 
 void TcpByteConnection::send(const QByteArray& data, SendCompletion completion)
@@ -156,6 +159,12 @@ void TcpByteConnection::send(const QByteArray& data, SendCompletion completion)
     if (!m_failure && !data.isEmpty() && m_socket->write(data) == data.size()) {
         m_bytesQueued += data.size();
         m_sends.push_back({m_bytesQueued, std::move(completion)});
+        // Out now rather than on the loop's next turn: the peer is waiting for it.
+        const QPointer<TcpByteConnection> self(this);
+        m_flushing = true;
+        m_socket->flush();
+        if (self)
+            m_flushing = false;
         return;
     }
     const Failure failure = data.isEmpty() ? Failure() : Failure(m_failure.value_or(m_socket->errorString()));
@@ -209,6 +218,19 @@ void TcpByteConnection::handleSocketError(QAbstractSocket::SocketError error)
 void TcpByteConnection::handleBytesWritten(qint64 count)
 {
     m_bytesWritten += count;
+    if (m_flushing) {
+        // Sends nobody waits on are done with here; a completion is still called from the loop.
+        while (!m_sends.empty() && m_sends.front().endOffset <= m_bytesWritten && !m_sends.front().completion)
+            m_sends.pop_front();
+        const bool reported = m_sends.empty() || m_sends.front().endOffset > m_bytesWritten;
+        if (!reported && !std::exchange(m_writtenReportQueued, true)) {
+            later([this] {
+                m_writtenReportQueued = false;
+                handleBytesWritten(0);
+            });
+        }
+        return;
+    }
     const QPointer<TcpByteConnection> self(this);
     while (self && !m_cancelled && !m_sends.empty() && m_sends.front().endOffset <= m_bytesWritten) {
         const SendCompletion completion = std::move(m_sends.front().completion);

@@ -59,6 +59,9 @@ private:
     bool m_started = false;
     bool m_cancelled = false;
     bool m_endOfStream = false;
+    // Inside send()'s own flush: what it writes is reported from the loop, as every completion is.
+    bool m_flushing = false;
+    bool m_writtenReportQueued = false;
     Failure m_failure;
 };
 

@@ -52,10 +52,10 @@ private:
             m_level.displaysAsked.push_back(id);
             return m_level.reading;
         }
-        bool setBrightness(DisplayID id, float value) override
+        QCoro::Task<bool> setBrightness(DisplayID id, float value) override
         {
             m_level.displaysAsked.push_back(id);
-            return write(m_level, value);
+            co_return write(m_level, value);
         }
 
     private:
@@ -66,7 +66,7 @@ private:
     public:
         explicit Keyboard(Level& level) : m_level(level) {}
         std::optional<float> brightness() override { return m_level.reading; }
-        bool setBrightness(float value) override { return write(m_level, value); }
+        QCoro::Task<bool> setBrightness(float value) override { co_return write(m_level, value); }
 
     private:
         Level& m_level;

@@ -95,18 +95,19 @@ public:
             ++promptRequests;
     }
     std::optional<float> displayBrightness() override { return display; }
-    bool setDisplayBrightness(double level) override
+    QCoro::Task<bool> setDisplayBrightness(double level) override
     {
         displaySets.append(level);
         if (displaySetSucceeds && display)
             display = float(level);
-        return displaySetSucceeds;
+        co_return displaySetSucceeds;
     }
     std::optional<double> keyboardBrightness() override { return keyboard; }
-    void setKeyboardBrightness(double level) override
+    QCoro::Task<void> setKeyboardBrightness(double level) override
     {
         keyboardSets.append(level);
         estimate = level;
+        co_return;
     }
     double keyboardEstimate() const override { return estimate; }
     void key(const QString& name, const std::optional<QString>& text) override { keys.append({name, text}); }

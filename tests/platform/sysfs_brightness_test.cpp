@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoroTask>
+
 #include <QDir>
 
 #include <chrono>
+#include <string_view>
 
 namespace vimo {
 namespace {
@@ -76,7 +79,7 @@ TEST_F(SysfsBrightnessTest, UnreadableLevelsAreNone)
         auto display = devices.openDisplayBrightness();
         ASSERT_TRUE(display) << c.name;
         EXPECT_EQ(display->brightness(1), std::nullopt) << c.name;
-        EXPECT_FALSE(display->setBrightness(1, 0.5f)) << c.name;
+        EXPECT_FALSE(QCoro::waitFor(display->setBrightness(1, 0.5f))) << c.name;
         ASSERT_TRUE(QDir(tree.root() + QStringLiteral("/backlight/") + QString::fromLatin1(c.name)).removeRecursively());
     }
 }
@@ -109,12 +112,12 @@ TEST_F(SysfsBrightnessTest, WritesThroughLogindInDeviceSteps)
     auto display = devices.openDisplayBrightness();
     auto keyboard = devices.openKeyboardBacklight();
     ASSERT_TRUE(display && keyboard);
-    EXPECT_TRUE(display->setBrightness(1, 0.5f));
+    EXPECT_TRUE(QCoro::waitFor(display->setBrightness(1, 0.5f)));
     EXPECT_EQ(written(QStringLiteral("backlight/intel_backlight")), "469"); // 468.5 rounds away from zero
-    EXPECT_TRUE(keyboard->setBrightness(1.0f));
+    EXPECT_TRUE(QCoro::waitFor(keyboard->setBrightness(1.0f)));
     EXPECT_EQ(written(QStringLiteral("leds/tpacpi::kbd_backlight")), "2");
     EXPECT_FLOAT_EQ(keyboard->brightness().value_or(-1), 1.0f);
-    EXPECT_TRUE(display->setBrightness(1, 7.0f));
+    EXPECT_TRUE(QCoro::waitFor(display->setBrightness(1, 7.0f)));
     EXPECT_EQ(written(QStringLiteral("backlight/intel_backlight")), "937");
 }
 
@@ -127,7 +130,11 @@ TEST_F(SysfsBrightnessTest, ARefusingOrHungLogindIsAFailedWrite)
         auto display = devices.openDisplayBrightness();
         ASSERT_TRUE(display);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(display->setBrightness(1, 0.9f));
+        QCoro::Task<bool> setting = display->setBrightness(1, 0.9f);
+        if (mode == std::string_view("hang")) {
+            EXPECT_FALSE(setting.isReady()) << "the caller's thread is not held while logind thinks";
+        }
+        EXPECT_FALSE(QCoro::waitFor(setting));
         EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
         EXPECT_EQ(written(QStringLiteral("backlight/acpi_video0")), "3");
         bus.stopServices();
@@ -139,7 +146,7 @@ TEST_F(SysfsBrightnessTest, NoLogindIsAFailedWrite)
     addBacklight(QStringLiteral("acpi_video0"), "firmware", "3", "10");
     auto display = devices.openDisplayBrightness();
     ASSERT_TRUE(display);
-    EXPECT_FALSE(display->setBrightness(1, 0.9f));
+    EXPECT_FALSE(QCoro::waitFor(display->setBrightness(1, 0.9f)));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoroTask>
+
 #include <limits>
 
 namespace vimo {
@@ -314,14 +316,14 @@ TEST_F(MacInputControllerTest, DisplayBrightnessDirect)
     };
     for (const Case& c : {Case{1.5, 1.0f}, Case{-0.2, 0.0f}, Case{kNaN, 0.0f}, Case{0.3, 0.3f}}) {
         brightness.display.writes.clear();
-        EXPECT_TRUE(controller.setDisplayBrightness(c.requested));
+        EXPECT_TRUE(QCoro::waitFor(controller.setDisplayBrightness(c.requested)));
         EXPECT_THAT(brightness.display.writes, ElementsAre(c.written)) << c.requested;
     }
     EXPECT_TRUE(input.events.empty());
 
     // Not gated: direct writes need neither trust nor the sandbox's leave.
     const SandboxMarker sandbox;
-    EXPECT_TRUE(controller.setDisplayBrightness(0.6));
+    EXPECT_TRUE(QCoro::waitFor(controller.setDisplayBrightness(0.6)));
 }
 
 TEST_F(MacInputControllerTest, DisplayBrightnessKeyFallback)
@@ -343,7 +345,7 @@ TEST_F(MacInputControllerTest, DisplayBrightnessKeyFallback)
     for (const Case& c : cases) {
         brightness.display.reading = c.current;
         input.events.clear();
-        EXPECT_EQ(controller.setDisplayBrightness(c.target), c.result) << c.target;
+        EXPECT_EQ(QCoro::waitFor(controller.setDisplayBrightness(c.target)), c.result) << c.target;
         EXPECT_EQ(input.events, c.events) << c.target;
     }
 }
@@ -352,12 +354,12 @@ TEST_F(MacInputControllerTest, DisplayBrightnessFallbackNeedsTrustAReadingAndADe
 {
     brightness.display.acceptsWrites = false;
     brightness.display.reading = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_FALSE(controller.setDisplayBrightness(0.9));
+    EXPECT_FALSE(QCoro::waitFor(controller.setDisplayBrightness(0.9)));
     brightness.display.reading = std::nullopt;
-    EXPECT_FALSE(controller.setDisplayBrightness(0.9));
+    EXPECT_FALSE(QCoro::waitFor(controller.setDisplayBrightness(0.9)));
     brightness.display.reading = 0.1f;
     trust.trusted = false;
-    EXPECT_FALSE(controller.setDisplayBrightness(0.9));
+    EXPECT_FALSE(QCoro::waitFor(controller.setDisplayBrightness(0.9)));
     EXPECT_TRUE(input.events.empty());
 }
 
@@ -374,12 +376,12 @@ TEST(MacInputControllerDevicesTest, DevicesAreLookedForOnceOnly)
     EXPECT_EQ(brightness.displayOpens + brightness.keyboardOpens, 0);
 
     EXPECT_EQ(controller.displayBrightness(), std::nullopt);
-    EXPECT_FALSE(controller.setDisplayBrightness(0.9)); // no device: no key either
+    EXPECT_FALSE(QCoro::waitFor(controller.setDisplayBrightness(0.9))); // no device: no key either
     EXPECT_EQ(controller.keyboardBrightness(), std::nullopt);
     brightness.displayPresent = true; // appears later: not looked for again
     brightness.keyboardPresent = true;
     EXPECT_EQ(controller.displayBrightness(), std::nullopt);
-    EXPECT_FALSE(controller.setKeyboardBrightnessDirect(0.5));
+    EXPECT_FALSE(QCoro::waitFor(controller.setKeyboardBrightnessDirect(0.5)));
     EXPECT_EQ(brightness.displayOpens, 1);
     EXPECT_EQ(brightness.keyboardOpens, 1);
     EXPECT_TRUE(input.events.empty());
@@ -407,10 +409,10 @@ TEST_F(MacInputControllerTest, KeyboardBrightnessReading)
 
 TEST_F(MacInputControllerTest, KeyboardBacklightDirect)
 {
-    controller.setKeyboardBrightness(0.3);
+    QCoro::waitFor(controller.setKeyboardBrightness(0.3));
     EXPECT_THAT(brightness.keyboard.writes, ElementsAre(0.3f));
     EXPECT_DOUBLE_EQ(controller.keyboardEstimate(), 0.3);
-    controller.setKeyboardBrightness(kNaN);
+    QCoro::waitFor(controller.setKeyboardBrightness(kNaN));
     EXPECT_DOUBLE_EQ(controller.keyboardEstimate(), 0.0);
     EXPECT_TRUE(input.events.empty());
 }
@@ -434,10 +436,10 @@ TEST_F(MacInputControllerTest, KeyboardBacklightKeyFallback)
         {0.1, 0.9, presses(SystemKey::illuminationUp, 13), 0.9},
     };
     for (const Case& c : cases) {
-        controller.setKeyboardBrightness(c.estimate); // leaves the estimate where the case starts
+        QCoro::waitFor(controller.setKeyboardBrightness(c.estimate)); // leaves the estimate where the case starts
         input.events.clear();
         brightness.keyboard.acceptsWrites = false;
-        controller.setKeyboardBrightness(c.level);
+        QCoro::waitFor(controller.setKeyboardBrightness(c.level));
         EXPECT_EQ(input.events, c.events) << c.estimate << " -> " << c.level;
         EXPECT_DOUBLE_EQ(controller.keyboardEstimate(), c.estimateAfter);
         brightness.keyboard.acceptsWrites = true;
@@ -448,7 +450,7 @@ TEST_F(MacInputControllerTest, KeyboardBacklightFallbackWhileSandboxedKeepsTheEs
 {
     brightness.keyboard.acceptsWrites = false;
     const SandboxMarker sandbox;
-    controller.setKeyboardBrightness(0.9);
+    QCoro::waitFor(controller.setKeyboardBrightness(0.9));
     EXPECT_TRUE(input.events.empty());
     EXPECT_DOUBLE_EQ(controller.keyboardEstimate(), 0.5);
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoroTask>
+
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -94,6 +96,19 @@ public:
 
     // Reads what has arrived so far, as a program does when it gets round to it.
     void read() { readPending(); }
+
+    // Reads until the typed text is this long (modifier presses do not count); false after 5 s.
+    bool waitForText(qsizetype units)
+    {
+        const QDeadlineTimer deadline(5'000);
+        while (!deadline.hasExpired()) {
+            readPending();
+            if (typedText().size() >= units)
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
 
     std::vector<Received> take()
     {
@@ -201,7 +216,7 @@ TEST_F(XTestInputTest, TypedTextArrivesWhole)
     const QString text = QStringLiteral("Hi! é€😀 ") + QString(10, u'x') + QStringLiteral("😀tail");
     controller.key(QStringLiteral("type"), text);
     timers.fireDue();
-    ASSERT_TRUE(receiver->waitFor(KeyRelease, int(text.toUcs4().size())));
+    ASSERT_TRUE(receiver->waitForText(text.size()));
     EXPECT_EQ(receiver->typedText().toStdString(), text.toStdString());
 }
 
@@ -294,12 +309,7 @@ TEST_F(XTestInputTest, LockedModifiersDoNotChangeTypedText)
         receiver->take();
         const QString text = QStringLiteral("hello World 42 ÄÖü ×");
         controller.key(QStringLiteral("type"), text);
-        // Shifted characters add Shift's own releases: wait for the characters, not for a count.
-        const QDeadlineTimer deadline(5'000);
-        while (receiver->typedText().size() < text.size() && !deadline.hasExpired()) {
-            QThread::msleep(5);
-            receiver->read();
-        }
+        ASSERT_TRUE(receiver->waitForText(text.size())) << lock.name;
         EXPECT_EQ(receiver->typedText().toStdString(), text.toStdString()) << lock.name;
         XkbLockModifiers(display, XkbUseCoreKbd, lock.modifiers, 0);
         XSync(display, False);
@@ -333,7 +343,7 @@ TEST_F(XTestInputTest, NamedAndMediaKeys)
     for (const auto& [name, keysym] : keys)
         controller.key(QString::fromLatin1(name), std::nullopt);
     brightness.keyboard.acceptsWrites = false; // the direct set fails: key presses
-    controller.setKeyboardBrightness(0.99);
+    QCoro::waitFor(controller.setKeyboardBrightness(0.99));
     ASSERT_TRUE(receiver->waitFor(KeyRelease, int(std::size(keys)) + 16));
     std::vector<KeySym> pressed;
     for (const auto& received : receiver->take()) {
