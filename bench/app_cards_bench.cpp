@@ -2,12 +2,15 @@
 #include "app/device_list_source.h"
 #include "app/device_row_compact.h"
 #include "app/device_tile_card.h"
+#include "app/home/device_grid.h"
+#include "app/home/mac_home_view_model.h"
 #include "app/mac_device_details_view.h"
 #include "bench/sample_devices.h"
 #include "model/accessory_type_overrides.h"
 #include "platform/appearance/appearance.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/file_user_defaults_domains.h"
+#include "platform/feedback/sensory_feedback.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +68,39 @@ void paintTiles(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDevices);
 }
 
+// One frame of the home grid's 100 tiles once each cell holds its card's picture: what scrolling
+// and a redraw with unchanged readings cost (goal at most 2 ms).
+void paintTilesFromCache(benchmark::State& state)
+{
+    QTemporaryDir settings;
+    FileUserDefaultsDomains domains(settings.filePath(QStringLiteral("standard")), settings.filePath(QStringLiteral("group")));
+    NoSensoryFeedback feedback;
+    MacHomeViewModel model(domains.standard(), feedback, {}, [](double, const std::function<void()>& change) { change(); });
+    DeviceGrid grid(model, false);
+    const HomeLook look{HomeLayout::tiles, kLook, ColorScheme::dark, {}, now()};
+    grid.resize(10 * 200, 1);
+    grid.setDevices(bench::sampleDevices(kDevices), look);
+    grid.resize(grid.width(), grid.heightForWidth(grid.width()));
+    QImage frame(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto paintAll = [&] {
+        frame.fill(Qt::transparent);
+        grid.render(&frame);
+    };
+    const auto renders = [&] {
+        int count = 0;
+        for (const QPointer<DeviceCell>& cell : grid.cells())
+            count += cell ? cell->cardRenders() : 0;
+        return count;
+    };
+    paintAll();
+    const int warm = renders();
+    for (auto _ : state)
+        paintAll();
+    if (warm < kDevices || renders() != warm)
+        state.SkipWithError("the cards were not drawn once and then copied");
+    state.SetItemsProcessed(state.iterations() * kDevices);
+}
+
 class DarkAppearance final : public Appearance {
 public:
     ColorScheme colorScheme() const override { return ColorScheme::dark; }
@@ -104,6 +140,7 @@ void detailsScreen(benchmark::State& state)
 
 BENCHMARK(cardModels)->ArgName("row")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(paintTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(paintTilesFromCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(detailsScreen)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char* argv[])

@@ -28,4 +28,23 @@ inline DeviceList sampleDevices(int count)
     return devices;
 }
 
+// A person's own devices of the four kinds, the newest read at now and each next one 30 s earlier.
+inline DeviceList recentDevices(int count, TimePoint now)
+{
+    const DeviceType types[] = {DeviceType::iPhone, DeviceType::iPad, DeviceType::appleWatch, DeviceType::mac};
+    DeviceList devices;
+    devices.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        DeviceSnapshot device;
+        device.id = QStringLiteral("device-%1").arg(i, 4, 10, QLatin1Char('0'));
+        device.name = QStringLiteral("Device %1").arg(i + 1);
+        device.type = types[i % 4];
+        device.batteryLevel = (i * 17) % 101;
+        device.batteryState = i % 5 == 0 ? DeviceBatteryState::charging : DeviceBatteryState::unplugged;
+        device.updatedAt = now - i * 30;
+        devices.append(device);
+    }
+    return devices;
+}
+
 } // namespace vimo::bench

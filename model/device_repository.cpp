@@ -192,6 +192,32 @@ QCoro::Task<void> DeviceRepository::upload(DeviceSnapshot snapshot)
     }
 }
 
+namespace {
+
+struct FetchedDevices {
+    DeviceList snapshots; // newest first
+    QStringList missing;
+};
+
+// Runs where the records were fetched: a hundred of them take the main thread a frame to read.
+FetchedDevices decodeFetched(const QList<CloudFetchResult>& results)
+{
+    FetchedDevices fetched;
+    for (const CloudFetchResult& result : results) {
+        if (const auto* record = std::get_if<CloudRecord>(&result.outcome)) {
+            if (auto snapshot = DeviceRepository::snapshot(*record))
+                fetched.snapshots.append(std::move(*snapshot));
+        } else if (std::get<CloudError>(result.outcome).code() == CloudErrorCode::unknownItem) {
+            fetched.missing.append(result.recordName);
+        }
+    }
+    std::stable_sort(fetched.snapshots.begin(), fetched.snapshots.end(),
+                     [](const DeviceSnapshot& a, const DeviceSnapshot& b) { return a.updatedAt > b.updatedAt; });
+    return fetched;
+}
+
+} // namespace
+
 QCoro::Task<DeviceList> DeviceRepository::fetchAll()
 {
     const auto self = shared_from_this();
@@ -212,22 +238,13 @@ QCoro::Task<DeviceList> DeviceRepository::fetchAll()
     if (toFetch.isEmpty())
         co_return DeviceList{};
 
-    const QList<CloudFetchResult> results = co_await m_database->fetchRecords(toFetch);
-    DeviceList snapshots;
-    QStringList missing;
-    for (const CloudFetchResult& result : results) {
-        if (const auto* record = std::get_if<CloudRecord>(&result.outcome)) {
-            if (auto snapshot = DeviceRepository::snapshot(*record))
-                snapshots.append(std::move(*snapshot));
-        } else if (std::get<CloudError>(result.outcome).code() == CloudErrorCode::unknownItem) {
-            missing.append(result.recordName);
-        }
-    }
-    co_await tryRemoveFromDirectory(missing);
-
-    std::stable_sort(snapshots.begin(), snapshots.end(),
-                     [](const DeviceSnapshot& a, const DeviceSnapshot& b) { return a.updatedAt > b.updatedAt; });
-    co_return snapshots;
+    const CloudDatabase::Digest digest = [](const QList<CloudFetchResult>& results) -> std::any {
+        return decodeFetched(results);
+    };
+    const std::any digested = co_await m_database->fetchRecordsDigested(toFetch, digest);
+    const auto fetched = std::any_cast<FetchedDevices>(digested);
+    co_await tryRemoveFromDirectory(fetched.missing);
+    co_return fetched.snapshots;
 }
 
 QCoro::Task<void> DeviceRepository::deleteRecord(QString recordName)

@@ -15,7 +15,6 @@
 #include "remote/widgets/lamp_dot_widget.h"
 #include "settings/diagnostics_looks.h"
 #include "settings/diagnostics_parts.h"
-#include "settings/diagnostics_report.h"
 #include "settings/gradient_button.h"
 #include "settings/mac_view_options.h"
 #include "ui_kit/kit_fonts.h"
@@ -59,7 +58,8 @@ QLayoutItem* dotItem(LampDotWidget* dot, Qt::Alignment alignment)
 
 MacDiagnosticsView::MacDiagnosticsView(Sources sources, std::function<void()> onClose, std::function<void()> onReorder,
                                        QWidget* parent)
-    : QWidget(parent), m_sources(std::move(sources)), m_updates(std::make_unique<MacUpdateChecker>(m_sources.updates))
+    : QWidget(parent), m_sources(std::move(sources)), m_updates(std::make_unique<MacUpdateChecker>(m_sources.updates)),
+      m_model({m_sources.store, m_sources.remote, m_sources.domains, m_sources.host, *m_updates})
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -156,7 +156,7 @@ void MacDiagnosticsView::buildVersionCard(QVBoxLayout& layout)
         textFont(13, QFont::DemiBold), VimoTheme::foreground(), appearance));
     m_updateButton = new GradientButton(QString(), QString(), Qt::AlignHCenter, 10, appearance);
     connect(m_updateButton, &QAbstractButton::clicked, this, [this] {
-        const UpdateButtonLook look = updateButtonLook(m_updates->state(), currentPalette(m_sources.domains));
+        const UpdateButtonLook look = m_model.updateButton();
         if (look.action == UpdateAction::check)
             startUpdateCheck();
         else if (look.action == UpdateAction::openDownloadPage)
@@ -269,10 +269,10 @@ void MacDiagnosticsView::buildCloudCard(QVBoxLayout& layout)
     auto* details = new QVBoxLayout(m_cloudDetails);
     details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(8);
-    for (const char* name : {"account", "user", "device", "records", "directory", "error", "remote"}) {
+    for (const DiagnosticsPageModel::CloudRow& row : m_model.cloudRows()) {
         auto* detail = new QHBoxLayout;
         detail->setSpacing(8);
-        auto* label = new TintedLabel(QString::fromLatin1(name), monospacedFont(11, QFont::Bold),
+        auto* label = new TintedLabel(row.label, monospacedFont(11, QFont::Bold),
                                       VimoTheme::foregroundTertiary(), appearance);
         label->setFixedWidth(72);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -286,7 +286,6 @@ void MacDiagnosticsView::buildCloudCard(QVBoxLayout& layout)
         detail->addWidget(value, 1);
         details->addLayout(detail);
         m_cloudValues.append(value);
-        m_cloudTexts.append(QString());
     }
     m_audioNote = new TintedLabel(QString(), monospacedFont(10, QFont::Medium), VimoTheme::foregroundTertiary(),
                                   appearance);
@@ -299,13 +298,12 @@ void MacDiagnosticsView::buildCloudCard(QVBoxLayout& layout)
 
 std::vector<StatusLamp> MacDiagnosticsView::lamps() const
 {
-    return diagnosticsLamps(m_sources.store, m_sources.remote, currentPalette(m_sources.domains));
+    return m_model.lamps();
 }
 
 QString MacDiagnosticsView::reportText() const
 {
-    return supportReport({m_updates->currentVersion(), m_updates->currentBuild(), operatingSystemText(m_sources.host),
-                          lamps(), m_sources.store.diagnostics(), m_sources.remote.lastEvent()});
+    return m_model.reportText();
 }
 
 void MacDiagnosticsView::copyReport()
@@ -369,17 +367,16 @@ QList<TintedLabel*> MacDiagnosticsView::lampStates() const
 
 void MacDiagnosticsView::refreshLamps()
 {
-    const std::vector<StatusLamp> current = lamps();
-    for (qsizetype i = 0; i < m_compactDots.size() && std::size_t(i) < current.size(); ++i) {
-        const StatusLamp& lamp = current[std::size_t(i)];
-        m_compactDots[i]->setColor(lamp.color);
-        m_compactDots[i]->setToolTip(plainToolTip(localized(u"%@: %@", {lamp.title, lamp.state})));
-    }
-    if (!m_showLamps)
-        return;
-    for (qsizetype i = 0; i < m_lampRows.size() && std::size_t(i) < current.size(); ++i) {
-        const StatusLamp& lamp = current[std::size_t(i)];
-        const LampRow& row = m_lampRows[i];
+    // Only the lamps whose reading changed are drawn again, open list or not.
+    const DiagnosticsPageModel::LampReading reading = m_model.readLamps();
+    for (const std::size_t i : reading.changed) {
+        const qsizetype at = qsizetype(i);
+        if (at >= m_compactDots.size() || at >= m_lampRows.size())
+            continue;
+        const StatusLamp& lamp = reading.lamps[i];
+        m_compactDots[at]->setColor(lamp.color);
+        m_compactDots[at]->setToolTip(plainToolTip(localized(u"%@: %@", {lamp.title, lamp.state})));
+        const LampRow& row = m_lampRows[at];
         row.dot->setColor(lamp.color);
         row.title->setText(displayLine(lamp.title));
         row.state->setText(localized(u"· %@", {displayLine(lamp.state)}));
@@ -392,29 +389,29 @@ void MacDiagnosticsView::refreshCloud()
 {
     if (!m_showCloud)
         return;
-    const CloudDiagnostics& diagnostics = m_sources.store.diagnostics();
-    m_cloudTexts = {diagnostics.accountStatus, diagnostics.shortUserRecordName(), diagnostics.shortLocalDeviceID(),
-                    QString::number(diagnostics.lastFetchRecordCount), QString::number(diagnostics.lastDirectoryCount),
-                    diagnostics.lastError, m_sources.remote.lastEvent()};
-    for (qsizetype i = 0; i < m_cloudValues.size(); ++i) {
+    m_cloudRows = m_model.cloudRows();
+    for (qsizetype i = 0; i < m_cloudValues.size() && i < m_cloudRows.size(); ++i) {
         fitCloudValue(i);
-        m_cloudValues[i]->setToolTip(plainToolTip(m_cloudTexts[i]));
+        m_cloudValues[i]->setToolTip(plainToolTip(m_cloudRows[i].value));
     }
     m_audioNote->setText(m_sources.store.audioDebug());
 }
 
 void MacDiagnosticsView::fitCloudValue(qsizetype index)
 {
+    if (index >= m_cloudRows.size())
+        return;
     QLabel* value = m_cloudValues[index];
     const qreal width = std::max(40, value->width());
-    const FittedLines fitted = fitLines(displayLine(m_cloudTexts[index]), monospacedFont(11, QFont::DemiBold), width, 2, 0.7);
+    const FittedLines fitted =
+        fitLines(displayLine(m_cloudRows[index].value), monospacedFont(11, QFont::DemiBold), width, 2, 0.7);
     value->setFont(fitted.font);
     value->setText(fitted.text);
 }
 
 void MacDiagnosticsView::refreshUpdateButton()
 {
-    const UpdateButtonLook look = updateButtonLook(m_updates->state(), currentPalette(m_sources.domains));
+    const UpdateButtonLook look = m_model.updateButton();
     m_updateButton->setLook(look.symbol, look.title, look.colours);
     m_updateButton->setEnabled(look.enabled());
     m_failureNote->setVisible(m_updates->state().kind == UpdateState::Kind::failed);

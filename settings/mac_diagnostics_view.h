@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote/status_lamp.h"
+#include "settings/diagnostics_page_model.h"
 #include "settings/mac_update_checker.h"
 
 #include <QWidget>
@@ -110,6 +111,7 @@ private:
 
     Sources m_sources;
     std::unique_ptr<MacUpdateChecker> m_updates;
+    DiagnosticsPageModel m_model;
     bool m_showLamps = false;
     bool m_showCloud = false;
     std::unique_ptr<TimerHandle> m_lampRefresh;
@@ -131,7 +133,7 @@ private:
     DisclosureHeader* m_cloudHeader = nullptr;
     QWidget* m_cloudDetails = nullptr;
     QList<QLabel*> m_cloudValues;
-    QStringList m_cloudTexts; // the values as read, before fitting
+    QList<DiagnosticsPageModel::CloudRow> m_cloudRows; // the values as read, before fitting
     QLabel* m_audioNote = nullptr;
 };
 

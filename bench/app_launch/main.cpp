@@ -1,7 +1,15 @@
 // The built application measured from outside, as a person would see it, on a private X server:
 // the time from exec to its window's first painted frame, in fresh folders (cold) and in folders
 // it has used before (warm), goal under 400 ms; and the CPU time it uses in a minute with its
-// window open and in a minute with the window closed, goal about none (heartbeats only).
+// window open and in a minute with the window closed, goal about none (heartbeats only). The
+// launches are timed again with 100 and 1,000 saved devices (also in the cloud file), each with
+// the memory the process holds at rest once it has shown them all (goal at most 60 MiB).
+#include "bench/sample_devices.h"
+#include "model/device_persistence.h"
+#include "platform/cloud/sqlite_cloud_database.h"
+#include "platform/core/build_settings.h"
+#include "platform/defaults/file_user_defaults_domains.h"
+#include "tests/support/cloud_seed.h"
 #include "tests/support/private_desktop.h"
 #include "tests/support/process_stat.h"
 #include "tests/support/x_display_client.h"
@@ -9,6 +17,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,6 +37,8 @@ constexpr int kPatienceMs = 30'000;
 constexpr double kLaunchGoalMs = 400;
 // At rest, with the window open and with it closed.
 constexpr double kIdleGoalMsPerMinute = 30;
+constexpr int kSavedDeviceCounts[] = {100, 1'000};
+constexpr double kRestingMemoryGoalMiB = 60;
 
 struct Launch {
     double mappedMs = 0;
@@ -51,12 +62,31 @@ struct Session {
     test::XDisplayClient x{desktop.displayName()};
 };
 
+QString cloudFile(const QString& home)
+{
+    return QDir(home).filePath(QStringLiteral("cloud.sqlite"));
+}
+
+// The folders below home as the application leaves them after it has shown count devices: saved
+// in its preferences, and in the cloud file that the run reads (so the first fetch keeps them).
+void saveDevices(const Session& session, const QString& home, int count)
+{
+    const DeviceList devices = recentDevices(count, SystemClock().now());
+    const QDir config(session.desktop.environment(home).value(QStringLiteral("XDG_CONFIG_HOME")));
+    FileUserDefaultsDomains domains(config.filePath(QString::fromLatin1(build::bundleId)),
+                                    config.filePath(QString::fromLatin1(build::appGroupId)));
+    DevicePersistence(domains.standard()).save(devices);
+    test::writeCloudDevices(cloudFile(home), devices);
+}
+
 // A run of the application in the folders below home, its output dropped.
 class Run {
 public:
     Run(Session& session, const QString& home) : m_session(session)
     {
-        m_process.setProcessEnvironment(session.desktop.environment(home));
+        QProcessEnvironment environment = session.desktop.environment(home);
+        environment.insert(QString::fromLatin1(SqliteCloudDatabase::kPathVariable), cloudFile(home));
+        m_process.setProcessEnvironment(environment);
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.setStandardErrorFile(QProcess::nullDevice());
     }
@@ -190,6 +220,45 @@ void reportLaunches(const char* kind, const std::vector<Launch>& launches, int w
                 median(mapped));
 }
 
+void reportMemory(qint64 pid)
+{
+    const double mib = double(test::residentBytes(pid).value_or(0)) / (1024 * 1024);
+    std::printf("memory at rest %.1f MiB resident (goal <= %.0f MiB: %s)\n", mib, kRestingMemoryGoalMiB,
+                mib <= kRestingMemoryGoalMiB ? "met" : "over");
+}
+
+// Launches in fresh folders and in used ones, each with count saved devices; then the memory held
+// at rest after a launch. False when a run showed no frame.
+bool measureSavedDevices(Session& session, int count, int runs)
+{
+    std::printf("\n%d saved devices\n", count);
+    std::vector<Launch> cold;
+    for (int i = 0; i < runs; ++i) {
+        QTemporaryDir home;
+        saveDevices(session, home.path(), count);
+        if (const auto launch = Run(session, home.path()).startUntilFirstFrame())
+            cold.push_back(*launch);
+    }
+    reportLaunches("cold", cold, runs);
+
+    QTemporaryDir warmHome;
+    saveDevices(session, warmHome.path(), count);
+    Run(session, warmHome.path()).startUntilFirstFrame();
+    std::vector<Launch> warm;
+    for (int i = 0; i < runs; ++i) {
+        if (const auto launch = Run(session, warmHome.path()).startUntilFirstFrame())
+            warm.push_back(*launch);
+    }
+    reportLaunches("warm", warm, runs);
+
+    Run resting(session, warmHome.path());
+    if (!resting.startUntilFirstFrame())
+        return false;
+    waitUntilQuiet(resting.pid());
+    reportMemory(resting.pid());
+    return cold.size() == size_t(runs) && warm.size() == size_t(runs);
+}
+
 void reportIdle(const char* kind, const IdleReading& reading, int seconds)
 {
     const double perMinuteMs = reading.cpuSeconds * 1000 * 60 / seconds;
@@ -243,6 +312,10 @@ int main(int argc, char* argv[])
     }
     reportLaunches("warm", warm, runs);
 
+    bool allShown = cold.size() == size_t(runs) && warm.size() == size_t(runs);
+    for (const int count : kSavedDeviceCounts)
+        allShown = measureSavedDevices(session, count, runs) && allShown;
+
     std::printf("\nidle CPU at rest, no phone connected\n");
     Run idle(session, warmHome.path());
     if (!idle.startUntilFirstFrame()) {
@@ -250,6 +323,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     waitUntilQuiet(idle.pid());
+    reportMemory(idle.pid());
     reportIdle("window open", idleFor(idle.pid(), idleSeconds), idleSeconds);
     if (!idle.closeWindow()) {
         std::printf("the window did not close\n");
@@ -257,5 +331,5 @@ int main(int argc, char* argv[])
     }
     waitUntilQuiet(idle.pid());
     reportIdle("window closed", idleFor(idle.pid(), idleSeconds), idleSeconds);
-    return cold.size() == size_t(runs) && warm.size() == size_t(runs) ? 0 : 1;
+    return allShown ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // server, with a cloud file of many devices: the CPU time one wheel step costs it (goal at most
 // 8 ms at 720 x 820 with 64 devices), and the CPU time of a store update that changes nothing
 // (goal: nothing repainted, so little more than the fetch). --app compares another build.
+#include "bench/sample_devices.h"
 #include "platform/clock/clock.h"
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "tests/support/private_desktop.h"
@@ -44,24 +45,6 @@ void waitUntilQuiet(qint64 pid, int quietMs)
     }
 }
 
-DeviceList sampleDevices(int count)
-{
-    const TimePoint now = SystemClock().now();
-    const DeviceType types[] = {DeviceType::iPhone, DeviceType::iPad, DeviceType::appleWatch, DeviceType::mac};
-    DeviceList devices;
-    for (int i = 0; i < count; ++i) {
-        DeviceSnapshot device;
-        device.id = QStringLiteral("device-%1").arg(i, 4, 10, QLatin1Char('0'));
-        device.name = QStringLiteral("Device %1").arg(i + 1);
-        device.type = types[i % 4];
-        device.batteryLevel = (i * 17) % 101;
-        device.batteryState = i % 5 == 0 ? DeviceBatteryState::charging : DeviceBatteryState::unplugged;
-        device.updatedAt = now - i * 30;
-        devices.append(device);
-    }
-    return devices;
-}
-
 int run(const QString& app, int deviceCount, int steps)
 {
     test::PrivateDesktop desktop;
@@ -72,7 +55,7 @@ int run(const QString& app, int deviceCount, int steps)
     }
     QTemporaryDir home;
     const QString cloud = home.filePath(QStringLiteral("cloud.sqlite"));
-    const DeviceList devices = sampleDevices(deviceCount);
+    const DeviceList devices = recentDevices(deviceCount, SystemClock().now());
     test::writeCloudDevices(cloud, devices);
 
     QProcess process;

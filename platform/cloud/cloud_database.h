@@ -10,6 +10,9 @@
 
 #include <QCoroTask>
 
+#include <any>
+#include <functional>
+
 namespace vimo {
 
 // Callers examine only unknownItem; the other codes say what went wrong for logs and tests.
@@ -104,6 +107,15 @@ public:
 
     // One result per distinct name, in no fixed order; a missing record is unknownItem.
     [[nodiscard]] virtual QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) = 0;
+    // fetchRecords, with the results read by digest where they were fetched (an adapter's worker
+    // thread; here, after the wait) so that reading many records never costs the main thread.
+    // digest must be safe to run on any thread.
+    using Digest = std::function<std::any(const QList<CloudFetchResult>& results)>;
+    [[nodiscard]] virtual QCoro::Task<std::any> fetchRecordsDigested(QStringList recordNames, Digest digest)
+    {
+        const QList<CloudFetchResult> results = co_await fetchRecords(std::move(recordNames));
+        co_return digest(results);
+    }
     // Throws unknownItem when the record does not exist.
     [[nodiscard]] virtual QCoro::Task<CloudRecord> fetchRecord(QString recordName) = 0;
     // Saves send only each record's changed keys and overwrite the stored values without a version

@@ -207,6 +207,13 @@ QCoro::Task<QList<CloudFetchResult>> SqliteCloudDatabase::fetchRecords(QStringLi
     }));
 }
 
+QCoro::Task<std::any> SqliteCloudDatabase::fetchRecordsDigested(QStringList recordNames, Digest digest)
+{
+    return awaitJob(startJob(m_path, m_refusalNotice, [names = std::move(recordNames), digest = std::move(digest)](sqlite::CloudStore& store) {
+        return digest(store.fetchRecords(names));
+    }));
+}
+
 QCoro::Task<CloudRecord> SqliteCloudDatabase::fetchRecord(QString recordName)
 {
     return awaitJob(startJob(m_path, m_refusalNotice, [name = std::move(recordName)](sqlite::CloudStore& store) {

@@ -89,6 +89,15 @@ void MacRemoteCard::reload()
     updateTimers();
 }
 
+void MacRemoteCard::recheckAccess()
+{
+    // Everything else the card shows is announced by a signal. The trust costs a file read and a
+    // round trip to the display server: it is asked once here.
+    const RemoteCardInputs& shown = m_model.inputs();
+    if (m_sources.input.isSandboxed() != shown.isSandboxed || m_sources.input.inputReady() != shown.inputReady)
+        reload();
+}
+
 void MacRemoteCard::apply(RemoteCardModel model)
 {
     m_model = std::move(model);
@@ -106,7 +115,7 @@ void MacRemoteCard::updateTimers()
     const bool back = m_flip->backShowing();
     if (visible && !back) {
         if (!m_frontRefresh)
-            m_frontRefresh = m_sources.timers.every(kFrontRefreshSeconds, [this] { reload(); });
+            m_frontRefresh = m_sources.timers.every(kFrontRefreshSeconds, [this] { recheckAccess(); });
     } else {
         m_frontRefresh.reset();
     }

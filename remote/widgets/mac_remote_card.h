@@ -22,9 +22,10 @@ class VimoGlassCardFrame;
 
 // The home window's remote-control card: status and phones on the front, the pairing code on the
 // back, turned by a spring whenever a code opens or closes. It holds the server by reference and
-// keeps no state of its own beyond the last reading. The front re-reads everything every 2 s and
-// the back's countdown ticks every second, each only while its face shows and the card is
-// visible; server signals and look changes redraw at once.
+// keeps no state of its own beyond the last reading. Server signals and look changes redraw at
+// once; the system's answers (sandbox, trust), which nothing announces, are asked again every 2 s
+// while the front shows, and the back's countdown ticks every second while the back shows, both
+// only while the card is visible.
 class MacRemoteCard final : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +58,8 @@ protected:
 private:
     // Reads everything again and redraws what changed.
     void reload();
+    // Asks the system's answers again; reads the rest only when they changed.
+    void recheckAccess();
     void apply(RemoteCardModel model);
     void updateTimers();
 

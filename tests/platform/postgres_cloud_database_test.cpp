@@ -152,6 +152,32 @@ TEST_F(PostgresCloudDatabaseTest, AServerThatIsNotThereCannotBeReached)
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), CloudErrorCode::networkFailure);
     EXPECT_EQ(failure->description(), QStringLiteral("The cloud server cannot be reached"));
+    EXPECT_EQ(failure->failure(), CloudFailure::unreachable);
+}
+
+TEST_F(PostgresCloudDatabaseTest, TheUrisSslModeIsHonoured)
+{
+    // The test server speaks no TLS: a URI that demands it must not fall back to plain text.
+    const struct {
+        const char* sslmode;
+        CloudAccountStatus status;
+    } cases[] = {
+        {"disable", CloudAccountStatus::available},
+        {"prefer", CloudAccountStatus::available},
+        {"require", CloudAccountStatus::couldNotDetermine},
+        {"verify-full", CloudAccountStatus::couldNotDetermine},
+    };
+    for (const auto& c : cases) {
+        test::ConsoleCapture console;
+        PostgresCloudDatabase database(QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/%4?sslmode=%5")
+                                           .arg(QString::fromLatin1(test::PostgresServer::kUser),
+                                                QString::fromLatin1(test::PostgresServer::kPassword),
+                                                QString::number(server->port()), name, QString::fromLatin1(c.sslmode)));
+        EXPECT_EQ(runTask(database.accountStatus()), c.status) << c.sslmode;
+        if (c.status != CloudAccountStatus::available) {
+            EXPECT_TRUE(console.lines().join(u'\n').contains(QStringLiteral("SSL"))) << console.lines().join(u'\n').toStdString();
+        }
+    }
 }
 
 TEST_F(PostgresCloudDatabaseTest, AServerThatAcceptsAndNeverAnswersCostsTheMainThreadNothing)

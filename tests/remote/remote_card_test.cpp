@@ -460,6 +460,37 @@ private:
 // The front re-reads everything every 2 s. A refresh that finds nothing new neither wraps the
 // texts again nor paints; a real change, from the refresh or a server signal, does both, and
 // what is drawn follows it.
+// What nothing announces is asked again every 2 s, and nothing else: the server's state and the
+// look settings signal their changes. Nothing is asked while the window is closed.
+TEST(RemoteCard, RefreshAsksOnlyTheSystemsAnswersAndOnlyWhileShown)
+{
+    CardRig rig;
+    QWidget window;
+    auto* card = new MacRemoteCard({rig.remote, rig.input, rig.domains, rig.appearance, rig.timers, rig.clock}, &window);
+    window.resize(420, card->height());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int lampReads = rig.remote.statusLampReads;
+    const int trustReads = rig.input.trustReads;
+    for (int refresh = 0; refresh < 5; ++refresh)
+        rig.timers.advance(MacRemoteCard::kFrontRefreshSeconds);
+    EXPECT_EQ(rig.input.trustReads - trustReads, 5) << "one trust read a refresh";
+    EXPECT_EQ(rig.remote.statusLampReads, lampReads) << "the lamps are read again without a change";
+
+    rig.input.trusted = false;
+    rig.timers.advance(MacRemoteCard::kFrontRefreshSeconds);
+    EXPECT_FALSE(card->model().allowed());
+    EXPECT_EQ(card->model().lamps()[1].state, "Needs permission");
+
+    window.hide();
+    EXPECT_EQ(rig.timers.pendingCount(), 0);
+    const int closedReads = rig.input.trustReads;
+    rig.timers.advance(10);
+    EXPECT_EQ(rig.input.trustReads, closedReads);
+    window.show();
+    EXPECT_EQ(rig.timers.pendingCount(), 1);
+}
+
 TEST(RemoteCard, RefreshLaysOutAndPaintsOnlyOnARealChange)
 {
     using Layout = RemoteCardFront::Layout;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -11,8 +12,8 @@
 
 namespace vimo::test {
 
-// A PostgreSQL server of the test's own: a fresh cluster in a temporary folder, reached only on a
-// Unix socket there, with password logins. The server refuses to run as root, so a root run (CI)
+// A PostgreSQL server of the test's own: a fresh cluster in a temporary folder, reached on a Unix
+// socket there and on a free port of the loopback address, with password logins and no TLS. The server refuses to run as root, so a root run (CI)
 // starts it as the unprivileged user "nobody". Header-only: the benchmarks use it too.
 class PostgresServer {
 public:
@@ -70,9 +71,10 @@ public:
     QString uri(const QString& database, const QString& password = QString::fromLatin1(kPassword),
                 const QString& user = QString::fromLatin1(kUser)) const
     {
-        return QStringLiteral("postgresql://%1:%2@/%3?host=%4")
+        // One arg() for all: the encoded folder holds "%2F", which a second arg() would take for its own.
+        return QStringLiteral("postgresql://%1:%2@/%3?host=%4&port=%5")
             .arg(user, QString::fromLatin1(QUrl::toPercentEncoding(password)), database,
-                 QString::fromLatin1(QUrl::toPercentEncoding(socketDirectory())));
+                 QString::fromLatin1(QUrl::toPercentEncoding(socketDirectory())), QString::number(m_port));
     }
 
     // Runs one statement as the server's superuser; false when it failed.
@@ -84,7 +86,8 @@ public:
         client.setProcessEnvironment(environment);
         client.start(QStringLiteral("%1/psql").arg(QString::fromLatin1(kBinaries)),
                      {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                      QStringLiteral("-h"), socketDirectory(), QStringLiteral("-U"), QString::fromLatin1(kUser),
+                      QStringLiteral("-h"), socketDirectory(), QStringLiteral("-p"), QString::number(m_port),
+                      QStringLiteral("-U"), QString::fromLatin1(kUser),
                       QStringLiteral("-d"), database, QStringLiteral("-c"), sql});
         return client.waitForFinished(30'000) && client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
     }
@@ -104,11 +107,12 @@ public:
         return run(QStringLiteral("pg_ctl"),
                    {QStringLiteral("-D"), dataPath(), QStringLiteral("-w"), QStringLiteral("-l"), dataPath() + QStringLiteral("/server.log"),
                     QStringLiteral("-o"),
-                    QStringLiteral("-c listen_addresses='' -c fsync=off -k ") + socketDirectory(),
+                    QStringLiteral("-c listen_addresses=127.0.0.1 -c fsync=off -p %1 -k %2").arg(m_port).arg(socketDirectory()),
                     QStringLiteral("start")});
     }
 
     QString socketDirectory() const { return dataPath(); }
+    quint16 port() const { return m_port; }
 
 private:
     static QString binary(const char* name) { return QStringLiteral("%1/%2").arg(QString::fromLatin1(kBinaries), QString::fromLatin1(name)); }
@@ -129,7 +133,14 @@ private:
         return done;
     }
 
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+    }
+
     QTemporaryDir m_dir;
+    quint16 m_port = freePort();
     bool m_running = false;
     int m_databases = 0;
     QString m_problem;

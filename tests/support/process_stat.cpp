@@ -25,6 +25,20 @@ std::optional<ProcessStat> processStat(qint64 pid)
     return ProcessStat{fields.at(0).at(0), double(ticks) / double(::sysconf(_SC_CLK_TCK))};
 }
 
+std::optional<qint64> residentBytes(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Sizes in pages: the whole program, then its resident part.
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    if (fields.size() < 2)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 pages = fields.at(1).toLongLong(&ok);
+    return ok ? std::optional<qint64>(pages * ::sysconf(_SC_PAGESIZE)) : std::nullopt;
+}
+
 char processState(qint64 pid)
 {
     return processStat(pid).value_or(ProcessStat{}).state;

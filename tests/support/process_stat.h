@@ -16,6 +16,8 @@ struct ProcessStat {
 
 // None when there is no such process.
 std::optional<ProcessStat> processStat(qint64 pid);
+// The memory it holds in RAM (its resident set); none when there is no such process.
+std::optional<qint64> residentBytes(qint64 pid);
 // Its state alone; '?' when there is no such process.
 char processState(qint64 pid);
 
