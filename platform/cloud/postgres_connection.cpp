@@ -16,7 +16,7 @@ namespace {
 
 CloudError unreachable()
 {
-    return CloudError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable));
+    return CloudError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable), CloudFailure::unreachable);
 }
 
 bool startsWithUriScheme(const QString& text)

@@ -45,7 +45,9 @@ private:
 class ServerError : public CloudError {
 public:
     ServerError(CloudErrorCode code, QString description, QString detail)
-        : CloudError(code, std::move(description)), m_detail(std::move(detail))
+        : CloudError(code, std::move(description),
+                     code == CloudErrorCode::networkFailure ? CloudFailure::unreachable : CloudFailure::unspecified),
+          m_detail(std::move(detail))
     {
     }
     const QString& detail() const { return m_detail; }

@@ -57,12 +57,16 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection ses
 {
     // Bound to the server's name: the bus delivers these only from its current owner.
     m_bus.connect(service(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                  SLOT(onActionInvoked(uint, QString)));
+                  SLOT(onActionInvoked(uint, QString, QDBusMessage)));
     m_bus.connect(service(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                  SLOT(onNotificationClosed(uint, uint)));
-    // Another server numbers its notifications afresh; ours from the last one mean nothing to it.
+                  SLOT(onNotificationClosed(uint, uint, QDBusMessage)));
+    // The server that showed ours is gone, and its notifications with it. Such news may come after
+    // a new server's answers: only the loss of the server we follow counts.
     connect(m_ownerWatcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
-            &FreedesktopNotificationCenter::forgetPosted);
+            [this](const QString& /*name*/, const QString& oldOwner, const QString& /*newOwner*/) {
+                if (!m_server.isEmpty() && oldOwner == m_server)
+                    followServer(QString());
+            });
 }
 
 FreedesktopNotificationCenter::~FreedesktopNotificationCenter() = default;
@@ -142,6 +146,8 @@ QCoro::Task<void> FreedesktopNotificationCenter::show(NotificationRequest reques
     const QStringList capabilities = firstArgument(capabilitiesReply).toStringList();
     if (!self)
         co_return;
+    // Before the identifier is looked up: a new server must not be asked to replace another's notification.
+    followServer(capabilitiesReply.service());
 
     QStringList actions;
     if (capabilities.contains(QStringLiteral("actions"))) {
@@ -161,6 +167,7 @@ QCoro::Task<void> FreedesktopNotificationCenter::show(NotificationRequest reques
     const uint id = firstArgument(reply).toUInt();
     if (!self)
         co_return;
+    followServer(reply.service());
 
     unshown.dismiss();
     if (const uint previous = m_shownIDs.value(request.identifier, 0u); previous != 0) {
@@ -173,8 +180,10 @@ QCoro::Task<void> FreedesktopNotificationCenter::show(NotificationRequest reques
     m_posted.insert(id, std::move(request));
 }
 
-void FreedesktopNotificationCenter::onActionInvoked(uint id, const QString& actionKey)
+void FreedesktopNotificationCenter::onActionInvoked(uint id, const QString& actionKey, const QDBusMessage& signal)
 {
+    if (signal.service() != m_server)
+        return;
     const auto found = m_posted.constFind(id);
     if (found == m_posted.cend())
         return;
@@ -184,8 +193,10 @@ void FreedesktopNotificationCenter::onActionInvoked(uint id, const QString& acti
     Q_EMIT responseReceived(response);
 }
 
-void FreedesktopNotificationCenter::onNotificationClosed(uint id, uint /*reason*/)
+void FreedesktopNotificationCenter::onNotificationClosed(uint id, uint /*reason*/, const QDBusMessage& signal)
 {
+    if (signal.service() != m_server)
+        return;
     const auto found = m_posted.find(id);
     if (found == m_posted.end())
         return;
@@ -209,13 +220,17 @@ void FreedesktopNotificationCenter::removeAttachmentFiles(const NotificationRequ
     }
 }
 
-void FreedesktopNotificationCenter::forgetPosted()
+void FreedesktopNotificationCenter::followServer(const QString& uniqueName)
 {
-    // The server that showed them is gone, and its notifications with it.
+    if (uniqueName == m_server)
+        return;
+    // Another server numbers its notifications afresh; ours from the last one mean nothing to it,
+    // and the last one's are gone with it.
     for (const NotificationRequest& request : std::as_const(m_posted))
         removeAttachmentFiles(request);
     m_posted.clear();
     m_shownIDs.clear();
+    m_server = uniqueName;
 }
 
 } // namespace vimo

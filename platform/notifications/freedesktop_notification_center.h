@@ -5,6 +5,7 @@
 #include "platform/timer/timers.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QHash>
 
 #include <map>
@@ -38,8 +39,8 @@ public:
     std::optional<QUrl> makeAttachmentFile(const QByteArray& data, const QString& prefix, const QString& suffix) override;
 
 private Q_SLOTS:
-    void onActionInvoked(uint id, const QString& actionKey);
-    void onNotificationClosed(uint id, uint reason);
+    void onActionInvoked(uint id, const QString& actionKey, const QDBusMessage& signal);
+    void onNotificationClosed(uint id, uint reason, const QDBusMessage& signal);
 
 private:
     struct Pending {
@@ -49,13 +50,17 @@ private:
 
     [[nodiscard]] QCoro::Task<void> show(NotificationRequest request);
     [[nodiscard]] QCoro::Task<void> showWhenDue(QString identifier);
-    void forgetPosted();
+    // Adopts the server that just answered, by its unique bus name, forgetting another's notifications.
+    // Its answers, not the bus's notices of owner changes (which may come later), tell which server it is.
+    void followServer(const QString& uniqueName);
     // Deletes the attachment files of a request that is gone, but for those its successor carries.
     void removeAttachmentFiles(const NotificationRequest& gone, const NotificationRequest& successor = {}) const;
 
     QDBusConnection m_bus;
     Timers& m_timers;
     std::unique_ptr<QDBusServiceWatcher> m_ownerWatcher;
+    // The unique bus name of the server that showed the notifications in m_posted.
+    QString m_server;
     QHash<QString, QList<NotificationAction>> m_categories;
     // The requests on screen by the server's id, and the server's id of each shown identifier.
     QHash<uint, NotificationRequest> m_posted;

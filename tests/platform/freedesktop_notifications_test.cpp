@@ -71,15 +71,15 @@ protected:
         return QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).array();
     }
 
-    // Signals come through the event loop; waits for the count, or a little while for none.
+    // Signals come through the event loop: waits for the count, then a little while for any extra one.
     static bool settle(QSignalSpy& spy, int count)
     {
-        const QDeadlineTimer deadline(count > 0 ? 5'000 : 300);
-        while (spy.count() < count || (count == 0 && !deadline.hasExpired())) {
-            if (deadline.hasExpired())
-                return false;
+        const QDeadlineTimer arrival(10'000);
+        while (spy.count() < count && !arrival.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        const QDeadlineTimer extra(300);
+        while (spy.count() <= count && !extra.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return spy.count() == count;
     }
 };
@@ -191,9 +191,6 @@ TEST_F(FreedesktopNotificationsTest, WithoutAServerNothingIsAllowedAndAddsFail)
 TEST_F(FreedesktopNotificationsTest, AttachmentFilesGoWhenTheirNotificationIsClosedReplacedOrNeverShown)
 {
     ASSERT_TRUE(startServer());
-    // The news of the server's arrival (which forgets what an earlier server showed) comes first.
-    QSignalSpy none(center.get(), &NotificationCenter::responseReceived);
-    settle(none, 0);
     const auto withBadge = [&](const char* identifier) {
         NotificationRequest r = request(QString::fromLatin1(identifier));
         const std::optional<QUrl> file = center->makeAttachmentFile("png", QStringLiteral("vimo-low-"), QStringLiteral(".png"));

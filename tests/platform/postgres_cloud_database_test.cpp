@@ -152,6 +152,7 @@ TEST_F(PostgresCloudDatabaseTest, AServerThatIsNotThereCannotBeReached)
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), CloudErrorCode::networkFailure);
     EXPECT_EQ(failure->description(), QStringLiteral("The cloud server cannot be reached"));
+    EXPECT_EQ(failure->failure(), CloudFailure::unreachable);
 }
 
 TEST_F(PostgresCloudDatabaseTest, TheUrisSslModeIsHonoured)
