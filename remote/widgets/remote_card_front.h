@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote/remote_card_model.h"
+#include "remote/widgets/remote_card_front_layout.h"
 
 #include <QWidget>
 
@@ -23,32 +24,8 @@ public:
 
     void setModel(const RemoteCardModel& model);
 
-    // The Accessibility row: the hint, the prompt button and the help sentence under it, each
-    // wrapped to the lines that fit (the last one ending in an ellipsis when more was left out).
-    struct AccessibilityLayout {
-        QRectF row; // empty when the row is not shown
-        QRectF hint;
-        QString hintLines;
-        QRectF allowButton; // empty when not shown
-        QRectF help;        // empty when not shown or no line fits
-        QString helpLines;
-        bool shortened = false; // some text was left out: the row's tooltip holds all of it
-    };
-
-    // Where things are, in this widget's coordinates; for drawing, clicks and tests. Everything
-    // lies inside the padding; where the card is too short to hold the Accessibility row under
-    // the phones, the two sit side by side, and where even that does not fit the row's texts
-    // give up their last lines.
-    struct Layout {
-        QRectF header;
-        QList<QRectF> lampDots;
-        QRectF section;     // the large "+" or the phone rows with the small "+"
-        QRectF pairButton;  // the large "+", with its ring: the whole click area
-        QList<QRectF> rows; // one per visible phone row
-        QList<QRectF> removeButtons;
-        QRectF pairAnother; // the small "+"
-        AccessibilityLayout accessibility;
-    };
+    using AccessibilityLayout = RemoteCardFrontLayout::AccessibilityLayout;
+    using Layout = RemoteCardFrontLayout::Layout;
     // Made again only when the model or the size changed: wrapping the texts is the costly part.
     const Layout& currentLayout() const;
     QAbstractButton* accessibilityButton() const;
@@ -75,15 +52,8 @@ private:
     using Target = std::variant<std::monostate, PairTarget, RemoveTarget>;
 
     QRectF contentRect() const;
-    Layout layoutFor(const QRectF& content) const;
     Target targetAt(const QPointF& point) const;
     std::optional<int> rowAt(const QPointF& point) const;
-    // The section's height, and the least width it needs beside the Accessibility row.
-    qreal sectionHeight() const;
-    qreal sectionWidth() const;
-    // The Accessibility row from box's top-left, in box's width, with no more than box's height.
-    AccessibilityLayout accessibilityIn(const QRectF& box) const;
-    void placeSection(Layout& layout, const QRectF& column, qreal top) const;
     void placeButton();
 
     void paintHeader(QPainter& painter, const Layout& layout) const;
@@ -99,7 +69,7 @@ private:
     // What the layout depends on besides the model; a new model clears the layout.
     struct LayoutKey {
         QRectF content;
-        QSize button; // the style gives the prompt button its size
+        QSize button; // the prompt button's natural size
         bool operator==(const LayoutKey&) const = default;
     };
     mutable std::optional<Layout> m_layout;
