@@ -16,7 +16,6 @@ HomeScrollArea::HomeScrollArea(Appearance& appearance, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
 
     QScrollBar* bar = verticalScrollBar();
     m_indicator->setFocusPolicy(Qt::NoFocus);

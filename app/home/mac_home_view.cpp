@@ -184,6 +184,9 @@ QWidget* MacHomeView::makeHomeScreen()
         content->setRemoteCard(m_neighbours.makeRemoteCard());
     connect(&content->viewPill(), &QAbstractButton::clicked, this, &MacHomeView::updateViewOptionsPopover);
     scroll->setWidget(content);
+    // setWidget() turns the fill on; the window's gradient and glows show through. (A style sheet
+    // would do it too, at the price of its rules kept for every card of the content.)
+    content->setAutoFillBackground(false);
     m_home = content;
     return scroll;
 }

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
@@ -461,6 +462,24 @@ TEST_F(HundredDevicesTest, AStoreUpdateMovesTheCellsWithoutMakingOrDroppingAny)
     EXPECT_EQ(grid.cells().front()->device().id, QStringLiteral("d99"));
     EXPECT_EQ(grid.cells().front()->geometry(), firstPlace) << "the cells moved to their new places";
     EXPECT_EQ(grid.cells().front()->device().batteryLevel, (60 + 37) % 100);
+}
+
+// A style sheet anywhere above the cards keeps its resolved rules for every card it styles,
+// kilobytes each, which a long list of devices turns into megabytes held at rest. The content
+// still lets the window's gradient show through.
+TEST_F(HundredDevicesTest, TheCardsCarryNoStyleSheetStateAndTheContentStaysTransparent)
+{
+    auto view = makeView();
+    HomeContent& content = *view->homeContent();
+    ASSERT_EQ(content.mainGrid().cells().size(), 100u);
+    int styledBySheet = 0;
+    for (const QWidget* widget : content.findChildren<QWidget*>()) {
+        if (QLatin1String(widget->style()->metaObject()->className()) == QLatin1String("QStyleSheetStyle"))
+            ++styledBySheet;
+    }
+    EXPECT_EQ(styledBySheet, 0);
+    EXPECT_FALSE(content.autoFillBackground());
+    EXPECT_FALSE(content.parentWidget()->autoFillBackground());
 }
 
 // A drag runs its own event loop only on a window system: offscreen this test skips, and the
