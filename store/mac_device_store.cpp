@@ -298,13 +298,20 @@ void MacDeviceStore::apply(const DeviceList& fetched)
 {
     const TimePoint now = m_services.clock.now();
     DeviceList devices = m_devices;
+    // Where each id first appears: a thousand fetched devices are not a million comparisons.
+    QHash<QString, qsizetype> positions;
+    positions.reserve(devices.size() + fetched.size());
+    for (qsizetype i = devices.size() - 1; i >= 0; --i)
+        positions.insert(devices.at(i).id, i);
     for (const DeviceSnapshot& incoming : fetched) {
-        const auto stored = std::find_if(devices.begin(), devices.end(),
-                                         [&](const DeviceSnapshot& d) { return d.id == incoming.id; });
-        if (stored != devices.end())
-            *stored = DeviceSnapshot::merged(*stored, incoming, now);
-        else
+        const auto stored = positions.constFind(incoming.id);
+        if (stored != positions.cend()) {
+            DeviceSnapshot& device = devices[*stored];
+            device = DeviceSnapshot::merged(device, incoming, now);
+        } else {
+            positions.insert(incoming.id, devices.size());
             devices.append(incoming);
+        }
     }
 
     QStringList collected;

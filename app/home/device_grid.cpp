@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -38,62 +39,81 @@ bool isOwnCardDrag(const QDropEvent* event)
     return qobject_cast<DeviceCell*>(event->source()) != nullptr && event->mimeData()->hasText();
 }
 
-// Draws the card from a picture of it, made afresh only when what the card shows, its size or the
-// screen's pixel ratio changed: scrolling, a wobble and a redraw with the same data only copy it.
-// The picture is also how the card fades as one: its translucent layers, faded one by one, would
-// show more of themselves than the card shows of itself.
-class DeviceCell::Picture final : public QWidget {
+// The card's picture, made afresh only when what the card shows, its size or the screen's pixel
+// ratio changed: scrolling, a wobble and a redraw with the same data only copy it. The picture is
+// also how the card fades as one: its translucent layers, faded one by one, would show more of
+// themselves than the card shows of itself.
+class DeviceCell::Picture final {
 public:
-    Picture(const DeviceCell& cell, QWidget* parent) : QWidget(parent), m_cell(cell)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
     int renders() const { return m_renders; }
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    // Draws the picture of cell's card over rect, the card and its shadow room.
+    void draw(QPainter& painter, const DeviceCell& cell, const QRect& rect, qreal ratio)
     {
-        const qreal ratio = devicePixelRatioF();
-        if (m_picture.isNull() || m_face != m_cell.m_face || m_picture.size() != size() * ratio
-            || m_picture.devicePixelRatio() != ratio)
-            render(ratio);
-        QPainter painter(this);
-        painter.setOpacity(m_cell.drawnOpacity());
-        if (m_cell.m_jiggle && m_cell.m_jiggle->angle() != 0) {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            const QPointF centre = QRectF(rect()).center();
-            painter.translate(centre);
-            painter.rotate(m_cell.m_jiggle->angle());
-            painter.translate(-centre);
-        }
-        painter.drawPixmap(0, 0, m_picture);
+        if (m_face != cell.m_face || m_size != rect.size() || m_ratio != ratio || (m_visible.isNull() && !m_empty))
+            render(cell, rect.size(), ratio);
+        if (!m_empty)
+            painter.drawImage(QPointF(rect.topLeft()) + m_offset, m_visible);
     }
 
-    // Hidden pictures give their memory back.
-    void hideEvent(QHideEvent*) override { m_picture = {}; }
+    void release()
+    {
+        m_visible = {};
+        m_empty = false;
+    }
 
 private:
-    void render(qreal ratio)
+    // Only the pixels that show are kept: most of the shadow room is clear, and blending clear
+    // pixels on every copy would cost as much as the card itself.
+    void render(const DeviceCell& cell, QSize size, qreal ratio)
     {
-        m_picture = QPixmap(size() * ratio);
-        m_picture.setDevicePixelRatio(ratio);
-        m_picture.fill(Qt::transparent);
-        QPainter painter(&m_picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        m_cell.paintCard(painter, QRectF(rect()).marginsRemoved(VimoGlassCardFrame::room()));
-        m_face = m_cell.m_face;
+        QImage picture((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            cell.paintCard(painter, QRectF(QPointF(), QSizeF(size)).marginsRemoved(VimoGlassCardFrame::room()));
+        }
+        const QRect shown = visibleBounds(picture);
+        m_empty = shown.isEmpty();
+        m_visible = picture.copy(shown);
+        m_visible.setDevicePixelRatio(ratio);
+        m_offset = QPointF(shown.topLeft()) / ratio;
+        m_face = cell.m_face;
+        m_size = size;
+        m_ratio = ratio;
         ++m_renders;
     }
 
-    const DeviceCell& m_cell;
-    QPixmap m_picture;
+    static QRect visibleBounds(const QImage& image)
+    {
+        int left = image.width(), right = -1, top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(line[x]) == 0)
+                    continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+        return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+
+    QImage m_visible;
+    QPointF m_offset;
+    bool m_empty = false;
     Face m_face;
+    QSize m_size;
+    qreal m_ratio = 0;
     int m_renders = 0;
 };
 
 DeviceCell::DeviceCell(MacHomeViewModel& model, QWidget* parent)
-    : QAbstractButton(parent), m_model(model), m_picture(new Picture(*this, parent))
+    : QAbstractButton(parent), m_model(model), m_picture(std::make_unique<Picture>())
 {
     setFocusPolicy(Qt::NoFocus);
     setAcceptDrops(true);
@@ -105,30 +125,64 @@ DeviceCell::DeviceCell(MacHomeViewModel& model, QWidget* parent)
 
 DeviceCell::~DeviceCell()
 {
-    delete m_picture.data();
+    updatePicture();
 }
 
 void DeviceCell::setVisible(bool visible)
 {
+    // The grid repaints the room the card takes or leaves.
+    if (QWidget* grid = parentWidget(); grid && isHidden() == visible)
+        grid->update(pictureRect());
     QAbstractButton::setVisible(visible);
-    if (m_picture)
-        m_picture->setVisible(visible);
 }
 
-void DeviceCell::moveEvent(QMoveEvent*)
+void DeviceCell::hideEvent(QHideEvent*)
 {
-    placePicture();
+    // Hidden pictures give their memory back.
+    m_picture->release();
 }
 
-void DeviceCell::resizeEvent(QResizeEvent*)
+void DeviceCell::moveEvent(QMoveEvent* event)
 {
-    placePicture();
+    if (QWidget* grid = parentWidget(); grid && !isHidden())
+        grid->update(QRect(event->oldPos(), size()).marginsAdded(VimoGlassCardFrame::room()));
+    updatePicture();
 }
 
-void DeviceCell::placePicture()
+void DeviceCell::resizeEvent(QResizeEvent* event)
 {
-    if (m_picture)
-        m_picture->setGeometry(geometry().marginsAdded(VimoGlassCardFrame::room()));
+    if (QWidget* grid = parentWidget(); grid && !isHidden())
+        grid->update(QRect(pos(), event->oldSize()).marginsAdded(VimoGlassCardFrame::room()));
+    updatePicture();
+}
+
+QRect DeviceCell::pictureRect() const
+{
+    return geometry().marginsAdded(VimoGlassCardFrame::room());
+}
+
+void DeviceCell::updatePicture()
+{
+    if (QWidget* grid = parentWidget(); grid && !isHidden())
+        grid->update(pictureRect());
+}
+
+void DeviceCell::paintPicture(QPainter& painter)
+{
+    const QRect rect = pictureRect();
+    painter.save();
+    painter.setOpacity(drawnOpacity());
+    if (m_jiggle && m_jiggle->angle() != 0) {
+        // The wobbling card stays within its own room, as when it moved alone.
+        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPointF centre = QRectF(rect).center();
+        painter.translate(centre);
+        painter.rotate(m_jiggle->angle());
+        painter.translate(-centre);
+    }
+    m_picture->draw(painter, *this, rect, devicePixelRatioF());
+    painter.restore();
 }
 
 bool DeviceCell::isDragRunning()
@@ -157,13 +211,13 @@ void DeviceCell::setDevice(const DeviceSnapshot& device, const DeviceList& list,
     // A redraw that changes nothing the card shows paints nothing.
     if (changed || drawnOpacity() != m_shownOpacity) {
         m_shownOpacity = drawnOpacity();
-        m_picture->update();
+        updatePicture();
     }
 }
 
 int DeviceCell::cardRenders() const
 {
-    return m_picture ? m_picture->renders() : 0;
+    return m_picture->renders();
 }
 
 qreal DeviceCell::cardHeight() const
@@ -206,7 +260,7 @@ QPixmap DeviceCell::cardImage(qreal width) const
 
 void DeviceCell::paintEvent(QPaintEvent*)
 {
-    // The picture beside the cell draws the card.
+    // The grid draws the card, with its glow around it.
 }
 
 void DeviceCell::updateJiggle()
@@ -217,7 +271,7 @@ void DeviceCell::updateJiggle()
         return;
     if (!m_jiggle) {
         m_jiggle = std::make_unique<VimoJiggle>(active, wobbleSeed(m_device.id));
-        connect(m_jiggle.get(), &VimoJiggle::angleChanged, m_picture, qOverload<>(&QWidget::update));
+        connect(m_jiggle.get(), &VimoJiggle::angleChanged, this, &DeviceCell::updatePicture);
         m_jiggle->appear();
     } else if (m_jiggle->isActive() != active) {
         m_jiggle->setActive(active);
@@ -443,6 +497,17 @@ void DeviceGrid::layoutCells()
             m_order[index]->setGeometry(QRectF(x, y, cellWidth, heights[row]).toAlignedRect());
         }
         y += heights[row] + spacing;
+    }
+}
+
+void DeviceGrid::paintEvent(QPaintEvent* event)
+{
+    // The cards in the cells' stacking order, so that a glow overlaps its neighbours as before.
+    QPainter painter(this);
+    for (QObject* child : children()) {
+        auto* cell = qobject_cast<DeviceCell*>(child);
+        if (cell && !cell->isHidden() && event->region().intersects(cell->pictureRect()))
+            cell->paintPicture(painter);
     }
 }
 

@@ -18,12 +18,12 @@ class VimoJiggle;
 // One device of the section: its card, and around it what the mode allows. In normal mode a click
 // selects it and a right-click offers "Change order" and "Remove from Vimo Link"; in reorder mode
 // it wobbles, is dragged by its id and takes drops of the other cards of its own list. The cell is
-// the card's rectangle, for clicks and drops; a sibling that reaches past it by the card's shadow
-// room draws the card, so that neither its glow nor its wobble is cut at the cell's edges.
+// the card's rectangle, for clicks and drops; the grid draws the card from the cell's picture over
+// the card's shadow room around it, so that neither its glow nor its wobble is cut at the cell's edges.
 class DeviceCell final : public QAbstractButton {
     Q_OBJECT
 public:
-    // parent is the grid, which also holds the cell's picture.
+    // parent is the grid, which draws the cell's picture.
     DeviceCell(MacHomeViewModel& model, QWidget* parent);
 
     // True while a card's drag runs its own event loop.
@@ -39,11 +39,15 @@ public:
     QPixmap cardImage(qreal width) const;
     // How often the card was drawn afresh; between changes of what it shows it is copied.
     int cardRenders() const;
+    // Where the card and its glow are drawn, in the grid.
+    QRect pictureRect() const;
+    void paintPicture(QPainter& painter);
 
     void setVisible(bool visible) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -67,7 +71,7 @@ private:
     };
 
     void paintCard(QPainter& painter, const QRectF& rect) const;
-    void placePicture();
+    void updatePicture();
     void updateJiggle();
     void startDrag();
     bool acceptsDrop(const QDropEvent* event) const;
@@ -81,7 +85,7 @@ private:
     bool m_isOther = false;
     std::unique_ptr<VimoJiggle> m_jiggle;
     QPoint m_pressPosition;
-    QPointer<Picture> m_picture;
+    std::unique_ptr<Picture> m_picture;
 };
 
 // The cards of one list in rows: the grid rule's columns, limited to the number of devices, each
@@ -107,6 +111,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

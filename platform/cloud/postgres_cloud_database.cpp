@@ -140,6 +140,13 @@ QCoro::Task<QList<CloudFetchResult>> PostgresCloudDatabase::fetchRecords(QString
     }));
 }
 
+QCoro::Task<std::any> PostgresCloudDatabase::fetchRecordsDigested(QStringList recordNames, Digest digest)
+{
+    return awaitJob(startJob(m_worker, m_session, [names = std::move(recordNames), digest = std::move(digest)](pq::CloudStore& store) {
+        return digest(store.fetchRecords(names));
+    }));
+}
+
 QCoro::Task<CloudRecord> PostgresCloudDatabase::fetchRecord(QString recordName)
 {
     return awaitJob(startJob(m_worker, m_session, [name = std::move(recordName)](pq::CloudStore& store) {

@@ -1,4 +1,6 @@
+#include "app/device_tile_card.h"
 #include "app/home/mac_home_window.h"
+#include "app/home/mac_home_view_model.h"
 #include "app/home/home_painting.h"
 #include "app/home/home_scroll_area.h"
 #include "app/home/painted_button.h"
@@ -873,6 +875,7 @@ TEST_F(HomeViewTest, ACardIsDrawnOnceForWhatItShows)
     ASSERT_GT(drawn, 0);
     PaintCounter counter;
     counter.watch(grid);
+    grid.installEventFilter(&counter);
     home.thisMacCard().installEventFilter(&counter);
 
     // The heartbeat: the same readings, a little later, this computer's read anew.
@@ -900,6 +903,53 @@ TEST_F(HomeViewTest, ACardIsDrawnOnceForWhatItShows)
     view->refresh();
     QCoreApplication::processEvents();
     EXPECT_EQ(cardRenders(grid), afterScroll + 1);
+}
+
+// The grid copies each card's kept picture: what it shows is what drawing the cards afresh, one
+// over the other in order, shows, in either list (the other list's cards fade as one).
+TEST_F(HomeViewTest, TheCopiedCardsLookLikeCardsDrawnAfresh)
+{
+    const DeviceList devices{reading(QStringLiteral("a"), DeviceType::iPhone, QStringLiteral("Phone"), 8),
+                             reading(QStringLiteral("b"), DeviceType::iPad, QStringLiteral("Tablet"), 64),
+                             reading(QStringLiteral("c"), DeviceType::appleWatch, QStringLiteral("Watch"), 100)};
+    const DeviceCardLook cards{IndicatorStyle::ring, CardStyle::glass, VimoPalette::vimo};
+    for (const bool isOther : {false, true}) {
+        SCOPED_TRACE(isOther ? "other list" : "main list");
+        MacHomeViewModel model(domains.standard(), feedback, {}, [](double, const std::function<void()>& change) { change(); });
+        DeviceGrid grid(model, isOther);
+        const HomeLook look{HomeLayout::tiles, cards, ColorScheme::dark, {}, kNow};
+        grid.resize(560, 1);
+        grid.setDevices(devices, look);
+        grid.resize(grid.width(), grid.heightForWidth(grid.width()));
+
+        const auto copied = [&] {
+            QImage image(grid.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            // The grid alone, without the window background it would get as a top-level widget.
+            grid.render(&image, {}, {}, QWidget::DrawChildren);
+            return image;
+        };
+        const QImage first = copied();
+        QImage fresh(grid.size(), QImage::Format_ARGB32_Premultiplied);
+        fresh.fill(Qt::transparent);
+        QPainter painter(&fresh);
+        painter.setOpacity(isOther ? 0.8 : 1.0);
+        for (const QPointer<DeviceCell>& cell : grid.cells()) {
+            ASSERT_TRUE(cell);
+            const QRect room = cell->geometry().marginsAdded(VimoGlassCardFrame::room());
+            QImage layer(room.size(), QImage::Format_ARGB32_Premultiplied);
+            layer.fill(Qt::transparent);
+            QPainter card(&layer);
+            card.setRenderHint(QPainter::Antialiasing);
+            DeviceTileCard(cell->device(), cards, false, std::nullopt, kNow)
+                .paint(card, QRectF(layer.rect()).marginsRemoved(VimoGlassCardFrame::room()), ColorScheme::dark);
+            card.end();
+            painter.drawImage(room.topLeft(), layer);
+        }
+        painter.end();
+        EXPECT_EQ(first, fresh);
+        EXPECT_EQ(copied(), fresh) << "a second copy differs from the first";
+    }
 }
 
 } // namespace

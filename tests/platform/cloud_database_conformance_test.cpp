@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <functional>
 #include <limits>
@@ -28,12 +30,15 @@ public:
     virtual void deliverPushes(CloudDatabase& device) = 0;
     // Why the backend cannot serve, if it cannot.
     virtual QString problem() const { return {}; }
+    // Whether requests run on a thread of the adapter's own rather than the caller's.
+    virtual bool fetchesOnAWorker() const { return true; }
 };
 
 class FakeBackend final : public CloudBackend {
 public:
     std::shared_ptr<CloudDatabase> makeDevice() override { return std::make_shared<test::FakeCloudDatabase>(m_storage); }
     void deliverPushes(CloudDatabase&) override {} // the fake pushes at once
+    bool fetchesOnAWorker() const override { return false; }
 
 private:
     std::shared_ptr<test::FakeCloudStorage> m_storage = std::make_shared<test::FakeCloudStorage>();
@@ -208,6 +213,36 @@ TEST_P(CloudDatabaseConformance, FetchesABatchWithOneResultPerDistinctName)
     EXPECT_EQ(thrownCode([&] { runTask(database->fetchRecord(QStringLiteral("gone"))); }), CloudErrorCode::unknownItem);
     // Names are exact: another case is another record.
     EXPECT_EQ(thrownCode([&] { runTask(database->fetchRecord(QStringLiteral("X"))); }), CloudErrorCode::unknownItem);
+}
+
+// Reading many records is the fetch job's work, not the main thread's: the digest sees what a
+// plain fetch returns, where the adapter fetched it.
+TEST_P(CloudDatabaseConformance, DigestsFetchedRecordsWhereTheyAreFetched)
+{
+    save({everyKind(QStringLiteral("x")), everyKind(QStringLiteral("y"))});
+    const QStringList names{QStringLiteral("x"), QStringLiteral("gone"), QStringLiteral("y"), QStringLiteral("x")};
+    using Outcomes = QMap<QString, std::optional<CloudRecord>>; // no record: unknownItem
+    const auto outcomes = [](const QList<CloudFetchResult>& results) {
+        Outcomes byName;
+        for (const CloudFetchResult& result : results) {
+            if (const auto* record = std::get_if<CloudRecord>(&result.outcome))
+                byName.insert(result.recordName, *record);
+            else if (std::get<CloudError>(result.outcome).code() == CloudErrorCode::unknownItem)
+                byName.insert(result.recordName, std::nullopt);
+        }
+        return std::pair{results.size(), byName};
+    };
+    const CloudDatabase::Digest digest = [outcomes](const QList<CloudFetchResult>& results) -> std::any {
+        return std::pair{QThread::currentThread() == QCoreApplication::instance()->thread(), outcomes(results)};
+    };
+
+    const std::any digested = runTask(database->fetchRecordsDigested(names, digest));
+    const auto& [onTheMainThread, seen] = std::any_cast<const std::pair<bool, std::pair<qsizetype, Outcomes>>&>(digested);
+    EXPECT_EQ(seen, outcomes(runTask(database->fetchRecords(names))));
+    EXPECT_EQ(seen.first, 3);
+    EXPECT_EQ(seen.second.keys(), (QStringList{QStringLiteral("gone"), QStringLiteral("x"), QStringLiteral("y")}));
+    EXPECT_EQ(seen.second.value(QStringLiteral("x")), runTask(database->fetchRecord(QStringLiteral("x"))));
+    EXPECT_EQ(onTheMainThread, !backend->fetchesOnAWorker());
 }
 
 TEST_P(CloudDatabaseConformance, ModifiesEachRecordOnItsOwn)

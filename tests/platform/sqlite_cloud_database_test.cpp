@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <sqlite3.h>
 
@@ -263,25 +262,6 @@ TEST_F(SqliteCloudDatabaseTest, StoredValuesItWouldNeverWriteReadAsAbsent)
     EXPECT_EQ(record.fields().value(QStringLiteral("value")), CloudValue(1.5));
     EXPECT_EQ(record.fields().value(QStringLiteral("list")),
               CloudValue(CloudList{qint64(-12), CloudDate{700000000.5}, QByteArray("\x00\x01", 2)}));
-}
-
-// Reading many records is the fetch job's work, not the main thread's.
-TEST_F(SqliteCloudDatabaseTest, FetchedRecordsAreDigestedInTheFetchJob)
-{
-    SqliteCloudDatabase database(file);
-    runTask(database.modifyRecords({sample(QStringLiteral("kept"))}, {}));
-    const CloudDatabase::Digest digest = [](const QList<CloudFetchResult>& results) -> std::any {
-        QStringList found;
-        for (const CloudFetchResult& result : results) {
-            if (std::holds_alternative<CloudRecord>(result.outcome))
-                found.append(result.recordName);
-        }
-        return std::pair{QThread::currentThread() != QCoreApplication::instance()->thread(), found};
-    };
-    const std::any digested = runTask(database.fetchRecordsDigested({QStringLiteral("kept"), QStringLiteral("gone")}, digest));
-    const auto [offTheMainThread, found] = std::any_cast<std::pair<bool, QStringList>>(digested);
-    EXPECT_TRUE(offTheMainThread);
-    EXPECT_EQ(found, QStringList{QStringLiteral("kept")});
 }
 
 TEST_F(SqliteCloudDatabaseTest, KeepsRecordsAndTheUserAcrossRestarts)

@@ -444,6 +444,24 @@ TEST_F(DeviceStoreTest, ApplyMergesExpiresDropsDuplicatesAndSortsNewestFirst)
     EXPECT_EQ(widgetCache(), store.devices());
 }
 
+// Each fetched device meets its own entry, wherever that is, and a device fetched twice is one entry.
+TEST_F(DeviceStoreTest, ApplyMergesEachFetchedDeviceIntoItsOwnEntry)
+{
+    const auto at = [](double age) { return kStart - age; };
+    const auto named = [&](const char* id, double age, qint64 level) {
+        return device(QString::fromLatin1(id), at(age), level, DeviceType::iPhone, QString::fromLatin1(id));
+    };
+    DevicePersistence(defaults.standard()).save({named("A", 300, 10), named("B", 200, 20), named("C", 100, 30)});
+    MacDeviceStore& store = makeStore();
+    store.apply({named("C", 5, 31), named("D", 50, 40), named("A", 400, 11), named("D", 20, 41), named("B", 10, 21)});
+
+    EXPECT_EQ(idsOf(store.devices()), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("A")}));
+    QList<qint64> levels;
+    for (const DeviceSnapshot& d : store.devices())
+        levels.append(d.batteryLevel);
+    EXPECT_EQ(levels, (QList<qint64>{31, 21, 41, 10})); // A's fetched reading is older than the stored one
+}
+
 TEST_F(DeviceStoreTest, AFailedDeleteDoesNotStopTheNextOne)
 {
     MacDeviceStore& store = makeStore();
