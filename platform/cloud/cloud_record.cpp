@@ -1,5 +1,7 @@
 #include "platform/cloud/cloud_record.h"
 
+#include <cmath>
+
 namespace vimo {
 
 CloudList toCloudList(const QStringList& strings)
@@ -9,6 +11,15 @@ CloudList toCloudList(const QStringList& strings)
     for (const QString& string : strings)
         list.append(string);
     return list;
+}
+
+bool isFinite(const CloudScalar& scalar)
+{
+    if (const auto* real = std::get_if<double>(&scalar))
+        return std::isfinite(*real);
+    if (const auto* date = std::get_if<CloudDate>(&scalar))
+        return std::isfinite(date->time);
+    return true;
 }
 
 CloudRecord::CloudRecord(QString recordType, QString recordName)

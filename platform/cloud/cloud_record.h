@@ -29,6 +29,9 @@ using CloudValue = std::variant<QString, qint64, double, CloudDate, QByteArray, 
 
 CloudList toCloudList(const QStringList& strings);
 
+// False for a number or date that is NaN or infinite: no database stores one as the same kind.
+bool isFinite(const CloudScalar& scalar);
+
 // One record of the cloud database: a type, a name unique within the database, and typed fields.
 // The record remembers which fields were set on this copy; a save sends only those and leaves the
 // stored values of every other field as they are.

@@ -43,15 +43,6 @@ Parameter parameter(qint64 number)
     return QByteArray::number(number);
 }
 
-bool isFinite(const CloudScalar& scalar)
-{
-    if (const auto* real = std::get_if<double>(&scalar))
-        return std::isfinite(*real);
-    if (const auto* date = std::get_if<CloudDate>(&scalar))
-        return std::isfinite(date->time);
-    return true;
-}
-
 // libpq sends text up to its first NUL: a text holding one would be stored cut short.
 bool isStorable(const CloudScalar& scalar)
 {

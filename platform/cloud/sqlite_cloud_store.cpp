@@ -90,15 +90,6 @@ void ensureSchema(Connection& connection)
     transaction.commit();
 }
 
-bool isFinite(const CloudScalar& scalar)
-{
-    if (const auto* real = std::get_if<double>(&scalar))
-        return std::isfinite(*real);
-    if (const auto* date = std::get_if<CloudDate>(&scalar))
-        return std::isfinite(date->time);
-    return true;
-}
-
 // A non-finite number cannot be stored as such and would come back as another kind.
 bool isStorable(const CloudValue& value)
 {
