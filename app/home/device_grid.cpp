@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace vimo {
@@ -455,6 +456,9 @@ void DeviceGrid::releaseRetiredCells()
 
 std::pair<int, int> DeviceGrid::shownBand() const
 {
+    // A grid on its own shows all of itself.
+    if (isWindow())
+        return {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
     // The rows that the ancestors leave in view (the scroll view's viewport among them), in the
     // grid's coordinates; empty (top below bottom) when none shows.
     int top = 0;

@@ -187,23 +187,6 @@ TEST_F(HomeViewTest, TheGlowsFollowThePaletteAndTheTitleKeepsTheVimoAccent)
 namespace vimo {
 namespace {
 
-int distance(const QColor& a, const QColor& b)
-{
-    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
-}
-
-// Whether some pixel of area in image is within tolerance of color.
-bool showsColor(const QImage& image, const QRect& area, const QColor& color, int tolerance = 12)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (image.rect().contains(x, y) && distance(image.pixelColor(x, y), color) <= tolerance)
-                return true;
-        }
-    }
-    return false;
-}
-
 QRect placeIn(const QWidget& widget, const QWidget& view)
 {
     return QRect(widget.mapTo(&view, QPoint()), widget.size());
@@ -945,6 +928,7 @@ TEST_F(HomeViewTest, TheCopiedCardsLookLikeCardsDrawnAfresh)
         grid.resize(560, 1);
         grid.setDevices(devices, look);
         grid.resize(grid.width(), grid.heightForWidth(grid.width()));
+        ASSERT_EQ(grid.cells().size(), 3u) << "a grid on its own shows all its cards";
 
         const auto copied = [&] {
             QImage image(grid.size(), QImage::Format_ARGB32_Premultiplied);
