@@ -41,81 +41,8 @@ bool isOwnCardDrag(const QDropEvent* event)
     return qobject_cast<DeviceCell*>(event->source()) != nullptr && event->mimeData()->hasText();
 }
 
-// The card's picture, made afresh only when what the card shows, its size or the screen's pixel
-// ratio changed: scrolling, a wobble and a redraw with the same data only copy it. The picture is
-// also how the card fades as one: its translucent layers, faded one by one, would show more of
-// themselves than the card shows of itself.
-class DeviceCell::Picture final {
-public:
-    int renders() const { return m_renders; }
-
-    // Draws the picture of cell's card over rect, the card and its shadow room.
-    void draw(QPainter& painter, const DeviceCell& cell, const QRect& rect, qreal ratio)
-    {
-        if (m_face != cell.m_face || m_size != rect.size() || m_ratio != ratio || (m_visible.isNull() && !m_empty))
-            render(cell, rect.size(), ratio);
-        if (!m_empty)
-            painter.drawImage(QPointF(rect.topLeft()) + m_offset, m_visible);
-    }
-
-    void release()
-    {
-        m_visible = {};
-        m_empty = false;
-    }
-
-private:
-    // Only the pixels that show are kept: most of the shadow room is clear, and blending clear
-    // pixels on every copy would cost as much as the card itself.
-    void render(const DeviceCell& cell, QSize size, qreal ratio)
-    {
-        QImage picture((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        {
-            QPainter painter(&picture);
-            painter.setRenderHint(QPainter::Antialiasing);
-            cell.paintCard(painter, QRectF(QPointF(), QSizeF(size)).marginsRemoved(VimoGlassCardFrame::room()));
-        }
-        const QRect shown = visibleBounds(picture);
-        m_empty = shown.isEmpty();
-        m_visible = picture.copy(shown);
-        m_visible.setDevicePixelRatio(ratio);
-        m_offset = QPointF(shown.topLeft()) / ratio;
-        m_face = cell.m_face;
-        m_size = size;
-        m_ratio = ratio;
-        ++m_renders;
-    }
-
-    static QRect visibleBounds(const QImage& image)
-    {
-        int left = image.width(), right = -1, top = image.height(), bottom = -1;
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                if (qAlpha(line[x]) == 0)
-                    continue;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = y;
-            }
-        }
-        return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-    }
-
-    QImage m_visible;
-    QPointF m_offset;
-    bool m_empty = false;
-    Face m_face;
-    QSize m_size;
-    qreal m_ratio = 0;
-    int m_renders = 0;
-};
-
 DeviceCell::DeviceCell(MacHomeViewModel& model, QWidget* parent)
-    : QAbstractButton(parent), m_model(model), m_picture(std::make_unique<Picture>())
+    : QAbstractButton(parent), m_model(model)
 {
     setFocusPolicy(Qt::NoFocus);
     setAcceptDrops(true);
@@ -141,7 +68,7 @@ void DeviceCell::setVisible(bool visible)
 void DeviceCell::hideEvent(QHideEvent*)
 {
     // Hidden pictures give their memory back.
-    m_picture->release();
+    m_picture.release();
 }
 
 void DeviceCell::moveEvent(QMoveEvent* event)
@@ -183,7 +110,9 @@ void DeviceCell::paintPicture(QPainter& painter)
         painter.rotate(m_jiggle->angle());
         painter.translate(-centre);
     }
-    m_picture->draw(painter, *this, rect, devicePixelRatioF());
+    m_picture.draw(painter, rect, devicePixelRatioF(), [this](QPainter& picture, const QRectF& room) {
+        paintCard(picture, room.marginsRemoved(VimoGlassCardFrame::room()));
+    });
     painter.restore();
 }
 
@@ -201,6 +130,8 @@ void DeviceCell::setDevice(const DeviceSnapshot& device, const DeviceList& list,
 {
     Face face{DeviceCardContent::make(device, look.cards.palette, look.userChoice(device.id), look.now), look.cards,
               look.layout, look.scheme};
+    if (face != m_face)
+        m_picture.invalidate();
     const bool changed = face != m_face || isOther != m_isOther;
     // A cell given another device wobbles at that device's own pace.
     if (device.id != m_device.id)
@@ -227,7 +158,7 @@ void DeviceCell::setDevice(const DeviceSnapshot& device, const DeviceList& list,
 
 int DeviceCell::cardRenders() const
 {
-    return m_picture->renders();
+    return m_picture.renders();
 }
 
 qreal DeviceCell::cardHeight(const DeviceSnapshot& device, const HomeLook& look)

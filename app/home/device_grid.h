@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/home/card_picture.h"
 #include "app/home/card_places.h"
 #include "app/home/home_look.h"
 #include "app/home/home_motion.h"
@@ -71,8 +72,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    class Picture;
-
     // What the card shows: its picture stays good while this and its size stay the same.
     struct Face {
         DeviceCardContent content;
@@ -98,7 +97,7 @@ private:
     bool m_isOther = false;
     std::unique_ptr<VimoJiggle> m_jiggle;
     QPoint m_pressPosition;
-    std::unique_ptr<Picture> m_picture;
+    CardPicture m_picture;
 };
 
 // The cards of one list in rows: the grid rule's columns, limited to the number of devices, each

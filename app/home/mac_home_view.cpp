@@ -15,6 +15,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -111,6 +112,8 @@ MacHomeView::MacHomeView(Services services, Neighbours neighbours, QWidget* pare
     : QWidget(parent), m_services(services), m_neighbours(std::move(neighbours))
 {
     setMinimumWidth(520);
+    // The background covers every pixel, so the window under it need not be filled first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_model = std::make_unique<MacHomeViewModel>(
         m_services.domains.standard(), m_services.feedback, m_neighbours.actions,
         [this](double seconds, const std::function<void()>& change) {
@@ -276,11 +279,18 @@ void MacHomeView::resizeEvent(QResizeEvent*)
     m_host->setGeometry(rect());
 }
 
-void MacHomeView::paintEvent(QPaintEvent*)
+void MacHomeView::hideEvent(QHideEvent*)
+{
+    // A closed window keeps no picture of its background.
+    m_background.release();
+}
+
+void MacHomeView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     m_paintedBackground = {currentPalette(m_services.domains), m_services.appearance.colorScheme()};
-    paintHomeBackground(painter, QRectF(rect()), m_paintedBackground->first, m_paintedBackground->second);
+    m_background.paint(painter, event->rect(), size(), devicePixelRatioF(), m_paintedBackground->first,
+                       m_paintedBackground->second);
     if (!m_firstFrameReported) {
         m_firstFrameReported = true;
         QTimer::singleShot(0, this, &MacHomeView::firstFrameShown);

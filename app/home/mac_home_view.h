@@ -2,6 +2,7 @@
 
 #include "app/home/home_content.h"
 #include "app/home/home_motion.h"
+#include "app/home/home_painting.h"
 #include "app/home/mac_home_view_model.h"
 
 #include <QPointer>
@@ -76,6 +77,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void showScreen(bool animated);
@@ -93,6 +95,7 @@ private:
     MacHomeViewModel::Screen m_shownScreen = MacHomeViewModel::Screen::home;
     // The look the background was last painted in.
     std::optional<std::pair<VimoPalette, ColorScheme>> m_paintedBackground;
+    HomeBackgroundPicture m_background;
     bool m_refreshQueued = false;
     bool m_firstFrameReported = false;
     bool m_animateNextSwitch = false;
