@@ -346,6 +346,7 @@ void DeviceGrid::rebuildCells()
         retire(cell);
     m_cells.clear();
     m_order.clear();
+    m_shown = {0, 0};
 }
 
 void DeviceGrid::setDevices(const DeviceList& devices, const HomeLook& look)
@@ -358,7 +359,7 @@ void DeviceGrid::setDevices(const DeviceList& devices, const HomeLook& look)
         m_cardHeights.push_back(DeviceCell::cardHeight(device, look));
     m_places = placesFor(contentsRect().width());
     updateGeometry();
-    updateCells(Redraw::all);
+    updateCells(Redraw::everything);
 }
 
 void DeviceGrid::followShownPart()
@@ -450,11 +451,12 @@ void DeviceGrid::updateCells(Redraw redraw)
         } else {
             cell = new DeviceCell(m_model, this);
         }
-        if (redraw == Redraw::all || newcomer) {
+        if (newcomer || redraw == Redraw::everything)
             cell->setDevice(device, m_devices, m_look, m_isOther);
+        if (newcomer || redraw != Redraw::newcomers)
             cell->setGeometry(m_places.rects()[i]);
+        if (newcomer)
             cell->show();
-        }
         m_cells.emplace(device.id, cell);
         m_order.push_back(cell);
     }
@@ -491,7 +493,7 @@ void DeviceGrid::resizeEvent(QResizeEvent*)
 {
     m_model.setGridWidth(contentsRect().width());
     m_places = placesFor(contentsRect().width());
-    updateCells(Redraw::all);
+    updateCells(Redraw::places);
 }
 
 void DeviceGrid::moveEvent(QMoveEvent*)

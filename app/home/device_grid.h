@@ -145,9 +145,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // Which cells a change asks to be drawn again: all (new data or places), or only those given
-    // a device they did not show (a scroll).
-    enum class Redraw { all, newcomers };
+    // What a change asks of the cells: new data and places for all, new places for all (a new
+    // size), or nothing but for those given a device they did not show (a scroll).
+    enum class Redraw { everything, places, newcomers };
 
     CardPlaces placesFor(int width) const;
     // The rows of the grid that show, with a window's height more above and below.

@@ -1,4 +1,5 @@
 #include "app/device_tile_card.h"
+#include "app/home/card_places.h"
 #include "app/home/home_layout.h"
 #include "app/home/mac_home_view_model.h"
 #include "tests/app/home_view_fixture.h"
@@ -22,6 +23,43 @@ namespace vimo {
 namespace {
 
 const DeviceCardLook kCards{IndicatorStyle::ring, CardStyle::glass, VimoPalette::vimo};
+
+TEST(CardPlaces, RowsAreAsHighAsTheirHighestCardAndAShortLastRowSharesTheWidth)
+{
+    const QRect area(10, 20, 560, 0);
+    const std::vector<qreal> heights{100, 140, 90, 100, 100};
+    const CardPlaces places(heights, area, 12, HomeLayout::tiles);
+    const int columns = gridShape(5, 560, 12, HomeLayout::tiles).columns;
+    ASSERT_EQ(columns, 3) << "the probe needs a short last row";
+    ASSERT_EQ(places.rects().size(), 5u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(places.rects()[i].height(), 140);
+    EXPECT_EQ(places.rects()[3].top(), 20 + 140 + 12);
+    EXPECT_EQ(places.rects()[3].left(), area.left());
+    EXPECT_EQ(places.rects()[4].right(), area.right());
+    EXPECT_EQ(places.rects()[4].left() - places.rects()[3].right() - 1, 12);
+    EXPECT_DOUBLE_EQ(places.height(), 140 + 12 + 100);
+    EXPECT_DOUBLE_EQ(CardPlaces({}, area, 12, HomeLayout::tiles).height(), 0);
+}
+
+TEST(CardPlaces, TheBandTakesEveryRowItReachesInto)
+{
+    // One column: rows 20–69, 82–141 and 154–223.
+    const CardPlaces places({50, 60, 70}, QRect(10, 20, 300, 0), 12, HomeLayout::list);
+    using Range = std::pair<std::size_t, std::size_t>;
+    struct Case {
+        int top;
+        int bottom;
+        Range expected;
+    };
+    const Case cases[] = {
+        {-500, 19, {0, 0}},  {0, 20, {0, 1}},   {69, 82, {0, 2}},     {70, 81, {0, 0}},
+        {100, 100, {1, 2}},  {141, 154, {1, 3}}, {224, 900, {0, 0}},  {-1000, 1000, {0, 3}},
+        {223, 223, {2, 3}},  {50, 10, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(places.inBand(c.top, c.bottom), c.expected) << c.top << " to " << c.bottom;
+}
 
 // A thousand devices in the main list; neighbours differ in type (four types over three columns,
 // so that a card drawn a row or a column off shows another colour) and in level.
