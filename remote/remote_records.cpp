@@ -317,8 +317,34 @@ RemoteHelloReply decodeRemoteHelloReply(const QByteArray& json)
     };
 }
 
+namespace {
+
+// The kind of a message written in the compact form of one that carries nothing but its kind,
+// {"kind":"queryState"}, as a phone asks for the state: those bytes can only read as that message,
+// so they need no parser. Any other spelling is read in full.
+std::optional<RemoteMessage::Kind> bareKind(QByteArrayView json)
+{
+    constexpr QByteArrayView opening = R"({"kind":")";
+    constexpr QByteArrayView closing = R"("})";
+    if (!json.startsWith(opening) || !json.endsWith(closing) || json.size() < opening.size() + closing.size())
+        return std::nullopt;
+    const QByteArrayView name = json.sliced(opening.size(), json.size() - opening.size() - closing.size());
+    for (const auto& [kind, stored] : EnumStrings<RemoteMessage::Kind>::table) {
+        if (name == QByteArrayView(stored.data(), qsizetype(stored.size())))
+            return kind;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 RemoteMessage decodeRemoteMessage(const QByteArray& json)
 {
+    if (const auto kind = bareKind(json)) {
+        RemoteMessage message;
+        message.kind = *kind;
+        return message;
+    }
     const RecordReader reader(json);
     RemoteMessage message;
     message.kind = reader.required<RemoteMessage::Kind>(keys::kind);
