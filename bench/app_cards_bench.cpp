@@ -84,7 +84,7 @@ void paintTilesFromCache(benchmark::State& state)
     QImage frame(grid.size(), QImage::Format_ARGB32_Premultiplied);
     const auto paintAll = [&] {
         frame.fill(Qt::transparent);
-        grid.render(&frame);
+        grid.render(&frame, {}, {}, QWidget::DrawChildren);
     };
     const auto renders = [&] {
         int count = 0;

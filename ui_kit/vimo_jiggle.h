@@ -25,6 +25,7 @@ public:
     ~VimoJiggle() override;
 
     bool isActive() const { return m_active; }
+    qint64 seed() const { return m_seed; }
     bool phase() const { return m_phase; }
     // The current rotation in degrees, clockwise.
     qreal angle() const { return m_angle; }

@@ -22,12 +22,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <limits>
+#include <utility>
 
 namespace vimo {
 namespace {
 
 int g_dragDepth = 0;
+const DeviceCell* g_dragSource = nullptr;
 
 constexpr qreal kOtherListOpacity = 0.8;
 constexpr qreal kDraggedOpacity = 0.35;
@@ -39,81 +41,8 @@ bool isOwnCardDrag(const QDropEvent* event)
     return qobject_cast<DeviceCell*>(event->source()) != nullptr && event->mimeData()->hasText();
 }
 
-// The card's picture, made afresh only when what the card shows, its size or the screen's pixel
-// ratio changed: scrolling, a wobble and a redraw with the same data only copy it. The picture is
-// also how the card fades as one: its translucent layers, faded one by one, would show more of
-// themselves than the card shows of itself.
-class DeviceCell::Picture final {
-public:
-    int renders() const { return m_renders; }
-
-    // Draws the picture of cell's card over rect, the card and its shadow room.
-    void draw(QPainter& painter, const DeviceCell& cell, const QRect& rect, qreal ratio)
-    {
-        if (m_face != cell.m_face || m_size != rect.size() || m_ratio != ratio || (m_visible.isNull() && !m_empty))
-            render(cell, rect.size(), ratio);
-        if (!m_empty)
-            painter.drawImage(QPointF(rect.topLeft()) + m_offset, m_visible);
-    }
-
-    void release()
-    {
-        m_visible = {};
-        m_empty = false;
-    }
-
-private:
-    // Only the pixels that show are kept: most of the shadow room is clear, and blending clear
-    // pixels on every copy would cost as much as the card itself.
-    void render(const DeviceCell& cell, QSize size, qreal ratio)
-    {
-        QImage picture((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        {
-            QPainter painter(&picture);
-            painter.setRenderHint(QPainter::Antialiasing);
-            cell.paintCard(painter, QRectF(QPointF(), QSizeF(size)).marginsRemoved(VimoGlassCardFrame::room()));
-        }
-        const QRect shown = visibleBounds(picture);
-        m_empty = shown.isEmpty();
-        m_visible = picture.copy(shown);
-        m_visible.setDevicePixelRatio(ratio);
-        m_offset = QPointF(shown.topLeft()) / ratio;
-        m_face = cell.m_face;
-        m_size = size;
-        m_ratio = ratio;
-        ++m_renders;
-    }
-
-    static QRect visibleBounds(const QImage& image)
-    {
-        int left = image.width(), right = -1, top = image.height(), bottom = -1;
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                if (qAlpha(line[x]) == 0)
-                    continue;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = y;
-            }
-        }
-        return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-    }
-
-    QImage m_visible;
-    QPointF m_offset;
-    bool m_empty = false;
-    Face m_face;
-    QSize m_size;
-    qreal m_ratio = 0;
-    int m_renders = 0;
-};
-
 DeviceCell::DeviceCell(MacHomeViewModel& model, QWidget* parent)
-    : QAbstractButton(parent), m_model(model), m_picture(std::make_unique<Picture>())
+    : QAbstractButton(parent), m_model(model)
 {
     setFocusPolicy(Qt::NoFocus);
     setAcceptDrops(true);
@@ -139,7 +68,7 @@ void DeviceCell::setVisible(bool visible)
 void DeviceCell::hideEvent(QHideEvent*)
 {
     // Hidden pictures give their memory back.
-    m_picture->release();
+    m_picture.release();
 }
 
 void DeviceCell::moveEvent(QMoveEvent* event)
@@ -181,7 +110,9 @@ void DeviceCell::paintPicture(QPainter& painter)
         painter.rotate(m_jiggle->angle());
         painter.translate(-centre);
     }
-    m_picture->draw(painter, *this, rect, devicePixelRatioF());
+    m_picture.draw(painter, rect, devicePixelRatioF(), [this](QPainter& picture, const QRectF& room) {
+        paintCard(picture, room.marginsRemoved(VimoGlassCardFrame::room()));
+    });
     painter.restore();
 }
 
@@ -190,11 +121,21 @@ bool DeviceCell::isDragRunning()
     return g_dragDepth > 0;
 }
 
+const DeviceCell* DeviceCell::dragSource()
+{
+    return g_dragSource;
+}
+
 void DeviceCell::setDevice(const DeviceSnapshot& device, const DeviceList& list, const HomeLook& look, bool isOther)
 {
     Face face{DeviceCardContent::make(device, look.cards.palette, look.userChoice(device.id), look.now), look.cards,
               look.layout, look.scheme};
+    if (face != m_face)
+        m_picture.invalidate();
     const bool changed = face != m_face || isOther != m_isOther;
+    // A cell given another device wobbles at that device's own pace.
+    if (device.id != m_device.id)
+        m_jiggle.reset();
     m_face = std::move(face);
     m_device = device;
     m_list = list;
@@ -217,14 +158,26 @@ void DeviceCell::setDevice(const DeviceSnapshot& device, const DeviceList& list,
 
 int DeviceCell::cardRenders() const
 {
-    return m_picture->renders();
+    return m_picture.renders();
+}
+
+qreal DeviceCell::cardHeight(const DeviceSnapshot& device, const HomeLook& look)
+{
+    if (look.layout == HomeLayout::list)
+        return DeviceRowCompact(device, look.cards, look.userChoice(device.id), look.now).height();
+    return DeviceTileCard::height(look.layout == HomeLayout::mini);
 }
 
 qreal DeviceCell::cardHeight() const
 {
-    if (m_look.layout == HomeLayout::list)
-        return DeviceRowCompact(m_device, m_look.cards, m_look.userChoice(m_device.id), m_look.now).height();
-    return DeviceTileCard::height(m_look.layout == HomeLayout::mini);
+    return cardHeight(m_device, m_look);
+}
+
+std::optional<qint64> DeviceCell::wobbleSeed() const
+{
+    if (!m_jiggle)
+        return std::nullopt;
+    return m_jiggle->seed();
 }
 
 qreal DeviceCell::drawnOpacity() const
@@ -270,7 +223,7 @@ void DeviceCell::updateJiggle()
     if (!reordering && !m_jiggle)
         return;
     if (!m_jiggle) {
-        m_jiggle = std::make_unique<VimoJiggle>(active, wobbleSeed(m_device.id));
+        m_jiggle = std::make_unique<VimoJiggle>(active, vimo::wobbleSeed(m_device.id));
         connect(m_jiggle.get(), &VimoJiggle::angleChanged, this, &DeviceCell::updatePicture);
         m_jiggle->appear();
     } else if (m_jiggle->isActive() != active) {
@@ -326,7 +279,9 @@ void DeviceCell::startDrag()
     drag->setHotSpot(QPoint(int(image.deviceIndependentSize().width() / 2), int(image.deviceIndependentSize().height() / 2)));
     QPointer<DeviceGrid> grid = qobject_cast<DeviceGrid*>(parentWidget());
     ++g_dragDepth;
+    const DeviceCell* outerSource = std::exchange(g_dragSource, this);
     drag->exec(Qt::MoveAction);
+    g_dragSource = outerSource;
     --g_dragDepth;
     // Once the drag is over nothing is dragged, wherever it ended, and the cards that the store
     // dropped meanwhile (this one among them, perhaps) can go.
@@ -387,41 +342,37 @@ DeviceGrid::DeviceGrid(MacHomeViewModel& model, bool isOther, QWidget* parent)
 
 void DeviceGrid::rebuildCells()
 {
-    for (auto& [id, cell] : m_cells) {
-        if (cell)
-            m_retired.push_back(cell);
-    }
+    for (auto& [id, cell] : m_cells)
+        retire(cell);
     m_cells.clear();
+    m_order.clear();
+    m_shown = {0, 0};
 }
 
 void DeviceGrid::setDevices(const DeviceList& devices, const HomeLook& look)
 {
+    m_devices = devices;
     m_look = look;
-    std::map<QString, QPointer<DeviceCell>> kept;
-    m_order.clear();
-    for (const DeviceSnapshot& device : devices) {
-        QPointer<DeviceCell> cell;
-        if (auto found = m_cells.find(device.id); found != m_cells.end() && found->second)
-            cell = found->second;
-        else
-            cell = new DeviceCell(m_model, this);
-        cell->setDevice(device, devices, look, m_isOther);
-        cell->show();
-        kept.emplace(device.id, cell);
-        m_order.push_back(cell);
-    }
-    for (auto& [id, cell] : m_cells) {
-        if (cell && !kept.contains(id))
-            m_retired.push_back(cell);
-    }
-    m_cells = std::move(kept);
-    for (auto& cell : m_retired) {
-        if (cell)
-            cell->hide();
-    }
-    releaseRetiredCells();
+    m_cardHeights.clear();
+    m_cardHeights.reserve(std::size_t(devices.size()));
+    for (const DeviceSnapshot& device : devices)
+        m_cardHeights.push_back(DeviceCell::cardHeight(device, look));
+    m_places = placesFor(contentsRect().width());
     updateGeometry();
-    layoutCells();
+    updateCells(Redraw::everything);
+}
+
+void DeviceGrid::followShownPart()
+{
+    updateCells(Redraw::newcomers);
+}
+
+void DeviceGrid::retire(const QPointer<DeviceCell>& cell)
+{
+    if (!cell)
+        return;
+    cell->hide();
+    m_retired.push_back(cell);
 }
 
 void DeviceGrid::releaseRetiredCells()
@@ -435,35 +386,101 @@ void DeviceGrid::releaseRetiredCells()
     m_retired.clear();
 }
 
-int DeviceGrid::columnCount() const
+std::pair<int, int> DeviceGrid::shownBand() const
 {
-    return gridShape(int(m_order.size()), m_model.gridWidth(), MacHomeViewModel::kGridSpacing, m_look.layout).columns;
+    // A grid on its own shows all of itself.
+    if (isWindow())
+        return {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    // The rows that the ancestors leave in view (the scroll view's viewport among them), in the
+    // grid's coordinates; empty (top below bottom) when none shows.
+    int top = 0;
+    int bottom = height() - 1;
+    int offset = 0;
+    for (const QWidget* widget = this; !widget->isWindow() && widget->parentWidget(); widget = widget->parentWidget()) {
+        offset += widget->y();
+        top = std::max(top, -offset);
+        bottom = std::min(bottom, widget->parentWidget()->height() - 1 - offset);
+    }
+    // A window's height more on either side: a scroll of up to a page finds its cells made.
+    const int margin = window()->height();
+    return {top - margin, bottom + margin};
 }
 
-std::vector<qreal> DeviceGrid::rowHeights(int width) const
+void DeviceGrid::updateCells(Redraw redraw)
 {
-    const GridShape shape = gridShape(int(m_order.size()), width, MacHomeViewModel::kGridSpacing, m_look.layout);
-    std::vector<qreal> heights;
-    std::size_t index = 0;
-    for (int size : shape.rowSizes) {
-        qreal height = 0;
-        for (int i = 0; i < size; ++i, ++index) {
-            if (m_order[index])
-                height = std::max(height, m_order[index]->cardHeight());
+    const auto [top, bottom] = shownBand();
+    const std::pair<std::size_t, std::size_t> shown = m_places.inBand(top, bottom);
+    if (redraw == Redraw::newcomers && shown == m_shown)
+        return;
+    m_shown = shown;
+
+    // The cells of devices that stay in the band keep them; the others are free for the devices
+    // that enter it, except the cell of a running drag, which QDrag::exec still holds.
+    std::map<QString, QPointer<DeviceCell>> kept;
+    for (std::size_t i = shown.first; i < shown.second; ++i) {
+        const QString& id = m_devices[qsizetype(i)].id;
+        if (auto found = m_cells.find(id); found != m_cells.end()) {
+            if (found->second)
+                kept.emplace(id, found->second);
+            m_cells.erase(found);
         }
-        heights.push_back(height);
     }
-    return heights;
+    std::vector<QPointer<DeviceCell>> free;
+    for (auto& [id, cell] : m_cells) {
+        if (cell && cell.data() != DeviceCell::dragSource())
+            free.push_back(cell);
+        else
+            retire(cell);
+    }
+    m_cells.clear();
+
+    m_order.clear();
+    for (std::size_t i = shown.first; i < shown.second; ++i) {
+        const DeviceSnapshot& device = m_devices[qsizetype(i)];
+        // A device listed twice is shown once.
+        if (m_cells.contains(device.id))
+            continue;
+        QPointer<DeviceCell> cell;
+        bool newcomer = true;
+        if (auto found = kept.find(device.id); found != kept.end()) {
+            cell = found->second;
+            newcomer = false;
+        } else if (!free.empty()) {
+            cell = free.back();
+            free.pop_back();
+        } else {
+            cell = new DeviceCell(m_model, this);
+        }
+        if (newcomer || redraw == Redraw::everything)
+            cell->setDevice(device, m_devices, m_look, m_isOther);
+        if (newcomer || redraw != Redraw::newcomers)
+            cell->setGeometry(m_places.rects()[i]);
+        if (newcomer)
+            cell->show();
+        m_cells.emplace(device.id, cell);
+        m_order.push_back(cell);
+    }
+    for (const QPointer<DeviceCell>& cell : free)
+        retire(cell);
+    releaseRetiredCells();
+}
+
+int DeviceGrid::columnCount() const
+{
+    return m_places.columns();
+}
+
+CardPlaces DeviceGrid::placesFor(int width) const
+{
+    const QRect area = contentsRect();
+    return CardPlaces(m_cardHeights, QRect(area.left(), area.top(), width, 0), MacHomeViewModel::kGridSpacing,
+                      m_look.layout);
 }
 
 int DeviceGrid::heightForWidth(int width) const
 {
     const QMargins room = contentsMargins();
-    const std::vector<qreal> heights = rowHeights(width - room.left() - room.right());
-    const qreal cards = heights.empty() ? 0.0
-                                        : std::accumulate(heights.begin(), heights.end(), 0.0)
-                                              + MacHomeViewModel::kGridSpacing * qreal(heights.size() - 1);
-    return int(std::ceil(cards)) + room.top() + room.bottom();
+    return int(std::ceil(placesFor(width - room.left() - room.right()).height())) + room.top() + room.bottom();
 }
 
 QSize DeviceGrid::sizeHint() const
@@ -475,29 +492,35 @@ QSize DeviceGrid::sizeHint() const
 void DeviceGrid::resizeEvent(QResizeEvent*)
 {
     m_model.setGridWidth(contentsRect().width());
-    layoutCells();
+    m_places = placesFor(contentsRect().width());
+    updateCells(Redraw::places);
 }
 
-void DeviceGrid::layoutCells()
+void DeviceGrid::moveEvent(QMoveEvent*)
 {
-    const qreal spacing = MacHomeViewModel::kGridSpacing;
-    const QRect area = contentsRect();
-    const GridShape shape = gridShape(int(m_order.size()), area.width(), spacing, m_look.layout);
-    const std::vector<qreal> heights = rowHeights(area.width());
-    qreal y = area.top();
-    std::size_t index = 0;
-    for (std::size_t row = 0; row < shape.rowSizes.size(); ++row) {
-        const int size = shape.rowSizes[row];
-        // A short last row shares the full width among its cards.
-        const qreal cellWidth = (area.width() - spacing * (size - 1)) / size;
-        for (int i = 0; i < size; ++i, ++index) {
-            if (!m_order[index])
-                continue;
-            const qreal x = area.left() + i * (cellWidth + spacing);
-            m_order[index]->setGeometry(QRectF(x, y, cellWidth, heights[row]).toAlignedRect());
+    followShownPart();
+}
+
+std::map<QString, QRect> DeviceGrid::itemPlaces(Place place) const
+{
+    std::map<QString, QRect> places;
+    const std::vector<QRect>& resting = m_places.rects();
+    for (std::size_t i = 0; i < resting.size(); ++i) {
+        const QString& id = m_devices[qsizetype(i)].id;
+        QRect rect = resting[i];
+        if (place == Place::drawn) {
+            if (auto cell = m_cells.find(id); cell != m_cells.end() && cell->second)
+                rect = cell->second->geometry();
         }
-        y += heights[row] + spacing;
+        places.emplace(id, rect);
     }
+    return places;
+}
+
+void DeviceGrid::placeItem(const QString& name, const QRect& rect)
+{
+    if (auto cell = m_cells.find(name); cell != m_cells.end() && cell->second)
+        cell->second->setGeometry(rect);
 }
 
 void DeviceGrid::paintEvent(QPaintEvent* event)

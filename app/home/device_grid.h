@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/home/card_picture.h"
+#include "app/home/card_places.h"
 #include "app/home/home_look.h"
+#include "app/home/home_motion.h"
 #include "model/device_snapshot.h"
 
 #include <QAbstractButton>
@@ -9,6 +12,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace vimo {
 
@@ -20,6 +26,8 @@ class VimoJiggle;
 // it wobbles, is dragged by its id and takes drops of the other cards of its own list. The cell is
 // the card's rectangle, for clicks and drops; the grid draws the card from the cell's picture over
 // the card's shadow room around it, so that neither its glow nor its wobble is cut at the cell's edges.
+// As the grid scrolls, a cell is given another device to show: everything it does follows the
+// device it shows now.
 class DeviceCell final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -28,6 +36,10 @@ public:
 
     // True while a card's drag runs its own event loop.
     static bool isDragRunning();
+    // The cell whose drag runs, if any.
+    static const DeviceCell* dragSource();
+    // The height of the device's card in the look's density.
+    static qreal cardHeight(const DeviceSnapshot& device, const HomeLook& look);
     ~DeviceCell() override;
 
     void setDevice(const DeviceSnapshot& device, const DeviceList& list, const HomeLook& look, bool isOther);
@@ -39,6 +51,8 @@ public:
     QPixmap cardImage(qreal width) const;
     // How often the card was drawn afresh; between changes of what it shows it is copied.
     int cardRenders() const;
+    // The seed of the card's wobble, once it has wobbled.
+    std::optional<qint64> wobbleSeed() const;
     // Where the card and its glow are drawn, in the grid.
     QRect pictureRect() const;
     void paintPicture(QPainter& painter);
@@ -58,8 +72,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    class Picture;
-
     // What the card shows: its picture stays good while this and its size stay the same.
     struct Face {
         DeviceCardContent content;
@@ -85,14 +97,17 @@ private:
     bool m_isOther = false;
     std::unique_ptr<VimoJiggle> m_jiggle;
     QPoint m_pressPosition;
-    std::unique_ptr<Picture> m_picture;
+    CardPicture m_picture;
 };
 
 // The cards of one list in rows: the grid rule's columns, limited to the number of devices, each
-// row sharing the full width. Cells are kept by id across redraws; a drop on a free place ends
-// the drag. The cards lie inside the contents margins, which keep room for their glows: lay the
-// grid out with a CardLayoutItem of that room, so that spacing is measured between cards.
-class DeviceGrid final : public QWidget {
+// row sharing the full width. Only the cards in the part of the grid that shows, and within a
+// window's height of it, have cells: as the view scrolls, cells that leave that band are given the
+// devices that enter it, and a cell keeps its device while that stays in the band (across redraws
+// too). A drop on a free place ends the drag. The cards lie inside the contents margins, which
+// keep room for their glows: lay the grid out with a CardLayoutItem of that room, so that spacing
+// is measured between cards.
+class DeviceGrid final : public QWidget, public MovingItems {
     Q_OBJECT
 public:
     DeviceGrid(MacHomeViewModel& model, bool isOther, QWidget* parent = nullptr);
@@ -102,9 +117,20 @@ public:
     void rebuildCells();
     // Deletes the cells that went while a drag ran, once none runs.
     void releaseRetiredCells();
+    // The part of the grid that shows moved (the view scrolled or changed its size): the cells
+    // follow it.
+    void followShownPart();
 
+    // The cells, in the list's order: those of the devices from the first to the last that have one.
     const std::vector<QPointer<DeviceCell>>& cells() const { return m_order; }
+    const DeviceList& devices() const { return m_devices; }
+    // Where each device's card rests, in the list's order.
+    const std::vector<QRect>& cardPlaces() const { return m_places.rects(); }
     int columnCount() const;
+
+    std::map<QString, QRect> itemPlaces(Place place) const override;
+    void placeItem(const QString& name, const QRect& rect) override;
+    bool itemsShown() const override { return isVisible(); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -113,17 +139,30 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
-    std::vector<qreal> rowHeights(int width) const;
-    void layoutCells();
+    // What a change asks of the cells: new data and places for all, new places for all (a new
+    // size), or nothing but for those given a device they did not show (a scroll).
+    enum class Redraw { everything, places, newcomers };
+
+    CardPlaces placesFor(int width) const;
+    // The rows of the grid that show, with a window's height more above and below.
+    std::pair<int, int> shownBand() const;
+    void updateCells(Redraw redraw);
+    void retire(const QPointer<DeviceCell>& cell);
 
     MacHomeViewModel& m_model;
     bool m_isOther;
     HomeLook m_look;
+    DeviceList m_devices;
+    std::vector<qreal> m_cardHeights;
+    CardPlaces m_places;
+    // The devices that have cells now: first and one past the last, in the list's order.
+    std::pair<std::size_t, std::size_t> m_shown{0, 0};
     std::map<QString, QPointer<DeviceCell>> m_cells;
     std::vector<QPointer<DeviceCell>> m_order;
     // Cells gone from the list while a drag ran: the drag's own cell may be among them, with

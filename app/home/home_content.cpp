@@ -235,15 +235,29 @@ void HomeContent::rebuildGrids()
 
 std::vector<QWidget*> HomeContent::movingWidgets() const
 {
-    // Containers before what they hold: a container's new size lays its children out anew.
-    std::vector<QWidget*> widgets{m_hintRow, m_pill, m_mainGrid, m_otherHeader, m_otherGrid, m_switch};
-    for (const DeviceGrid* grid : {m_mainGrid, m_otherGrid}) {
-        for (const QPointer<DeviceCell>& cell : grid->cells()) {
-            if (cell)
-                widgets.push_back(cell);
-        }
-    }
-    return widgets;
+    // Containers before what they hold: a container's new size lays its children out anew. The
+    // cards move by device, with the grids.
+    return {m_hintRow, m_pill, m_mainGrid, m_otherHeader, m_otherGrid, m_switch};
+}
+
+void HomeContent::followShownPart()
+{
+    m_mainGrid->followShownPart();
+    m_otherGrid->followShownPart();
+}
+
+void HomeContent::moveEvent(QMoveEvent* event)
+{
+    // The scroll view scrolls by moving the content.
+    QWidget::moveEvent(event);
+    followShownPart();
+}
+
+bool HomeContent::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_viewport && event->type() == QEvent::Resize)
+        followShownPart();
+    return QWidget::eventFilter(watched, event);
 }
 
 void HomeContent::settleLayout()
@@ -272,6 +286,14 @@ void HomeContent::resizeEvent(QResizeEvent* event)
 
 bool HomeContent::event(QEvent* event)
 {
+    // A taller viewport shows more of a content that keeps its size.
+    if (event->type() == QEvent::ParentChange) {
+        if (m_viewport)
+            m_viewport->removeEventFilter(this);
+        m_viewport = parentWidget();
+        if (m_viewport)
+            m_viewport->installEventFilter(this);
+    }
     // The layout has just run again on a request of its own and put every piece at its end.
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::LayoutRequest)
@@ -287,7 +309,7 @@ void HomeContent::setData(const HomeData& data, const HomeLook& look, const std:
         motion = Motion::easeInOut(MacHomeViewModel::kInPlaceSeconds);
     const bool othersShown = !data.otherDevices.empty() && m_model.showMinorDevices();
     if (motion && isVisible()) {
-        m_transition.capture(movingWidgets());
+        m_transition.capture(movingWidgets(), {m_mainGrid, m_otherGrid});
         if (!othersShown)
             m_transition.leave(m_otherGrid, this);
     }

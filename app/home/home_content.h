@@ -4,6 +4,7 @@
 #include "app/home/home_motion.h"
 #include "model/device_snapshot.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -57,6 +58,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -66,6 +69,8 @@ private:
 
     std::vector<QWidget*> movingWidgets() const;
     void settleLayout();
+    // The part of the content that the scroll view shows moved or changed its size.
+    void followShownPart();
 
     MacHomeViewModel& m_model;
     LaunchAtLoginSwitch& m_launchSwitch;
@@ -83,6 +88,8 @@ private:
     PaintedButton* m_switch = nullptr;
     HomeLook m_look;
     bool m_hasData = false;
+    // The widget the content scrolls in, whose size is the part of it that shows.
+    QPointer<QWidget> m_viewport;
     GeometryTransition m_transition;
 };
 

@@ -91,13 +91,16 @@ GeometryTransition::~GeometryTransition()
     dropPictures();
 }
 
-void GeometryTransition::capture(const std::vector<QWidget*>& widgets)
+void GeometryTransition::capture(const std::vector<QWidget*>& widgets, const std::vector<MovingItems*>& lists)
 {
     stop();
     dropPictures();
     m_captured.clear();
     for (QWidget* widget : widgets)
         m_captured.push_back({widget, widget->geometry(), widget->isVisible()});
+    m_capturedLists.clear();
+    for (MovingItems* list : lists)
+        m_capturedLists.push_back({list, list->itemsShown() ? list->itemPlaces(MovingItems::Place::drawn) : std::map<QString, QRect>()});
 }
 
 void GeometryTransition::leave(QWidget* widget, QWidget* parent)
@@ -121,6 +124,17 @@ void GeometryTransition::play(const Motion& motion)
             m_tracks.push_back({captured.widget, from, to});
     }
     m_captured.clear();
+    m_itemTracks.clear();
+    for (const ListCapture& captured : m_capturedLists) {
+        if (!captured.list->itemsShown())
+            continue;
+        const std::map<QString, QRect> resting = captured.list->itemPlaces(MovingItems::Place::resting);
+        for (const auto& [name, from] : captured.places) {
+            if (const auto to = resting.find(name); to != resting.end() && to->second != from)
+                m_itemTracks.push_back({captured.list, name, from, to->second});
+        }
+    }
+    m_capturedLists.clear();
     for (const QPointer<Picture>& picture : m_pictures) {
         if (!picture)
             continue;
@@ -128,9 +142,11 @@ void GeometryTransition::play(const Motion& motion)
         picture->raise();
         m_tracks.push_back({picture.data(), picture->geometry(), collapsed(picture->geometry()), true});
     }
-    const bool animate = windowAnimationsEnabled() && motion.progress && motion.seconds > 0 && !m_tracks.empty();
+    const bool animate = windowAnimationsEnabled() && motion.progress && motion.seconds > 0
+                         && !(m_tracks.empty() && m_itemTracks.empty());
     if (!animate) {
         m_tracks.clear();
+        m_itemTracks.clear();
         dropPictures();
         return;
     }
@@ -148,6 +164,20 @@ void GeometryTransition::retarget()
         if (track.widget && !track.leaving)
             track.to = track.widget->geometry();
     }
+    // An item that left its list stops where it is.
+    std::map<MovingItems*, std::map<QString, QRect>> resting;
+    for (const ItemTrack& track : m_itemTracks) {
+        if (!resting.contains(track.list))
+            resting.emplace(track.list, track.list->itemPlaces(MovingItems::Place::resting));
+    }
+    std::erase_if(m_itemTracks, [&resting](ItemTrack& track) {
+        const std::map<QString, QRect>& places = resting.at(track.list);
+        const auto to = places.find(track.name);
+        if (to == places.end())
+            return true;
+        track.to = to->second;
+        return false;
+    });
     reapply();
 }
 
@@ -166,6 +196,7 @@ void GeometryTransition::updateState(QAbstractAnimation::State newState, QAbstra
 {
     if (newState == Stopped) {
         m_tracks.clear();
+        m_itemTracks.clear();
         dropPictures();
     }
 }
@@ -176,6 +207,9 @@ void GeometryTransition::apply(double progress)
         if (track.widget)
             track.widget->setGeometry(lerp(track.from, track.to, progress));
     }
+    // After the lists' own moves: a list that changed its size has just laid its items out anew.
+    for (const ItemTrack& track : m_itemTracks)
+        track.list->placeItem(track.name, lerp(track.from, track.to, progress));
 }
 
 void GeometryTransition::dropPictures()

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace vimo {
@@ -27,11 +28,30 @@ struct Motion {
     static Motion spring(const ReorderSpring& spring);
 };
 
+// Items of a list that a transition moves by name rather than by widget: as such a list scrolls,
+// the widget that shows an item changes, and an item out of sight has none. Rectangles are in the
+// list's own coordinates.
+class MovingItems {
+public:
+    enum class Place { drawn, resting };
+
+    // Every item's rectangle by name: where it is drawn now, or where the list's layout puts it.
+    // An item without a widget is drawn where it rests.
+    virtual std::map<QString, QRect> itemPlaces(Place place) const = 0;
+    // Draws the item at rect if a widget shows it now.
+    virtual void placeItem(const QString& name, const QRect& rect) = 0;
+    virtual bool itemsShown() const = 0;
+
+protected:
+    ~MovingItems() = default;
+};
+
 // Plays a change of a layout: widgets glide from the rectangles they had before the change to the
 // ones the layout gave them after it. capture() before the change, play() once the layout has
 // taken it. A widget that the change shows grows from no height at its new top; a widget that it
-// hides leaves as a picture that shrinks to no height (leave()). Tests set the time with
-// setCurrentTime(); the end always lands exactly on the layout's rectangles.
+// hides leaves as a picture that shrinks to no height (leave()). The items of lists glide by name
+// from where they were drawn to where they rest; an item new to its list appears in its place.
+// Tests set the time with setCurrentTime(); the end always lands exactly on the layout's rectangles.
 class GeometryTransition final : public QAbstractAnimation {
     Q_OBJECT
 public:
@@ -40,11 +60,12 @@ public:
 
     int duration() const override { return m_duration; }
 
-    // Remembers where the widgets are now (mid-flight: where they are drawn).
-    void capture(const std::vector<QWidget*>& widgets);
+    // Remembers where the widgets and the lists' items are now (mid-flight: where they are drawn).
+    // The lists must outlive the transition.
+    void capture(const std::vector<QWidget*>& widgets, const std::vector<MovingItems*>& lists = {});
     // Before a change that hides widget: keeps a picture of it to shrink away in parent.
     void leave(QWidget* widget, QWidget* parent);
-    // Moves every captured widget whose rectangle changed from its old one, along motion; with
+    // Moves every captured widget and item whose rectangle changed from its old one, along motion; with
     // animations off, or nothing moved, everything stays where the layout put it.
     void play(const Motion& motion);
     // The layout moved the widgets again mid-flight (new data): they head for their new places.
@@ -68,6 +89,16 @@ private:
         QRect to;
         bool leaving = false; // a picture of a hidden widget: its end is fixed
     };
+    struct ListCapture {
+        MovingItems* list = nullptr;
+        std::map<QString, QRect> places;
+    };
+    struct ItemTrack {
+        MovingItems* list = nullptr;
+        QString name;
+        QRect from;
+        QRect to;
+    };
     class Picture;
 
     void apply(double progress);
@@ -75,6 +106,8 @@ private:
 
     std::vector<Capture> m_captured;
     std::vector<Track> m_tracks;
+    std::vector<ListCapture> m_capturedLists;
+    std::vector<ItemTrack> m_itemTracks;
     std::vector<QPointer<Picture>> m_pictures;
     Motion m_motion;
     int m_duration = 0;

@@ -84,6 +84,26 @@ void paintHomeBackground(QPainter& painter, const QRectF& rect, VimoPalette pale
     painter.restore();
 }
 
+void HomeBackgroundPicture::paint(QPainter& painter, const QRect& exposed, QSize size, qreal pixelRatio,
+                                  VimoPalette palette, ColorScheme scheme)
+{
+    const QSize pixels = (QSizeF(size) * pixelRatio).toSize();
+    if (m_picture.size() != pixels || m_picture.devicePixelRatio() != pixelRatio || m_palette != palette
+        || m_scheme != scheme) {
+        // Opaque, so that copying it is a plain copy with nothing to blend.
+        m_picture = QImage(pixels, QImage::Format_RGB32);
+        m_picture.setDevicePixelRatio(pixelRatio);
+        QPainter picturePainter(&m_picture);
+        paintHomeBackground(picturePainter, QRectF(QPointF(), QSizeF(size)), palette, scheme);
+        m_palette = palette;
+        m_scheme = scheme;
+        ++m_renders;
+    }
+    const QRect area = exposed & QRect(QPoint(), size);
+    const QRect source = QRectF(QRectF(area).topLeft() * pixelRatio, QSizeF(area.size()) * pixelRatio).toAlignedRect();
+    painter.drawImage(QRectF(area), m_picture, QRectF(source));
+}
+
 qreal homeTitleWidth()
 {
     return QFontMetricsF(titleFont()).horizontalAdvance(titleFirstWord() + titleSecondWord());

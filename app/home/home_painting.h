@@ -5,6 +5,7 @@
 #include "ui_kit/look_settings.h"
 #include "ui_kit/vimo_theme.h"
 
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -18,6 +19,27 @@ namespace vimo {
 void paintWindowGradient(QPainter& painter, const QRectF& rect, ColorScheme scheme);
 // The window gradient and the three blurred glow circles of the palette, around rect's centre.
 void paintHomeBackground(QPainter& painter, const QRectF& rect, VimoPalette palette, ColorScheme scheme);
+
+// The home background drawn once for a size, pixel ratio, palette and scheme, then copied: the
+// window repaints under its moving cards at every scroll step, and blurring the glow circles up
+// to full size and filling the gradient each time would cost several times what the cards do.
+class HomeBackgroundPicture {
+public:
+    // Draws the part of the background over exposed (in the window's coordinates) for a window of size.
+    void paint(QPainter& painter, const QRect& exposed, QSize size, qreal pixelRatio, VimoPalette palette,
+               ColorScheme scheme);
+    // Gives the picture's memory back, until the next paint.
+    void release() { m_picture = {}; }
+    bool isHeld() const { return !m_picture.isNull(); }
+    // How often the background was drawn afresh.
+    int renders() const { return m_renders; }
+
+private:
+    QImage m_picture;
+    VimoPalette m_palette = VimoPalette::vimo;
+    ColorScheme m_scheme = ColorScheme::dark;
+    int m_renders = 0;
+};
 
 // "Vimo Link", the second word in the vimo accent gradient whatever the palette. Returns its width.
 qreal paintHomeTitle(QPainter& painter, const QPointF& baselineLeft, ColorScheme scheme);

@@ -15,6 +15,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -26,6 +27,7 @@
 namespace vimo {
 namespace {
 
+constexpr int kBackgroundKeepMs = 2000;
 constexpr int kPopoverWidth = 440;
 constexpr int kPopoverPadding = 16;
 constexpr int kPopoverRadius = 12;
@@ -111,6 +113,12 @@ MacHomeView::MacHomeView(Services services, Neighbours neighbours, QWidget* pare
     : QWidget(parent), m_services(services), m_neighbours(std::move(neighbours))
 {
     setMinimumWidth(520);
+    // The background covers every pixel, so the window under it need not be filled first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Scrolling repaints the background many times a second; a window at rest needs no copy of it.
+    m_backgroundRelease.setSingleShot(true);
+    m_backgroundRelease.setInterval(kBackgroundKeepMs);
+    connect(&m_backgroundRelease, &QTimer::timeout, this, [this] { m_background.release(); });
     m_model = std::make_unique<MacHomeViewModel>(
         m_services.domains.standard(), m_services.feedback, m_neighbours.actions,
         [this](double seconds, const std::function<void()>& change) {
@@ -276,11 +284,19 @@ void MacHomeView::resizeEvent(QResizeEvent*)
     m_host->setGeometry(rect());
 }
 
-void MacHomeView::paintEvent(QPaintEvent*)
+void MacHomeView::hideEvent(QHideEvent*)
+{
+    m_backgroundRelease.stop();
+    m_background.release();
+}
+
+void MacHomeView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     m_paintedBackground = {currentPalette(m_services.domains), m_services.appearance.colorScheme()};
-    paintHomeBackground(painter, QRectF(rect()), m_paintedBackground->first, m_paintedBackground->second);
+    m_background.paint(painter, event->rect(), size(), devicePixelRatioF(), m_paintedBackground->first,
+                       m_paintedBackground->second);
+    m_backgroundRelease.start();
     if (!m_firstFrameReported) {
         m_firstFrameReported = true;
         QTimer::singleShot(0, this, &MacHomeView::firstFrameShown);

@@ -2,9 +2,11 @@
 
 #include "app/home/home_content.h"
 #include "app/home/home_motion.h"
+#include "app/home/home_painting.h"
 #include "app/home/mac_home_view_model.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -59,6 +61,9 @@ public:
     MacHomeViewModel& model() { return *m_model; }
     // The home content while it is the screen shown, else null.
     HomeContent* homeContent() const;
+    // The background's picture, kept while the window repaints and given back once it rests.
+    const HomeBackgroundPicture& backgroundPicture() const { return m_background; }
+    QTimer& backgroundRelease() { return m_backgroundRelease; }
     QWidget* currentScreen() const;
     ScreenHost& screenHost() const { return *m_host; }
     // The view-options popover while it is open, else null.
@@ -76,6 +81,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void showScreen(bool animated);
@@ -93,6 +99,8 @@ private:
     MacHomeViewModel::Screen m_shownScreen = MacHomeViewModel::Screen::home;
     // The look the background was last painted in.
     std::optional<std::pair<VimoPalette, ColorScheme>> m_paintedBackground;
+    HomeBackgroundPicture m_background;
+    QTimer m_backgroundRelease;
     bool m_refreshQueued = false;
     bool m_firstFrameReported = false;
     bool m_animateNextSwitch = false;

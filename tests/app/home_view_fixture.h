@@ -16,11 +16,14 @@
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QShortcut>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace vimo {
@@ -32,6 +35,24 @@ inline constexpr TimePoint kNow = 800'000'000;
 inline DeviceSnapshot reading(const QString& id, DeviceType type, const QString& name, qint64 level = 60)
 {
     return test::device(id, kNow - 30, level, type, name);
+}
+
+// The largest difference of two colours in one channel.
+inline int distance(const QColor& a, const QColor& b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// Whether some pixel of area in image is within tolerance of color.
+inline bool showsColor(const QImage& image, const QRect& area, const QColor& color, int tolerance = 12)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.rect().contains(x, y) && distance(image.pixelColor(x, y), color) <= tolerance)
+                return true;
+        }
+    }
+    return false;
 }
 
 class HomeViewTest : public ::testing::Test {

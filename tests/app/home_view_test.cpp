@@ -24,6 +24,7 @@
 #include <QWindow>
 
 #include <map>
+#include <set>
 
 namespace vimo {
 namespace {
@@ -185,23 +186,6 @@ TEST_F(HomeViewTest, TheGlowsFollowThePaletteAndTheTitleKeepsTheVimoAccent)
 
 namespace vimo {
 namespace {
-
-int distance(const QColor& a, const QColor& b)
-{
-    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
-}
-
-// Whether some pixel of area in image is within tolerance of color.
-bool showsColor(const QImage& image, const QRect& area, const QColor& color, int tolerance = 12)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (image.rect().contains(x, y) && distance(image.pixelColor(x, y), color) <= tolerance)
-                return true;
-        }
-    }
-    return false;
-}
 
 QRect placeIn(const QWidget& widget, const QWidget& view)
 {
@@ -441,29 +425,52 @@ protected:
     }
 };
 
+// A store update gives the cells their devices' new readings and places: it makes no cell, leaves
+// none behind, and a device shown before and after keeps its cell. Turned around, the list shows
+// other devices in the same cells.
 TEST_F(HundredDevicesTest, AStoreUpdateMovesTheCellsWithoutMakingOrDroppingAny)
 {
     auto view = makeView();
     DeviceGrid& grid = view->homeContent()->mainGrid();
-    std::map<QString, QPointer<DeviceCell>> before;
-    for (const QPointer<DeviceCell>& cell : grid.cells())
-        before.emplace(cell->device().id, cell);
-    ASSERT_EQ(before.size(), 100u);
+    const auto cellsByDevice = [&grid] {
+        std::map<QString, QPointer<DeviceCell>> cells;
+        for (const QPointer<DeviceCell>& cell : grid.cells())
+            cells.emplace(cell->device().id, cell);
+        return cells;
+    };
+    const std::map<QString, QPointer<DeviceCell>> before = cellsByDevice();
+    ASSERT_GE(before.size(), 12u);
+    ASSERT_LT(before.size(), 100u) << "a cell for every device";
+    const std::set<DeviceCell*> made(grid.cells().begin(), grid.cells().end());
     const QRect firstPlace = before.at(QStringLiteral("d0"))->geometry();
+
+    // New readings, and the second device first.
+    for (DeviceSnapshot& device : data.mainDevices)
+        device.batteryLevel = (device.batteryLevel + 37) % 100;
+    domains.standard().setValue(QString::fromLatin1(kSavedDeviceOrderKey), QStringLiteral("d1"));
+    view->refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::map<QString, QPointer<DeviceCell>> after = cellsByDevice();
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [id, cell] : after) {
+        EXPECT_TRUE(made.contains(cell.data())) << id.toStdString() << " has a new cell";
+        if (before.contains(id)) {
+            EXPECT_EQ(cell, before.at(id)) << id.toStdString() << " changed cells";
+        }
+    }
+    EXPECT_EQ(grid.findChildren<DeviceCell*>().size(), qsizetype(grid.cells().size())) << "a cell was left behind";
+    EXPECT_EQ(after.at(QStringLiteral("d1"))->geometry(), firstPlace) << "the cells moved to their new places";
+    EXPECT_EQ(after.at(QStringLiteral("d1"))->device().batteryLevel, (60 + 37) % 100);
 
     updateStore();
     view->refresh();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
-    ASSERT_EQ(grid.cells().size(), 100u);
-    EXPECT_EQ(grid.findChildren<DeviceCell*>().size(), 100);
-    for (const auto& [id, cell] : before)
-        EXPECT_FALSE(cell.isNull()) << id.toStdString() << " was destroyed";
+    ASSERT_EQ(grid.cells().size(), before.size());
     for (const QPointer<DeviceCell>& cell : grid.cells())
-        EXPECT_EQ(cell.data(), before.at(cell->device().id).data()) << "a cell was made anew";
+        EXPECT_TRUE(made.contains(cell.data())) << cell->device().id.toStdString() << " has a new cell";
+    EXPECT_EQ(grid.findChildren<DeviceCell*>().size(), qsizetype(grid.cells().size()));
     EXPECT_EQ(grid.cells().front()->device().id, QStringLiteral("d99"));
-    EXPECT_EQ(grid.cells().front()->geometry(), firstPlace) << "the cells moved to their new places";
-    EXPECT_EQ(grid.cells().front()->device().batteryLevel, (60 + 37) % 100);
+    EXPECT_EQ(grid.cells().front()->geometry(), firstPlace);
 }
 
 // A style sheet anywhere above the cards keeps its resolved rules for every card it styles,
@@ -473,7 +480,7 @@ TEST_F(HundredDevicesTest, TheCardsCarryNoStyleSheetStateAndTheContentStaysTrans
 {
     auto view = makeView();
     HomeContent& content = *view->homeContent();
-    ASSERT_EQ(content.mainGrid().cells().size(), 100u);
+    ASSERT_FALSE(content.mainGrid().cells().empty());
     int styledBySheet = 0;
     for (const QWidget* widget : content.findChildren<QWidget*>()) {
         if (QLatin1String(widget->style()->metaObject()->className()) == QLatin1String("QStyleSheetStyle"))
@@ -534,8 +541,8 @@ TEST_F(HundredDevicesTest, OnAWindowSystemARealDragSurvivesTheStoreDroppingTheDr
     EXPECT_FALSE(view->model().draggingID()) << "nothing is dragged once the drag is over";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dragged.isNull()) << "the dropped device's cell goes once the drag is over";
-    ASSERT_EQ(grid.cells().size(), 99u);
-    EXPECT_EQ(grid.findChildren<DeviceCell*>().size(), 99);
+    ASSERT_FALSE(grid.cells().empty());
+    EXPECT_EQ(grid.findChildren<DeviceCell*>().size(), qsizetype(grid.cells().size()));
 }
 
 } // namespace
@@ -921,6 +928,7 @@ TEST_F(HomeViewTest, TheCopiedCardsLookLikeCardsDrawnAfresh)
         grid.resize(560, 1);
         grid.setDevices(devices, look);
         grid.resize(grid.width(), grid.heightForWidth(grid.width()));
+        ASSERT_EQ(grid.cells().size(), 3u) << "a grid on its own shows all its cards";
 
         const auto copied = [&] {
             QImage image(grid.size(), QImage::Format_ARGB32_Premultiplied);

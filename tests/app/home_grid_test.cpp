@@ -1,0 +1,379 @@
+#include "app/device_tile_card.h"
+#include "app/home/card_places.h"
+#include "app/home/home_layout.h"
+#include "app/home/mac_home_view_model.h"
+#include "tests/app/home_view_fixture.h"
+#include "ui_kit/device_styles.h"
+#include "ui_kit/vimo_theme.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <map>
+#include <set>
+
+namespace vimo {
+namespace {
+
+const DeviceCardLook kCards{IndicatorStyle::ring, CardStyle::glass, VimoPalette::vimo};
+
+TEST(CardPlaces, RowsAreAsHighAsTheirHighestCardAndAShortLastRowSharesTheWidth)
+{
+    const QRect area(10, 20, 560, 0);
+    const std::vector<qreal> heights{100, 140, 90, 100, 100};
+    const CardPlaces places(heights, area, 12, HomeLayout::tiles);
+    const int columns = gridShape(5, 560, 12, HomeLayout::tiles).columns;
+    ASSERT_EQ(columns, 3) << "the probe needs a short last row";
+    ASSERT_EQ(places.rects().size(), 5u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(places.rects()[i].height(), 140);
+    EXPECT_EQ(places.rects()[3].top(), 20 + 140 + 12);
+    EXPECT_EQ(places.rects()[3].left(), area.left());
+    EXPECT_EQ(places.rects()[4].right(), area.right());
+    EXPECT_EQ(places.rects()[4].left() - places.rects()[3].right() - 1, 12);
+    EXPECT_DOUBLE_EQ(places.height(), 140 + 12 + 100);
+    EXPECT_DOUBLE_EQ(CardPlaces({}, area, 12, HomeLayout::tiles).height(), 0);
+}
+
+TEST(CardPlaces, TheBandTakesEveryRowItReachesInto)
+{
+    // One column: rows 20–69, 82–141 and 154–223.
+    const CardPlaces places({50, 60, 70}, QRect(10, 20, 300, 0), 12, HomeLayout::list);
+    using Range = std::pair<std::size_t, std::size_t>;
+    struct Case {
+        int top;
+        int bottom;
+        Range expected;
+    };
+    const Case cases[] = {
+        {-500, 19, {0, 0}},  {0, 20, {0, 1}},   {69, 82, {0, 2}},     {70, 81, {0, 0}},
+        {100, 100, {1, 2}},  {141, 154, {1, 3}}, {224, 900, {0, 0}},  {-1000, 1000, {0, 3}},
+        {223, 223, {2, 3}},  {50, 10, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(places.inBand(c.top, c.bottom), c.expected) << c.top << " to " << c.bottom;
+}
+
+// A thousand devices in the main list; neighbours differ in type (four types over three columns,
+// so that a card drawn a row or a column off shows another colour) and in level.
+class ThousandDevicesTest : public HomeViewTest {
+protected:
+    static constexpr DeviceType kTypes[] = {DeviceType::iPhone, DeviceType::iPad, DeviceType::appleWatch,
+                                            DeviceType::mac};
+    static constexpr QSize kWindow{720, 820};
+
+    ThousandDevicesTest()
+    {
+        data.mainDevices.clear();
+        for (int i = 0; i < 1000; ++i) {
+            data.mainDevices.push_back(reading(QStringLiteral("d%1").arg(i), kTypes[i % 4],
+                                               QStringLiteral("Device %1").arg(i), i % 101));
+        }
+    }
+
+    static QScrollArea& scrollArea(const MacHomeView& view)
+    {
+        auto* area = qobject_cast<QScrollArea*>(view.currentScreen());
+        EXPECT_NE(area, nullptr);
+        return *area;
+    }
+
+    static void scrollTo(const MacHomeView& view, int value)
+    {
+        scrollArea(view).verticalScrollBar()->setValue(value);
+        QCoreApplication::processEvents();
+    }
+
+    // The part of the grid that the scroll view shows, in the grid's coordinates.
+    static QRect shownPart(const MacHomeView& view, const DeviceGrid& grid)
+    {
+        const QWidget& viewport = *scrollArea(view).viewport();
+        return QRect(grid.mapFrom(&viewport, QPoint()), viewport.size());
+    }
+
+    // The most cells the grid may hold: the rows of the shown part and of a window's height above
+    // and below it, and one more row at either end.
+    static std::size_t mostCells(const MacHomeView& view, const DeviceGrid& grid)
+    {
+        const std::vector<QRect>& places = grid.cardPlaces();
+        const int columns = grid.columnCount();
+        const int pitch = places[std::size_t(columns)].top() - places[0].top();
+        const int band = scrollArea(view).viewport()->height() + 2 * view.window()->height();
+        return std::size_t((band / pitch + 3) * columns);
+    }
+
+    // The cells are those of the devices nearest the shown part, each once and at its place, with
+    // its name; every device whose card shows has one.
+    static void expectCellsFollowTheLayout(const MacHomeView& view, const DeviceGrid& grid)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::map<QString, std::size_t> index;
+        for (std::size_t i = 0; i < std::size_t(grid.devices().size()); ++i)
+            index.emplace(grid.devices()[qsizetype(i)].id, i);
+        std::set<QString> withCells;
+        for (const QPointer<DeviceCell>& cell : grid.cells()) {
+            ASSERT_TRUE(cell);
+            const QString& id = cell->device().id;
+            EXPECT_TRUE(withCells.insert(id).second) << id.toStdString() << " has two cells";
+            EXPECT_FALSE(cell->isHidden()) << id.toStdString();
+            EXPECT_EQ(cell->geometry(), grid.cardPlaces()[index.at(id)]) << id.toStdString() << " is not in its place";
+            EXPECT_EQ(cell->accessibleName(),
+                      DeviceTileCard(cell->device(), kCards, false, std::nullopt, kNow).accessibleLabel());
+        }
+        const QRect shown = shownPart(view, grid);
+        int showing = 0;
+        for (std::size_t i = 0; i < grid.cardPlaces().size(); ++i) {
+            if (!grid.cardPlaces()[i].intersects(shown))
+                continue;
+            ++showing;
+            const QString& id = grid.devices()[qsizetype(i)].id;
+            EXPECT_TRUE(withCells.contains(id)) << id.toStdString() << " shows without a cell";
+        }
+        EXPECT_GT(showing, 0);
+        EXPECT_LE(grid.cells().size(), mostCells(view, grid));
+        EXPECT_EQ(grid.findChildren<DeviceCell*>().size(), qsizetype(grid.cells().size())) << "cells left behind";
+    }
+};
+
+TEST_F(ThousandDevicesTest, ScrollingShowsEveryCardOnceInItsPlaceWithAFewCells)
+{
+    auto view = makeView(kWindow);
+    DeviceGrid& grid = view->homeContent()->mainGrid();
+    ASSERT_EQ(grid.devices().size(), 1000);
+    ASSERT_EQ(grid.columnCount(), 3);
+    expectCellsFollowTheLayout(*view, grid);
+
+    QScrollBar& bar = *scrollArea(*view).verticalScrollBar();
+    const int end = bar.maximum();
+    for (const int value : {end / 2, end, end / 3, end / 3 + 90, end / 3 + 500, 0}) {
+        SCOPED_TRACE(value);
+        scrollTo(*view, value);
+        expectCellsFollowTheLayout(*view, grid);
+    }
+    // Wheel steps down a long way: the cells go with the view.
+    for (int step = 0; step < 40; ++step) {
+        QWheelEvent wheel(QPointF(100, 100), scrollArea(*view).viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(scrollArea(*view).viewport(), &wheel);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_GT(bar.value(), 0);
+    expectCellsFollowTheLayout(*view, grid);
+
+    // A taller window shows more of the content at the same scroll position.
+    view->resize(kWindow.width(), 1200);
+    QCoreApplication::processEvents();
+    expectCellsFollowTheLayout(*view, grid);
+}
+
+// The grid alone, without the window's background: the pixels of rect (grid coordinates).
+QImage gridPixels(DeviceGrid& grid, const QRect& rect)
+{
+    QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    grid.render(&image, QPoint(), QRegion(rect), QWidget::DrawChildren);
+    return image;
+}
+
+TEST_F(ThousandDevicesTest, ACellGivenAnotherDeviceShowsItsPictureItsNameAndWobblesAtItsPace)
+{
+    auto view = makeView(kWindow);
+    DeviceGrid& grid = view->homeContent()->mainGrid();
+    std::map<DeviceCell*, QString> before;
+    for (const QPointer<DeviceCell>& cell : grid.cells())
+        before.emplace(cell.data(), cell->device().id);
+    view->grab();
+
+    scrollTo(*view, scrollArea(*view).verticalScrollBar()->maximum());
+    view->grab();
+    DeviceCell* handedOn = nullptr;
+    for (const QPointer<DeviceCell>& cell : grid.cells()) {
+        if (before.contains(cell.data()) && before.at(cell.data()) != cell->device().id)
+            handedOn = cell.data();
+    }
+    ASSERT_NE(handedOn, nullptr) << "no cell was handed on: the probe proves nothing";
+    const DeviceSnapshot shown = handedOn->device();
+    EXPECT_EQ(handedOn->accessibleName(), DeviceTileCard(shown, kCards, false, std::nullopt, kNow).accessibleLabel());
+
+    // Its card looks as the device's card in a grid that never scrolled, in the same column (so of
+    // the same width); inside the room of the glows, no neighbour reaches.
+    const std::size_t column = std::size_t(handedOn->x() == grid.cardPlaces()[0].x() ? 0
+                                           : handedOn->x() == grid.cardPlaces()[1].x() ? 1
+                                                                                       : 2);
+    DeviceList row{reading(QStringLiteral("a"), DeviceType::airPods, QStringLiteral("A")),
+                   reading(QStringLiteral("b"), DeviceType::airPods, QStringLiteral("B")),
+                   reading(QStringLiteral("c"), DeviceType::airPods, QStringLiteral("C"))};
+    row[qsizetype(column)] = shown;
+    DeviceGrid fresh(view->model(), false);
+    fresh.resize(grid.width(), 1);
+    fresh.setDevices(row, HomeLook{HomeLayout::tiles, kCards, ColorScheme::dark, {}, kNow});
+    fresh.resize(grid.width(), fresh.heightForWidth(grid.width()));
+    const QRect freshPlace = fresh.cells()[column]->geometry();
+    ASSERT_EQ(freshPlace.size(), handedOn->size());
+    const QMargins room = VimoGlassCardFrame::room();
+    const QImage expected = gridPixels(fresh, freshPlace.marginsRemoved(room));
+    EXPECT_EQ(gridPixels(grid, handedOn->geometry().marginsRemoved(room)), expected)
+        << "the cell shows its former device's picture";
+
+    // In reorder mode, each card wobbles at its own device's pace, the cells handed on included.
+    view->model().beginReorder();
+    view->refresh();
+    for (const QPointer<DeviceCell>& cell : grid.cells())
+        before[cell.data()] = cell->device().id;
+    scrollTo(*view, 0);
+    int handedOnCount = 0;
+    for (const QPointer<DeviceCell>& cell : grid.cells()) {
+        ASSERT_TRUE(cell->wobbleSeed());
+        EXPECT_EQ(*cell->wobbleSeed(), wobbleSeed(cell->device().id)) << cell->device().id.toStdString();
+        handedOnCount += before.contains(cell.data()) && before.at(cell.data()) != cell->device().id ? 1 : 0;
+    }
+    EXPECT_GT(handedOnCount, 0) << "no cell was handed on: the probe proves nothing";
+}
+
+// A reorder sends the first device far down the list: its cell goes to the device that comes into
+// the band. Every card glides from its own device's place to its new one, that one too.
+TEST_F(ThousandDevicesTest, AReorderFlightMovesEachCardFromItsOwnDevicesPlace)
+{
+    setWindowAnimationsEnabled(true);
+    auto view = makeView(kWindow);
+    DeviceGrid& grid = view->homeContent()->mainGrid();
+    view->model().beginReorder();
+    view->refresh();
+    view->homeContent()->transition().stop();
+    const std::map<QString, QRect> before = grid.itemPlaces(MovingItems::Place::resting);
+    const QPointer<DeviceCell> firstCell = grid.cells().front();
+    const DeviceList shown = grid.devices();
+    const QString newcomer = shown[qsizetype(grid.cells().size())].id;
+
+    view->model().startDrag(shown[0]);
+    view->model().dragEnteredCard(shown[600], shown);
+    view->refresh();
+    GeometryTransition& transition = view->homeContent()->transition();
+    ASSERT_EQ(transition.state(), QAbstractAnimation::Running);
+    transition.pause();
+    transition.setCurrentTime(transition.duration() / 3);
+    const std::map<QString, QRect> after = grid.itemPlaces(MovingItems::Place::resting);
+    ASSERT_TRUE(firstCell);
+    ASSERT_EQ(firstCell->device().id, newcomer) << "the first device's cell was not handed on: the probe proves nothing";
+
+    for (const QPointer<DeviceCell>& cell : grid.cells()) {
+        const QString& id = cell->device().id;
+        const QRect from = before.at(id);
+        const QRect to = after.at(id);
+        ASSERT_NE(from, to) << id.toStdString() << " does not move: the probe proves nothing";
+        const QRect mid = cell->geometry();
+        EXPECT_TRUE(std::min(from.top(), to.top()) <= mid.top() && mid.top() <= std::max(from.top(), to.top())
+                    && std::min(from.left(), to.left()) <= mid.left() && mid.left() <= std::max(from.left(), to.left())
+                    && mid != from && mid != to)
+            << id.toStdString() << " is not on its way from its own place to its new one";
+    }
+    transition.setCurrentTime(transition.duration());
+    expectCellsFollowTheLayout(*view, grid);
+}
+
+// What the X server shows of the window: on a window system, the cards that a scroll reveals are
+// drawn where the cells now stand, the cells handed on drawn with their new devices (no card left
+// over from before, missing or drawn twice). Each card's edge strip shows its device's colour.
+TEST_F(ThousandDevicesTest, OnAWindowSystemTheScrolledWindowShowsEachCardOnceInItsPlace)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no window system offscreen";
+    auto view = makeView(kWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->windowHandle()));
+    DeviceGrid& grid = view->homeContent()->mainGrid();
+    const QWidget& viewport = *scrollArea(*view).viewport();
+    const QRect shownInView(viewport.mapTo(view.get(), QPoint()), viewport.size());
+    // Far enough from each other that no pixel near one type's colour is near another's.
+    constexpr int kTolerance = 20;
+    const auto colour = [](const DeviceSnapshot& device) {
+        return VimoTheme::deviceStyle(device, VimoPalette::vimo, std::nullopt).base.resolved(ColorScheme::dark);
+    };
+    for (std::size_t a = 0; a < 4; ++a) {
+        for (std::size_t b = a + 1; b < 4; ++b)
+            ASSERT_GT(distance(colour(data.mainDevices[qsizetype(a)]), colour(data.mainDevices[qsizetype(b)])), 2 * kTolerance);
+    }
+    const auto onScreen = [&] {
+        return view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+
+    QScrollBar& bar = *scrollArea(*view).verticalScrollBar();
+    const int end = bar.maximum();
+    for (const int value : {end / 2, end / 2 + 170, end / 2 + 60, end, end / 5, end / 5 - 700, 0}) {
+        SCOPED_TRACE(value);
+        scrollTo(*view, value);
+        // Until the server shows the frame the application drew.
+        QImage shot;
+        const QImage drawn = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (shot = onScreen()).copy(shownInView) == drawn.copy(shownInView); }, 5'000))
+            << "the window shows another picture than the one drawn";
+        int checked = 0;
+        for (std::size_t i = 0; i < grid.cardPlaces().size(); ++i) {
+            const QRect place(grid.mapTo(view.get(), grid.cardPlaces()[i].topLeft()), grid.cardPlaces()[i].size());
+            if (!shownInView.contains(place))
+                continue;
+            ++checked;
+            const DeviceSnapshot& device = grid.devices()[qsizetype(i)];
+            EXPECT_TRUE(showsColor(shot, QRect(place.left() + 30, place.top() + 1, 20, 1), colour(device), kTolerance))
+                << device.id.toStdString() << "'s card is not in its place";
+        }
+        EXPECT_GE(checked, 6);
+    }
+}
+
+// A drag keeps its cell while the view scrolls its card out of the band and back (QDrag::exec
+// runs on it); the cell goes once the drag is over.
+TEST_F(ThousandDevicesTest, OnAWindowSystemADraggedCardKeepsItsCellWhileTheViewScrolls)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no drag loop offscreen";
+    auto view = makeView(kWindow);
+    view->model().beginReorder();
+    view->refresh();
+    DeviceGrid& grid = view->homeContent()->mainGrid();
+    QPointer<DeviceCell> dragged = grid.cells()[0];
+    QWindow* window = view->windowHandle();
+    ASSERT_NE(window, nullptr);
+
+    QStringList steps;
+    QTimer::singleShot(0, view.get(), [&] {
+        steps << QStringLiteral("in the drag");
+        scrollTo(*view, scrollArea(*view).verticalScrollBar()->maximum());
+        EXPECT_EQ(DeviceCell::dragSource(), dragged.data());
+        ASSERT_TRUE(dragged) << "the dragged card's cell was deleted";
+        EXPECT_EQ(dragged->device().id, QStringLiteral("d0")) << "the dragged card's cell was handed on";
+        EXPECT_TRUE(dragged->isHidden());
+        for (const QPointer<DeviceCell>& cell : grid.cells())
+            EXPECT_NE(cell, dragged);
+        scrollTo(*view, 0);
+        EXPECT_EQ(grid.cells().front()->device().id, QStringLiteral("d0"));
+        steps << QStringLiteral("scrolled");
+        const QPoint drop = grid.cells()[4]->mapTo(view.get(), grid.cells()[4]->rect().center());
+        QMouseEvent release(QEvent::MouseButtonRelease, drop, window->mapToGlobal(drop), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &release);
+    });
+    // Never hang: Escape ends any drag still running.
+    QTimer::singleShot(5000, view.get(), [&] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &escape);
+    });
+    const QPoint start = dragged->rect().center();
+    QTest::mousePress(dragged, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(dragged, start + QPoint(QApplication::startDragDistance() + 10, 0));
+
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("in the drag"), QStringLiteral("scrolled")}));
+    EXPECT_EQ(DeviceCell::dragSource(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dragged.isNull()) << "the dragged card's cell outlived the drag";
+    expectCellsFollowTheLayout(*view, grid);
+}
+
+} // namespace
+} // namespace vimo
