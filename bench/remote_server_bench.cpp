@@ -194,11 +194,6 @@ private:
     QByteArray m_buffer;
 };
 
-struct Sizes {
-    qsizetype request = 0;
-    qsizetype reply = 0;
-};
-Sizes g_sizes;
 
 // A session opened on the real server, with the phone's side of its keys and counters.
 struct BenchSession {
@@ -232,6 +227,24 @@ struct BenchSession {
     }
 };
 
+struct Sizes {
+    qsizetype request = 0;
+    qsizetype reply = 0;
+};
+
+// A query and its answer on the wire, as one round trip with the server makes them: the echoes
+// read and write these sizes, whichever benchmarks run and in whatever order.
+const Sizes& sizes()
+{
+    static const Sizes measured = [] {
+        BenchSession session;
+        const QByteArray query = session.nextQuery();
+        session.client.send(query);
+        return Sizes{query.size(), kFramePrefixSize + session.client.receiveFrame().size()};
+    }();
+    return measured;
+}
+
 // The server's round trip: the phone's queries are sealed ahead and its answers opened afterwards,
 // outside the measured time, so that the client does per round trip what the echoes' client does
 // (one send, one read) and the figure holds the server's work alone.
@@ -264,8 +277,6 @@ void serverRoundTrip(benchmark::State& state)
             answers.append(session.client.receiveFrame());
         }
     });
-    if (!answers.isEmpty())
-        g_sizes = {queries.first().size(), kFramePrefixSize + answers.first().size()};
     openAnswers();
 }
 
@@ -286,16 +297,16 @@ void serverRoundTripWithPhoneWork(benchmark::State& state)
 // Reads requests of the measured size and writes replies of the measured size.
 struct QtEcho : QObject {
     QTcpServer server;
-    QtEcho()
+    explicit QtEcho(Sizes sizes)
     {
         server.listen(QHostAddress::LocalHost);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
+        connect(&server, &QTcpServer::newConnection, this, [this, sizes] {
             while (QTcpSocket* socket = server.nextPendingConnection()) {
                 TcpByteConnection::applyOptions(*socket, kRemoteSocketOptions);
-                connect(socket, &QIODevice::readyRead, socket, [socket] {
-                    while (socket->bytesAvailable() >= g_sizes.request) {
-                        socket->read(g_sizes.request);
-                        socket->write(QByteArray(g_sizes.reply, 'r'));
+                connect(socket, &QIODevice::readyRead, socket, [socket, sizes] {
+                    while (socket->bytesAvailable() >= sizes.request) {
+                        socket->read(sizes.request);
+                        socket->write(QByteArray(sizes.reply, 'r'));
                     }
                 });
             }
@@ -306,17 +317,17 @@ struct QtEcho : QObject {
 void echoRoundTrip(benchmark::State& state, quint16 port)
 {
     BlockingClient client(port);
-    const QByteArray request(g_sizes.request, 'q');
+    const QByteArray request(sizes().request, 'q');
     for (auto _ : state) {
         client.send(request);
-        benchmark::DoNotOptimize(client.receive(g_sizes.reply));
+        benchmark::DoNotOptimize(client.receive(sizes().reply));
     }
 }
 
 void qtEchoRoundTrip(benchmark::State& state)
 {
-    LoopThread thread([](std::promise<quint16>& port) {
-        auto echo = std::make_unique<QtEcho>();
+    LoopThread thread([sizes = sizes()](std::promise<quint16>& port) {
+        auto echo = std::make_unique<QtEcho>(sizes);
         port.set_value(echo->server.serverPort());
         return echo;
     });
@@ -325,6 +336,7 @@ void qtEchoRoundTrip(benchmark::State& state)
 
 void pollEchoRoundTrip(benchmark::State& state)
 {
+    const Sizes sizes = ::sizes();
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -338,18 +350,18 @@ void pollEchoRoundTrip(benchmark::State& state)
         const int connection = ::accept(listener, nullptr, nullptr);
         int on = 1;
         ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        QByteArray buffer(g_sizes.request, '\0');
-        const QByteArray reply(g_sizes.reply, 'r');
+        QByteArray buffer(sizes.request, '\0');
+        const QByteArray reply(sizes.reply, 'r');
         qsizetype filled = 0;
         pollfd descriptor{connection, POLLIN, 0};
         while (!stop) {
             if (::poll(&descriptor, 1, 50) <= 0)
                 continue;
-            const auto got = ::recv(connection, buffer.data() + filled, size_t(g_sizes.request - filled), 0);
+            const auto got = ::recv(connection, buffer.data() + filled, size_t(sizes.request - filled), 0);
             if (got <= 0)
                 break;
             filled += got;
-            if (filled == g_sizes.request) {
+            if (filled == sizes.request) {
                 filled = 0;
                 ::send(connection, reply.constData(), size_t(reply.size()), 0);
             }
@@ -358,10 +370,10 @@ void pollEchoRoundTrip(benchmark::State& state)
     });
     {
         BlockingClient client(ntohs(address.sin_port));
-        const QByteArray request(g_sizes.request, 'q');
+        const QByteArray request(sizes.request, 'q');
         for (auto _ : state) {
             client.send(request);
-            benchmark::DoNotOptimize(client.receive(g_sizes.reply));
+            benchmark::DoNotOptimize(client.receive(sizes.reply));
         }
     }
     stop = true;
@@ -371,7 +383,8 @@ void pollEchoRoundTrip(benchmark::State& state)
 
 } // namespace
 
-// The server runs first: it measures the sizes the echoes use.
+// Under a changing load, compare medians of interleaved runs: --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 BENCHMARK(serverRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(serverRoundTripWithPhoneWork)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(qtEchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
