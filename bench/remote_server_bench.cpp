@@ -32,10 +32,12 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <future>
 #include <thread>
 
@@ -107,6 +109,24 @@ public:
         m_thread.join();
     }
     quint16 port() const { return m_port; }
+    // CPU time the loop's thread has used so far.
+    double cpuMicroseconds()
+    {
+        clockid_t clock{};
+        timespec used{};
+        if (pthread_getcpuclockid(m_thread.native_handle(), &clock) != 0 || clock_gettime(clock, &used) != 0)
+            return 0;
+        return double(used.tv_sec) * 1e6 + double(used.tv_nsec) / 1e3;
+    }
+    // Reports the loop thread's CPU time per iteration of what runs inside, as loop_cpu_us.
+    template <typename Run>
+    void measure(benchmark::State& state, Run run)
+    {
+        const double before = cpuMicroseconds();
+        run();
+        state.counters["loop_cpu_us"] =
+            benchmark::Counter(cpuMicroseconds() - before, benchmark::Counter::kAvgIterations);
+    }
 
 private:
     std::thread m_thread;
@@ -143,61 +163,150 @@ public:
         }
         return bytes;
     }
+    // One frame, read as the echoes' client reads its reply: whatever the kernel holds at once.
     QByteArray receiveFrame()
     {
-        const QByteArray prefix = receive(4);
+        while (true) {
+            if (m_buffer.size() >= kFramePrefixSize) {
+                const qsizetype length = qFromBigEndian<quint32>(m_buffer.constData());
+                if (m_buffer.size() >= kFramePrefixSize + length) {
+                    QByteArray payload = m_buffer.sliced(kFramePrefixSize, length);
+                    m_buffer.remove(0, kFramePrefixSize + length);
+                    return payload;
+                }
+            }
+            char bytes[4096];
+            const auto got = ::recv(m_socket, bytes, sizeof bytes, 0);
+            if (got <= 0)
+                throw std::runtime_error("connection ended");
+            m_buffer.append(bytes, got);
+        }
+    }
+    // The prefix, then the payload: two reads per frame.
+    QByteArray receivePrefixThenPayload()
+    {
+        const QByteArray prefix = receive(kFramePrefixSize);
         return receive(qFromBigEndian<quint32>(prefix.constData()));
     }
 
 private:
     int m_socket;
+    QByteArray m_buffer;
+};
+
+
+// A session opened on the real server, with the phone's side of its keys and counters.
+struct BenchSession {
+    LoopThread thread{[](std::promise<quint16>& port) {
+        auto world = std::make_unique<ServerWorld>();
+        world->server.start();
+        port.set_value(world->server.port());
+        return world;
+    }};
+    BlockingClient client{thread.port()};
+    QByteArray key;
+    quint64 sent = 0;
+    quint64 received = 0;
+
+    BenchSession()
+    {
+        const QByteArray phoneNonce(16, 'n');
+        client.send(lengthPrefixedFrame(
+            encodeRemoteHello({1, RemoteHello::Mode::session, kPhone, QStringLiteral("Bench"), phoneNonce})));
+        const RemoteHelloReply reply = decodeRemoteHelloReply(client.receiveFrame());
+        key = deriveRemoteKey(kDeviceKey, saltData(phoneNonce, reply.nonce), kSessionInfo);
+    }
+    QByteArray nextQuery()
+    {
+        return lengthPrefixedFrame(
+            sealRemoteBox(key, counterNonce(sent++, NonceDirection::toServer), encodeRemoteMessage(RemoteMessage{})));
+    }
+    bool opens(const QByteArray& answer)
+    {
+        return openRemoteBox(key, counterNonce(received++, NonceDirection::toPeer), answer).has_value();
+    }
 };
 
 struct Sizes {
     qsizetype request = 0;
     qsizetype reply = 0;
 };
-Sizes g_sizes;
 
+// A query and its answer on the wire, as one round trip with the server makes them: the echoes
+// read and write these sizes, whichever benchmarks run and in whatever order.
+const Sizes& sizes()
+{
+    static const Sizes measured = [] {
+        BenchSession session;
+        const QByteArray query = session.nextQuery();
+        session.client.send(query);
+        return Sizes{query.size(), kFramePrefixSize + session.client.receiveFrame().size()};
+    }();
+    return measured;
+}
+
+// The server's round trip: the phone's queries are sealed ahead and its answers opened afterwards,
+// outside the measured time, so that the client does per round trip what the echoes' client does
+// (one send, one read) and the figure holds the server's work alone.
 void serverRoundTrip(benchmark::State& state)
 {
-    LoopThread thread([](std::promise<quint16>& port) {
-        auto world = std::make_unique<ServerWorld>();
-        world->server.start();
-        port.set_value(world->server.port());
-        return world;
+    constexpr qsizetype kBatch = 1'000;
+    BenchSession session;
+    QList<QByteArray> queries;
+    QList<QByteArray> answers;
+    const auto openAnswers = [&] {
+        for (const QByteArray& answer : std::as_const(answers)) {
+            if (!session.opens(answer))
+                state.SkipWithError("an answer did not open");
+        }
+        answers.clear();
+    };
+    session.thread.measure(state, [&] {
+        qsizetype next = 0;
+        for (auto _ : state) {
+            if (next == queries.size()) {
+                state.PauseTiming();
+                openAnswers();
+                queries.clear();
+                for (qsizetype i = 0; i < kBatch; ++i)
+                    queries.append(session.nextQuery());
+                next = 0;
+                state.ResumeTiming();
+            }
+            session.client.send(queries[next++]);
+            answers.append(session.client.receiveFrame());
+        }
     });
-    BlockingClient client(thread.port());
-    const QByteArray phoneNonce(16, 'n');
-    client.send(lengthPrefixedFrame(encodeRemoteHello({1, RemoteHello::Mode::session, kPhone, QStringLiteral("Bench"), phoneNonce})));
-    const RemoteHelloReply reply = decodeRemoteHelloReply(client.receiveFrame());
-    const QByteArray key = deriveRemoteKey(kDeviceKey, saltData(phoneNonce, reply.nonce), kSessionInfo);
-    quint64 sent = 0;
-    quint64 received = 0;
-    for (auto _ : state) {
-        const QByteArray request = lengthPrefixedFrame(
-            sealRemoteBox(key, counterNonce(sent++, NonceDirection::toServer), encodeRemoteMessage(RemoteMessage{})));
-        client.send(request);
-        const QByteArray answer = client.receiveFrame();
-        if (!openRemoteBox(key, counterNonce(received++, NonceDirection::toPeer), answer))
-            state.SkipWithError("the answer did not open");
-        g_sizes = {request.size(), answer.size() + kFramePrefixSize};
-    }
+    openAnswers();
+}
+
+// As the server's figure was first measured: the phone seals each query and opens each answer
+// inside the measured time and reads an answer in two reads, none of which the echoes' client does.
+void serverRoundTripWithPhoneWork(benchmark::State& state)
+{
+    BenchSession session;
+    session.thread.measure(state, [&] {
+        for (auto _ : state) {
+            session.client.send(session.nextQuery());
+            if (!session.opens(session.client.receivePrefixThenPayload()))
+                state.SkipWithError("an answer did not open");
+        }
+    });
 }
 
 // Reads requests of the measured size and writes replies of the measured size.
 struct QtEcho : QObject {
     QTcpServer server;
-    QtEcho()
+    explicit QtEcho(Sizes sizes)
     {
         server.listen(QHostAddress::LocalHost);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
+        connect(&server, &QTcpServer::newConnection, this, [this, sizes] {
             while (QTcpSocket* socket = server.nextPendingConnection()) {
                 TcpByteConnection::applyOptions(*socket, kRemoteSocketOptions);
-                connect(socket, &QIODevice::readyRead, socket, [socket] {
-                    while (socket->bytesAvailable() >= g_sizes.request) {
-                        socket->read(g_sizes.request);
-                        socket->write(QByteArray(g_sizes.reply, 'r'));
+                connect(socket, &QIODevice::readyRead, socket, [socket, sizes] {
+                    while (socket->bytesAvailable() >= sizes.request) {
+                        socket->read(sizes.request);
+                        socket->write(QByteArray(sizes.reply, 'r'));
                     }
                 });
             }
@@ -208,25 +317,26 @@ struct QtEcho : QObject {
 void echoRoundTrip(benchmark::State& state, quint16 port)
 {
     BlockingClient client(port);
-    const QByteArray request(g_sizes.request, 'q');
+    const QByteArray request(sizes().request, 'q');
     for (auto _ : state) {
         client.send(request);
-        benchmark::DoNotOptimize(client.receive(g_sizes.reply));
+        benchmark::DoNotOptimize(client.receive(sizes().reply));
     }
 }
 
 void qtEchoRoundTrip(benchmark::State& state)
 {
-    LoopThread thread([](std::promise<quint16>& port) {
-        auto echo = std::make_unique<QtEcho>();
+    LoopThread thread([sizes = sizes()](std::promise<quint16>& port) {
+        auto echo = std::make_unique<QtEcho>(sizes);
         port.set_value(echo->server.serverPort());
         return echo;
     });
-    echoRoundTrip(state, thread.port());
+    thread.measure(state, [&] { echoRoundTrip(state, thread.port()); });
 }
 
 void pollEchoRoundTrip(benchmark::State& state)
 {
+    const Sizes sizes = ::sizes();
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -240,18 +350,18 @@ void pollEchoRoundTrip(benchmark::State& state)
         const int connection = ::accept(listener, nullptr, nullptr);
         int on = 1;
         ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        QByteArray buffer(g_sizes.request, '\0');
-        const QByteArray reply(g_sizes.reply, 'r');
+        QByteArray buffer(sizes.request, '\0');
+        const QByteArray reply(sizes.reply, 'r');
         qsizetype filled = 0;
         pollfd descriptor{connection, POLLIN, 0};
         while (!stop) {
             if (::poll(&descriptor, 1, 50) <= 0)
                 continue;
-            const auto got = ::recv(connection, buffer.data() + filled, size_t(g_sizes.request - filled), 0);
+            const auto got = ::recv(connection, buffer.data() + filled, size_t(sizes.request - filled), 0);
             if (got <= 0)
                 break;
             filled += got;
-            if (filled == g_sizes.request) {
+            if (filled == sizes.request) {
                 filled = 0;
                 ::send(connection, reply.constData(), size_t(reply.size()), 0);
             }
@@ -260,10 +370,10 @@ void pollEchoRoundTrip(benchmark::State& state)
     });
     {
         BlockingClient client(ntohs(address.sin_port));
-        const QByteArray request(g_sizes.request, 'q');
+        const QByteArray request(sizes.request, 'q');
         for (auto _ : state) {
             client.send(request);
-            benchmark::DoNotOptimize(client.receive(g_sizes.reply));
+            benchmark::DoNotOptimize(client.receive(sizes.reply));
         }
     }
     stop = true;
@@ -273,8 +383,10 @@ void pollEchoRoundTrip(benchmark::State& state)
 
 } // namespace
 
-// The server runs first: it measures the sizes the echoes use.
+// Under a changing load, compare medians of interleaved runs: --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 BENCHMARK(serverRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(serverRoundTripWithPhoneWork)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(qtEchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(pollEchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -11,6 +11,8 @@
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_timers.h"
 
+#include <QJsonDocument>
+
 #include <cstdint>
 
 namespace {
@@ -39,7 +41,7 @@ void cutFrames(const QByteArray& bytes)
     check(consumed + buffer.storage.size() == bytes.size());
 }
 
-// Whatever reads must write back to the same record.
+// Whatever reads must write back to the same record, in the bytes QJsonDocument writes it with.
 template <typename Record>
 void readRecord(const QByteArray& json, Record (*decode)(const QByteArray&), QByteArray (*encode)(const Record&))
 {
@@ -49,7 +51,9 @@ void readRecord(const QByteArray& json, Record (*decode)(const QByteArray&), QBy
     } catch (const Error&) {
         return;
     }
-    check(decode(encode(record)) == record);
+    const QByteArray written = encode(record);
+    check(decode(written) == record);
+    check(written == QJsonDocument::fromJson(written).toJson(QJsonDocument::Compact));
 }
 
 void openBox(const QByteArray& box)

@@ -1,12 +1,11 @@
 #include "remote/remote_records.h"
 
 #include "platform/core/error.h"
+#include "remote/compact_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <cmath>
 
 namespace vimo {
 namespace {
@@ -192,16 +191,19 @@ public:
     template <typename T>
     void put(const QString& key, const T& value)
     {
-        if constexpr (std::is_same_v<T, double>) {
-            if (!std::isfinite(value))
-                throw Error(QStringLiteral("The value of \"%1\" is not a finite number.").arg(key));
-            m_object.insert(key, value);
+        if constexpr (std::is_same_v<T, bool>) {
+            m_object.addBool(key, value);
+        } else if constexpr (std::is_same_v<T, double>) {
+            m_object.addNumber(key, value);
+        } else if constexpr (std::is_same_v<T, qint64>) {
+            m_object.addInteger(key, value);
         } else if constexpr (std::is_same_v<T, QByteArray>) {
-            m_object.insert(key, QString::fromLatin1(value.toBase64()));
+            m_object.addAsciiString(key, value.toBase64());
         } else if constexpr (std::is_enum_v<T>) {
-            m_object.insert(key, toString(value));
+            const std::string_view name = storedName(value);
+            m_object.addAsciiString(key, QByteArrayView(name.data(), qsizetype(name.size())));
         } else {
-            m_object.insert(key, value);
+            m_object.addString(key, value);
         }
     }
 
@@ -212,10 +214,10 @@ public:
             put(key, *value);
     }
 
-    QByteArray json() const { return QJsonDocument(m_object).toJson(QJsonDocument::Compact); }
+    QByteArray json() const { return m_object.json(); }
 
 private:
-    QJsonObject m_object;
+    CompactJsonObject m_object;
 };
 
 namespace keys {
@@ -315,8 +317,34 @@ RemoteHelloReply decodeRemoteHelloReply(const QByteArray& json)
     };
 }
 
+namespace {
+
+// The kind of a message written in the compact form of one that carries nothing but its kind,
+// {"kind":"queryState"}, as a phone asks for the state: those bytes can only read as that message,
+// so they need no parser. Any other spelling is read in full.
+std::optional<RemoteMessage::Kind> bareKind(QByteArrayView json)
+{
+    constexpr QByteArrayView opening = R"({"kind":")";
+    constexpr QByteArrayView closing = R"("})";
+    if (!json.startsWith(opening) || !json.endsWith(closing) || json.size() < opening.size() + closing.size())
+        return std::nullopt;
+    const QByteArrayView name = json.sliced(opening.size(), json.size() - opening.size() - closing.size());
+    for (const auto& [kind, stored] : EnumStrings<RemoteMessage::Kind>::table) {
+        if (name == QByteArrayView(stored.data(), qsizetype(stored.size())))
+            return kind;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 RemoteMessage decodeRemoteMessage(const QByteArray& json)
 {
+    if (const auto kind = bareKind(json)) {
+        RemoteMessage message;
+        message.kind = *kind;
+        return message;
+    }
     const RecordReader reader(json);
     RemoteMessage message;
     message.kind = reader.required<RemoteMessage::Kind>(keys::kind);

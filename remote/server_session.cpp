@@ -256,6 +256,16 @@ QCoro::Task<void> ServerSession::answerAfter(QCoro::Task<void> setting)
     send(stateMessage(), false);
 }
 
+// A phone that polls hears the same state again and again: the JSON of the last one is kept.
+QByteArray ServerSession::encoded(const RemoteMessage& message)
+{
+    if (message.kind != RemoteMessage::Kind::state)
+        return encodeRemoteMessage(message);
+    if (!m_lastState || m_lastState->message != message)
+        m_lastState = EncodedState{message, encodeRemoteMessage(message)};
+    return m_lastState->json;
+}
+
 std::optional<RemoteMessage> ServerSession::openNext(const QByteArray& payload)
 {
     if (!m_key)
@@ -356,7 +366,7 @@ void ServerSession::send(const RemoteMessage& message, bool closeAfterSend)
     try {
         if (!m_key || m_txCounter == std::numeric_limits<quint64>::max())
             throw Error(QString::fromUtf16(kEncodingFailed));
-        box = sealRemoteBox(*m_key, counterNonce(m_txCounter, NonceDirection::toPeer), encodeRemoteMessage(message));
+        box = sealRemoteBox(*m_key, counterNonce(m_txCounter, NonceDirection::toPeer), encoded(message));
     } catch (const Error&) {
         closeWith(QString::fromUtf16(kEncodingFailed));
         return;

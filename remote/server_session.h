@@ -80,6 +80,8 @@ private:
     void reject(const QString& reason, const QByteArray& nonce);
     void sendReply(const RemoteHelloReply& reply, bool closeAfterSend);
     void send(const RemoteMessage& message, bool closeAfterSend);
+    // The message as JSON; throws vimo::Error as encodeRemoteMessage does.
+    QByteArray encoded(const RemoteMessage& message);
     // The plaintext of the next sealed frame from the peer, advancing rxCounter; nothing when the
     // frame is not the next one under the key.
     std::optional<RemoteMessage> openNext(const QByteArray& payload);
@@ -101,6 +103,12 @@ private:
     quint64 m_txCounter = 0;
     std::optional<QString> m_pairingDeviceID;
     QString m_pairingDeviceName;
+
+    struct EncodedState {
+        RemoteMessage message;
+        QByteArray json;
+    };
+    std::optional<EncodedState> m_lastState;
 
     std::deque<QByteArray> m_queue;
     bool m_draining = false;

@@ -38,6 +38,17 @@ QConicalGradient ringGradient(const QPointF& center, qreal sweep, const QColor& 
     return gradient;
 }
 
+// The circle's outline width wide, filled as a ring: stroking an ellipse with a wide pen costs
+// several times as much, and a ring is drawn for every card.
+void drawCircleLine(QPainter& painter, const QRectF& circle, qreal width, const QColor& color)
+{
+    QPainterPath ring;
+    const qreal half = width / 2;
+    ring.addEllipse(circle.adjusted(-half, -half, half, half));
+    ring.addEllipse(circle.adjusted(half, half, -half, -half));
+    painter.fillPath(ring, color);
+}
+
 } // namespace
 
 double fillFraction(qint64 level)
@@ -56,9 +67,7 @@ void VimoBatteryRing::paint(QPainter& painter, const QRectF& rect, ColorScheme s
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(VimoTheme::track().resolved(scheme), lineWidth, Qt::SolidLine, Qt::FlatCap));
-    painter.drawEllipse(circle);
+    drawCircleLine(painter, circle, lineWidth, VimoTheme::track().resolved(scheme));
 
     const bool hasLevel = level >= 0;
     if (hasLevel) {
@@ -80,8 +89,7 @@ void VimoBatteryRing::paint(QPainter& painter, const QRectF& rect, ColorScheme s
             painter.strokePath(arc, pen);
         }
     } else {
-        painter.setPen(QPen(color.withOpacity(0.3).resolved(scheme), 0.6 * lineWidth, Qt::SolidLine, Qt::FlatCap));
-        painter.drawEllipse(circle);
+        drawCircleLine(painter, circle, 0.6 * lineWidth, color.withOpacity(0.3).resolved(scheme));
     }
 
     const QRectF textBox = circle.adjusted(lineWidth + 3, 0, -(lineWidth + 3), 0);

@@ -6,6 +6,10 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace vimo {
 namespace {
 
@@ -18,6 +22,33 @@ constexpr qreal kGlassTintRadius = 160;
 bool isDark(ColorScheme scheme)
 {
     return scheme == ColorScheme::dark;
+}
+
+// A band along one edge that follows the rounded corners: the card less a moved copy. The
+// subtraction costs as much as the rest of the overlay and every card of a grid has the same
+// size, so each thread keeps the bands of the last few sizes, at the origin.
+QPainterPath edgeBand(const QRectF& rect, qreal radius, QPointF shift)
+{
+    struct Key {
+        QSizeF size;
+        qreal radius;
+        QPointF shift;
+        bool operator==(const Key&) const = default;
+    };
+    constexpr std::size_t kKept = 8;
+    thread_local std::vector<std::pair<Key, QPainterPath>> t_bands;
+    const Key key{rect.size(), radius, shift};
+    auto found = std::find_if(t_bands.begin(), t_bands.end(), [&](const auto& band) { return band.first == key; });
+    if (found == t_bands.end()) {
+        const QPainterPath card = roundedRectPath(QRectF(QPointF(), rect.size()), radius);
+        if (t_bands.size() == kKept)
+            t_bands.pop_back();
+        found = t_bands.insert(t_bands.begin(), {key, card.subtracted(card.translated(shift))});
+    } else if (found != t_bands.begin()) {
+        std::rotate(t_bands.begin(), found, found + 1);
+        found = t_bands.begin();
+    }
+    return found->second.translated(rect.topLeft());
 }
 
 QColor white(qreal opacity)
@@ -135,10 +166,8 @@ void VimoGlassCard::paintOverlay(QPainter& painter, const QRectF& rect, CardStyl
     }
 
     if (edge != VimoCardEdge::none) {
-        // A band along one edge that follows the rounded corners: the card less a moved copy.
-        const QPainterPath card = shape(rect, style);
         const QPointF shift = edge == VimoCardEdge::leading ? QPointF(kStripWidth, 0) : QPointF(0, kStripWidth);
-        painter.fillPath(card.subtracted(card.translated(shift)), accent.resolved(scheme));
+        painter.fillPath(edgeBand(rect, radius, shift), accent.resolved(scheme));
     }
     painter.restore();
 }

@@ -30,6 +30,7 @@ public:
                ColorScheme scheme);
     // Gives the picture's memory back, until the next paint.
     void release() { m_picture = {}; }
+    bool isHeld() const { return !m_picture.isNull(); }
     // How often the background was drawn afresh.
     int renders() const { return m_renders; }
 

@@ -27,6 +27,7 @@
 namespace vimo {
 namespace {
 
+constexpr int kBackgroundKeepMs = 2000;
 constexpr int kPopoverWidth = 440;
 constexpr int kPopoverPadding = 16;
 constexpr int kPopoverRadius = 12;
@@ -114,6 +115,10 @@ MacHomeView::MacHomeView(Services services, Neighbours neighbours, QWidget* pare
     setMinimumWidth(520);
     // The background covers every pixel, so the window under it need not be filled first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Scrolling repaints the background many times a second; a window at rest needs no copy of it.
+    m_backgroundRelease.setSingleShot(true);
+    m_backgroundRelease.setInterval(kBackgroundKeepMs);
+    connect(&m_backgroundRelease, &QTimer::timeout, this, [this] { m_background.release(); });
     m_model = std::make_unique<MacHomeViewModel>(
         m_services.domains.standard(), m_services.feedback, m_neighbours.actions,
         [this](double seconds, const std::function<void()>& change) {
@@ -281,7 +286,7 @@ void MacHomeView::resizeEvent(QResizeEvent*)
 
 void MacHomeView::hideEvent(QHideEvent*)
 {
-    // A closed window keeps no picture of its background.
+    m_backgroundRelease.stop();
     m_background.release();
 }
 
@@ -291,6 +296,7 @@ void MacHomeView::paintEvent(QPaintEvent* event)
     m_paintedBackground = {currentPalette(m_services.domains), m_services.appearance.colorScheme()};
     m_background.paint(painter, event->rect(), size(), devicePixelRatioF(), m_paintedBackground->first,
                        m_paintedBackground->second);
+    m_backgroundRelease.start();
     if (!m_firstFrameReported) {
         m_firstFrameReported = true;
         QTimer::singleShot(0, this, &MacHomeView::firstFrameShown);

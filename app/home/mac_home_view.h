@@ -6,6 +6,7 @@
 #include "app/home/mac_home_view_model.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -60,6 +61,9 @@ public:
     MacHomeViewModel& model() { return *m_model; }
     // The home content while it is the screen shown, else null.
     HomeContent* homeContent() const;
+    // The background's picture, kept while the window repaints and given back once it rests.
+    const HomeBackgroundPicture& backgroundPicture() const { return m_background; }
+    QTimer& backgroundRelease() { return m_backgroundRelease; }
     QWidget* currentScreen() const;
     ScreenHost& screenHost() const { return *m_host; }
     // The view-options popover while it is open, else null.
@@ -96,6 +100,7 @@ private:
     // The look the background was last painted in.
     std::optional<std::pair<VimoPalette, ColorScheme>> m_paintedBackground;
     HomeBackgroundPicture m_background;
+    QTimer m_backgroundRelease;
     bool m_refreshQueued = false;
     bool m_firstFrameReported = false;
     bool m_animateNextSwitch = false;

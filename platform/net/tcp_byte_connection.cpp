@@ -156,16 +156,29 @@ void TcpByteConnection::send(const QByteArray& data, SendCompletion completion)
 {
     if (m_cancelled || !m_socket)
         return;
-    if (!m_failure && !data.isEmpty() && m_socket->write(data) == data.size()) {
-        m_bytesQueued += data.size();
-        m_sends.push_back({m_bytesQueued, std::move(completion)});
+    if (!m_failure && !data.isEmpty()) {
         // Out now rather than on the loop's next turn: the peer is waiting for it.
-        const QPointer<TcpByteConnection> self(this);
-        m_flushing = true;
-        m_socket->flush();
-        if (self)
-            m_flushing = false;
-        return;
+        const qsizetype sentNow = sendNow(data);
+        if (sentNow == data.size()) {
+            m_bytesQueued += sentNow;
+            m_bytesWritten += sentNow;
+            if (completion)
+                m_sends.push_back({m_bytesQueued, std::move(completion)});
+            reportWrittenLater();
+            return;
+        }
+        const QByteArray rest = sentNow == 0 ? data : data.sliced(sentNow);
+        if (m_socket->write(rest) == rest.size()) {
+            m_bytesQueued += data.size();
+            m_bytesWritten += sentNow;
+            m_sends.push_back({m_bytesQueued, std::move(completion)});
+            const QPointer<TcpByteConnection> self(this);
+            m_flushing = true;
+            m_socket->flush();
+            if (self)
+                m_flushing = false;
+            return;
+        }
     }
     const Failure failure = data.isEmpty() ? Failure() : Failure(m_failure.value_or(m_socket->errorString()));
     later([completion = std::move(completion), failure] {
@@ -215,20 +228,38 @@ void TcpByteConnection::handleSocketError(QAbstractSocket::SocketError error)
         reportState(ConnectionState::failed, m_failure);
 }
 
+// Straight to the kernel while nothing of ours waits in the socket's buffer: a buffered write
+// would arm the socket's write notifier, and the event loop would change its poll set twice
+// (each time waking itself) before the bytes went out. What the kernel does not take now, and
+// every failure, goes the socket's own way, so errors read as they always do.
+qsizetype TcpByteConnection::sendNow(const QByteArray& data)
+{
+    if (m_socket->bytesToWrite() > 0 || m_socket->state() != QAbstractSocket::ConnectedState)
+        return 0;
+    const ssize_t sent = ::send(int(m_socket->socketDescriptor()), data.constData(), size_t(data.size()),
+                                MSG_DONTWAIT | MSG_NOSIGNAL);
+    return sent > 0 ? qsizetype(sent) : 0;
+}
+
+void TcpByteConnection::reportWrittenLater()
+{
+    // Sends nobody waits on are done with here; a completion is still called from the loop.
+    while (!m_sends.empty() && m_sends.front().endOffset <= m_bytesWritten && !m_sends.front().completion)
+        m_sends.pop_front();
+    const bool reported = m_sends.empty() || m_sends.front().endOffset > m_bytesWritten;
+    if (!reported && !std::exchange(m_writtenReportQueued, true)) {
+        later([this] {
+            m_writtenReportQueued = false;
+            handleBytesWritten(0);
+        });
+    }
+}
+
 void TcpByteConnection::handleBytesWritten(qint64 count)
 {
     m_bytesWritten += count;
     if (m_flushing) {
-        // Sends nobody waits on are done with here; a completion is still called from the loop.
-        while (!m_sends.empty() && m_sends.front().endOffset <= m_bytesWritten && !m_sends.front().completion)
-            m_sends.pop_front();
-        const bool reported = m_sends.empty() || m_sends.front().endOffset > m_bytesWritten;
-        if (!reported && !std::exchange(m_writtenReportQueued, true)) {
-            later([this] {
-                m_writtenReportQueued = false;
-                handleBytesWritten(0);
-            });
-        }
+        reportWrittenLater();
         return;
     }
     const QPointer<TcpByteConnection> self(this);
@@ -267,12 +298,14 @@ void TcpByteConnection::deliverReceive()
         return;
     QByteArray data;
     Failure failure;
-    if (m_socket->bytesAvailable() > 0)
-        data = m_socket->read(m_receiveMaximum);
-    else if (m_failure)
+    if (const qint64 available = m_socket->bytesAvailable(); available > 0) {
+        // Asking for no more than is there lets the socket hand over its buffer without a copy.
+        data = m_socket->read(std::min<qint64>(m_receiveMaximum, available));
+    } else if (m_failure) {
         failure = m_failure;
-    else if (!m_endOfStream && m_socket->state() == QAbstractSocket::ConnectedState)
+    } else if (!m_endOfStream && m_socket->state() == QAbstractSocket::ConnectedState) {
         return;
+    }
     const bool isComplete = !failure && m_socket->bytesAvailable() == 0
         && (m_endOfStream || m_socket->state() != QAbstractSocket::ConnectedState);
     const ReceiveCompletion completion = std::move(m_receive);

@@ -45,6 +45,10 @@ private:
     void reportState(ConnectionState state, Failure failure);
     void handleSocketError(QAbstractSocket::SocketError error);
     void handleBytesWritten(qint64 count);
+    // How much of data the kernel took at once; 0 when it must go through the socket's buffer.
+    qsizetype sendNow(const QByteArray& data);
+    // Completions of what has been written are called from the loop.
+    void reportWrittenLater();
     void deliverReceive();
     void failPendingSends();
     void later(std::function<void()> work);

@@ -1,9 +1,11 @@
 #include "app/home/home_painting.h"
+#include "tests/app/home_view_fixture.h"
 #include "tests/ui_kit/pixels.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QScrollBar>
 
 namespace vimo {
 namespace {
@@ -98,6 +100,36 @@ TEST(HomeBackgroundPicture, AReleasedPictureIsDrawnAgainWhenNextPainted)
     painter.end();
     EXPECT_EQ(picture.renders(), 2);
     EXPECT_EQ(image, freshBackground(size, 1, VimoPalette::vimo, ColorScheme::light));
+}
+
+using HomeViewBackgroundTest = HomeViewTest;
+
+// Scrolling copies the background; once the window rests its picture is given back, and the
+// next repaint draws it again.
+TEST_F(HomeViewBackgroundTest, ScrollingCopiesTheBackgroundAndAWindowAtRestGivesItsPictureBack)
+{
+    for (int i = 0; i < 12; ++i)
+        data.mainDevices.push_back(reading(QStringLiteral("d%1").arg(i), DeviceType::iPhone, QStringLiteral("Phone %1").arg(i)));
+    auto view = makeView(QSize(720, 820));
+    view->show();
+    const QImage first = view->grab().toImage();
+    ASSERT_EQ(view->backgroundPicture().renders(), 1);
+    EXPECT_TRUE(view->backgroundRelease().isActive());
+
+    QScrollBar* bar = view->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GE(bar->maximum(), 180) << "the content does not scroll";
+    for (int step = 1; step <= 3; ++step) {
+        bar->setValue(bar->value() + 60);
+        view->grab();
+    }
+    EXPECT_EQ(view->backgroundPicture().renders(), 1) << "a scroll step drew the background afresh";
+
+    QMetaObject::invokeMethod(&view->backgroundRelease(), "timeout");
+    EXPECT_FALSE(view->backgroundPicture().isHeld());
+    bar->setValue(0);
+    EXPECT_EQ(view->grab().toImage(), first);
+    EXPECT_EQ(view->backgroundPicture().renders(), 2);
 }
 
 } // namespace

@@ -145,6 +145,27 @@ TEST(RemoteRecords, PairKeyMessageIsExactlyKindAndKey)
     EXPECT_EQ(decodeRemoteMessage(QJsonDocument(object).toJson()).key, deviceKey);
 }
 
+// A message that is only its kind reads the same however it is spelled, and near misses of the
+// compact spelling are read (or refused) in full.
+TEST(RemoteRecords, AMessageOfItsKindAloneReadsTheSameInEverySpelling)
+{
+    for (const RemoteMessage::Kind kind : allCases<RemoteMessage::Kind>()) {
+        const QByteArray name = QByteArray::fromStdString(std::string(storedName(kind)));
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray quoted = '"' + name + '"';
+        const QList<QByteArray> spellings = {"{\"kind\":" + quoted + "}", " {\"kind\" : " + quoted + "}\n",
+                                             "{\"kind\":" + quoted + ",\"extra\":[1]}", "{\"kind\":" + quoted + ",\"volume\":null}"};
+        for (const QByteArray& json : spellings)
+            EXPECT_EQ(decodeRemoteMessage(json), messageOf(kind)) << json.toStdString();
+    }
+    EXPECT_EQ(decodeRemoteMessage(R"({"kind":"query\u0053tate"})"), messageOf(RemoteMessage::Kind::queryState));
+    const QList<QByteArray> unreadable = {R"({"kind":"queryStat"})", R"({"kind":"queryState"}})", R"({"kind":"queryState"}x)",
+                                          R"({"kind":"queryState","kind":"state"})", R"({"kind":"queryState""})",
+                                          R"({"kind":"","x":"queryState"})", QByteArray(R"({"kind":"queryState"})") + '\0'};
+    for (const QByteArray& json : unreadable)
+        EXPECT_THROW(decodeRemoteMessage(json), Error) << json.toStdString();
+}
+
 TEST(RemoteRecords, MessageOptionalsTreatNullAsAbsentAndRejectWrongTypes)
 {
     const RemoteMessage nulls = decodeRemoteMessage(

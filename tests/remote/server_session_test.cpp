@@ -213,6 +213,79 @@ TEST_F(ServerSessionTest, DisplayAndInputCommandsFollowTheControllersAnswers)
     ASSERT_TRUE(state) << "pointer messages use no server counter";
 }
 
+// A phone that polls gets the same state many times over; each answer still tells the state as
+// it is when the answer is made.
+TEST_F(ServerSessionTest, EveryAnswerTellsTheStateOfItsMoment)
+{
+    started();
+    volume.level = 0.25f;
+    FakeLink link = establish(kPhone, kDeviceKey);
+    const auto first = link.ask(kind("queryState"));
+    const auto repeated = link.ask(kind("queryState"));
+    ASSERT_TRUE(first && repeated);
+    EXPECT_EQ(*repeated, *first);
+
+    volume.level = 0.5f;
+    input.hint = QStringLiteral("Allow input");
+    const auto changed = link.ask(kind("queryState"));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->value(QLatin1String("volume")), QJsonValue(0.5));
+    EXPECT_EQ(text(*changed, "note"), QStringLiteral("Allow input"));
+
+    input.hint.reset();
+    const auto back = link.ask(kind("queryState"));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->contains(QLatin1String("note")));
+}
+
+// Frames that come in one read are carried out and answered in that same turn, one after the
+// other; one that does not open ends the session there, and what followed it is dropped.
+TEST_F(ServerSessionTest, CommandsInOneReadAreAnsweredInOrderUntilOneIsBad)
+{
+    started();
+    volume.level = 0.25f;
+    FakeLink link = establish(kPhone, kDeviceKey);
+    PhoneCodec& phone = link.phone;
+    QByteArray bytes = framed(phone.seal({{QStringLiteral("kind"), QStringLiteral("setVolume")}, {QStringLiteral("volume"), 0.5}}));
+    bytes += framed(phone.seal(kind("queryState")));
+    bytes += framed(phone.seal({{QStringLiteral("kind"), QStringLiteral("pointer")}, {QStringLiteral("dx"), 2}}));
+    bytes += framed(phone.seal({{QStringLiteral("kind"), QStringLiteral("setMuted")}, {QStringLiteral("muted"), true}}));
+    link.pushBytes(bytes);
+    QList<QByteArray> replies = link.replies(false);
+    ASSERT_EQ(replies.size(), 3) << "answered within the read that brought them";
+    const auto afterVolume = phone.open(replies.at(0));
+    const auto afterQuery = phone.open(replies.at(1));
+    const auto afterMute = phone.open(replies.at(2));
+    ASSERT_TRUE(afterVolume && afterQuery && afterMute) << "sealed under the server's counters 0, 1, 2";
+    EXPECT_EQ(afterVolume->value(QLatin1String("volume")), QJsonValue(0.5));
+    EXPECT_EQ(afterQuery->value(QLatin1String("muted")), QJsonValue(false));
+    EXPECT_EQ(afterMute->value(QLatin1String("muted")), QJsonValue(true));
+    EXPECT_EQ(input.pointers, (QList<FakeInputController::PointerCall>{{QStringLiteral("move"), 2, 0}}));
+
+    // A frame split across reads is carried out once it is whole.
+    const QByteArray split = framed(phone.seal(kind("queryState")));
+    link.pushBytes(split.first(3));
+    EXPECT_TRUE(link.replies(false).isEmpty());
+    link.pushBytes(split.sliced(3, 10));
+    EXPECT_TRUE(link.replies(false).isEmpty());
+    link.pushBytes(split.sliced(13));
+    replies = link.replies(false);
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_TRUE(phone.open(replies.first()));
+
+    bytes = framed(phone.seal({{QStringLiteral("kind"), QStringLiteral("setVolume")}, {QStringLiteral("volume"), 0.75}}));
+    QByteArray forged = phone.seal(kind("queryState"));
+    forged[forged.size() - 1] = char(forged.at(forged.size() - 1) ^ 1);
+    bytes += framed(forged);
+    bytes += framed(phone.seal({{QStringLiteral("kind"), QStringLiteral("setVolume")}, {QStringLiteral("volume"), 1.0}}));
+    link.pushBytes(bytes);
+    replies = link.replies(false);
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(phone.open(replies.first())->value(QLatin1String("volume")), QJsonValue(0.75));
+    EXPECT_TRUE(link.script->cancelled);
+    EXPECT_EQ(volume.setVolumeCalls, (QList<float>{0.5f, 0.75f})) << "nothing after the bad frame is carried out";
+}
+
 TEST_F(ServerSessionTest, FramesThatDoNotOpenAsTheNextCounterCloseWithoutAnAnswer)
 {
     started();

@@ -105,6 +105,30 @@ TEST_F(LoopbackTest, TheChannelMayBeDestroyedFromInsideItsFrameCallback)
     EXPECT_TRUE(QTest::qWaitFor([&] { return phone.state() == QAbstractSocket::UnconnectedState; }, kIoTimeoutMs));
 }
 
+// An answer goes straight to the kernel; what it cannot take at once waits in the socket, and
+// the frames after it queue behind, so the phone reads them whole and in order, and a close asked
+// for with the last comes only once everything is out.
+TEST_F(LoopbackTest, AFrameTheKernelCannotTakeAtOnceIsFollowedInOrder)
+{
+    const QByteArray large(24 * 1024 * 1024, 'L');
+    channel->send(large);
+    EXPECT_GT(accepted->bytesToWrite(), 0) << "more than the kernel's buffers take";
+    channel->send("after");
+    channel->send("last", /*closeAfterSend=*/true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(closes.isEmpty()) << "closed before its frames were out";
+
+    QByteArray received;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        received += phone.readAll();
+        return phone.state() == QAbstractSocket::UnconnectedState;
+    }, 60'000));
+    received += phone.readAll();
+    EXPECT_TRUE(received == lengthPrefixedFrame(large) + lengthPrefixedFrame("after") + lengthPrefixedFrame("last"))
+        << received.size() << " bytes";
+    EXPECT_EQ(closes, (QList<std::optional<QString>>{std::nullopt}));
+}
+
 // A phone that sends and never reads: its requests are no longer read while our answers pile up,
 // and are read again once it takes them.
 TEST(TcpByteConnectionBacklog, ReadsStopWhileMuchWaitsToBeWrittenAndResumeBelowTheLimit)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace vimo {
 namespace {
@@ -162,6 +163,26 @@ TEST(GlassCard, EdgeStripRunsAlongTheLeadingOrTopEdgeOfGlassAndOutlineCards)
         }
         // A soft card shows neither strip nor border.
         EXPECT_EQ(draw(card(CardStyle::soft, 0, VimoCardEdge::top), scheme), draw(card(CardStyle::soft), scheme));
+    }
+}
+
+// The strip of each card is its own, whatever size and place the cards drawn before it had: each
+// drawing equals the one a thread that drew nothing before makes.
+TEST(GlassCard, EdgeStripFollowsEachCardsSizeAndPlace)
+{
+    const QRectF cards[] = {{40, 40, 200, 100}, {10, 20, 120, 160}, {60, 30, 200, 100}, {40, 40, 200, 100}};
+    const auto overlay = [](const QRectF& rect, VimoCardEdge edge) {
+        return test::paintedImage(QSize(300, 200), [&](QPainter& painter) {
+            card(CardStyle::glass, 0, edge).paintOverlay(painter, rect, CardStyle::glass, ColorScheme::dark);
+        });
+    };
+    for (const VimoCardEdge edge : {VimoCardEdge::top, VimoCardEdge::leading}) {
+        for (const QRectF& rect : cards) {
+            const QImage drawn = overlay(rect, edge);
+            QImage fresh;
+            std::thread([&] { fresh = overlay(rect, edge); }).join();
+            EXPECT_EQ(drawn, fresh) << rect.x() << "," << rect.y() << " " << rect.width() << "×" << rect.height();
+        }
     }
 }
 
