@@ -391,19 +391,12 @@ std::pair<int, int> DeviceGrid::shownBand() const
     // A grid on its own shows all of itself.
     if (isWindow())
         return {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
-    // The rows that the ancestors leave in view (the scroll view's viewport among them), in the
-    // grid's coordinates; empty (top below bottom) when none shows.
-    int top = 0;
-    int bottom = height() - 1;
-    int offset = 0;
-    for (const QWidget* widget = this; !widget->isWindow() && widget->parentWidget(); widget = widget->parentWidget()) {
-        offset += widget->y();
-        top = std::max(top, -offset);
-        bottom = std::min(bottom, widget->parentWidget()->height() - 1 - offset);
-    }
-    // A window's height more on either side: a scroll of up to a page finds its cells made.
-    const int margin = window()->height();
-    return {top - margin, bottom + margin};
+    // A window's height more on either side of what shows: a scroll of up to a page finds its
+    // cells made.
+    const QRect band = partInView(*this, window()->height());
+    if (band.isEmpty())
+        return {0, -1};
+    return {band.top(), band.bottom()};
 }
 
 void DeviceGrid::updateCells(Redraw redraw)

@@ -150,7 +150,8 @@ private:
     enum class Redraw { everything, places, newcomers };
 
     CardPlaces placesFor(int width) const;
-    // The rows of the grid that show, with a window's height more above and below.
+    // The rows of the grid that show, with a window's height more above and below; top below
+    // bottom when none.
     std::pair<int, int> shownBand() const;
     void updateCells(Redraw redraw);
     void retire(const QPointer<DeviceCell>& cell);

@@ -37,6 +37,17 @@ QRect collapsed(const QRect& rect)
 
 } // namespace
 
+QRect partInView(const QWidget& widget, int margin)
+{
+    QRect part = widget.rect();
+    QPoint offset;
+    for (const QWidget* piece = &widget; !piece->isWindow() && piece->parentWidget(); piece = piece->parentWidget()) {
+        offset += piece->pos();
+        part &= QRect(-offset, piece->parentWidget()->size()).adjusted(0, -margin, 0, margin);
+    }
+    return part;
+}
+
 void setWindowAnimationsEnabled(bool enabled)
 {
     g_animationsEnabled = enabled;
@@ -107,8 +118,12 @@ void GeometryTransition::leave(QWidget* widget, QWidget* parent)
 {
     if (!windowAnimationsEnabled() || !widget->isVisible() || widget->height() <= 0)
         return;
-    auto* picture = new Picture(widget->grab(), parent);
-    picture->setGeometry(QRect(widget->mapTo(parent, QPoint()), widget->size()));
+    // Only the part in view: a long list's picture would take as much memory as the whole list.
+    const QRect shown = partInView(*widget);
+    if (shown.isEmpty())
+        return;
+    auto* picture = new Picture(widget->grab(shown), parent);
+    picture->setGeometry(QRect(widget->mapTo(parent, shown.topLeft()), shown.size()));
     m_pictures.emplace_back(picture);
 }
 

@@ -18,6 +18,11 @@ namespace vimo {
 void setWindowAnimationsEnabled(bool enabled);
 bool windowAnimationsEnabled();
 
+// The part of widget that its ancestors, up to its window, leave in view (a scroll view's
+// viewport among them), in widget's coordinates, with margin more above and below; empty when
+// none is.
+QRect partInView(const QWidget& widget, int margin = 0);
+
 // How a change moves: the share of the way covered after some seconds (a spring may overshoot 1)
 // and how long until it rests at 1.
 struct Motion {
@@ -49,7 +54,7 @@ protected:
 // Plays a change of a layout: widgets glide from the rectangles they had before the change to the
 // ones the layout gave them after it. capture() before the change, play() once the layout has
 // taken it. A widget that the change shows grows from no height at its new top; a widget that it
-// hides leaves as a picture that shrinks to no height (leave()). The items of lists glide by name
+// hides leaves as a picture of its part in view that shrinks to no height (leave()). The items of lists glide by name
 // from where they were drawn to where they rest; an item new to its list appears in its place.
 // Tests set the time with setCurrentTime(); the end always lands exactly on the layout's rectangles.
 class GeometryTransition final : public QAbstractAnimation {

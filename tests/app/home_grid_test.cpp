@@ -375,5 +375,38 @@ TEST_F(ThousandDevicesTest, OnAWindowSystemADraggedCardKeepsItsCellWhileTheViewS
     expectCellsFollowTheLayout(*view, grid);
 }
 
+// Closing a long list of other accessories lets a picture of the part in view shrink away, not
+// one of the whole list (which would take tens of megabytes).
+TEST_F(HomeViewTest, ALongOtherListLeavesAsAPictureOfThePartInView)
+{
+    data.otherDevices.clear();
+    for (int i = 0; i < 400; ++i)
+        data.otherDevices.push_back(reading(QStringLiteral("o%1").arg(i), DeviceType::airPods, QStringLiteral("Kit %1").arg(i)));
+    auto view = makeView(QSize(720, 820));
+    view->model().toggleOtherAccessories();
+    view->refresh();
+    QCoreApplication::processEvents();
+    auto* area = qobject_cast<QScrollArea*>(view->currentScreen());
+    ASSERT_NE(area, nullptr);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    HomeContent& home = *view->homeContent();
+    const QRect inView(home.mapFrom(area->viewport(), QPoint()), area->viewport()->size());
+    const QRect gridInView = QRect(home.otherGrid().pos(), home.otherGrid().size()) & inView;
+    ASSERT_EQ(gridInView.height(), inView.height()) << "the list fills the view";
+
+    setWindowAnimationsEnabled(true);
+    view->model().toggleOtherAccessories();
+    view->refresh();
+    ASSERT_EQ(home.transition().state(), QAbstractAnimation::Running);
+    std::vector<QWidget*> pictures;
+    for (QWidget* child : home.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible() && child->testAttribute(Qt::WA_TransparentForMouseEvents))
+            pictures.push_back(child);
+    }
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures.front()->geometry(), gridInView);
+}
+
 } // namespace
 } // namespace vimo
