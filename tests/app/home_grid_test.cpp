@@ -359,14 +359,7 @@ TEST_F(ThousandDevicesTest, OnAWindowSystemADraggedCardKeepsItsCellWhileTheViewS
                             Qt::NoModifier);
         QCoreApplication::sendEvent(window, &release);
     });
-    // Never hang: Escape ends any drag still running.
-    QTimer::singleShot(5000, view.get(), [&] {
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &escape);
-    });
-    const QPoint start = dragged->rect().center();
-    QTest::mousePress(dragged, Qt::LeftButton, Qt::NoModifier, start);
-    QTest::mouseMove(dragged, start + QPoint(QApplication::startDragDistance() + 10, 0));
+    dragFrom(*view, *dragged);
 
     EXPECT_EQ(steps, (QStringList{QStringLiteral("in the drag"), QStringLiteral("scrolled")}));
     EXPECT_EQ(DeviceCell::dragSource(), nullptr);

@@ -17,8 +17,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QShortcut>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,20 @@ protected:
             VimoGlassCard{26, VimoTheme::blue(), 0.1, VimoCardEdge::top, CardStyle::glass}, domains, appearance);
         card->setFixedHeight(248 + card->contentsMargins().top() + card->contentsMargins().bottom());
         return card;
+    }
+
+    // Presses on cell and moves past the drag distance: on a window system QDrag::exec then runs
+    // its own event loop until a release ends it. Escape ends it after 5 s, so that a test never
+    // hangs.
+    static void dragFrom(MacHomeView& view, QWidget& cell)
+    {
+        QTimer::singleShot(5000, &view, [&view] {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(view.windowHandle(), &escape);
+        });
+        const QPoint start = cell.rect().center();
+        QTest::mousePress(&cell, Qt::LeftButton, Qt::NoModifier, start);
+        QTest::mouseMove(&cell, start + QPoint(QApplication::startDragDistance() + 10, 0));
     }
 
     std::unique_ptr<MacHomeView> makeView(QSize size = QSize(720, 900))

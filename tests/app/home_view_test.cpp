@@ -524,15 +524,7 @@ TEST_F(HundredDevicesTest, OnAWindowSystemARealDragSurvivesTheStoreDroppingTheDr
         sendMouse(QEvent::MouseMove, other->mapTo(view.get(), other->rect().center()), Qt::LeftButton);
         sendMouse(QEvent::MouseButtonRelease, other->mapTo(view.get(), other->rect().center()), Qt::NoButton);
     });
-    // Never hang: Escape ends any drag still running.
-    QTimer::singleShot(5000, view.get(), [&] {
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &escape);
-    });
-
-    const QPoint start = dragged->rect().center();
-    QTest::mousePress(dragged, Qt::LeftButton, Qt::NoModifier, start);
-    QTest::mouseMove(dragged, start + QPoint(QApplication::startDragDistance() + 10, 0));
+    dragFrom(*view, *dragged);
 
     EXPECT_EQ(steps, (QStringList{QStringLiteral("in the drag"), QStringLiteral("updated")}));
     // One for the card moved over the first card it entered, one for the order turned around
