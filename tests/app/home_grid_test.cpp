@@ -5,7 +5,9 @@
 #include "tests/app/home_view_fixture.h"
 #include "ui_kit/device_styles.h"
 #include "ui_kit/vimo_theme.h"
+#include "ui_kit/widgets/kit_menu.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -221,6 +223,20 @@ TEST_F(ThousandDevicesTest, ACellGivenAnotherDeviceShowsItsPictureItsNameAndWobb
     const QImage expected = gridPixels(fresh, freshPlace.marginsRemoved(room));
     EXPECT_EQ(gridPixels(grid, handedOn->geometry().marginsRemoved(room)), expected)
         << "the cell shows its former device's picture";
+
+    // Its menu removes the device it shows now, and a click opens that device.
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, handedOn->rect().center(),
+                                handedOn->mapToGlobal(handedOn->rect().center()));
+    QCoreApplication::sendEvent(handedOn, &menuEvent);
+    auto* menu = qobject_cast<KitMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(removed, QStringList{shown.id});
+    menu->close();
+    QTest::mouseClick(handedOn, Qt::LeftButton);
+    EXPECT_EQ(view->model().selectedDeviceID(), shown.id);
+    view->model().closeDetails();
 
     // In reorder mode, each card wobbles at its own device's pace, the cells handed on included.
     view->model().beginReorder();
