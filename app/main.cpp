@@ -3,12 +3,15 @@
 #include "platform/console/console.h"
 #include "platform/core/build_settings.h"
 #include "platform/instance/single_instance.h"
+#include "platform/process/heap_policy.h"
 #include "platform/process/quit_signals.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    // Memory that a background job frees serves the next allocation of any thread.
+    vimo::useOneHeapForAllThreads();
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("VimoLink"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(vimo::build::version));

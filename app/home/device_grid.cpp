@@ -418,7 +418,7 @@ void DeviceGrid::updateCells(Redraw redraw)
     // that enter it, except the cell of a running drag, which QDrag::exec still holds.
     std::map<QString, QPointer<DeviceCell>> kept;
     for (std::size_t i = shown.first; i < shown.second; ++i) {
-        const QString& id = m_devices[qsizetype(i)].id;
+        const QString& id = m_devices.at(qsizetype(i)).id;
         if (auto found = m_cells.find(id); found != m_cells.end()) {
             if (found->second)
                 kept.emplace(id, found->second);
@@ -436,7 +436,7 @@ void DeviceGrid::updateCells(Redraw redraw)
 
     m_order.clear();
     for (std::size_t i = shown.first; i < shown.second; ++i) {
-        const DeviceSnapshot& device = m_devices[qsizetype(i)];
+        const DeviceSnapshot& device = m_devices.at(qsizetype(i));
         // A device listed twice is shown once.
         if (m_cells.contains(device.id))
             continue;
@@ -506,7 +506,7 @@ std::map<QString, QRect> DeviceGrid::itemPlaces(Place place) const
     std::map<QString, QRect> places;
     const std::vector<QRect>& resting = m_places.rects();
     for (std::size_t i = 0; i < resting.size(); ++i) {
-        const QString& id = m_devices[qsizetype(i)].id;
+        const QString& id = m_devices.at(qsizetype(i)).id;
         QRect rect = resting[i];
         if (place == Place::drawn) {
             if (auto cell = m_cells.find(id); cell != m_cells.end() && cell->second)

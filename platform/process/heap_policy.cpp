@@ -1,0 +1,12 @@
+#include "platform/process/heap_policy.h"
+
+#include <malloc.h>
+
+namespace vimo {
+
+bool useOneHeapForAllThreads()
+{
+    return mallopt(M_ARENA_MAX, 1) == 1;
+}
+
+} // namespace vimo
