@@ -1,6 +1,8 @@
 // A sealed "queryState" answered with "state", from a blocking client to the real server and
 // listener over loopback (controllers faked), against echoes of the same sizes: a QTcpServer on an
-// event-loop thread of its own with the same socket options, and a plain poll() loop.
+// event-loop thread of its own with the same socket options, and a plain poll() loop. Goal: the
+// server's round trip at most 1.3 times the Qt echo's. loop_cpu_us is what the server's (or the Qt
+// echo's) thread spends per round trip.
 #include "bench/bench_main.h"
 #include "platform/clock/clock.h"
 #include "platform/crypto/random_source.h"
