@@ -110,8 +110,10 @@ void GeometryTransition::capture(const std::vector<QWidget*>& widgets, const std
     for (QWidget* widget : widgets)
         m_captured.push_back({widget, widget->geometry(), widget->isVisible()});
     m_capturedLists.clear();
-    for (MovingItems* list : lists)
-        m_capturedLists.push_back({list, list->itemsShown() ? list->itemPlaces(MovingItems::Place::drawn) : std::map<QString, QRect>()});
+    for (MovingItems* list : lists) {
+        m_capturedLists.push_back(
+            {list, list->itemsShown() ? list->itemPlaces(MovingItems::Place::drawn) : std::map<QString, QRect>()});
+    }
 }
 
 void GeometryTransition::leave(QWidget* widget, QWidget* parent)

@@ -54,9 +54,10 @@ protected:
 // Plays a change of a layout: widgets glide from the rectangles they had before the change to the
 // ones the layout gave them after it. capture() before the change, play() once the layout has
 // taken it. A widget that the change shows grows from no height at its new top; a widget that it
-// hides leaves as a picture of its part in view that shrinks to no height (leave()). The items of lists glide by name
-// from where they were drawn to where they rest; an item new to its list appears in its place.
-// Tests set the time with setCurrentTime(); the end always lands exactly on the layout's rectangles.
+// hides leaves as a picture of its part in view that shrinks to no height (leave()). The items of
+// lists glide by name from where they were drawn to where they rest; an item new to its list
+// appears in its place. Tests set the time with setCurrentTime(); the end always lands exactly on
+// the layout's rectangles.
 class GeometryTransition final : public QAbstractAnimation {
     Q_OBJECT
 public:
@@ -70,8 +71,8 @@ public:
     void capture(const std::vector<QWidget*>& widgets, const std::vector<MovingItems*>& lists = {});
     // Before a change that hides widget: keeps a picture of it to shrink away in parent.
     void leave(QWidget* widget, QWidget* parent);
-    // Moves every captured widget and item whose rectangle changed from its old one, along motion; with
-    // animations off, or nothing moved, everything stays where the layout put it.
+    // Moves every captured widget and item whose rectangle changed from its old one, along motion;
+    // with animations off, or nothing moved, everything stays where the layout put it.
     void play(const Motion& motion);
     // The layout moved the widgets again mid-flight (new data): they head for their new places.
     void retarget();
