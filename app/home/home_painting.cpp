@@ -99,9 +99,12 @@ void HomeBackgroundPicture::paint(QPainter& painter, const QRect& exposed, QSize
         m_scheme = scheme;
         ++m_renders;
     }
-    const QRect area = exposed & QRect(QPoint(), size);
-    const QRect source = QRectF(QRectF(area).topLeft() * pixelRatio, QSizeF(area.size()) * pixelRatio).toAlignedRect();
-    painter.drawImage(QRectF(area), m_picture, QRectF(source));
+    // Whole pixels of the picture, drawn where they belong: at a fractional ratio a target of the
+    // exposed rectangle itself would scale them by a hair and shift the copy against its neighbours.
+    const QRectF area = QRectF(exposed & QRect(QPoint(), size));
+    const QRect source = QRectF(area.topLeft() * pixelRatio, area.size() * pixelRatio).toAlignedRect() & m_picture.rect();
+    painter.drawImage(QRectF(QPointF(source.topLeft()) / pixelRatio, QSizeF(source.size()) / pixelRatio), m_picture,
+                      QRectF(source));
 }
 
 qreal homeTitleWidth()

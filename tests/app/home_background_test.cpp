@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <cmath>
+
 namespace vimo {
 namespace {
 
@@ -30,7 +32,7 @@ QImage freshBackground(QSize size, qreal ratio, VimoPalette palette, ColorScheme
 TEST(HomeBackgroundPicture, CopiesTheBackgroundPixelForPixelWhereverItIsExposed)
 {
     const QSize size(720, 820);
-    for (const qreal ratio : {1.0, 2.0}) {
+    for (const qreal ratio : {1.0, 1.25, 2.0}) {
         SCOPED_TRACE(ratio);
         const QImage fresh = freshBackground(size, ratio, VimoPalette::vimo, ColorScheme::dark);
         HomeBackgroundPicture picture;
@@ -41,14 +43,16 @@ TEST(HomeBackgroundPicture, CopiesTheBackgroundPixelForPixelWhereverItIsExposed)
             picture.paint(painter, QRect(QPoint(), size), size, ratio, VimoPalette::vimo, ColorScheme::dark);
         }
         EXPECT_EQ(copied, fresh);
-        const QRect strip(0, 700, 720, 60);
+        const QRect strip(0, 701, 720, 60);
         QImage stale = canvas(size, ratio);
         stale.fill(Qt::red);
         {
             QPainter painter(&stale);
             picture.paint(painter, strip, size, ratio, VimoPalette::vimo, ColorScheme::dark);
         }
-        const QRect pixels(strip.topLeft() * ratio, strip.size() * ratio);
+        // The pixels wholly inside the strip; at a fractional ratio its edges share pixels with their neighbours.
+        const QRect pixels = QRect(QPoint(0, int(std::ceil(strip.top() * ratio))),
+                                   QPoint(int(size.width() * ratio) - 1, int(std::floor((strip.bottom() + 1) * ratio)) - 1));
         EXPECT_EQ(stale.copy(pixels), fresh.copy(pixels));
         EXPECT_EQ(stale.pixelColor(5, 5), QColor(Qt::red)) << "painted beyond what was exposed";
         EXPECT_EQ(picture.renders(), 1);
