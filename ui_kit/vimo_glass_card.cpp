@@ -3,12 +3,12 @@
 #include "ui_kit/blurred_shadow.h"
 #include "ui_kit/shapes.h"
 
+#include <QCache>
+#include <QHashFunctions>
 #include <QPainter>
 #include <QRadialGradient>
 
-#include <algorithm>
-#include <utility>
-#include <vector>
+#include <memory>
 
 namespace vimo {
 namespace {
@@ -24,31 +24,33 @@ bool isDark(ColorScheme scheme)
     return scheme == ColorScheme::dark;
 }
 
+// What an edge band depends on: the card's size and corner radius, and the edge's side and width.
+struct EdgeBandKey {
+    QSizeF size;
+    qreal radius;
+    QPointF shift;
+
+    bool operator==(const EdgeBandKey&) const = default;
+    friend size_t qHash(const EdgeBandKey& key, size_t seed = 0)
+    {
+        return qHashMulti(seed, key.size.width(), key.size.height(), key.radius, key.shift.x(), key.shift.y());
+    }
+};
+
 // A band along one edge that follows the rounded corners: the card less a moved copy. The
 // subtraction costs as much as the rest of the overlay and every card of a grid has the same
 // size, so each thread keeps the bands of the last few sizes, at the origin.
 QPainterPath edgeBand(const QRectF& rect, qreal radius, QPointF shift)
 {
-    struct Key {
-        QSizeF size;
-        qreal radius;
-        QPointF shift;
-        bool operator==(const Key&) const = default;
-    };
-    constexpr std::size_t kKept = 8;
-    thread_local std::vector<std::pair<Key, QPainterPath>> t_bands;
-    const Key key{rect.size(), radius, shift};
-    auto found = std::find_if(t_bands.begin(), t_bands.end(), [&](const auto& band) { return band.first == key; });
-    if (found == t_bands.end()) {
-        const QPainterPath card = roundedRectPath(QRectF(QPointF(), rect.size()), radius);
-        if (t_bands.size() == kKept)
-            t_bands.pop_back();
-        found = t_bands.insert(t_bands.begin(), {key, card.subtracted(card.translated(shift))});
-    } else if (found != t_bands.begin()) {
-        std::rotate(t_bands.begin(), found, found + 1);
-        found = t_bands.begin();
-    }
-    return found->second.translated(rect.topLeft());
+    thread_local QCache<EdgeBandKey, QPainterPath> t_bands(8);
+    const EdgeBandKey key{rect.size(), radius, shift};
+    if (const QPainterPath* band = t_bands.object(key))
+        return band->translated(rect.topLeft());
+    const QPainterPath card = roundedRectPath(QRectF(QPointF(), rect.size()), radius);
+    auto band = std::make_unique<QPainterPath>(card.subtracted(card.translated(shift)));
+    QPainterPath placed = band->translated(rect.topLeft());
+    t_bands.insert(key, band.release());
+    return placed;
 }
 
 QColor white(qreal opacity)
