@@ -10,11 +10,11 @@
 // numbers little-endian. A kind byte of 0x80 or more starts the Battery1 properties instead. A
 // text is a length byte and that many bytes.
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_input.h"
 #include "platform/bluetooth/bluez_object_manager.h"
 
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QtEndian>
 
 #include <cstdint>
 #include <cstring>
@@ -25,29 +25,10 @@ namespace {
 using namespace vimo;
 using fuzz::check;
 
-class PropertyReader {
+// The properties' values over the input's bytes, texts and numbers.
+class PropertyReader : public fuzz::FuzzInput {
 public:
-    explicit PropertyReader(QByteArrayView input) : m_input(input) {}
-
-    std::optional<quint8> byte()
-    {
-        auto read = take(1);
-        return read ? std::optional(quint8(read->front())) : std::nullopt;
-    }
-
-    std::optional<QString> text()
-    {
-        const auto length = byte();
-        const auto read = length ? take(*length) : std::nullopt;
-        return read ? std::optional(QString::fromUtf8(*read)) : std::nullopt;
-    }
-
-    template <typename T>
-    std::optional<T> number()
-    {
-        const auto read = take(sizeof(T));
-        return read ? std::optional(qFromLittleEndian<T>(read->data())) : std::nullopt;
-    }
+    using FuzzInput::FuzzInput;
 
     std::optional<QVariant> value(quint8 kind)
     {
@@ -95,17 +76,6 @@ private:
         }
         return QVariant(list);
     }
-
-    std::optional<QByteArrayView> take(qsizetype size)
-    {
-        if (m_input.size() < size)
-            return std::nullopt;
-        const QByteArrayView read = m_input.first(size);
-        m_input = m_input.sliced(size);
-        return read;
-    }
-
-    QByteArrayView m_input;
 };
 
 bool holds(const QVariantMap& properties, const char* name, QMetaType::Type type)

@@ -9,11 +9,10 @@
 // each a kind byte and a value; lists do not nest). A text is a length byte and that many bytes of
 // UTF-8. A field cut short by the end of the input, or of an unknown kind, ends the record.
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_input.h"
 #include "model/device_repository.h"
 #include "model/device_snapshot_json.h"
 #include "store/low_battery_alerts.h"
-
-#include <QtEndian>
 
 #include <cstdint>
 #include <cstring>
@@ -23,45 +22,10 @@ namespace {
 using namespace vimo;
 using fuzz::check;
 
-class RecordReader {
+// The record's fields over the input's bytes, texts and numbers.
+class RecordReader : public fuzz::FuzzInput {
 public:
-    explicit RecordReader(QByteArrayView input) : m_input(input) {}
-
-    std::optional<QByteArray> bytes()
-    {
-        if (m_input.isEmpty())
-            return std::nullopt;
-        const qsizetype length = quint8(m_input.front());
-        if (m_input.size() < 1 + length)
-            return std::nullopt;
-        QByteArray read = m_input.sliced(1, length).toByteArray();
-        m_input = m_input.sliced(1 + length);
-        return read;
-    }
-
-    std::optional<QString> text()
-    {
-        const auto read = bytes();
-        return read ? std::optional(QString::fromUtf8(*read)) : std::nullopt;
-    }
-
-    std::optional<quint8> byte()
-    {
-        if (m_input.isEmpty())
-            return std::nullopt;
-        const quint8 read = quint8(m_input.front());
-        m_input = m_input.sliced(1);
-        return read;
-    }
-
-    std::optional<quint64> word()
-    {
-        if (m_input.size() < 8)
-            return std::nullopt;
-        const quint64 read = qFromLittleEndian<quint64>(m_input.data());
-        m_input = m_input.sliced(8);
-        return read;
-    }
+    using FuzzInput::FuzzInput;
 
     std::optional<CloudScalar> scalar(quint8 kind)
     {
@@ -71,15 +35,15 @@ public:
                 return *read;
             break;
         case 2:
-            if (auto read = word())
+            if (auto read = number<quint64>())
                 return qint64(*read);
             break;
         case 3:
-            if (auto read = word())
+            if (auto read = number<quint64>())
                 return toDouble(*read);
             break;
         case 4:
-            if (auto read = word())
+            if (auto read = number<quint64>())
                 return CloudDate{toDouble(*read)};
             break;
         case 5:

@@ -8,6 +8,7 @@
 // A text is a length byte and that many bytes. An entry cut short by the end of the input is left
 // out; a name that cannot be a folder name has its slashes and zero bytes replaced.
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_input.h"
 #include "platform/brightness/sysfs_brightness_devices.h"
 #include "platform/power/power_supply_directory.h"
 #include "platform/power/sysfs_power_sources.h"
@@ -49,33 +50,6 @@ QTemporaryDir& folder()
     return made;
 }
 
-class TreeReader {
-public:
-    explicit TreeReader(QByteArrayView input) : m_input(input) {}
-
-    std::optional<quint8> byte()
-    {
-        if (m_input.isEmpty())
-            return std::nullopt;
-        const quint8 read = quint8(m_input.front());
-        m_input = m_input.sliced(1);
-        return read;
-    }
-
-    std::optional<QByteArray> text()
-    {
-        const auto length = byte();
-        if (!length || m_input.size() < *length)
-            return std::nullopt;
-        QByteArray read = m_input.first(*length).toByteArray();
-        m_input = m_input.sliced(*length);
-        return read;
-    }
-
-private:
-    QByteArrayView m_input;
-};
-
 bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
@@ -86,10 +60,10 @@ bool writeFile(const QString& path, const QByteArray& content)
 QStringList layOut(QByteArrayView input, const QString& root)
 {
     QStringList supplies;
-    TreeReader reader(input);
+    fuzz::FuzzInput reader(input);
     while (true) {
         const auto classByte = reader.byte();
-        auto name = classByte ? reader.text() : std::nullopt;
+        auto name = classByte ? reader.bytes() : std::nullopt;
         const auto count = name ? reader.byte() : std::nullopt;
         if (!count)
             break;
@@ -103,7 +77,7 @@ QStringList layOut(QByteArrayView input, const QString& root)
             supplies.append(folderName);
         for (int index = 0; index < *count; ++index) {
             const auto attribute = reader.byte();
-            const auto content = attribute ? reader.text() : std::nullopt;
+            const auto content = attribute ? reader.bytes() : std::nullopt;
             if (!content)
                 return supplies;
             if (usable) {
