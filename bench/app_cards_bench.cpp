@@ -2,6 +2,7 @@
 #include "app/device_list_source.h"
 #include "app/device_row_compact.h"
 #include "app/device_tile_card.h"
+#include "app/home/card_picture.h"
 #include "app/home/device_grid.h"
 #include "app/home/mac_home_view_model.h"
 #include "app/mac_device_details_view.h"
@@ -11,6 +12,7 @@
 #include "platform/clock/clock.h"
 #include "platform/defaults/file_user_defaults_domains.h"
 #include "platform/feedback/sensory_feedback.h"
+#include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -68,27 +72,37 @@ void paintTiles(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDevices);
 }
 
+// The home grid's 100 tiles, laid out as the window lays them out.
+struct TileGrid {
+    QTemporaryDir settings;
+    FileUserDefaultsDomains domains{settings.filePath(QStringLiteral("standard")), settings.filePath(QStringLiteral("group"))};
+    NoSensoryFeedback feedback;
+    MacHomeViewModel model{domains.standard(), feedback, {}, [](double, const std::function<void()>& change) { change(); }};
+    DeviceGrid grid{model, false};
+    QImage frame;
+
+    TileGrid()
+    {
+        const HomeLook look{HomeLayout::tiles, kLook, ColorScheme::dark, {}, now()};
+        grid.resize(10 * 200, 1);
+        grid.setDevices(bench::sampleDevices(kDevices), look);
+        grid.resize(grid.width(), grid.heightForWidth(grid.width()));
+        frame = QImage(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+};
+
 // One frame of the home grid's 100 tiles once each cell holds its card's picture: what scrolling
 // and a redraw with unchanged readings cost (goal at most 2 ms).
 void paintTilesFromCache(benchmark::State& state)
 {
-    QTemporaryDir settings;
-    FileUserDefaultsDomains domains(settings.filePath(QStringLiteral("standard")), settings.filePath(QStringLiteral("group")));
-    NoSensoryFeedback feedback;
-    MacHomeViewModel model(domains.standard(), feedback, {}, [](double, const std::function<void()>& change) { change(); });
-    DeviceGrid grid(model, false);
-    const HomeLook look{HomeLayout::tiles, kLook, ColorScheme::dark, {}, now()};
-    grid.resize(10 * 200, 1);
-    grid.setDevices(bench::sampleDevices(kDevices), look);
-    grid.resize(grid.width(), grid.heightForWidth(grid.width()));
-    QImage frame(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    TileGrid tiles;
     const auto paintAll = [&] {
-        frame.fill(Qt::transparent);
-        grid.render(&frame, {}, {}, QWidget::DrawChildren);
+        tiles.frame.fill(Qt::transparent);
+        tiles.grid.render(&tiles.frame, {}, {}, QWidget::DrawChildren);
     };
     const auto renders = [&] {
         int count = 0;
-        for (const QPointer<DeviceCell>& cell : grid.cells())
+        for (const QPointer<DeviceCell>& cell : tiles.grid.cells())
             count += cell ? cell->cardRenders() : 0;
         return count;
     };
@@ -98,6 +112,44 @@ void paintTilesFromCache(benchmark::State& state)
         paintAll();
     if (warm < kDevices || renders() != warm)
         state.SkipWithError("the cards were not drawn once and then copied");
+    state.SetItemsProcessed(state.iterations() * kDevices);
+}
+
+// What lies under the goal above, on the machine at hand: the same 100 pictures in the same places,
+// drawn with one painter and no widgets, blended as the grid blends them (copy 0), or only copied
+// without blending (copy 1), which is what writing those bytes costs here.
+void tilePicturesAlone(benchmark::State& state)
+{
+    TileGrid tiles;
+    struct Tile {
+        DeviceSnapshot device;
+        QRect rect;
+        CardPicture picture;
+    };
+    std::vector<Tile> pictures;
+    for (const QPointer<DeviceCell>& cell : tiles.grid.cells())
+        pictures.push_back({cell->device(), cell->pictureRect(), {}});
+    const bool copy = state.range(0) == 1;
+    const auto paintAll = [&] {
+        tiles.frame.fill(Qt::transparent);
+        QPainter painter(&tiles.frame);
+        if (copy)
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (Tile& tile : pictures) {
+            tile.picture.draw(painter, tile.rect, 1, [&](QPainter& picture, const QRectF& room) {
+                DeviceTileCard(tile.device, kLook, false, std::nullopt, now())
+                    .paint(picture, room.marginsRemoved(VimoGlassCardFrame::room()), ColorScheme::dark);
+            });
+        }
+    };
+    paintAll();
+    for (auto _ : state)
+        paintAll();
+    const bool copiedOnly = std::all_of(pictures.begin(), pictures.end(), [](const Tile& tile) {
+        return tile.picture.renders() == 1;
+    });
+    if (pictures.size() != std::size_t(kDevices) || !copiedOnly)
+        state.SkipWithError("the pictures were not drawn once and then copied");
     state.SetItemsProcessed(state.iterations() * kDevices);
 }
 
@@ -141,6 +193,7 @@ void detailsScreen(benchmark::State& state)
 BENCHMARK(cardModels)->ArgName("row")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(paintTiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(paintTilesFromCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(tilePicturesAlone)->ArgName("copy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(detailsScreen)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char* argv[])
