@@ -51,7 +51,12 @@ public:
                   QStringLiteral("--pwfile=") + m_dir.filePath(QStringLiteral("password")), QStringLiteral("--auth=scram-sha-256"),
                   QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")}))
             return;
-        m_running = start();
+        // Another process may take the free port before the server binds it: try afresh on another.
+        for (int attempt = 0; attempt < 3 && !m_running; ++attempt) {
+            if (attempt > 0)
+                m_port = freePort();
+            m_running = start();
+        }
     }
 
     ~PostgresServer()
