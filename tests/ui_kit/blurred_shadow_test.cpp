@@ -135,71 +135,77 @@ TEST(BlurredShadow, MatchesAPlainGaussianBlurOfTheSameShape)
 
 TEST(BlurredShadow, RepaintingBlursNothingAgainWhereverTheViewStands)
 {
-    VimoBatteryIndicator indicator;
-    indicator.kind = IndicatorStyle::square;
-    indicator.level = 37;
-    indicator.style = VimoTheme::chargingStyle();
-    indicator.size = 61;
-    const VimoGlassCard card{23, VimoTheme::lowRed(), 0.1, VimoCardEdge::top, CardStyle::glass};
-    QImage canvas(400, 300, QImage::Format_ARGB32_Premultiplied);
-    const auto paint = [&](QPointF at, ColorScheme scheme) {
-        QPainter painter(&canvas);
-        card.paintBackground(painter, QRectF(at, QSizeF(130, 90)), CardStyle::glass, scheme);
-        indicator.paint(painter, QRectF(at, QSizeF(61, 61)), scheme);
-    };
+    test::onFreshThread([] {
+        VimoBatteryIndicator indicator;
+        indicator.kind = IndicatorStyle::square;
+        indicator.level = 37;
+        indicator.style = VimoTheme::chargingStyle();
+        indicator.size = 61;
+        const VimoGlassCard card{23, VimoTheme::lowRed(), 0.1, VimoCardEdge::top, CardStyle::glass};
+        QImage canvas(400, 300, QImage::Format_ARGB32_Premultiplied);
+        const auto paint = [&](QPointF at, ColorScheme scheme) {
+            QPainter painter(&canvas);
+            card.paintBackground(painter, QRectF(at, QSizeF(130, 90)), CardStyle::glass, scheme);
+            indicator.paint(painter, QRectF(at, QSizeF(61, 61)), scheme);
+        };
 
-    const quint64 before = blurredShadowRenderCount();
-    paint({10, 10}, ColorScheme::dark);
-    const quint64 first = blurredShadowRenderCount();
-    EXPECT_EQ(first - before, 2u) << "the card's glow and the square's glow";
-    paint({10, 10}, ColorScheme::dark);
-    paint({200.5, 150.25}, ColorScheme::dark);
-    EXPECT_EQ(blurredShadowRenderCount(), first);
+        const quint64 before = blurredShadowRenderCount();
+        paint({10, 10}, ColorScheme::dark);
+        const quint64 first = blurredShadowRenderCount();
+        EXPECT_EQ(first - before, 2u) << "the card's glow and the square's glow";
+        paint({10, 10}, ColorScheme::dark);
+        paint({200.5, 150.25}, ColorScheme::dark);
+        EXPECT_EQ(blurredShadowRenderCount(), first);
 
-    paint({10, 10}, ColorScheme::light); // other colours, offsets and a lift shadow
-    EXPECT_GT(blurredShadowRenderCount(), first);
+        paint({10, 10}, ColorScheme::light); // other colours, offsets and a lift shadow
+        EXPECT_GT(blurredShadowRenderCount(), first);
+    });
 }
 
 // A repaint from the cache, in place or whole pixels away, gives the pixels of the first paint.
 TEST(BlurredShadow, ACachedShadowPaintsTheSamePixelsAsAFreshOne)
 {
-    const QPainterPath glow = circle(120).translated(100, 100);
-    const auto paint = [&](QPointF at) {
-        return test::paintedImage(QSize(300, 300), [&](QPainter& painter) {
-            drawBlurredShadow(painter, glow.translated(at), QColor(90, 60, 250, 120), 50);
-        });
-    };
-    const quint64 before = blurredShadowRenderCount();
-    const QImage fresh = paint({});
-    ASSERT_EQ(blurredShadowRenderCount() - before, 1u);
-    const QImage again = paint({});
-    const QImage moved = paint({37, 21});
-    EXPECT_EQ(blurredShadowRenderCount() - before, 1u);
-    EXPECT_EQ(again, fresh);
-    EXPECT_EQ(moved.copy(37, 21, 263, 279), fresh.copy(0, 0, 263, 279));
-    EXPECT_GT(qAlpha(fresh.pixel(100, 100)), 100);
+    test::onFreshThread([] {
+        const QPainterPath glow = circle(120).translated(100, 100);
+        const auto paint = [&](QPointF at) {
+            return test::paintedImage(QSize(300, 300), [&](QPainter& painter) {
+                drawBlurredShadow(painter, glow.translated(at), QColor(90, 60, 250, 120), 50);
+            });
+        };
+        const quint64 before = blurredShadowRenderCount();
+        const QImage fresh = paint({});
+        ASSERT_EQ(blurredShadowRenderCount() - before, 1u);
+        const QImage again = paint({});
+        const QImage moved = paint({37, 21});
+        EXPECT_EQ(blurredShadowRenderCount() - before, 1u);
+        EXPECT_EQ(again, fresh);
+        EXPECT_EQ(moved.copy(37, 21, 263, 279), fresh.copy(0, 0, 263, 279));
+        EXPECT_GT(qAlpha(fresh.pixel(100, 100)), 100);
+    });
 }
 
 // A card on a very large window: its glow is blurred once, like a small one's, and still shows.
 TEST(BlurredShadow, AVeryLargeShapeIsBlurredOnceAndStillGlowsWhereItShould)
 {
-    QPainterPath card;
-    card.addRoundedRect(QRectF(50, 50, 3800, 3800), 24, 24);
-    QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    const auto paint = [&] {
-        QPainter painter(&canvas);
-        drawBlurredShadow(painter, card, QColor(0, 0, 255, 200), 30, {}, true);
-    };
-    const quint64 before = blurredShadowRenderCount();
-    paint();
-    EXPECT_EQ(blurredShadowRenderCount() - before, 1u);
-    paint();
-    EXPECT_EQ(blurredShadowRenderCount() - before, 1u) << "the second paint blurred again";
+    test::onFreshThread([] {
+        QPainterPath card;
+        card.addRoundedRect(QRectF(50, 50, 3800, 3800), 24, 24);
+        QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        const auto paint = [&] {
+            QPainter painter(&canvas);
+            drawBlurredShadow(painter, card, QColor(0, 0, 255, 200), 30, {}, true);
+        };
+        const quint64 before = blurredShadowRenderCount();
+        paint();
+        EXPECT_EQ(blurredShadowRenderCount() - before, 1u);
+        paint();
+        EXPECT_EQ(blurredShadowRenderCount() - before, 1u) << "the second paint blurred again";
 
-    EXPECT_GT(qAlpha(canvas.pixel(45, 150)), 20) << "a glow just outside the edge";
-    EXPECT_EQ(qAlpha(canvas.pixel(2, 150)), 0) << "nothing beyond its reach";
-    EXPECT_EQ(qAlpha(canvas.pixel(60, 150)), 0) << "nothing inside the card";
+        EXPECT_GT(qAlpha(canvas.pixel(45, 150)), 20) << "a glow just outside the edge";
+        EXPECT_EQ(qAlpha(canvas.pixel(2, 150)), 0) << "nothing beyond its reach";
+        EXPECT_EQ(qAlpha(canvas.pixel(60, 150)), 0) << "nothing inside the card";
+    });
 }
 
 TEST(BlurredShadow, ShapesAndRadiiThatAreNoNumbersDrawNothing)

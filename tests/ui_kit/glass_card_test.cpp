@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 namespace vimo {
 namespace {
@@ -180,7 +179,7 @@ TEST(GlassCard, EdgeStripFollowsEachCardsSizeAndPlace)
         for (const QRectF& rect : cards) {
             const QImage drawn = overlay(rect, edge);
             QImage fresh;
-            std::thread([&] { fresh = overlay(rect, edge); }).join();
+            test::onFreshThread([&] { fresh = overlay(rect, edge); });
             EXPECT_EQ(drawn, fresh) << rect.x() << "," << rect.y() << " " << rect.width() << "×" << rect.height();
         }
     }

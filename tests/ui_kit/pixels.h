@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 namespace vimo::test {
 
@@ -19,6 +20,13 @@ inline QImage paintedImage(QSize size, const std::function<void(QPainter&)>& dra
     QPainter painter(&image);
     draw(painter);
     return image;
+}
+
+// Runs body on a thread of its own, which starts with the kit's per-thread caches empty: what a
+// test counts or compares does not depend on what ran before it in the process.
+inline void onFreshThread(const std::function<void()>& body)
+{
+    std::thread(body).join();
 }
 
 // top at its own opacity over an opaque bottom.
