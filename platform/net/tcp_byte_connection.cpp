@@ -131,7 +131,10 @@ void TcpByteConnection::start()
     connect(m_socket, &QIODevice::readChannelFinished, this, endOfStream);
     connect(m_socket, &QAbstractSocket::disconnected, this, endOfStream);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &TcpByteConnection::handleSocketError);
-    connect(m_socket, &QIODevice::bytesWritten, this, &TcpByteConnection::handleBytesWritten);
+    // Not bytesWritten: the socket leaves that out for what a send from inside it writes, and the
+    // count of written bytes would fall behind for good.
+    connect(m_socket, &QIODevice::channelBytesWritten, this,
+            [this](int, qint64 count) { handleBytesWritten(count); });
     later([this] {
         if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
             reportState(ConnectionState::ready, std::nullopt);

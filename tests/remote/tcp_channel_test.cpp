@@ -129,6 +129,42 @@ TEST_F(LoopbackTest, AFrameTheKernelCannotTakeAtOnceIsFollowedInOrder)
     EXPECT_EQ(closes, (QList<std::optional<QString>>{std::nullopt}));
 }
 
+// A send made from inside a send's completion, while later bytes still wait in the socket, is
+// counted like any other: every completion after it comes, and the bytes arrive in order.
+TEST(TcpByteConnectionSends, ASendFromACompletionKeepsTheCountOfWhatWasWritten)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    QTcpSocket phone;
+    phone.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    ASSERT_TRUE(phone.waitForConnected(kIoTimeoutMs));
+    ASSERT_TRUE(listener.waitForNewConnection(kIoTimeoutMs));
+    const QPointer<QTcpSocket> socket = listener.nextPendingConnection();
+    ASSERT_TRUE(socket);
+    TcpByteConnection connection(socket, kRemoteSocketOptions);
+    connection.start();
+
+    const QByteArray first(16 * 1024 * 1024, 'a'); // more than the kernel takes at once
+    const QByteArray queued(64 * 1024, 'c');
+    const QByteArray fromCompletion(64 * 1024, 'b');
+    QStringList done;
+    connection.send(first, [&](const ByteConnection::Failure&) {
+        done.append(QStringLiteral("first"));
+        connection.send(fromCompletion, [&](const ByteConnection::Failure&) { done.append(QStringLiteral("from completion")); });
+    });
+    ASSERT_GT(socket->bytesToWrite(), 0) << "the first send went out whole";
+    connection.send(queued, [&](const ByteConnection::Failure&) { done.append(QStringLiteral("queued")); });
+
+    QByteArray received;
+    const qsizetype total = first.size() + queued.size() + fromCompletion.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        received += phone.readAll();
+        return done.size() == 3 && received.size() == total;
+    }, 60'000)) << done.join(QStringLiteral(", ")).toStdString() << "; " << received.size() << " of " << total << " bytes";
+    EXPECT_EQ(done, (QStringList{QStringLiteral("first"), QStringLiteral("queued"), QStringLiteral("from completion")}));
+    EXPECT_TRUE(received == first + queued + fromCompletion);
+}
+
 // A phone that sends and never reads: its requests are no longer read while our answers pile up,
 // and are read again once it takes them.
 TEST(TcpByteConnectionBacklog, ReadsStopWhileMuchWaitsToBeWrittenAndResumeBelowTheLimit)
