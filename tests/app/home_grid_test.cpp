@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -341,6 +342,68 @@ TEST_F(ThousandDevicesTest, OnAWindowSystemTheScrolledWindowShowsEachCardOnceInI
         }
         EXPECT_GE(checked, 6);
     }
+}
+
+// How many pixels of two pictures of one size differ.
+int differingPixels(const QImage& a, const QImage& b)
+{
+    int count = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    }
+    return count;
+}
+
+// A small window on a window system, scrolled, resized and with one card's reading changed: what
+// the X server shows of the whole window is what a fresh paint of it draws (its background drawn
+// anew too). A strip of an earlier frame left in the copied background, or a card's room repainted
+// over a background copied from elsewhere, shows only there.
+TEST_F(ThousandDevicesTest, OnAWindowSystemASmallWindowShowsAFreshPaintAsItScrollsAndResizes)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no window system offscreen";
+    auto view = makeView(QSize(520, 520));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->windowHandle()));
+    const auto expectShowsAFreshPaint = [&] {
+        QCoreApplication::processEvents();
+        QMetaObject::invokeMethod(&view->backgroundRelease(), "timeout");
+        const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage shot;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            shot = view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            return shot == fresh;
+        }, 5'000)) << differingPixels(shot, fresh) << " pixels differ from a fresh paint";
+    };
+
+    struct Step {
+        QSize size;
+        double scrolled; // of the scroll range
+    };
+    const Step steps[] = {{{520, 520}, 0.5}, {{520, 520}, 0.5004}, {{600, 560}, 0.2}, {{520, 520}, 1},
+                          {{700, 540}, 0},   {{520, 600}, 0.7},    {{560, 520}, 0.3}, {{520, 520}, 0.3}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QStringLiteral("%1×%2 scrolled %3").arg(step.size.width()).arg(step.size.height()).arg(step.scrolled).toStdString());
+        view->resize(step.size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->size() == step.size; }, 5'000));
+        scrollTo(*view, int(scrollArea(*view).verticalScrollBar()->maximum() * step.scrolled));
+        expectShowsAFreshPaint();
+    }
+
+    // The reading of a card in view changes: only its room is repainted.
+    const DeviceGrid& grid = view->homeContent()->mainGrid();
+    const QRect shown = shownPart(*view, grid);
+    const auto inView = std::find_if(grid.cells().begin(), grid.cells().end(), [&](const QPointer<DeviceCell>& cell) {
+        return shown.contains(cell->geometry()) && cell->y() > shown.top() + 40;
+    });
+    ASSERT_NE(inView, grid.cells().end());
+    const QString id = (*inView)->device().id;
+    for (DeviceSnapshot& device : data.mainDevices) {
+        if (device.id == id)
+            device.batteryLevel = (device.batteryLevel + 50) % 101;
+    }
+    view->refresh();
+    expectShowsAFreshPaint();
 }
 
 // A drag keeps its cell while the view scrolls its card out of the band and back (QDrag::exec
