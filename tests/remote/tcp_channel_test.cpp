@@ -27,14 +27,11 @@ int socketOption(const QTcpSocket& socket, int level, int name)
     return value;
 }
 
-// A real phone-side socket against a channel on the server side of a loopback connection.
-struct LoopbackTest : ::testing::Test {
+// A real phone-side socket connected to the server side of a loopback connection.
+struct TcpByteConnectionTest : ::testing::Test {
     QTcpServer listener;
     QTcpSocket phone;
     QPointer<QTcpSocket> accepted;
-    std::unique_ptr<RemoteChannel> channel;
-    QList<QByteArray> frames;
-    QList<std::optional<QString>> closes;
 
     void SetUp() override
     {
@@ -44,6 +41,20 @@ struct LoopbackTest : ::testing::Test {
         ASSERT_TRUE(listener.waitForNewConnection(kIoTimeoutMs));
         accepted = listener.nextPendingConnection();
         ASSERT_TRUE(accepted);
+    }
+};
+
+// The same with a channel on the server side.
+struct LoopbackTest : TcpByteConnectionTest {
+    std::unique_ptr<RemoteChannel> channel;
+    QList<QByteArray> frames;
+    QList<std::optional<QString>> closes;
+
+    void SetUp() override
+    {
+        TcpByteConnectionTest::SetUp();
+        if (HasFatalFailure())
+            return;
         channel = std::make_unique<RemoteChannel>(std::make_unique<TcpByteConnection>(accepted, kRemoteSocketOptions));
         channel->onFrame = [this](const QByteArray& payload) { frames.append(payload); };
         channel->onClose = [this](const std::optional<QString>& reason) { closes.append(reason); };
@@ -131,17 +142,9 @@ TEST_F(LoopbackTest, AFrameTheKernelCannotTakeAtOnceIsFollowedInOrder)
 
 // A send made from inside a send's completion, while later bytes still wait in the socket, is
 // counted like any other: every completion after it comes, and the bytes arrive in order.
-TEST(TcpByteConnectionSends, ASendFromACompletionKeepsTheCountOfWhatWasWritten)
+TEST_F(TcpByteConnectionTest, ASendFromACompletionKeepsTheCountOfWhatWasWritten)
 {
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-    QTcpSocket phone;
-    phone.connectToHost(QHostAddress::LocalHost, listener.serverPort());
-    ASSERT_TRUE(phone.waitForConnected(kIoTimeoutMs));
-    ASSERT_TRUE(listener.waitForNewConnection(kIoTimeoutMs));
-    const QPointer<QTcpSocket> socket = listener.nextPendingConnection();
-    ASSERT_TRUE(socket);
-    TcpByteConnection connection(socket, kRemoteSocketOptions);
+    TcpByteConnection connection(accepted, kRemoteSocketOptions);
     connection.start();
 
     const QByteArray first(16 * 1024 * 1024, 'a'); // more than the kernel takes at once
@@ -152,7 +155,7 @@ TEST(TcpByteConnectionSends, ASendFromACompletionKeepsTheCountOfWhatWasWritten)
         done.append(QStringLiteral("first"));
         connection.send(fromCompletion, [&](const ByteConnection::Failure&) { done.append(QStringLiteral("from completion")); });
     });
-    ASSERT_GT(socket->bytesToWrite(), 0) << "the first send went out whole";
+    ASSERT_GT(accepted->bytesToWrite(), 0) << "the first send went out whole";
     connection.send(queued, [&](const ByteConnection::Failure&) { done.append(QStringLiteral("queued")); });
 
     QByteArray received;
@@ -167,18 +170,10 @@ TEST(TcpByteConnectionSends, ASendFromACompletionKeepsTheCountOfWhatWasWritten)
 
 // A phone that sends and never reads: its requests are no longer read while our answers pile up,
 // and are read again once it takes them.
-TEST(TcpByteConnectionBacklog, ReadsStopWhileMuchWaitsToBeWrittenAndResumeBelowTheLimit)
+TEST_F(TcpByteConnectionTest, ReadsStopWhileMuchWaitsToBeWrittenAndResumeBelowTheLimit)
 {
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-    QTcpSocket phone;
     phone.setReadBufferSize(1); // takes nothing from the kernel beyond one byte
-    phone.connectToHost(QHostAddress::LocalHost, listener.serverPort());
-    ASSERT_TRUE(phone.waitForConnected(kIoTimeoutMs));
-    ASSERT_TRUE(listener.waitForNewConnection(kIoTimeoutMs));
-    const QPointer<QTcpSocket> socket = listener.nextPendingConnection();
-    ASSERT_TRUE(socket);
-    TcpByteConnection connection(socket, kRemoteSocketOptions);
+    TcpByteConnection connection(accepted, kRemoteSocketOptions);
     connection.start();
 
     // More than the kernel's buffers of both ends can take.
@@ -187,10 +182,10 @@ TEST(TcpByteConnectionBacklog, ReadsStopWhileMuchWaitsToBeWrittenAndResumeBelowT
     connection.receive(1024, [&](const QByteArray& data, bool, const ByteConnection::Failure&) { received = data; });
     phone.write("request");
     ASSERT_TRUE(phone.waitForBytesWritten(kIoTimeoutMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty() || socket->bytesAvailable() > 0; }, kIoTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty() || accepted->bytesAvailable() > 0; }, kIoTimeoutMs));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(received.isEmpty()) << "read while " << socket->bytesToWrite() << " bytes wait to be written";
-    EXPECT_GT(socket->bytesToWrite(), TcpByteConnection::kWriteBacklogLimit);
+    EXPECT_TRUE(received.isEmpty()) << "read while " << accepted->bytesToWrite() << " bytes wait to be written";
+    EXPECT_GT(accepted->bytesToWrite(), TcpByteConnection::kWriteBacklogLimit);
 
     phone.setReadBufferSize(0);
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -198,7 +193,7 @@ TEST(TcpByteConnectionBacklog, ReadsStopWhileMuchWaitsToBeWrittenAndResumeBelowT
         return !received.isEmpty();
     }, 60'000));
     EXPECT_EQ(received, QByteArray("request"));
-    EXPECT_LE(socket->bytesToWrite(), TcpByteConnection::kWriteBacklogLimit);
+    EXPECT_LE(accepted->bytesToWrite(), TcpByteConnection::kWriteBacklogLimit);
 }
 
 } // namespace
