@@ -219,7 +219,8 @@ void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColo
         return;
     const qreal margin = std::ceil(1.5 * blurRadius) + 1;
     const QRectF area = bounds.adjusted(-margin, -margin, margin, margin);
-    const qreal pixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    // A painter applies no device pixel ratio below 1.
+    const qreal pixelRatio = std::max<qreal>(1, painter.device() ? painter.device()->devicePixelRatioF() : 1);
     if (!(area.width() * pixelRatio <= kMaxAreaSide && area.height() * pixelRatio <= kMaxAreaSide))
         return;
     const qreal kilobytes = area.width() * area.height() * pixelRatio * pixelRatio * 4 / 1024;

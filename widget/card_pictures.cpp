@@ -24,6 +24,19 @@ void appendNumber(QByteArray& key, qreal value)
     key.append(reinterpret_cast<const char*>(&fixed), sizeof fixed);
 }
 
+// The pixel ratio the painter applies beneath its world transform, which is not always its
+// device's: a ratio below 1 is not applied at all. 0 when more than an even scale lies beneath.
+qreal appliedPixelRatio(const QPainter& painter)
+{
+    const QTransform& world = painter.worldTransform();
+    if (!world.isInvertible())
+        return 0;
+    const QTransform beneath = world.inverted() * painter.deviceTransform();
+    const bool evenScale = beneath.type() <= QTransform::TxScale && qFuzzyIsNull(beneath.dx())
+                           && qFuzzyIsNull(beneath.dy()) && qFuzzyCompare(beneath.m11(), beneath.m22());
+    return evenScale ? beneath.m11() : 0;
+}
+
 void paintLayer(Layer layer, QPainter& painter, const VimoGlassCard& card, const QRectF& rect, CardStyle style,
                 ColorScheme scheme)
 {
@@ -37,15 +50,15 @@ void paintCached(Layer layer, QPainter& painter, const VimoGlassCard& card, cons
                  ColorScheme scheme)
 {
     const QTransform device = painter.deviceTransform();
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const qreal ratio = appliedPixelRatio(painter);
     const QRectF spill = device.mapRect(rect.marginsAdded(VimoGlassCard::shadowMargins()));
-    if (device.type() > QTransform::TxScale || painter.opacity() != 1 || !spill.isValid()
+    if (device.type() > QTransform::TxScale || !(ratio > 0) || painter.opacity() != 1 || !spill.isValid()
         || !(spill.width() < kMaxSide && spill.height() < kMaxSide)) {
         paintLayer(layer, painter, card, rect, style, scheme);
         return;
     }
     // Whole device pixels: the card keeps its place within a pixel, so the copy matches a direct
-    // draw, and the picture has the device's pixel ratio, which the glow is blurred at.
+    // draw, and the picture has the pixel ratio the painter applies, which the glow is blurred at.
     const QPoint origin(int(std::floor(spill.left())), int(std::floor(spill.top())));
     const QTransform local = painter.worldTransform() * QTransform::fromTranslate(-origin.x() / ratio, -origin.y() / ratio);
     const QRectF placed = (device * QTransform::fromTranslate(-origin.x(), -origin.y())).mapRect(rect);

@@ -32,12 +32,13 @@ int largestDifference(const QImage& a, const QImage& b)
     return largest;
 }
 
-// A card copied from its picture looks as drawn directly, wherever it lies on the pixel grid, and
-// a second copy (from the cache) is the first one again.
+// A card copied from its picture looks as drawn directly, wherever it lies on the pixel grid and
+// whatever pixel ratio the painter applies (none below 1), and a second copy (from the cache) is
+// the first one again.
 TEST(CardPictures, ACopiedCardLooksAsOneDrawnDirectly)
 {
     const DynamicColor accent{QColor(0x4F8BFF), QColor(0x2563EB)};
-    for (const qreal ratio : {1.0, 2.0, 1.5}) {
+    for (const qreal ratio : {1.0, 2.0, 1.5, 0.55}) {
         for (const CardStyle style : allCases<CardStyle>()) {
             for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
                 for (const QRectF rect : {QRectF(30, 30, 120.5, 150), QRectF(40.3, 35.7, 90.25, 100.6)}) {
