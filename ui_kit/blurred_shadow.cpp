@@ -247,6 +247,11 @@ void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColo
     t_cache.insert(key, new QImage(rendered), std::max<qsizetype>(1, rendered.sizeInBytes() / 1024));
 }
 
+void limitBlurredShadowCache(qsizetype kilobytes)
+{
+    t_cache.setMaxCost(std::clamp<qsizetype>(kilobytes, 0, kCacheKilobytes));
+}
+
 quint64 blurredShadowRenderCount()
 {
     return t_renderCount;

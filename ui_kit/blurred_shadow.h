@@ -16,6 +16,10 @@ namespace vimo {
 void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal blurRadius,
                        QPointF offset = {}, bool outsideOnly = false);
 
+// Keeps at most kilobytes of this thread's images, dropping the ones drawn least recently: for a
+// thread whose shadows mostly end up in pictures kept elsewhere.
+void limitBlurredShadowCache(qsizetype kilobytes);
+
 // How many images this thread has blurred so far.
 quint64 blurredShadowRenderCount();
 

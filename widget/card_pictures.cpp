@@ -1,5 +1,7 @@
 #include "widget/card_pictures.h"
 
+#include "ui_kit/blurred_shadow.h"
+
 #include <QCache>
 #include <QImage>
 #include <QPainter>
@@ -11,12 +13,23 @@ namespace {
 
 // Enough for the cards of a few extra-large widgets at twice the pixels.
 constexpr qsizetype kCacheKilobytes = 24 * 1024;
+// Pictures are kept while one of this many latest paints used them: a look changed or a widget
+// removed leaves its pictures behind only that long.
+constexpr quint64 kPaintsKept = 12;
+// The glows of cards end up in their pictures; those of the indicators are small.
+constexpr qsizetype kGlowKilobytes = 2 * 1024;
 // Larger cards are rare and drawn directly.
 constexpr qreal kMaxSide = 4096;
 
 enum class Layer : char { background, overlay };
 
-thread_local QCache<QByteArray, QImage> t_pictures(kCacheKilobytes);
+struct Picture {
+    QImage image;
+    quint64 lastPaint = 0;
+};
+
+thread_local QCache<QByteArray, Picture> t_pictures(kCacheKilobytes);
+thread_local quint64 t_paint = 0;
 
 void appendNumber(QByteArray& key, qreal value)
 {
@@ -75,34 +88,51 @@ void paintCached(Layer layer, QPainter& painter, const VimoGlassCard& card, cons
                                placed.width(), placed.height()})
         appendNumber(key, number);
 
-    const QImage* picture = t_pictures.object(key);
+    Picture* picture = t_pictures.object(key);
     if (!picture) {
-        auto image = std::make_unique<QImage>(int(std::ceil(spill.right())) - origin.x() + 1,
-                                              int(std::ceil(spill.bottom())) - origin.y() + 1,
-                                              QImage::Format_ARGB32_Premultiplied);
-        image->setDevicePixelRatio(ratio);
-        image->fill(Qt::transparent);
+        auto made = std::make_unique<Picture>();
+        QImage& image = made->image;
+        image = QImage(int(std::ceil(spill.right())) - origin.x() + 1, int(std::ceil(spill.bottom())) - origin.y() + 1,
+                       QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
         {
-            QPainter imagePainter(image.get());
+            QPainter imagePainter(&image);
             imagePainter.setRenderHints(painter.renderHints());
             imagePainter.setWorldTransform(local);
             paintLayer(layer, imagePainter, card, rect, style, scheme);
         }
-        picture = image.get();
-        const qsizetype kilobytes = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
-        if (!t_pictures.insert(key, image.release(), kilobytes)) {
+        picture = made.get();
+        const qsizetype kilobytes = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
+        if (!t_pictures.insert(key, made.release(), kilobytes)) {
             // Too large for the cache: QCache has already deleted it.
             paintLayer(layer, painter, card, rect, style, scheme);
             return;
         }
     }
+    picture->lastPaint = t_paint;
     painter.save();
     painter.resetTransform();
-    painter.drawImage(QPointF(origin) / ratio, *picture);
+    painter.drawImage(QPointF(origin) / ratio, picture->image);
     painter.restore();
 }
 
 } // namespace
+
+void beginCardPicturesPaint()
+{
+    ++t_paint;
+    for (const QByteArray& key : t_pictures.keys()) {
+        if (t_pictures.object(key)->lastPaint + kPaintsKept < t_paint)
+            t_pictures.remove(key);
+    }
+    limitBlurredShadowCache(kGlowKilobytes);
+}
+
+qsizetype cardPictureKilobytes()
+{
+    return t_pictures.totalCost();
+}
 
 void paintCardBackground(QPainter& painter, const VimoGlassCard& card, const QRectF& rect, CardStyle style,
                          ColorScheme scheme)

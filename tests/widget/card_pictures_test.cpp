@@ -4,8 +4,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace vimo {
 namespace {
@@ -66,6 +69,38 @@ TEST(CardPictures, ACopiedCardLooksAsOneDrawnDirectly)
             }
         }
     }
+}
+
+// A card in a colour of its own in each paint, as after look after look, and one card that every
+// paint shows: the pictures kept stay those of the latest paints, and the one shown stays kept.
+TEST(CardPictures, PicturesThatNoRecentPaintUsedAreDropped)
+{
+    std::vector<qsizetype> kilobytes;
+    bool shownKept = true;
+    // Pictures are kept per thread: counted on one of the test's own, from nothing.
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        const VimoGlassCard shown{18, {QColor(0x4F8BFF), QColor(0x2563EB)}, 0.06, VimoCardEdge::top, CardStyle::glass};
+        const QRectF rect(30, 30, 120, 150);
+        for (int look = 0; look < 48; ++look) {
+            beginCardPicturesPaint();
+            QImage image = canvas(1);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QColor colour = QColor::fromHsv(look * 7, 200, 230);
+            const VimoGlassCard card{18, {colour, colour.darker()}, 0.06, VimoCardEdge::top, CardStyle::glass};
+            paintCardBackground(painter, card, rect, CardStyle::glass, ColorScheme::dark);
+            const qsizetype before = cardPictureKilobytes();
+            paintCardBackground(painter, shown, rect.translated(40, 10), CardStyle::glass, ColorScheme::dark);
+            shownKept = shownKept && (look == 0 || cardPictureKilobytes() == before);
+            kilobytes.push_back(cardPictureKilobytes());
+        }
+    }));
+    thread->start();
+    ASSERT_TRUE(thread->wait(120'000));
+    ASSERT_EQ(kilobytes.size(), 48u);
+    EXPECT_GT(kilobytes[15], 0);
+    EXPECT_EQ(kilobytes.back(), kilobytes[15]) << "pictures of earlier looks kept";
+    EXPECT_TRUE(shownKept) << "the picture every paint shows was drawn again";
 }
 
 } // namespace
