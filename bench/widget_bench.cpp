@@ -10,12 +10,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -110,7 +110,9 @@ struct HostedPlugin {
     WidgetEntryPointer first(const WidgetOptions& options, WidgetFamily family) const
     {
         WidgetPlugin& plugin = *loaded.plugin;
-        return QtConcurrent::run([&plugin, options, family] { return plugin.timeline(options, {family, false}); })
+        return QtConcurrent::run([&plugin, options, family] {
+            return plugin.timeline(options, {family, false});
+        })
             .result()
             .entries.front();
     }
@@ -155,8 +157,8 @@ int lookChangesChild()
     for (const char* style : {"glass", "soft", "outline"}) {
         for (const char* palette : {"vimo", "sunset", "ocean", "neon", "pastel", "graphite"})
             paintAll({{QStringLiteral("cardStyle"), QString::fromLatin1(style)},
-                      {QStringLiteral("palette"), QString::fromLatin1(palette)}},
-                     ColorScheme::dark);
+                         {QStringLiteral("palette"), QString::fromLatin1(palette)}},
+                ColorScheme::dark);
     }
     paintAll({}, ColorScheme::light);
     std::printf("%.1f %.1f\n", start, residentMiB());

@@ -46,7 +46,7 @@ qreal appliedPixelRatio(const QPainter& painter)
         return 0;
     const QTransform beneath = world.inverted() * painter.deviceTransform();
     const bool evenScale = beneath.type() <= QTransform::TxScale && qFuzzyIsNull(beneath.dx())
-                           && qFuzzyIsNull(beneath.dy()) && qFuzzyCompare(beneath.m11(), beneath.m22());
+        && qFuzzyIsNull(beneath.dy()) && qFuzzyCompare(beneath.m11(), beneath.m22());
     return evenScale ? beneath.m11() : 0;
 }
 
@@ -93,7 +93,7 @@ void paintCached(Layer layer, QPainter& painter, const VimoGlassCard& card, cons
         auto made = std::make_unique<Picture>();
         QImage& image = made->image;
         image = QImage(int(std::ceil(spill.right())) - origin.x() + 1, int(std::ceil(spill.bottom())) - origin.y() + 1,
-                       QImage::Format_ARGB32_Premultiplied);
+            QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         {

@@ -73,8 +73,8 @@ QPoint freeSpot(QSize size, const QList<QRect>& occupied, const QList<QRect>& sc
             cascade = restart + QPoint(rounds, rounds) * (kGap / 2);
             ++rounds;
         }
-        const bool taken = std::any_of(occupied.begin(), occupied.end(),
-                                       [&](const QRect& other) { return other.topLeft() == cascade; });
+        const bool taken = std::any_of(
+            occupied.begin(), occupied.end(), [&](const QRect& other) { return other.topLeft() == cascade; });
         if (!taken)
             break;
         cascade += step;
@@ -88,8 +88,8 @@ QPoint keptWhole(const QRect& widget, const QList<QRect>& others, const QList<QR
     if (kept == widget.topLeft())
         return kept;
     const QRect moved(kept, widget.size());
-    const bool covers =
-        std::any_of(others.begin(), others.end(), [&](const QRect& other) { return moved.intersects(other); });
+    const bool covers
+        = std::any_of(others.begin(), others.end(), [&](const QRect& other) { return moved.intersects(other); });
     return covers ? freeSpot(widget.size(), others, screens) : kept;
 }
 

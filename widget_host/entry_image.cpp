@@ -31,7 +31,7 @@ QImage entryImage(const WidgetEntryView& entry, WidgetFamily family, ColorScheme
     const QSize logical = widgetFamilySize(family);
     QImage shrunk = drawn(entry, family, scheme, now, 1)
                         .scaled(int(std::ceil(logical.width() * scale)), int(std::ceil(logical.height() * scale)),
-                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     shrunk.setDevicePixelRatio(scale);
     return shrunk;
 }

@@ -54,8 +54,8 @@ vimo::SingleInstance::Claim claimPatiently(vimo::SingleInstance& instance)
 void followScreens(vimo::WidgetHost& host)
 {
     const auto follow = [&host](QScreen* screen) {
-        QObject::connect(screen, &QScreen::availableGeometryChanged, &host, &vimo::WidgetHost::screensChanged,
-                         Qt::QueuedConnection);
+        QObject::connect(
+            screen, &QScreen::availableGeometryChanged, &host, &vimo::WidgetHost::screensChanged, Qt::QueuedConnection);
     };
     for (QScreen* screen : QGuiApplication::screens())
         follow(screen);
@@ -63,8 +63,8 @@ void followScreens(vimo::WidgetHost& host)
         follow(screen);
         QMetaObject::invokeMethod(&host, &vimo::WidgetHost::screensChanged, Qt::QueuedConnection);
     });
-    QObject::connect(qApp, &QGuiApplication::screenRemoved, &host, &vimo::WidgetHost::screensChanged,
-                     Qt::QueuedConnection);
+    QObject::connect(
+        qApp, &QGuiApplication::screenRemoved, &host, &vimo::WidgetHost::screensChanged, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -107,7 +107,8 @@ int main(int argc, char* argv[])
         }
     }
 
-    auto loaded = vimo::loadWidgetPlugin(options.pluginPath.isEmpty() ? vimo::defaultWidgetPluginPath() : options.pluginPath);
+    auto loaded
+        = vimo::loadWidgetPlugin(options.pluginPath.isEmpty() ? vimo::defaultWidgetPluginPath() : options.pluginPath);
     if (auto* problem = std::get_if<QString>(&loaded)) {
         vimo::console::error(kArea, *problem);
         return 1;

@@ -87,7 +87,7 @@ std::vector<std::pair<const QString*, const WidgetHost::Placed*>> WidgetHost::in
     for (const auto& [id, placed] : m_widgets)
         widgets.emplace_back(&id, &placed);
     std::sort(widgets.begin(), widgets.end(),
-              [](const auto& a, const auto& b) { return a.second->arrival < b.second->arrival; });
+        [](const auto& a, const auto& b) { return a.second->arrival < b.second->arrival; });
     return widgets;
 }
 
@@ -180,8 +180,8 @@ void WidgetHost::drawGallery()
 void WidgetHost::add(WidgetFamily family)
 {
     const QSize size = widgetFamilySize(family);
-    const PlacedWidget widget{QUuid::createUuid().toString(QUuid::WithoutBraces), family,
-                              freeSpot(size, occupied(), screens()), {}};
+    const PlacedWidget widget{
+        QUuid::createUuid().toString(QUuid::WithoutBraces), family, freeSpot(size, occupied(), screens()), {}};
     if (!m_services.store.add(widget))
         console::warning(kArea, QStringLiteral("Could not keep the new widget for the next start"));
     place(widget, widget.position);

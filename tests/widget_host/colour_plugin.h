@@ -15,7 +15,7 @@ namespace vimo {
 // Fills the whole container with its colour and notes the family it was asked to draw.
 class ColourEntry final : public WidgetEntryView {
 public:
-    explicit ColourEntry(QColor colour) : m_colour(colour) {}
+    explicit ColourEntry(QColor colour) : m_colour(colour) { }
     TimePoint date() const override { return 0; }
     void paint(QPainter& painter, const WidgetDrawing& drawing) const override
     {
@@ -34,9 +34,9 @@ public:
     WidgetDeclaration declaration() const override
     {
         return {QStringLiteral("kind"), QStringLiteral("Test"), QStringLiteral("A test widget"),
-                {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge,
-                 WidgetFamily::systemExtraLarge},
-                QStringLiteral("Test"), {}};
+            {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge,
+                WidgetFamily::systemExtraLarge},
+            QStringLiteral("Test"), {}};
     }
     WidgetEntryPointer placeholder(const WidgetContext&) override { return std::make_shared<ColourEntry>(Qt::gray); }
     WidgetEntryPointer snapshot(const WidgetOptions&, const WidgetContext&) override
@@ -51,7 +51,7 @@ public:
         lastTimelineEntry = entry;
         return {{entry}, 1e12};
     }
-    void useClock(std::shared_ptr<const Clock>) override {}
+    void useClock(std::shared_ptr<const Clock>) override { }
 
     QColor colour() const { return generation % 2 ? QColor(Qt::blue) : QColor(Qt::red); }
 

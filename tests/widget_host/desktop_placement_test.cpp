@@ -86,19 +86,17 @@ TEST(DesktopPlacement, RestoredWidgetsMovedOntoAScreenCoverNoOther)
         QList<qsizetype> staying; // widgets expected exactly where they were
     } cases[] = {
         {"four from an unplugged screen",
-         {{QPoint(5000, 100), extraLarge}, {QPoint(5100, 200), large}, {QPoint(5200, 300), medium},
-          {QPoint(5300, 400), small}},
-         {kLeft},
-         {}},
+            {{QPoint(5000, 100), extraLarge}, {QPoint(5100, 200), large}, {QPoint(5200, 300), medium},
+                {QPoint(5300, 400), small}},
+            {kLeft}, {}},
         {"two small ones on a small screen", {{QPoint(1500, 900), small}, {QPoint(1600, 700), small}},
-         {QRect(0, 0, 1024, 600)}, {}},
-        {"one moved next to one that stays",
-         {{QPoint(1600 - 400, 1000 - 200), medium}, {QPoint(1700, 900), large}},
-         {kLeft},
-         {0}},
-        {"two that overlap where they are stay", {{QPoint(100, 100), large}, {QPoint(200, 200), large}}, {kLeft}, {0, 1}},
+            {QRect(0, 0, 1024, 600)}, {}},
+        {"one moved next to one that stays", {{QPoint(1600 - 400, 1000 - 200), medium}, {QPoint(1700, 900), large}},
+            {kLeft}, {0}},
+        {"two that overlap where they are stay", {{QPoint(100, 100), large}, {QPoint(200, 200), large}}, {kLeft},
+            {0, 1}},
         {"a second screen keeps its own", {{QPoint(1700, 100), large}, {QPoint(3400, 100), large}}, {kLeft, kRight},
-         {0}},
+            {0}},
     };
     for (const auto& [name, widgets, screens, staying] : cases) {
         SCOPED_TRACE(name);

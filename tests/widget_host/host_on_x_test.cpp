@@ -137,8 +137,8 @@ TEST_F(HostOnX, OfTwoHostsStartedAtOnceOneStaysAndTheOtherHandsOver)
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 ended = one.state() == QProcess::NotRunning ? &one
-                        : other.state() == QProcess::NotRunning ? &other
-                                                                : nullptr;
+                    : other.state() == QProcess::NotRunning ? &other
+                                                            : nullptr;
                 return ended != nullptr;
             },
             kPatience))

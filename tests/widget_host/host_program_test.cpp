@@ -179,14 +179,17 @@ TEST(RenderProgram, WritesTheEntryAtItsSizeOrExitsNonZero)
 
     const QStringList failing[] = {
         {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "--entry", "4", "-o", out},
-        {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "--option", "colour=red", "-o", out},
+        {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "--option", "colour=red", "-o",
+            out},
         {"render", "--family", "small", "--scheme", "dim", "--request", "timeline", "-o", out},
         {"--plugin", QStringLiteral(VIMO_OTHER_INTERFACE_PLUGIN), "render", "--family", "small", "--scheme", "dark",
-         "--request", "timeline", "-o", out},
-        {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "-o", dir.filePath("no/such/x.png")},
-        {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "--option", "palette=Ocean", "-o", out},
+            "--request", "timeline", "-o", out},
+        {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "-o",
+            dir.filePath("no/such/x.png")},
+        {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "--option", "palette=Ocean", "-o",
+            out},
         {"--plugin", QStringLiteral(VIMO_NO_ENTRY_LIBRARY), "render", "--family", "small", "--scheme", "dark",
-         "--request", "timeline", "-o", out},
+            "--request", "timeline", "-o", out},
         {"--plugin", empty, "render", "--family", "small", "--scheme", "dark", "--request", "timeline", "-o", out},
         {"--scheme"},
     };
@@ -215,7 +218,7 @@ double meanDifference(const QImage& a, const QImage& b)
             const QRgb p = first.pixel(x, y);
             const QRgb q = second.pixel(x, y);
             sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q))
-                   + std::abs(qAlpha(p) - qAlpha(q));
+                + std::abs(qAlpha(p) - qAlpha(q));
         }
     }
     return sum / (4.0 * first.width() * first.height());
@@ -232,7 +235,7 @@ TEST(RenderProgram, EveryScaleShowsTheWholeWidget)
         const auto rendered = [&](const QString& scale) {
             const QString out = dir.filePath(family + scale + QStringLiteral(".png"));
             const HostRun run = runHost({"render", "--family", family, "--scheme", "dark", "--request", "timeline",
-                                         "--now", "800000000", "--scale", scale, "-o", out});
+                "--now", "800000000", "--scale", scale, "-o", out});
             EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
             return QImage(out);
         };
@@ -241,13 +244,14 @@ TEST(RenderProgram, EveryScaleShowsTheWholeWidget)
         for (const QString scale : {"0.55", "0.3", "2"}) {
             SCOPED_TRACE(QString(family + u' ' + scale).toStdString());
             const QImage image = rendered(scale);
-            ASSERT_EQ(image.size(), QSize(int(std::ceil(whole.width() * scale.toDouble())),
-                                          int(std::ceil(whole.height() * scale.toDouble()))));
+            ASSERT_EQ(image.size(),
+                QSize(int(std::ceil(whole.width() * scale.toDouble())),
+                    int(std::ceil(whole.height() * scale.toDouble()))));
             const QImage& larger = image.width() > whole.width() ? image : whole;
             const QImage& smaller = image.width() > whole.width() ? whole : image;
-            EXPECT_LT(meanDifference(smaller, larger.scaled(smaller.size(), Qt::IgnoreAspectRatio,
-                                                            Qt::SmoothTransformation)),
-                      3);
+            EXPECT_LT(
+                meanDifference(smaller, larger.scaled(smaller.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+                3);
         }
     }
 }

@@ -47,10 +47,9 @@ protected:
     // screens: the screens the host is told of; the X server's own when empty.
     void startHost(std::function<QList<QRect>()> screens = {})
     {
-        host = std::make_unique<WidgetHost>(WidgetHost::Services{plugin, store, clock, timers,
-                                                                 [] { return ColorScheme::dark; },
-                                                                 dir.filePath(QStringLiteral("group")),
-                                                                 QStringLiteral("true"), std::move(screens)});
+        host = std::make_unique<WidgetHost>(
+            WidgetHost::Services{plugin, store, clock, timers, [] { return ColorScheme::dark; },
+                dir.filePath(QStringLiteral("group")), QStringLiteral("true"), std::move(screens)});
     }
 
     static QList<WidgetWindow*> windows()
@@ -106,12 +105,11 @@ bool noneOverlap(const QList<QRect>& places)
 TEST_F(WidgetsOnX, RestoredWidgetsFromAScreenThatIsGoneLandApart)
 {
     const std::pair<const char*, WidgetFamily> kept[] = {{"a", WidgetFamily::systemExtraLarge},
-                                                         {"b", WidgetFamily::systemLarge},
-                                                         {"c", WidgetFamily::systemMedium},
-                                                         {"d", WidgetFamily::systemSmall}};
+        {"b", WidgetFamily::systemLarge}, {"c", WidgetFamily::systemMedium}, {"d", WidgetFamily::systemSmall}};
     int i = 0;
     for (const auto& [id, family] : kept)
-        ASSERT_TRUE(store.add({QString::fromLatin1(id), family, screen.topRight() + QPoint(400 + 50 * i, 50 * i++), {}}));
+        ASSERT_TRUE(
+            store.add({QString::fromLatin1(id), family, screen.topRight() + QPoint(400 + 50 * i, 50 * i++), {}}));
     startHost();
     const QList<QRect> places = placesOnX();
     ASSERT_EQ(places.size(), 4);
