@@ -3,6 +3,7 @@
 #include "platform/defaults/json_file_user_defaults.h"
 #include "tests/fakes/console_capture.h"
 #include "tests/fakes/in_memory_user_defaults.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -401,8 +402,8 @@ TEST_F(JsonFileDomain, OpensOnlyWhereTheFolderCanBeMadeAndTheFileReadAndMakesNot
     writeInPlace(blocker, "x");
     EXPECT_FALSE(JsonFileUserDefaults(QDir(blocker).filePath(QStringLiteral("domain"))).canOpen());
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file modes do not bind the super-user";
+    if (test::ranAsUnprivilegedChild())
+        return;
     ASSERT_TRUE(QDir().mkpath(folder()));
     writeInPlace(file(), "{}");
     ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::Permissions()));
