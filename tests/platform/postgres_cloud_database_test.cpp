@@ -5,6 +5,7 @@
 #include "platform/cloud/postgres_connection.h"
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "tests/fakes/console_capture.h"
+#include "tests/platform/postgres_test_helpers.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/run_task.h"
 
@@ -26,23 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::runTask;
 
-template <typename Body>
-std::optional<CloudError> failureOf(Body body)
-{
-    try {
-        body();
-    } catch (const CloudError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
-
-CloudRecord snapshot(const QString& name)
-{
-    CloudRecord record(QStringLiteral("DeviceSnapshot"), name);
-    record.setValue(QStringLiteral("name"), name);
-    return record;
-}
+using test::failureOf;
+using test::snapshot;
 
 TEST(PostgresLocationTest, MasksThePasswordWhereverTheUriIsShown)
 {

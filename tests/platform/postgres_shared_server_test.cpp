@@ -4,6 +4,7 @@
 #include "platform/cloud/postgres_cloud_database.h"
 #include "platform/cloud/postgres_connection.h"
 #include "tests/fakes/console_capture.h"
+#include "tests/platform/postgres_test_helpers.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/run_task.h"
 
@@ -21,23 +22,8 @@ constexpr char kOwner[] = "reader"; // the application's role; not a superuser
 constexpr char kIntruder[] = "intruder"; // another role on the same database
 constexpr char kRolePassword[] = "role-password";
 
-template <typename Body>
-std::optional<CloudError> failureOf(Body body)
-{
-    try {
-        body();
-    } catch (const CloudError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
-
-CloudRecord snapshot(const QString& name)
-{
-    CloudRecord record(QStringLiteral("DeviceSnapshot"), name);
-    record.setValue(QStringLiteral("name"), name);
-    return record;
-}
+using test::failureOf;
+using test::snapshot;
 
 class PostgresSharedServerTest : public ::testing::Test {
 protected:
