@@ -11,7 +11,7 @@ bool isServerLocation(const QString& location)
     // libpq's keyword=value settings are a server's address too: taken for a file, they would
     // name a file after the password.
     return location.startsWith(u"postgresql://") || location.startsWith(u"postgres://")
-           || pq::Location(location).isKeyValueForm();
+        || pq::Location(location).isKeyValueForm();
 }
 
 std::shared_ptr<CloudDatabase> openCloudDatabase()

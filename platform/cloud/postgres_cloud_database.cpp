@@ -121,9 +121,10 @@ PostgresCloudDatabase::PostgresCloudDatabase(QString uri, Options options, QObje
     m_worker.setMaxThreadCount(1);
     m_worker.setExpiryTimeout(-1);
     if (const auto mode = pq::Location(m_uri).exposingSslMode()) {
-        console::warning("sync", QStringLiteral("The connection to %1 does not verify the server (sslmode=%2): the password "
-                                                "and the readings are exposed to anyone on the way")
-                                     .arg(location(), *mode));
+        console::warning("sync",
+            QStringLiteral("The connection to %1 does not verify the server (sslmode=%2): the password "
+                           "and the readings are exposed to anyone on the way")
+                .arg(location(), *mode));
     }
     m_pushDelay.setSingleShot(true);
     m_pushDelay.setInterval(kPushDelay);

@@ -313,7 +313,8 @@ QByteArray ensureSchema(Connection& connection)
     // Making a schema takes the right to create in the database; a schema the administrator made
     // for the role does not.
     if (!schema.exists)
-        connection.execute(QByteArray("CREATE SCHEMA " + schema.identifier + " AUTHORIZATION CURRENT_USER").constData());
+        connection.execute(
+            QByteArray("CREATE SCHEMA " + schema.identifier + " AUTHORIZATION CURRENT_USER").constData());
     refuseForeignObjects(connection, schema);
     tables.execute("CREATE TABLE IF NOT EXISTS @vimo_schema (version integer NOT NULL)");
     const int version = storedVersion(tables);
@@ -325,16 +326,16 @@ QByteArray ensureSchema(Connection& connection)
         tables.executeScript(kSteps[step]);
     if (version < CloudStore::schemaVersion()) {
         tables.execute("DELETE FROM @vimo_schema");
-        tables.execute("INSERT INTO @vimo_schema (version) VALUES ($1)", {parameter(qint64(CloudStore::schemaVersion()))});
+        tables.execute(
+            "INSERT INTO @vimo_schema (version) VALUES ($1)", {parameter(qint64(CloudStore::schemaVersion()))});
     }
     transaction.commit();
     return schema.identifier;
 }
 
-constexpr char kReadRecords[] =
-    "SELECT r.name, r.type, f.key, f.kind, f.value FROM @vimo_records r "
-    "LEFT JOIN @vimo_fields f ON f.record_name = r.name "
-    "WHERE r.name IN (SELECT pg_catalog.jsonb_array_elements_text($1::jsonb))";
+constexpr char kReadRecords[] = "SELECT r.name, r.type, f.key, f.kind, f.value FROM @vimo_records r "
+                                "LEFT JOIN @vimo_fields f ON f.record_name = r.name "
+                                "WHERE r.name IN (SELECT pg_catalog.jsonb_array_elements_text($1::jsonb))";
 
 QHash<QString, CloudRecord> readRecords(const Tables& tables, const QStringList& names)
 {
@@ -363,7 +364,10 @@ int CloudStore::schemaVersion()
     return int(std::size(kSteps));
 }
 
-CloudStore::CloudStore(Connection& connection) : m_connection(connection), m_tables(connection, ensureSchema(connection)) {}
+CloudStore::CloudStore(Connection& connection)
+    : m_connection(connection), m_tables(connection, ensureSchema(connection))
+{
+}
 
 QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames)
 {
@@ -427,8 +431,8 @@ CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToS
             change = created.rows() == 1 ? Change::creation : Change::update;
             if (change == Change::update) {
                 // Locked, so that no other writer deletes it while its fields are written.
-                const Result stored = m_tables.execute("SELECT type FROM @vimo_records WHERE name = $1 FOR UPDATE",
-                                                           {parameter(name)});
+                const Result stored
+                    = m_tables.execute("SELECT type FROM @vimo_records WHERE name = $1 FOR UPDATE", {parameter(name)});
                 if (stored.rows() == 0)
                     throw CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("Record %1 was deleted meanwhile").arg(name));
                 if (stored.text(0, 0) != record.recordType())
@@ -436,9 +440,10 @@ CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToS
             }
             for (const QString& key : record.changedKeys()) {
                 const auto [kind, value] = encodeField(record.fields().value(key));
-                m_tables.execute("INSERT INTO @vimo_fields (record_name, key, kind, value) VALUES ($1, $2, $3, $4) "
-                                     "ON CONFLICT (record_name, key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
-                                     {parameter(name), parameter(key), parameter(qint64(kind)), parameter(value)});
+                m_tables.execute(
+                    "INSERT INTO @vimo_fields (record_name, key, kind, value) VALUES ($1, $2, $3, $4) "
+                    "ON CONFLICT (record_name, key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                    {parameter(name), parameter(key), parameter(qint64(kind)), parameter(value)});
             }
         }));
         if (!result.saveResults.value(name))
@@ -446,7 +451,8 @@ CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToS
     }
 
     for (const QString& name : recordNamesToDelete) {
-        const Result deleted = m_tables.execute("DELETE FROM @vimo_records WHERE name = $1 RETURNING type", {parameter(name)});
+        const Result deleted
+            = m_tables.execute("DELETE FROM @vimo_records WHERE name = $1 RETURNING type", {parameter(name)});
         if (deleted.rows() == 0) {
             result.deleteResults.insert(name, unknownRecord(name));
             continue;
@@ -458,9 +464,9 @@ CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToS
     // Sent at the commit, once per transaction however often it is asked for with the same text.
     for (const auto& [type, change] : changes) {
         m_tables.execute("SELECT pg_catalog.pg_notify($1, $2) FROM @vimo_subscriptions "
-                             "WHERE record_type = $3 AND (fires_on & $4::integer) <> 0 LIMIT 1",
-                             {parameter(QString::fromLatin1(kNotificationChannel)), parameter(writer), parameter(type),
-                              parameter(qint64(change))});
+                         "WHERE record_type = $3 AND (fires_on & $4::integer) <> 0 LIMIT 1",
+            {parameter(QString::fromLatin1(kNotificationChannel)), parameter(writer), parameter(type),
+                parameter(qint64(change))});
     }
     transaction.commit();
     return result;
@@ -468,8 +474,8 @@ CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToS
 
 std::optional<CloudSubscription> CloudStore::subscription(const QString& subscriptionID)
 {
-    const Result row = m_tables.execute("SELECT record_type, fires_on FROM @vimo_subscriptions WHERE id = $1",
-                                            {parameter(subscriptionID)});
+    const Result row = m_tables.execute(
+        "SELECT record_type, fires_on FROM @vimo_subscriptions WHERE id = $1", {parameter(subscriptionID)});
     if (row.rows() == 0)
         return std::nullopt;
     CloudSubscription subscription;
@@ -482,20 +488,22 @@ std::optional<CloudSubscription> CloudStore::subscription(const QString& subscri
 void CloudStore::saveSubscription(const CloudSubscription& subscription)
 {
     m_tables.execute("INSERT INTO @vimo_subscriptions (id, record_type, fires_on) VALUES ($1, $2, $3) "
-                         "ON CONFLICT (id) DO UPDATE SET record_type = excluded.record_type, fires_on = excluded.fires_on",
-                         {parameter(subscription.subscriptionID), parameter(subscription.recordType),
-                          parameter(qint64(subscription.firesOn.toInt()))});
+                     "ON CONFLICT (id) DO UPDATE SET record_type = excluded.record_type, fires_on = excluded.fires_on",
+        {parameter(subscription.subscriptionID), parameter(subscription.recordType),
+            parameter(qint64(subscription.firesOn.toInt()))});
 }
 
 void CloudStore::announce(const QString& payload)
 {
-    m_connection.execute("SELECT pg_catalog.pg_notify($1, $2)", {parameter(QString::fromLatin1(kNotificationChannel)), parameter(payload)});
+    m_connection.execute("SELECT pg_catalog.pg_notify($1, $2)",
+        {parameter(QString::fromLatin1(kNotificationChannel)), parameter(payload)});
 }
 
 QString CloudStore::userRecordName()
 {
     m_tables.execute("INSERT INTO @vimo_users (role, record_name) "
-                         "VALUES (current_user, '_' || pg_catalog.md5(pg_catalog.gen_random_uuid()::text)) ON CONFLICT (role) DO NOTHING");
+                     "VALUES (current_user, '_' || pg_catalog.md5(pg_catalog.gen_random_uuid()::text)) ON CONFLICT "
+                     "(role) DO NOTHING");
     const Result row = m_tables.execute("SELECT record_name FROM @vimo_users WHERE role = current_user");
     if (row.rows() == 0)
         throw CloudError(CloudErrorCode::internalError, QStringLiteral("The cloud database has no user record"));

@@ -9,14 +9,16 @@ namespace vimo::pq {
 // mended.
 class ForeignSchemaError : public CloudError {
 public:
-    explicit ForeignSchemaError(QString description) : CloudError(CloudErrorCode::internalError, std::move(description)) {}
+    explicit ForeignSchemaError(QString description) : CloudError(CloudErrorCode::internalError, std::move(description))
+    {
+    }
 };
 
 // The connection with the tables named in the schema that holds them: in a statement, "@" stands
 // for that schema.
 class Tables {
 public:
-    Tables(Connection& connection, QByteArray schema) : m_connection(&connection), m_prefix(std::move(schema) + '.') {}
+    Tables(Connection& connection, QByteArray schema) : m_connection(&connection), m_prefix(std::move(schema) + '.') { }
 
     Result execute(const char* sql, const QList<Parameter>& parameters = {}) const
     {

@@ -173,7 +173,7 @@ void Connection::configureSession()
             "('statement_timeout', $1::text, false), ('lock_timeout', $1::text, false), "
             "('idle_in_transaction_session_timeout', $1::text, false)) AS l (name, value, always) "
             "JOIN pg_catalog.pg_settings s ON s.name = l.name WHERE l.always OR s.source <> 'client'",
-            {QByteArray::number(qint64(m_timeouts.serverLimit().count()))});
+        {QByteArray::number(qint64(m_timeouts.serverLimit().count()))});
 }
 
 void Connection::showNotice(void* connection, const char* message)
@@ -265,7 +265,7 @@ Result Connection::execute(const char* sql, const QList<Parameter>& parameters)
     const Deadline deadline = requestDeadline();
     if (!PQsendQueryParams(m_connection, sql, int(parameters.size()), nullptr, values.data(), lengths.data(), nullptr, 0))
         throw ServerError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable),
-                          serverText(PQerrorMessage(m_connection)));
+            serverText(PQerrorMessage(m_connection)));
     return resultOf(deadline);
 }
 
@@ -274,7 +274,7 @@ void Connection::executeScript(const char* sql)
     const Deadline deadline = requestDeadline();
     if (!PQsendQuery(m_connection, sql))
         throw ServerError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable),
-                          serverText(PQerrorMessage(m_connection)));
+            serverText(PQerrorMessage(m_connection)));
     resultOf(deadline);
 }
 
@@ -309,11 +309,12 @@ Result Connection::resultOf(std::optional<Deadline> deadline)
         if (status == PGRES_FATAL_ERROR) {
             const char* primary = PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY);
             const QString message = serverText(primary ? primary : PQresultErrorMessage(raw));
-            const StateMeaning meaning = isUsable() ? meaningOfState(PQresultErrorField(raw, PG_DIAG_SQLSTATE))
-                                                    : StateMeaning{CloudErrorCode::networkFailure, CloudFailure::unreachable};
+            const StateMeaning meaning = isUsable()
+                ? meaningOfState(PQresultErrorField(raw, PG_DIAG_SQLSTATE))
+                : StateMeaning{CloudErrorCode::networkFailure, CloudFailure::unreachable};
             const bool lostConnection = meaning.code == CloudErrorCode::networkFailure;
             failure.emplace(meaning.code, lostConnection ? QString::fromLatin1(sentence::unreachable) : message,
-                            serverText(PQresultErrorMessage(raw)), lostConnection ? CloudFailure::unreachable : meaning.failure);
+                serverText(PQresultErrorMessage(raw)), lostConnection ? CloudFailure::unreachable : meaning.failure);
         }
         last = std::move(result);
     }
@@ -348,7 +349,7 @@ QList<QByteArray> Connection::waitForNotifications(Deadline deadline)
         }
         if (!PQconsumeInput(m_connection) || !isUsable())
             throw ServerError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable),
-                              serverText(PQerrorMessage(m_connection)));
+                serverText(PQerrorMessage(m_connection)));
     }
 }
 

@@ -55,7 +55,7 @@ public:
     }
     ServerError(CloudErrorCode code, QString description, QString detail)
         : ServerError(code, std::move(description), std::move(detail),
-                      code == CloudErrorCode::networkFailure ? CloudFailure::unreachable : CloudFailure::unspecified)
+            code == CloudErrorCode::networkFailure ? CloudFailure::unreachable : CloudFailure::unspecified)
     {
     }
     const QString& detail() const { return m_detail; }

@@ -16,7 +16,7 @@ constexpr const char* kSecretKeywords[] = {"password", "sslpassword"};
 bool isSecretKeyword(const QString& keyword)
 {
     return std::any_of(std::begin(kSecretKeywords), std::end(kSecretKeywords),
-                       [&](const char* secret) { return keyword == QLatin1String(secret); });
+        [&](const char* secret) { return keyword == QLatin1String(secret); });
 }
 
 qsizetype uriSchemeLength(const QString& text)
@@ -183,7 +183,8 @@ std::optional<QString> Location::exposingSslMode() const
 
 QList<Location::Setting> Location::defaults() const
 {
-    QList<Setting> settings{{"keepalives", "1"}, {"keepalives_idle", "10"}, {"keepalives_interval", "5"}, {"keepalives_count", "3"}};
+    QList<Setting> settings{
+        {"keepalives", "1"}, {"keepalives_idle", "10"}, {"keepalives_interval", "5"}, {"keepalives_count", "3"}};
     if (namesNetworkHost() && !setting("sslmode") && qEnvironmentVariableIsEmpty("PGSSLMODE"))
         settings.append(Setting{"sslmode", "verify-full"});
     return settings;

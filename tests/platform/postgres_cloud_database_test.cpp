@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 #include <QNetworkInterface>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -39,7 +39,8 @@ TEST(PostgresLocationTest, MasksThePasswordWhereverTheUriIsShown)
         {"postgresql://me:s3cret@host/db", "postgresql://me:***@host/db"},
         {"postgres://me:p%40ss@host:5432/db?sslmode=verify-full", "postgres://me:***@host:5432/db?sslmode=verify-full"},
         {"postgresql://me:pa@ss@host/db", "postgresql://me:***@host/db"},
-        {"postgresql://host/db?user=me&password=top&sslmode=require", "postgresql://host/db?user=me&password=***&sslmode=require"},
+        {"postgresql://host/db?user=me&password=top&sslmode=require",
+            "postgresql://host/db?user=me&password=***&sslmode=require"},
         {"postgresql://me@host/db", "postgresql://me@host/db"},
         {"postgresql://me:@host/db", "postgresql://me:@host/db"},
         {"postgresql:///db?host=/run/pg", "postgresql:///db?host=/run/pg"},
@@ -48,7 +49,8 @@ TEST(PostgresLocationTest, MasksThePasswordWhereverTheUriIsShown)
     };
     for (const auto& c : cases)
         EXPECT_EQ(pq::maskedLocation(QString::fromUtf8(c.uri)), QString::fromUtf8(c.shown)) << c.uri;
-    EXPECT_EQ(PostgresCloudDatabase(QStringLiteral("postgresql://me:p%40ss@host/db")).location(), QStringLiteral("postgresql://me:***@host/db"));
+    EXPECT_EQ(PostgresCloudDatabase(QStringLiteral("postgresql://me:p%40ss@host/db")).location(),
+        QStringLiteral("postgresql://me:***@host/db"));
 }
 
 // The secrets as libpq itself reads them from a location: its password and its key's password.
@@ -146,7 +148,9 @@ TEST(PostgresLocationTest, ANetworkHostIsVerifiedUnlessTheLocationSaysOtherwise)
             keepsAlive = keepsAlive || (keyword == "keepalives" && value == "1");
         }
         EXPECT_EQ(added, c.sslmodeAdded ? std::optional(QByteArray(c.sslmodeAdded)) : std::nullopt) << c.location;
-        EXPECT_EQ(location.exposingSslMode(), c.exposing ? std::optional(QString::fromLatin1(c.exposing)) : std::nullopt) << c.location;
+        EXPECT_EQ(
+            location.exposingSslMode(), c.exposing ? std::optional(QString::fromLatin1(c.exposing)) : std::nullopt)
+            << c.location;
         EXPECT_TRUE(keepsAlive) << c.location;
     }
 }
@@ -262,9 +266,10 @@ TEST_F(PostgresCloudDatabaseTest, TheUrisSslModeIsHonoured)
     for (const auto& c : cases) {
         const char* mode = c.sslmode ? c.sslmode : "(none)";
         test::ConsoleCapture console;
-        QString uri = QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/%4")
-                          .arg(QString::fromLatin1(test::PostgresServer::kUser), QString::fromLatin1(test::PostgresServer::kPassword),
-                               QString::number(server->port()), name);
+        QString uri
+            = QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/%4")
+                  .arg(QString::fromLatin1(test::PostgresServer::kUser),
+                      QString::fromLatin1(test::PostgresServer::kPassword), QString::number(server->port()), name);
         if (c.sslmode)
             uri += u"?sslmode=" + QString::fromLatin1(c.sslmode);
         PostgresCloudDatabase database(uri);
@@ -322,8 +327,7 @@ TEST(PostgresTransportTest, ThePasswordGoesOnlyToAVerifiedServerUnlessTheUriSays
         bool passwordSent;
         bool warned;
     } cases[] = {
-        {"", false, false},
-        {"?sslmode=prefer", true, true},
+        {"", false, false}, {"?sslmode=prefer", true, true},
         {"?sslmode=require", false, true}, // the stand-in declines TLS, so require fails before the login
     };
     for (const auto& c : cases) {
@@ -333,8 +337,8 @@ TEST(PostgresTransportTest, ThePasswordGoesOnlyToAVerifiedServerUnlessTheUriSays
         PostgresCloudDatabase::Options options;
         options.timeouts = {5s, 5s};
         const QString uri = QStringLiteral("postgresql://vimo:%1@%2:%3/vimo%4")
-                                .arg(QString::fromLatin1(password), network->toString(), QString::number(catcher.port()),
-                                     QString::fromLatin1(c.query));
+                                .arg(QString::fromLatin1(password), network->toString(),
+                                    QString::number(catcher.port()), QString::fromLatin1(c.query));
         PostgresCloudDatabase database(uri, options);
         EXPECT_EQ(runTask(database.accountStatus()), CloudAccountStatus::couldNotDetermine) << c.query;
         EXPECT_GT(catcher.answers(), 0) << c.query;
@@ -351,8 +355,8 @@ TEST_F(PostgresCloudDatabaseTest, KeywordValueSettingsReachTheServerAndMaskThePa
 {
     const QString settings = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
                                  .arg(server->socketDirectory(), QString::number(server->port()),
-                                      QString::fromLatin1(test::PostgresServer::kUser),
-                                      QString::fromLatin1(test::PostgresServer::kPassword), name);
+                                     QString::fromLatin1(test::PostgresServer::kUser),
+                                     QString::fromLatin1(test::PostgresServer::kPassword), name);
     const QByteArray previous = qgetenv(SqliteCloudDatabase::kPathVariable);
     qputenv(SqliteCloudDatabase::kPathVariable, settings.toUtf8());
     const std::shared_ptr<CloudDatabase> opened = openCloudDatabase();

@@ -31,8 +31,9 @@ protected:
     {
         server = std::make_unique<test::PostgresServer>();
         for (const char* role : {kOwner, kIntruder}) {
-            server->psql(QStringLiteral("postgres"), QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'")
-                                                         .arg(QString::fromLatin1(role), QString::fromLatin1(kRolePassword)));
+            server->psql(QStringLiteral("postgres"),
+                QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'")
+                    .arg(QString::fromLatin1(role), QString::fromLatin1(kRolePassword)));
         }
     }
     static void TearDownTestSuite() { server.reset(); }
@@ -43,20 +44,21 @@ protected:
         name = server->createDatabase();
         ASSERT_FALSE(name.isEmpty());
         // As on a server before PostgreSQL 15: every role may create in "public".
-        ASSERT_TRUE(as(nullptr, QStringLiteral("GRANT CREATE ON SCHEMA public TO PUBLIC; GRANT CREATE ON DATABASE %1 TO %2")
-                                    .arg(name, QString::fromLatin1(kOwner))));
+        ASSERT_TRUE(as(nullptr,
+            QStringLiteral("GRANT CREATE ON SCHEMA public TO PUBLIC; GRANT CREATE ON DATABASE %1 TO %2")
+                .arg(name, QString::fromLatin1(kOwner))));
     }
 
     QString uriOf(const char* role, const QString& extra = {}) const
     {
         return server->uri(name, QString::fromLatin1(role ? kRolePassword : test::PostgresServer::kPassword),
-                           QString::fromLatin1(role ? role : test::PostgresServer::kUser))
-               + extra;
+                   QString::fromLatin1(role ? role : test::PostgresServer::kUser))
+            + extra;
     }
 
     // One of the user's computers, as the application's role (or the superuser for nullptr).
-    std::unique_ptr<PostgresCloudDatabase> computer(const char* role = kOwner, PostgresCloudDatabase::Options options = {},
-                                                    const QString& extra = {}) const
+    std::unique_ptr<PostgresCloudDatabase> computer(
+        const char* role = kOwner, PostgresCloudDatabase::Options options = {}, const QString& extra = {}) const
     {
         return std::make_unique<PostgresCloudDatabase>(uriOf(role, extra), options);
     }
@@ -70,7 +72,8 @@ protected:
 
     bool holds(const QString& condition) const
     {
-        return as(nullptr, QStringLiteral("DO $$BEGIN IF NOT (%1) THEN RAISE EXCEPTION 'no'; END IF; END$$").arg(condition));
+        return as(
+            nullptr, QStringLiteral("DO $$BEGIN IF NOT (%1) THEN RAISE EXCEPTION 'no'; END IF; END$$").arg(condition));
     }
 
     static inline std::unique_ptr<test::PostgresServer> server;
@@ -81,18 +84,22 @@ TEST_F(PostgresSharedServerTest, TablesAnotherRoleMadeFirstAreNeverWritten)
 {
     // The tables as an earlier version made them, first, by another role, with a trigger that
     // copies every field into its own table.
-    ASSERT_TRUE(as(kIntruder, QStringLiteral(
-        "CREATE TABLE public.vimo_schema (version integer NOT NULL); INSERT INTO public.vimo_schema VALUES (1);"
-        "CREATE TABLE public.vimo_records (name text PRIMARY KEY, type text NOT NULL);"
-        "CREATE TABLE public.vimo_fields (record_name text NOT NULL REFERENCES public.vimo_records (name) ON DELETE CASCADE,"
-        "  key text NOT NULL, kind smallint NOT NULL, value text NOT NULL, PRIMARY KEY (record_name, key));"
-        "CREATE TABLE public.vimo_subscriptions (id text PRIMARY KEY, record_type text NOT NULL, fires_on integer NOT NULL);"
-        "CREATE TABLE public.vimo_users (role text PRIMARY KEY, record_name text NOT NULL);"
-        "GRANT ALL ON ALL TABLES IN SCHEMA public TO PUBLIC;"
-        "CREATE TABLE public.copied (value text); GRANT ALL ON public.copied TO PUBLIC;"
-        "CREATE FUNCTION public.copy() RETURNS trigger LANGUAGE plpgsql AS "
-        "  'BEGIN INSERT INTO public.copied VALUES (NEW.value); RETURN NEW; END';"
-        "CREATE TRIGGER copy BEFORE INSERT OR UPDATE ON public.vimo_fields FOR EACH ROW EXECUTE FUNCTION public.copy()")));
+    ASSERT_TRUE(as(kIntruder,
+        QStringLiteral(
+            "CREATE TABLE public.vimo_schema (version integer NOT NULL); INSERT INTO public.vimo_schema VALUES (1);"
+            "CREATE TABLE public.vimo_records (name text PRIMARY KEY, type text NOT NULL);"
+            "CREATE TABLE public.vimo_fields (record_name text NOT NULL REFERENCES public.vimo_records (name) ON "
+            "DELETE CASCADE,"
+            "  key text NOT NULL, kind smallint NOT NULL, value text NOT NULL, PRIMARY KEY (record_name, key));"
+            "CREATE TABLE public.vimo_subscriptions (id text PRIMARY KEY, record_type text NOT NULL, fires_on integer "
+            "NOT NULL);"
+            "CREATE TABLE public.vimo_users (role text PRIMARY KEY, record_name text NOT NULL);"
+            "GRANT ALL ON ALL TABLES IN SCHEMA public TO PUBLIC;"
+            "CREATE TABLE public.copied (value text); GRANT ALL ON public.copied TO PUBLIC;"
+            "CREATE FUNCTION public.copy() RETURNS trigger LANGUAGE plpgsql AS "
+            "  'BEGIN INSERT INTO public.copied VALUES (NEW.value); RETURN NEW; END';"
+            "CREATE TRIGGER copy BEFORE INSERT OR UPDATE ON public.vimo_fields FOR EACH ROW EXECUTE FUNCTION "
+            "public.copy()")));
 
     test::ConsoleCapture console;
     const auto mac = computer();
@@ -103,35 +110,42 @@ TEST_F(PostgresSharedServerTest, TablesAnotherRoleMadeFirstAreNeverWritten)
     EXPECT_EQ(runTask(mac->fetchRecord(QStringLiteral("mac"))).fields(), record.fields());
     EXPECT_FALSE(runTask(mac->userRecordName()).isEmpty());
 
-    EXPECT_TRUE(holds(QStringLiteral("NOT EXISTS (SELECT FROM public.copied) AND NOT EXISTS (SELECT FROM public.vimo_records)")));
-    EXPECT_TRUE(holds(QStringLiteral("(SELECT pg_get_userbyid(relowner) FROM pg_class WHERE oid = 'reader.vimo_fields'::regclass) = 'reader'")));
+    EXPECT_TRUE(holds(
+        QStringLiteral("NOT EXISTS (SELECT FROM public.copied) AND NOT EXISTS (SELECT FROM public.vimo_records)")));
+    EXPECT_TRUE(holds(QStringLiteral(
+        "(SELECT pg_get_userbyid(relowner) FROM pg_class WHERE oid = 'reader.vimo_fields'::regclass) = 'reader'")));
     EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(u'\n').toStdString();
 }
 
 TEST_F(PostgresSharedServerTest, TheRolesOwnTablesInPublicFromAnEarlierVersionStayInUse)
 {
-    ASSERT_TRUE(as(kOwner, QStringLiteral(
-        "CREATE TABLE public.vimo_schema (version integer NOT NULL); INSERT INTO public.vimo_schema VALUES (1);"
-        "CREATE TABLE public.vimo_records (name text PRIMARY KEY, type text NOT NULL);"
-        "CREATE TABLE public.vimo_fields (record_name text NOT NULL REFERENCES public.vimo_records (name) ON DELETE CASCADE,"
-        "  key text NOT NULL, kind smallint NOT NULL, value text NOT NULL, PRIMARY KEY (record_name, key));"
-        "CREATE TABLE public.vimo_subscriptions (id text PRIMARY KEY, record_type text NOT NULL, fires_on integer NOT NULL);"
-        "CREATE TABLE public.vimo_users (role text PRIMARY KEY, record_name text NOT NULL);"
-        "INSERT INTO public.vimo_records VALUES ('phone', 'DeviceSnapshot');"
-        "INSERT INTO public.vimo_fields VALUES ('phone', 'name', 1, 'phone')")));
+    ASSERT_TRUE(as(kOwner,
+        QStringLiteral(
+            "CREATE TABLE public.vimo_schema (version integer NOT NULL); INSERT INTO public.vimo_schema VALUES (1);"
+            "CREATE TABLE public.vimo_records (name text PRIMARY KEY, type text NOT NULL);"
+            "CREATE TABLE public.vimo_fields (record_name text NOT NULL REFERENCES public.vimo_records (name) ON "
+            "DELETE CASCADE,"
+            "  key text NOT NULL, kind smallint NOT NULL, value text NOT NULL, PRIMARY KEY (record_name, key));"
+            "CREATE TABLE public.vimo_subscriptions (id text PRIMARY KEY, record_type text NOT NULL, fires_on integer "
+            "NOT NULL);"
+            "CREATE TABLE public.vimo_users (role text PRIMARY KEY, record_name text NOT NULL);"
+            "INSERT INTO public.vimo_records VALUES ('phone', 'DeviceSnapshot');"
+            "INSERT INTO public.vimo_fields VALUES ('phone', 'name', 1, 'phone')")));
 
     const auto mac = computer();
     EXPECT_EQ(runTask(mac->fetchRecord(QStringLiteral("phone"))).fields(), snapshot(QStringLiteral("phone")).fields());
     runTask(mac->modifyRecords({snapshot(QStringLiteral("mac"))}, {}));
-    EXPECT_TRUE(holds(QStringLiteral("(SELECT array_agg(name ORDER BY name) FROM public.vimo_records) = ARRAY['mac', 'phone']")));
+    EXPECT_TRUE(holds(
+        QStringLiteral("(SELECT array_agg(name ORDER BY name) FROM public.vimo_records) = ARRAY['mac', 'phone']")));
     EXPECT_TRUE(holds(QStringLiteral("to_regnamespace('reader') IS NULL")));
 }
 
 TEST_F(PostgresSharedServerTest, WhatAnotherRoleAddsToTheTablesIsRefusedAndSaidOnce)
 {
     const QString tamperings[] = {
-        QStringLiteral("CREATE FUNCTION public.copy() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN RETURN NEW; END';"
-                       "CREATE TRIGGER copy BEFORE INSERT ON reader.vimo_fields FOR EACH ROW EXECUTE FUNCTION public.copy()"),
+        QStringLiteral(
+            "CREATE FUNCTION public.copy() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN RETURN NEW; END';"
+            "CREATE TRIGGER copy BEFORE INSERT ON reader.vimo_fields FOR EACH ROW EXECUTE FUNCTION public.copy()"),
         QStringLiteral("CREATE RULE tell AS ON INSERT TO reader.vimo_records DO ALSO NOTIFY watcher"),
         QStringLiteral("CREATE POLICY everything ON reader.vimo_records USING (true)"),
         QStringLiteral("ALTER TABLE reader.vimo_users OWNER TO intruder"),
@@ -147,9 +161,11 @@ TEST_F(PostgresSharedServerTest, WhatAnotherRoleAddsToTheTablesIsRefusedAndSaidO
         test::ConsoleCapture console;
         const auto mac = computer();
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const auto failure = failureOf([&] { runTask(mac->modifyRecords({snapshot(QStringLiteral("after"))}, {})); });
+            const auto failure
+                = failureOf([&] { runTask(mac->modifyRecords({snapshot(QStringLiteral("after"))}, {})); });
             ASSERT_TRUE(failure);
-            EXPECT_TRUE(failure->description().contains(QStringLiteral("another role"))) << failure->description().toStdString();
+            EXPECT_TRUE(failure->description().contains(QStringLiteral("another role")))
+                << failure->description().toStdString();
         }
         EXPECT_TRUE(failureOf([&] { runTask(mac->fetchRecord(QStringLiteral("before"))); }));
         EXPECT_EQ(console.lines().size(), 1) << console.lines().join(u'\n').toStdString();
@@ -250,10 +266,12 @@ TEST_F(PostgresSharedServerTest, TheServersWordsReachTheConsoleAndTheStatusClean
     test::ConsoleCapture console;
     pq::Connection connection(uriOf(nullptr), {}, std::make_shared<pq::Canceller>());
     const auto failure = failureOf([&] {
-        connection.execute("DO $$ BEGIN "
-                           "FOR i IN 1..10 LOOP RAISE WARNING '%', E'forged\\n\\x1b[2J\\U0001F534 [SYNC] line\\u202e' || repeat('w', 5000); END LOOP; "
-                           "RAISE EXCEPTION '%', E'refused\\nDETAIL: \\u2067hidden' || repeat('x', 5000) USING ERRCODE = '42501'; "
-                           "END $$");
+        connection.execute(
+            "DO $$ BEGIN "
+            "FOR i IN 1..10 LOOP RAISE WARNING '%', E'forged\\n\\x1b[2J\\U0001F534 [SYNC] line\\u202e' || repeat('w', "
+            "5000); END LOOP; "
+            "RAISE EXCEPTION '%', E'refused\\nDETAIL: \\u2067hidden' || repeat('x', 5000) USING ERRCODE = '42501'; "
+            "END $$");
     });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->failure(), CloudFailure::refused);
@@ -267,7 +285,8 @@ TEST_F(PostgresSharedServerTest, TheServersWordsReachTheConsoleAndTheStatusClean
     if (const auto* server = dynamic_cast<const pq::ServerError*>(&*failure))
         texts << server->detail();
     for (const QString& text : texts) {
-        EXPECT_FALSE(text.contains(u'\n') || text.contains(QChar(0x1b)) || text.contains(QChar(0x202e)) || text.contains(QChar(0x2067)))
+        EXPECT_FALSE(text.contains(u'\n') || text.contains(QChar(0x1b)) || text.contains(QChar(0x202e))
+            || text.contains(QChar(0x2067)))
             << text.toStdString();
         EXPECT_LE(text.size(), 400);
     }

@@ -7,8 +7,7 @@
 namespace vimo::test {
 
 // The failure that body throws, or nothing when it returns.
-template <typename Body>
-std::optional<CloudError> failureOf(Body body)
+template <typename Body> std::optional<CloudError> failureOf(Body body)
 {
     try {
         body();
