@@ -26,7 +26,7 @@ using namespace RemoteCardFrontMetrics;
 
 RemoteCardFront::RemoteCardFront(Appearance& appearance, QWidget* parent)
     : QWidget(parent), m_appearance(appearance),
-      m_allowButton(new VimoSoftButton({localized(u"Allow in Accessibility…"), std::nullopt, textFont(11, QFont::DemiBold)},
+      m_allowButton(new VimoSoftButton({localized(u"Allow control…"), std::nullopt, textFont(11, QFont::DemiBold)},
                                        m_model.accent().base, appearance, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
