@@ -23,10 +23,16 @@ public:
     void pairingConfirmationFailed() override {}
     QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession&, QString, QString) override { co_return kDeviceKey; }
     QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString) override { co_return kDeviceKey; }
-    void sessionAccepted(ServerSession&) override {}
+    void sessionAccepted(ServerSession&) override { }
     void sessionConnected(ServerSession&) override {}
-    [[nodiscard]] QCoro::Task<void> setBrightness(double level) override { co_await m_input.setDisplayBrightness(level); }
-    [[nodiscard]] QCoro::Task<void> setKeyboard(double level) override { co_await m_input.setKeyboardBrightness(level); }
+    [[nodiscard]] QCoro::Task<void> setBrightness(double level) override
+    {
+        co_await m_input.setDisplayBrightness(level);
+    }
+    [[nodiscard]] QCoro::Task<void> setKeyboard(double level) override
+    {
+        co_await m_input.setKeyboardBrightness(level);
+    }
     QCoro::Task<void> media(ServerSession& from, const QString& name, const std::optional<QString>& text) override
     {
         return m_input.key(&from, name, text);

@@ -203,8 +203,8 @@ void MacInputController::key(const QString& name, const std::optional<QString>& 
     queueKey(nullptr, name, text);
 }
 
-std::optional<Completion> MacInputController::queueKey(InputSource source, const QString& name,
-                                                       const std::optional<QString>& text)
+std::optional<Completion> MacInputController::queueKey(
+    InputSource source, const QString& name, const std::optional<QString>& text)
 {
     if (!mayPostInput())
         return std::nullopt;
@@ -232,7 +232,8 @@ void MacInputController::pointer(const QString& action, double dx, double dy)
     queuePointer(nullptr, action, dx, dy);
 }
 
-std::optional<Completion> MacInputController::queuePointer(InputSource source, const QString& action, double dx, double dy)
+std::optional<Completion> MacInputController::queuePointer(
+    InputSource source, const QString& action, double dx, double dy)
 {
     if (!mayPostInput())
         return std::nullopt;

@@ -62,8 +62,8 @@ public:
 
     // A named key ("playPause", "next", "previous", "seekBack", "seekForward", "space",
     // "backspace", "enter", "tab", "escape") or "type" with its text; other names do nothing.
-    [[nodiscard]] QCoro::Task<void> key(InputSource source, const QString& name,
-                                        const std::optional<QString>& text) override;
+    [[nodiscard]] QCoro::Task<void> key(
+        InputSource source, const QString& name, const std::optional<QString>& text) override;
     // "move", "click", "doubleClick", "rightClick", "scroll", "dragBegin", "dragEnd"; other
     // actions do nothing.
     [[nodiscard]] QCoro::Task<void> pointer(InputSource source, const QString& action, double dx, double dy) override;

@@ -169,9 +169,8 @@ void MacRemoteServer::limitUnprovenSessions()
     const auto older = m_sessions.end() - 1;
     // A pairing that awaits its code goes last: it may be the user typing, and a window grants
     // only a few of them.
-    auto oldest = std::find_if(m_sessions.begin(), older, [&](const ServerSession* session) {
-        return unproven(session) && !session->awaitsPairConfirmation();
-    });
+    auto oldest = std::find_if(m_sessions.begin(), older,
+        [&](const ServerSession* session) { return unproven(session) && !session->awaitsPairConfirmation(); });
     if (oldest == older)
         oldest = std::find_if(m_sessions.begin(), older, unproven);
     if (oldest != older)

@@ -111,8 +111,8 @@ public:
     void sessionConnected(ServerSession& session) override;
     [[nodiscard]] QCoro::Task<void> setBrightness(double level) override;
     [[nodiscard]] QCoro::Task<void> setKeyboard(double level) override;
-    [[nodiscard]] QCoro::Task<void> media(ServerSession& from, const QString& name,
-                                          const std::optional<QString>& text) override;
+    [[nodiscard]] QCoro::Task<void> media(
+        ServerSession& from, const QString& name, const std::optional<QString>& text) override;
     [[nodiscard]] QCoro::Task<void> pointer(ServerSession& from, const QString& action, double dx, double dy) override;
     double currentKeyboardBrightness() override;
 

@@ -53,10 +53,12 @@ public:
 
     // The named key command ("play", "next", "type" with text, ...) asked for by source; done once
     // it has been posted or dropped, which for a long text is a while.
-    [[nodiscard]] virtual QCoro::Task<void> key(InputSource source, const QString& name,
-                                                const std::optional<QString>& text) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> key(
+        InputSource source, const QString& name, const std::optional<QString>& text)
+        = 0;
     // The named pointer action ("move", "click", "dragBegin", "scroll", ...); done likewise.
-    [[nodiscard]] virtual QCoro::Task<void> pointer(InputSource source, const QString& action, double dx, double dy) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> pointer(InputSource source, const QString& action, double dx, double dy)
+        = 0;
     // Drops what source asked for and is not yet posted: its session has ended.
     virtual void dropPendingInput(InputSource source) = 0;
     // Whether "dragBegin" holds the left button down.

@@ -251,8 +251,8 @@ std::optional<QCoro::Task<void>> ServerSession::handleMessage(const QByteArray& 
         if (!posting.isReady())
             return answerAfter(std::move(posting));
     } else if (message->kind == Kind::pointer) {
-        QCoro::Task<void> posting = m_host.pointer(*this, message->name.value_or(QStringLiteral("move")),
-                                                   message->dx.value_or(0), message->dy.value_or(0));
+        QCoro::Task<void> posting = m_host.pointer(
+            *this, message->name.value_or(QStringLiteral("move")), message->dx.value_or(0), message->dy.value_or(0));
         if (!posting.isReady())
             return std::optional(std::move(posting));
         return std::nullopt;

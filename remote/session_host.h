@@ -49,9 +49,11 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> setBrightness(double level) = 0;
     [[nodiscard]] virtual QCoro::Task<void> setKeyboard(double level) = 0;
     // Done once the input has been posted (or dropped): the session reads its next frame after that.
-    [[nodiscard]] virtual QCoro::Task<void> media(ServerSession& from, const QString& name,
-                                                  const std::optional<QString>& text) = 0;
-    [[nodiscard]] virtual QCoro::Task<void> pointer(ServerSession& from, const QString& action, double dx, double dy) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> media(
+        ServerSession& from, const QString& name, const std::optional<QString>& text)
+        = 0;
+    [[nodiscard]] virtual QCoro::Task<void> pointer(ServerSession& from, const QString& action, double dx, double dy)
+        = 0;
     virtual double currentKeyboardBrightness() = 0;
 };
 

@@ -13,7 +13,7 @@ namespace vimo {
 // suspend. A completion that never finishes leaves its waiters suspended: whoever holds it ends it.
 class Completion {
 public:
-    Completion() : m_state(std::make_shared<State>()) {}
+    Completion() : m_state(std::make_shared<State>()) { }
 
     bool isFinished() const { return m_state->finished; }
 
@@ -34,7 +34,7 @@ public:
             std::shared_ptr<State> state;
             bool await_ready() const noexcept { return state->finished; }
             void await_suspend(std::coroutine_handle<> handle) { state->waiting.push_back(handle); }
-            void await_resume() const noexcept {}
+            void await_resume() const noexcept { }
         };
         return Awaiter{m_state};
     }

@@ -63,10 +63,9 @@ TEST(CompactJson, NumbersReadBackToThemselves)
     const double limit = std::ldexp(1.0, 53);
     const double limit64 = std::ldexp(1.0, 63);
     std::vector<double> numbers = {0.0, -0.0, 1.0, -1.0, 0.5, 0.4375, 0.1, 0.1 + 0.2, 1.0 / 3.0, 1e-7, 1e-300, 5e-324,
-                                   1e15, 1e16, 2e16, -2e16, 1e18, 1e19, 1e20, 1e21, 1e300, -1e300, limit, -limit,
-                                   limit + 2, -limit - 2, limit - 1, -limit + 1, limit64, -limit64,
-                                   std::nextafter(limit64, 0.0), std::numeric_limits<double>::max(),
-                                   std::numeric_limits<double>::lowest(), std::numeric_limits<double>::min(), 123456.75};
+        1e15, 1e16, 2e16, -2e16, 1e18, 1e19, 1e20, 1e21, 1e300, -1e300, limit, -limit, limit + 2, -limit - 2, limit - 1,
+        -limit + 1, limit64, -limit64, std::nextafter(limit64, 0.0), std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::lowest(), std::numeric_limits<double>::min(), 123456.75};
     std::mt19937_64 random(20261217);
     std::uniform_real_distribution<double> unit(0, 1);
     std::uniform_int_distribution<qint64> nearLimit(-(qint64(1) << 54), qint64(1) << 54);
@@ -162,7 +161,8 @@ TEST(CompactJson, RecordsAreWrittenAsBefore)
 
     // A message read from a peer writes back to what QJsonDocument makes of the same text.
     const QByteArray pointer = R"({"kind":"pointer","name":"drag","dy":2e16})";
-    EXPECT_EQ(encodeRemoteMessage(decodeRemoteMessage(pointer)), QJsonDocument::fromJson(pointer).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(encodeRemoteMessage(decodeRemoteMessage(pointer)),
+        QJsonDocument::fromJson(pointer).toJson(QJsonDocument::Compact));
 }
 
 } // namespace

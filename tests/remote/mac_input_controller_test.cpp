@@ -248,10 +248,10 @@ TEST_F(MacInputControllerTest, OnePhonesLongTextTakesTurnsWithAnothersPointer)
     EXPECT_FALSE(clicking.isReady()) << "behind the batch already under way";
     timers.fireDue();
     const auto click = std::find_if(input.events.begin(), input.events.end(),
-                                    [](const Input::Event& event) { return std::holds_alternative<Input::Button>(event); });
+        [](const Input::Event& event) { return std::holds_alternative<Input::Button>(event); });
     EXPECT_EQ(std::count_if(input.events.begin(), click,
-                            [](const Input::Event& event) { return std::holds_alternative<Input::Text>(event); }),
-              8)
+                  [](const Input::Event& event) { return std::holds_alternative<Input::Text>(event); }),
+        8)
         << "in the next batch, not after the whole text";
     EXPECT_EQ(typedText(input.events), QString(16 * 10, u'x'));
     EXPECT_TRUE(typing.isReady());

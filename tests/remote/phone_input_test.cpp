@@ -27,9 +27,8 @@ QString distinctText(int length)
 
 QJsonObject typing(const QString& text)
 {
-    return {{QStringLiteral("kind"), QStringLiteral("media")},
-            {QStringLiteral("name"), QStringLiteral("type")},
-            {QStringLiteral("text"), text}};
+    return {{QStringLiteral("kind"), QStringLiteral("media")}, {QStringLiteral("name"), QStringLiteral("type")},
+        {QStringLiteral("text"), text}};
 }
 
 struct PhoneInputTest : RemoteServerTest {
@@ -106,10 +105,12 @@ TEST_F(PhoneInputTest, APhonesTextIsTypedBeforeItsNextFrameIsReadAndOthersTakeTu
     EXPECT_FALSE(typist.script->hasPendingReceive()) << "one frame waits its turn, the next ones in the connection";
 
     synthetic.events.clear();
-    other.push(other.phone.seal({{QStringLiteral("kind"), QStringLiteral("pointer")}, {QStringLiteral("name"), QStringLiteral("click")}}));
+    other.push(other.phone.seal(
+        {{QStringLiteral("kind"), QStringLiteral("pointer")}, {QStringLiteral("name"), QStringLiteral("click")}}));
     timers.advance(1);
-    EXPECT_EQ(synthetic.events, (std::vector<FakeSyntheticInput::Event>{FakeSyntheticInput::Button{MouseButton::left, true, 1},
-                                                                      FakeSyntheticInput::Button{MouseButton::left, false, 1}}));
+    EXPECT_EQ(synthetic.events,
+        (std::vector<FakeSyntheticInput::Event>{FakeSyntheticInput::Button{MouseButton::left, true, 1},
+            FakeSyntheticInput::Button{MouseButton::left, false, 1}}));
     EXPECT_TRUE(other.ask(kind("queryState")));
 
     synthetic.typeLimit = std::numeric_limits<qsizetype>::max();

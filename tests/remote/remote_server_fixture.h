@@ -135,9 +135,9 @@ struct RemoteServerTest : ::testing::Test {
     MacRemoteServer& make() { return make(listeners); }
     MacRemoteServer& make(ConnectionListenerFactory& factory)
     {
-        server = std::make_unique<MacRemoteServer>(MacRemoteServer::Parts{
-            clock, timers, pairingTimers, random, defaults, hostInfo, factory, advertiser, keychain, volume,
-            *inputController, hud, QStringLiteral("HOST-ID"), screenshotMode, {}});
+        server = std::make_unique<MacRemoteServer>(
+            MacRemoteServer::Parts{clock, timers, pairingTimers, random, defaults, hostInfo, factory, advertiser,
+                keychain, volume, *inputController, hud, QStringLiteral("HOST-ID"), screenshotMode, {}});
         return *server;
     }
     MacRemoteServer& started()

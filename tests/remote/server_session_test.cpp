@@ -489,7 +489,7 @@ TEST_F(ServerSessionTest, SilentSessionHellosNeverShutOutThePhoneWithItsKey)
 {
     struct Case {
         const char* name;
-        int phones;       // paired ids the strangers name
+        int phones; // paired ids the strangers name
         int hellosEach;
         int heldAfterwards; // their connections still open once the phone is in
     };
@@ -512,7 +512,7 @@ TEST_F(ServerSessionTest, SilentSessionHellosNeverShutOutThePhoneWithItsKey)
         EXPECT_EQ(text(*state, "kind"), QStringLiteral("state"));
         EXPECT_EQ(server->connectedDeviceIDs(), QSet<QString>{kPhone});
         EXPECT_EQ(std::count_if(held.begin(), held.end(), [](const FakeLink& link) { return !link.script->cancelled; }),
-                  c.heldAfterwards);
+            c.heldAfterwards);
         EXPECT_TRUE(held.first().script->cancelled) << "the one that waited longest went first";
         EXPECT_FALSE(held.last().script->cancelled);
 
