@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <variant>
 
 namespace vimo {
@@ -257,8 +258,10 @@ std::optional<Completion> MacInputController::queuePointer(
 
 void MacInputController::releaseHeldButton()
 {
-    if (m_isDragging)
-        drag(nullptr, false);
+    m_isDragging = false;
+    // Not input of the phone's but the end of it: posted at once, whatever the consent now.
+    if (std::exchange(m_buttonHeld, false))
+        m_input.postButton(MouseButton::left, false, 1);
 }
 
 void MacInputController::postMediaKey(SystemKey key)
@@ -322,6 +325,7 @@ void MacInputController::postPending()
         for (PendingInput& input : m_pending)
             finished.push_back(input.done);
         m_pending.clear();
+        releaseHeldButton();
     }
     // The oldest input of each source in turn, so that one phone's long text does not hold up
     // another's keys and pointer.
@@ -410,7 +414,10 @@ void MacInputController::scroll(double dx, double dy)
 std::optional<Completion> MacInputController::drag(InputSource source, bool begin)
 {
     m_isDragging = begin;
-    return postAction(source, [this, begin] { m_input.postButton(MouseButton::left, begin, 1); });
+    return postAction(source, [this, begin] {
+        m_input.postButton(MouseButton::left, begin, 1);
+        m_buttonHeld = begin;
+    });
 }
 
 } // namespace vimo

@@ -116,6 +116,8 @@ private:
     double m_keyboardEstimate = 0.5;
     LazyLoad<KeyboardBacklight> m_keyboardBacklight;
     bool m_isDragging = false;
+    // The button is down on the display server: a drag's press was posted and its release not yet.
+    bool m_buttonHeld = false;
     // In the order asked for.
     std::deque<PendingInput> m_pending;
     std::unique_ptr<TimerHandle> m_nextBatch;

@@ -347,6 +347,26 @@ TEST_F(MacInputControllerTest, ReleasingTheHeldButton)
     controller.releaseHeldButton();
     EXPECT_THAT(input.events, ElementsAre(Input::Button{MouseButton::left, false, 1}));
     EXPECT_FALSE(controller.isDragging());
+
+    // Consent withdrawn mid-drag refuses the phone's own release, but the button is not left held:
+    // it goes up when its session ends, or at once with input that was still waiting.
+    controller.pointer(QStringLiteral("dragBegin"), 0, 0);
+    trust.trusted = false;
+    input.events.clear();
+    controller.pointer(QStringLiteral("dragEnd"), 0, 0);
+    EXPECT_TRUE(input.events.empty());
+    controller.releaseHeldButton();
+    EXPECT_THAT(input.events, ElementsAre(Input::Button{MouseButton::left, false, 1}));
+
+    trust.trusted = true;
+    controller.pointer(QStringLiteral("dragBegin"), 0, 0);
+    const QCoro::Task<void> typing = controller.key(nullptr, QStringLiteral("type"), QString(160, u'a'));
+    trust.trusted = false;
+    input.events.clear();
+    timers.advance(1);
+    EXPECT_THAT(input.events, ElementsAre(Input::Button{MouseButton::left, false, 1}));
+    EXPECT_TRUE(typing.isReady());
+    EXPECT_FALSE(controller.isDragging());
 }
 
 TEST_F(MacInputControllerTest, ScrollAmounts)
