@@ -7,7 +7,7 @@ namespace vimo {
 
 // Which batteries a view of the power_supply class lists.
 enum class PowerSupplyScope {
-    computer, // this computer's own batteries first, then any UPS
+    computer, // this computer's own batteries as one source, then any UPS
     device,   // batteries inside input devices (keyboards, mice, headsets)
 };
 
