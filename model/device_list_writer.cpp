@@ -7,7 +7,6 @@
 #include "platform/core/error.h"
 #include "platform/defaults/user_defaults.h"
 
-
 namespace vimo {
 
 DeviceListWriter::DeviceListWriter(Opener openDomains, WidgetCenter& widgets)

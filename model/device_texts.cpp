@@ -180,10 +180,14 @@ QString symbolName(const DeviceSnapshot& device, const AccessoryTypeOverrides& o
 QString stateSymbolName(DeviceBatteryState state)
 {
     switch (state) {
-    case DeviceBatteryState::unplugged: return QStringLiteral("battery.50");
-    case DeviceBatteryState::charging: return QStringLiteral("bolt.fill");
-    case DeviceBatteryState::full: return QStringLiteral("battery.100");
-    case DeviceBatteryState::unknown: break;
+    case DeviceBatteryState::unplugged:
+        return QStringLiteral("battery.50");
+    case DeviceBatteryState::charging:
+        return QStringLiteral("bolt.fill");
+    case DeviceBatteryState::full:
+        return QStringLiteral("battery.100");
+    case DeviceBatteryState::unknown:
+        break;
     }
     return QStringLiteral("questionmark.circle");
 }

@@ -15,7 +15,7 @@ namespace vimo {
 // exit() when the display's connection breaks).
 enum class AtExit {
     abandon, // the process ends under them
-    finish,  // exit waits until they have run
+    finish, // exit waits until they have run
 };
 
 // The one thread of an OrderedWorker; see there.
@@ -40,8 +40,7 @@ private:
 // with the thread's resource (a keychain, the preferences files, a database session). The first
 // job opens the resource there; no other thread uses it; it is closed there, after every job, when
 // the worker is destroyed. Destruction waits for every job handed over.
-template <typename Resource>
-class OrderedWorker {
+template <typename Resource> class OrderedWorker {
 public:
     using Opener = std::function<std::unique_ptr<Resource>()>;
 
@@ -60,8 +59,7 @@ public:
     // The job's result, or what it threw, arrives in the future. Waiting on it from any thread
     // never runs the job there: a QtConcurrent future would let the waiting thread take the job
     // out of turn, and onto the wrong thread.
-    template <typename Job>
-    auto run(Job job) -> QFuture<std::invoke_result_t<Job&, Resource&>>
+    template <typename Job> auto run(Job job) -> QFuture<std::invoke_result_t<Job&, Resource&>>
     {
         using Result = std::invoke_result_t<Job&, Resource&>;
         auto promise = std::make_shared<QPromise<Result>>();
@@ -86,7 +84,7 @@ public:
 
 private:
     struct Slot {
-        explicit Slot(Opener opener) : open(std::move(opener)) {}
+        explicit Slot(Opener opener) : open(std::move(opener)) { }
 
         Resource& resource()
         {

@@ -12,7 +12,8 @@ bool isExternalSupply(const PowerSupply& supply)
 
 // Prefer what the supplies say about themselves; a machine that lists none falls back on the
 // batteries' own status: any that discharges means the computer runs on them.
-std::optional<QLatin1StringView> powerSourceState(const QList<PowerSupply>& supplies, const QList<PowerSupply>& batteries)
+std::optional<QLatin1StringView> powerSourceState(
+    const QList<PowerSupply>& supplies, const QList<PowerSupply>& batteries)
 {
     bool anyExternal = false;
     for (const PowerSupply& supply : supplies) {
@@ -110,9 +111,9 @@ PowerSourceDescription describeTogether(const QList<PowerSupply>& batteries)
     description.insert(power_source::kName, names.join(u'+'));
     description.insert(power_source::kType, QString(power_source::kInternalBatteryType));
     insertCharge(description, combinedCharge(batteries));
-    description.insert(power_source::kIsCharging, std::any_of(batteries.cbegin(), batteries.cend(), [](const PowerSupply& b) {
-                           return b.status == u"Charging";
-                       }));
+    description.insert(power_source::kIsCharging,
+        std::any_of(
+            batteries.cbegin(), batteries.cend(), [](const PowerSupply& b) { return b.status == u"Charging"; }));
     return description;
 }
 

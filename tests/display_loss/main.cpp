@@ -13,7 +13,7 @@ namespace {
 
 class NoWidgets final : public vimo::WidgetCenter {
 public:
-    void reloadAllTimelines() override {}
+    void reloadAllTimelines() override { }
 };
 
 // Holds the writer's first step until the process has begun to exit, so that the save is surely
