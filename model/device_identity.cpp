@@ -22,9 +22,10 @@ void DeviceIdentity::waitForStoredValues()
     bool said = false;
     while (m_defaults.hasUnreadableStore()) {
         if (!said) {
-            console::error("identity", QStringLiteral("This computer's device id cannot be read: its preferences cannot be "
-                                                      "read. Waiting for them, trying again every %1 s")
-                                           .arg(kRetrySeconds));
+            console::error("identity",
+                QStringLiteral("This computer's device id cannot be read: its preferences cannot be "
+                               "read. Waiting for them, trying again every %1 s")
+                    .arg(kRetrySeconds));
             said = true;
         }
         m_waitBeforeRetry();

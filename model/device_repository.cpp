@@ -252,9 +252,10 @@ void sayRefused(const CloudRecord& record, const QString& key)
     constexpr qsizetype kShownLength = 40;
     const QString& name = record.recordName();
     const QString shown = name.size() > kShownLength ? name.left(kShownLength) + QChar(0x2026) : name;
-    console::warning("sync", QStringLiteral("Skipped the cloud record %1: its \"%2\" is longer than %3 characters")
-                                 .arg(shown, key)
-                                 .arg(DeviceRepository::kMaxTextLength));
+    console::warning("sync",
+        QStringLiteral("Skipped the cloud record %1: its \"%2\" is longer than %3 characters")
+            .arg(shown, key)
+            .arg(DeviceRepository::kMaxTextLength));
 }
 
 // Runs where the records were fetched: a hundred of them take the main thread a frame to read.
@@ -405,8 +406,8 @@ QCoro::Task<void> DeviceRepository::addToDirectory(QString recordName)
     std::optional<CloudList> stored = storedDirectoryList(*directory);
     if (!stored) {
         throw CloudError(CloudErrorCode::internalError,
-                         QStringLiteral("The list of the device directory cannot be read; it is left as it is"),
-                         CloudFailure::damaged);
+            QStringLiteral("The list of the device directory cannot be read; it is left as it is"),
+            CloudFailure::damaged);
     }
     if (deviceRecordNames(*directory).contains(recordName))
         co_return;

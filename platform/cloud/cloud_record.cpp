@@ -27,8 +27,8 @@ CloudRecord::CloudRecord(QString recordType, QString recordName)
 {
 }
 
-CloudRecord::CloudRecord(QString recordType, QString recordName, QMap<QString, CloudValue> storedFields,
-                         QSet<QString> unreadableKeys)
+CloudRecord::CloudRecord(
+    QString recordType, QString recordName, QMap<QString, CloudValue> storedFields, QSet<QString> unreadableKeys)
     : m_recordType(std::move(recordType)),
       m_recordName(std::move(recordName)),
       m_fields(std::move(storedFields)),

@@ -43,7 +43,7 @@ public:
     // A record as the database holds it: its fields count as unchanged. unreadableKeys are fields
     // that are stored but could not be read (damaged, or of a kind this version does not know).
     CloudRecord(QString recordType, QString recordName, QMap<QString, CloudValue> storedFields,
-                QSet<QString> unreadableKeys = {});
+        QSet<QString> unreadableKeys = {});
 
     const QString& recordType() const { return m_recordType; }
     const QString& recordName() const { return m_recordName; }

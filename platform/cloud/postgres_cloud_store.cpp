@@ -280,8 +280,8 @@ QHash<QString, CloudRecord> readRecords(Connection& connection, const QStringLis
     }
     QHash<QString, CloudRecord> records;
     for (auto type = types.cbegin(); type != types.cend(); ++type)
-        records.insert(type.key(),
-                       CloudRecord(type.value(), type.key(), fields.value(type.key()), unreadable.value(type.key())));
+        records.insert(
+            type.key(), CloudRecord(type.value(), type.key(), fields.value(type.key()), unreadable.value(type.key())));
     return records;
 }
 

@@ -65,7 +65,7 @@ const SchemaObjects& ourSchemaObjects()
 bool isSqliteStatistics(const std::pair<QString, QString>& object)
 {
     static const QSet<QString> names{QStringLiteral("sqlite_stat1"), QStringLiteral("sqlite_stat2"),
-                                     QStringLiteral("sqlite_stat3"), QStringLiteral("sqlite_stat4")};
+        QStringLiteral("sqlite_stat3"), QStringLiteral("sqlite_stat4")};
     return object.first == u"table" && names.contains(object.second);
 }
 

@@ -84,8 +84,9 @@ Connection::Connection(const QString& path, std::chrono::milliseconds jobLimit) 
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw CloudError(codeFor(result), QStringLiteral("The cloud database at %1 could not be opened: %2").arg(path, message),
-                         failureFor(result, path));
+        throw CloudError(codeFor(result),
+            QStringLiteral("The cloud database at %1 could not be opened: %2").arg(path, message),
+            failureFor(result, path));
     }
     try {
         configure(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1);
@@ -137,8 +138,8 @@ void Connection::fail(const QString& what) const
         throw CloudError(CloudErrorCode::serviceUnavailable,
                          QStringLiteral("The cloud database did not finish in time (%1)").arg(what), CloudFailure::busy);
     throw CloudError(codeFor(result),
-                     QStringLiteral("The cloud database failed (%1): %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))),
-                     failureFor(result, m_path));
+        QStringLiteral("The cloud database failed (%1): %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))),
+        failureFor(result, m_path));
 }
 
 Statement::Statement(Connection& connection, const char* sql) : m_connection(connection)

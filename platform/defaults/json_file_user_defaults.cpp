@@ -282,11 +282,12 @@ bool JsonFileUserDefaults::write(const QString& key, const std::optional<Default
     const QByteArray encoded = encodePreferencesFile(next, nextUnread);
     // A file the reader refuses would block every later write and lose every value in it.
     if (encoded.size() > kMaxFileBytes) {
-        console::warning(kArea, QStringLiteral("Not writing %1: with the new value of \"%2\" it would hold %3 bytes, more than "
-                                               "the %4 it may hold; the file stays as it was")
-                                    .arg(filePath(), key)
-                                    .arg(encoded.size())
-                                    .arg(kMaxFileBytes));
+        console::warning(kArea,
+            QStringLiteral("Not writing %1: with the new value of \"%2\" it would hold %3 bytes, more than "
+                           "the %4 it may hold; the file stays as it was")
+                .arg(filePath(), key)
+                .arg(encoded.size())
+                .arg(kMaxFileBytes));
         return false;
     }
     QSaveFile file(filePath());

@@ -40,7 +40,7 @@ public:
     virtual bool hasUnreadableStore() const { return false; }
     // Reads the stored values again when they changed since the last look (another process wrote
     // or mended them).
-    virtual void reloadIfChanged() {}
+    virtual void reloadIfChanged() { }
 
 Q_SIGNALS:
     void valueChanged(const QString& key);

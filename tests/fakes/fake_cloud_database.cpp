@@ -43,8 +43,8 @@ void FakeCloudDatabase::release()
 
 void FakeCloudDatabase::putRecord(const CloudRecord& record)
 {
-    m_storage->records.insert(record.recordName(), CloudRecord(record.recordType(), record.recordName(), record.fields(),
-                                                               record.unreadableKeys()));
+    m_storage->records.insert(record.recordName(),
+        CloudRecord(record.recordType(), record.recordName(), record.fields(), record.unreadableKeys()));
 }
 
 std::optional<CloudRecord> FakeCloudDatabase::storedRecord(const QString& recordName) const
@@ -159,7 +159,8 @@ QCoro::Task<CloudModifyResult> FakeCloudDatabase::modifyRecords(QList<CloudRecor
             fields.insert(key, record.fields().value(key));
             unreadable.remove(key);
         }
-        m_storage->records.insert(name, CloudRecord(record.recordType(), name, std::move(fields), std::move(unreadable)));
+        m_storage->records.insert(
+            name, CloudRecord(record.recordType(), name, std::move(fields), std::move(unreadable)));
         result.saveResults.insert(name, std::nullopt);
         push(record.recordType(), existing ? CloudSubscription::Firing::onUpdate : CloudSubscription::Firing::onCreation);
     }

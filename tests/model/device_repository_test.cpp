@@ -57,7 +57,9 @@ QByteArray storedValue(const QString& path, const char* recordName, const char* 
     sqlite3* db = nullptr;
     sqlite3_stmt* query = nullptr;
     EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM fields WHERE record_name = ?1 AND key = ?2", -1, &query, nullptr), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_prepare_v2(db, "SELECT value FROM fields WHERE record_name = ?1 AND key = ?2", -1, &query, nullptr),
+        SQLITE_OK);
     sqlite3_bind_text(query, 1, recordName, -1, SQLITE_STATIC);
     sqlite3_bind_text(query, 2, key, -1, SQLITE_STATIC);
     QByteArray value;
@@ -308,16 +310,16 @@ TEST_F(DeviceRepositoryTest, AnUploadNeverWritesBackADirectoryListItCouldNotRead
         std::optional<CloudList> listedAfter; // none: the upload fails and the field stays as it was
     } cases[] = {
         {"a text in place of the list",
-         [&] {
-             CloudRecord directory(QStringLiteral("DeviceDirectory"), kMain);
-             directory.setValue(field, QStringLiteral("phone,watch"));
-             return directory;
-         }(),
-         std::nullopt},
-        {"a list the database could not read",
-         CloudRecord(QStringLiteral("DeviceDirectory"), kMain, {}, {field}), std::nullopt},
+            [&] {
+                CloudRecord directory(QStringLiteral("DeviceDirectory"), kMain);
+                directory.setValue(field, QStringLiteral("phone,watch"));
+                return directory;
+            }(),
+            std::nullopt},
+        {"a list the database could not read", CloudRecord(QStringLiteral("DeviceDirectory"), kMain, {}, {field}),
+            std::nullopt},
         {"a list mixing names and other values", directoryListing(mixed),
-         CloudList{QStringLiteral("phone"), qint64(7), QStringLiteral("watch"), QStringLiteral("mac")}},
+            CloudList{QStringLiteral("phone"), qint64(7), QStringLiteral("watch"), QStringLiteral("mac")}},
         {"no list at all", CloudRecord(QStringLiteral("DeviceDirectory"), kMain), CloudList{QStringLiteral("mac")}},
     };
     for (const auto& c : cases) {
@@ -349,7 +351,8 @@ TEST_F(DeviceRepositoryTest, AnUploadNeverWritesBackADirectoryListItCouldNotRead
     // Removals keep what is no name, and change nothing in a list they cannot read.
     cloud->putRecord(directoryListing(mixed));
     runTask(repository->deleteRecord(QStringLiteral("phone")));
-    EXPECT_EQ(std::get<CloudList>(*cloud->storedRecord(kMain)->value(field)), (CloudList{qint64(7), QStringLiteral("watch")}));
+    EXPECT_EQ(std::get<CloudList>(*cloud->storedRecord(kMain)->value(field)),
+        (CloudList{qint64(7), QStringLiteral("watch")}));
     const CloudRecord unreadable(QStringLiteral("DeviceDirectory"), kMain, {}, {field});
     cloud->putRecord(unreadable);
     runTask(repository->deleteRecord(QStringLiteral("watch")));
@@ -362,7 +365,8 @@ TEST_F(DeviceRepositoryTest, AnUploadLeavesADamagedListOfTheFileDatabaseAsItIs)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("cloud.sqlite"));
     const auto file = std::make_shared<SqliteCloudDatabase>(path);
-    repository = DeviceRepository::create(DevicePersistence(defaults), file, identity, QStringLiteral("iCloud.test.vimo"));
+    repository
+        = DeviceRepository::create(DevicePersistence(defaults), file, identity, QStringLiteral("iCloud.test.vimo"));
     for (const char* name : {"phone", "watch", "ipad"})
         runTask(repository->upload(device(QString::fromLatin1(name))));
     plantSql(path, "UPDATE fields SET value = CAST('[[1,\"phone\"],[1,' AS BLOB) WHERE record_name = 'main'");
@@ -383,8 +387,8 @@ TEST_F(DeviceRepositoryTest, AnUploadLeavesADamagedListOfTheFileDatabaseAsItIs)
 TEST_F(DeviceRepositoryTest, ANamePrunedWhileItsRecordWasBeingSavedIsListedAgain)
 {
     const auto otherComputer = std::make_shared<test::FakeCloudDatabase>(cloud->sharedStorage());
-    const auto b = DeviceRepository::create(DevicePersistence(defaults), otherComputer, identity,
-                                            QStringLiteral("iCloud.test.vimo"));
+    const auto b = DeviceRepository::create(
+        DevicePersistence(defaults), otherComputer, identity, QStringLiteral("iCloud.test.vimo"));
     list({QStringLiteral("C")}); // C's upload has listed its name
     cloud->hold(Request::modifyRecords);
     auto uploadOfC = repository->upload(device(QStringLiteral("C")));
@@ -499,7 +503,8 @@ TEST_F(DeviceRepositoryTest, FetchSkipsARecordWithATextLongerThanTheBoundAndSays
         EXPECT_EQ(listedNames(), (QStringList{fine.id, longest.id, tooLong.id}));
         ASSERT_EQ(console.lines().size(), 1);
         EXPECT_TRUE(console.lines().first().startsWith(QStringLiteral("🟡 [SYNC] Skipped the cloud record ")));
-        EXPECT_TRUE(console.lines().first().contains(QStringLiteral("\"%1\" is longer than 1024 characters").arg(QString::fromLatin1(key))));
+        EXPECT_TRUE(console.lines().first().contains(
+            QStringLiteral("\"%1\" is longer than 1024 characters").arg(QString::fromLatin1(key))));
         EXPECT_LT(console.lines().first().size(), 200); // the record's name is shown shortened
         EXPECT_FALSE(DeviceRepository::snapshot(*cloud->storedRecord(tooLong.id)));
     }

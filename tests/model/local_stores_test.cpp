@@ -92,7 +92,6 @@ TEST(DeviceIdentity, WaitsForPreferencesThatCannotBeReadRatherThanMakeASecondId)
         EXPECT_EQ(capture.lines().size(), c.expectedWaits > 0 ? 1 : 0) << capture.lines().join(u'\n').toStdString();
         for (const QString& line : capture.lines())
             EXPECT_TRUE(line.startsWith(QStringLiteral("🔴 [IDENTITY] This computer's device id cannot be read")));
-
     }
 }
 

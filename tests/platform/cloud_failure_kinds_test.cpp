@@ -55,7 +55,8 @@ std::optional<CloudFailure> failureOfAFetchIn(const QStringList& wrapper, const 
 {
     QProcess helper;
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QStringList command = wrapper + QStringList{QStringLiteral(VIMO_PROCESS_HELPER), QStringLiteral("fetch-failure"), path};
+    const QStringList command
+        = wrapper + QStringList{QStringLiteral(VIMO_PROCESS_HELPER), QStringLiteral("fetch-failure"), path};
     helper.start(command.first(), command.mid(1));
     if (!helper.waitForFinished(60'000) || helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
         return std::nullopt;
@@ -68,8 +69,8 @@ std::optional<CloudFailure> failureOfAFetchIn(const QStringList& wrapper, const 
 QStringList onAReadOnlyMedium(const QString& folder)
 {
     return {QStringLiteral("unshare"), ::geteuid() == 0 ? QStringLiteral("-m") : QStringLiteral("-rm"),
-            QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-            QStringLiteral("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" \"$0\" && exec \"$@\""), folder};
+        QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+        QStringLiteral("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" \"$0\" && exec \"$@\""), folder};
 }
 
 // Runs the rest of the command as a user who may read the folder but not write in it. File modes
@@ -105,8 +106,8 @@ TEST(CloudFailureKinds, AnExistingFileThatCannotBeWrittenBesideIsReadOnlyNotMiss
     EXPECT_EQ(failureOfAFetchIn(onAReadOnlyMedium(folder), path), CloudFailure::readOnly);
     EXPECT_EQ(failureOfAFetchIn(onAReadOnlyMedium(folder), missing), CloudFailure::notFound);
 
-    const auto readAndEnter = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    const auto readAndEnter = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(root.path(), readAndEnter | QFileDevice::WriteOwner));
     if (::geteuid() == 0) {
         // The folder stays root's; the file is the user's own.

@@ -83,8 +83,9 @@ int main(int argc, char* argv[])
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const auto command = arguments.isEmpty() ? commands.end() : commands.find(arguments.takeFirst());
     if (command == commands.end()) {
-        std::fprintf(stderr, "usage: vimo_process_helper set-keys <folder> <prefix> <count> | upload <database> <record name> | "
-                             "fetch-failure <database>\n");
+        std::fprintf(stderr,
+            "usage: vimo_process_helper set-keys <folder> <prefix> <count> | upload <database> <record name> | "
+            "fetch-failure <database>\n");
         return 2;
     }
     return command->second(arguments);

@@ -47,8 +47,8 @@ void meetAnOversizedRecordAndRestart(const OpenDatabase& open)
     const QString appGroupFolder = preferences.filePath(QStringLiteral("group"));
     const auto files = [&] { return std::make_unique<FileUserDefaultsDomains>(standardFolder, appGroupFolder); };
 
-    const DeviceSnapshot phone = test::device(QStringLiteral("PHONE"), test::StoreRig::kStart, 64, DeviceType::iPhone,
-                                              QStringLiteral("Phone"));
+    const DeviceSnapshot phone = test::device(
+        QStringLiteral("PHONE"), test::StoreRig::kStart, 64, DeviceType::iPhone, QStringLiteral("Phone"));
     DeviceSnapshot huge = test::device(QStringLiteral("HUGE"), test::StoreRig::kStart, 30, DeviceType::iPad);
     huge.name = QString(kHugeNameLength, QChar(u'n'));
     publish(*open(), {phone, huge});

@@ -37,7 +37,8 @@ struct StoreRig {
 
     // With preferences in files (fileDomains), this computer's id is whatever they hold or the
     // store makes; in memory it is kThisComputer.
-    explicit StoreRig(std::shared_ptr<CloudDatabase> database, std::unique_ptr<UserDefaultsDomains> fileDomains = nullptr)
+    explicit StoreRig(
+        std::shared_ptr<CloudDatabase> database, std::unique_ptr<UserDefaultsDomains> fileDomains = nullptr)
         : files(std::move(fileDomains)), cloud(std::move(database))
     {
         if (!files)
@@ -70,19 +71,9 @@ struct StoreRig {
 
     MacDeviceStore::Services services()
     {
-        return {domains(),
-                widgets,
-                cloud,
-                QStringLiteral("iCloud.test.vimolink"),
-                identity,
-                {power, host, idle, identity, clock, alerts},
-                {registry, bluetooth, accessoryPower, launcher, host, clock},
-                connects,
-                wakes,
-                notifications,
-                alerts,
-                timers,
-                clock};
+        return {domains(), widgets, cloud, QStringLiteral("iCloud.test.vimolink"), identity,
+            {power, host, idle, identity, clock, alerts}, {registry, bluetooth, accessoryPower, launcher, host, clock},
+            connects, wakes, notifications, alerts, timers, clock};
     }
 
     MacDeviceStore& makeStore()
