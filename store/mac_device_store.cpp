@@ -4,6 +4,7 @@
 #include "model/accessory_type_overrides.h"
 #include "model/cloud_error_text.h"
 #include "model/demo_devices.h"
+#include "model/device_age.h"
 #include "model/device_identity.h"
 #include "model/device_order.h"
 #include "model/device_texts.h"
@@ -69,7 +70,9 @@ MacDeviceStore::MacDeviceStore(Services services, QObject* parent)
 {
     UserDefaults& standard = m_services.defaults.standard();
     // Before anything reads the id, in every mode: reading it makes one when none is stored, and
-    // an upgraded installation would then lose its old id for good.
+    // an upgraded installation would then lose its old id for good. Preferences that cannot be
+    // read yet may hold either key.
+    m_services.identity.waitForStoredValues();
     migrateDeviceIDKey(standard);
     m_deviceID = m_services.identity.id();
     m_repository = DeviceRepository::create(DevicePersistence(standard), m_services.database, m_services.identity,
@@ -316,7 +319,7 @@ void MacDeviceStore::apply(const DeviceList& fetched)
 
     QStringList collected;
     for (const DeviceSnapshot& device : std::as_const(devices)) {
-        if (device.id != m_deviceID && now - device.updatedAt > kExpiryAge)
+        if (device.id != m_deviceID && distanceFromNow(device, now) > kExpiryAge)
             collected.append(device.id);
     }
     for (const DeviceSnapshot& duplicate : staleDuplicates(devices, m_deviceID, now)) {

@@ -4,12 +4,14 @@
 #include "tests/fakes/fake_input_trust.h"
 #include "tests/fakes/fake_synthetic_input.h"
 #include "tests/fakes/fake_timers.h"
+#include "tests/support/run_task.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
 
+#include <functional>
 #include <limits>
 
 namespace vimo {
@@ -31,6 +33,16 @@ public:
 std::vector<Input::Event> presses(SystemKey key, int count)
 {
     return std::vector<Input::Event>(std::size_t(count), Input::KeyPress{key});
+}
+
+QString typedText(const std::vector<Input::Event>& events)
+{
+    QString typed;
+    for (const auto& event : events) {
+        if (const auto* text = std::get_if<Input::Text>(&event))
+            typed += text->text;
+    }
+    return typed;
 }
 
 class MacInputControllerTest : public ::testing::Test {
@@ -187,16 +199,64 @@ TEST_F(MacInputControllerTest, TextThatCannotBeTypedYetIsOfferedAgainLater)
     EXPECT_EQ(input.events.size(), 1u);
     input.typeLimit = 5;
     timers.advance(1);
-    QString typed;
-    for (const auto& event : input.events) {
-        if (const auto* text = std::get_if<Input::Text>(&event))
-            typed += text->text;
-    }
-    EXPECT_EQ(typed, QStringLiteral("abcdefghijkl"));
+    EXPECT_EQ(typedText(input.events), QStringLiteral("abcdefghijkl"));
     ASSERT_EQ(input.events.size(), 3u + 2u + 2u);
     EXPECT_EQ(input.events[3], (Input::Event{Input::Key{KeyboardKey::enter, true}}));
     EXPECT_EQ(input.events.back(), (Input::Event{Input::Button{MouseButton::left, false, 1}}));
     EXPECT_EQ(timers.pendingCount(), 0);
+}
+
+// Input waits to be posted in short batches. What still waits when its phone's session ends, or
+// when the user withdraws consent, is never posted, and whoever awaits it is let go.
+TEST_F(MacInputControllerTest, WaitingInputIsDroppedWithItsSourceOrWhenConsentEnds)
+{
+    const char phoneA = 'a';
+    const char phoneB = 'b';
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        qsizetype typedA;
+        qsizetype typedB;
+    };
+    const Case cases[] = {
+        {"phone A's session ends", [&] { controller.dropPendingInput(&phoneA); }, 64, 160},
+        {"consent is withdrawn", [&] { trust.trusted = false; }, 64, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input.events.clear();
+        trust.trusted = true;
+        const QCoro::Task<void> typingA = controller.key(&phoneA, QStringLiteral("type"), QString(160, u'a'));
+        const QCoro::Task<void> typingB = controller.key(&phoneB, QStringLiteral("type"), QString(160, u'b'));
+        EXPECT_FALSE(typingA.isReady());
+        c.end();
+        timers.advance(1);
+        const QString typed = typedText(input.events);
+        EXPECT_EQ(typed.count(u'a'), c.typedA);
+        EXPECT_EQ(typed.count(u'b'), c.typedB);
+        EXPECT_TRUE(typingA.isReady());
+        EXPECT_TRUE(typingB.isReady());
+        EXPECT_EQ(timers.pendingCount(), 0);
+    }
+}
+
+TEST_F(MacInputControllerTest, OnePhonesLongTextTakesTurnsWithAnothersPointer)
+{
+    const char phoneA = 'a';
+    const char phoneB = 'b';
+    const QCoro::Task<void> typing = controller.key(&phoneA, QStringLiteral("type"), QString(16 * 10, u'x'));
+    const QCoro::Task<void> clicking = controller.pointer(&phoneB, QStringLiteral("click"), 0, 0);
+    EXPECT_FALSE(clicking.isReady()) << "behind the batch already under way";
+    timers.fireDue();
+    const auto click = std::find_if(input.events.begin(), input.events.end(),
+        [](const Input::Event& event) { return std::holds_alternative<Input::Button>(event); });
+    EXPECT_EQ(std::count_if(input.events.begin(), click,
+                  [](const Input::Event& event) { return std::holds_alternative<Input::Text>(event); }),
+        8)
+        << "in the next batch, not after the whole text";
+    EXPECT_EQ(typedText(input.events), QString(16 * 10, u'x'));
+    EXPECT_TRUE(typing.isReady());
+    EXPECT_TRUE(clicking.isReady());
 }
 
 TEST_F(MacInputControllerTest, Clicks)
@@ -288,6 +348,26 @@ TEST_F(MacInputControllerTest, ReleasingTheHeldButton)
     controller.releaseHeldButton();
     EXPECT_THAT(input.events, ElementsAre(Input::Button{MouseButton::left, false, 1}));
     EXPECT_FALSE(controller.isDragging());
+
+    // Consent withdrawn mid-drag refuses the phone's own release, but the button is not left held:
+    // it goes up when its session ends, or at once with input that was still waiting.
+    controller.pointer(QStringLiteral("dragBegin"), 0, 0);
+    trust.trusted = false;
+    input.events.clear();
+    controller.pointer(QStringLiteral("dragEnd"), 0, 0);
+    EXPECT_TRUE(input.events.empty());
+    controller.releaseHeldButton();
+    EXPECT_THAT(input.events, ElementsAre(Input::Button{MouseButton::left, false, 1}));
+
+    trust.trusted = true;
+    controller.pointer(QStringLiteral("dragBegin"), 0, 0);
+    const QCoro::Task<void> typing = controller.key(nullptr, QStringLiteral("type"), QString(160, u'a'));
+    trust.trusted = false;
+    input.events.clear();
+    timers.advance(1);
+    EXPECT_THAT(input.events, ElementsAre(Input::Button{MouseButton::left, false, 1}));
+    EXPECT_TRUE(typing.isReady());
+    EXPECT_FALSE(controller.isDragging());
 }
 
 TEST_F(MacInputControllerTest, ScrollAmounts)
@@ -316,14 +396,14 @@ TEST_F(MacInputControllerTest, DisplayBrightnessDirect)
     };
     for (const Case& c : {Case{1.5, 1.0f}, Case{-0.2, 0.0f}, Case{kNaN, 0.0f}, Case{0.3, 0.3f}}) {
         brightness.display.writes.clear();
-        EXPECT_TRUE(QCoro::waitFor(controller.setDisplayBrightness(c.requested)));
+        EXPECT_TRUE(test::runTask(controller.setDisplayBrightness(c.requested)));
         EXPECT_THAT(brightness.display.writes, ElementsAre(c.written)) << c.requested;
     }
     EXPECT_TRUE(input.events.empty());
 
     // Not gated: direct writes need neither trust nor the sandbox's leave.
     const SandboxMarker sandbox;
-    EXPECT_TRUE(QCoro::waitFor(controller.setDisplayBrightness(0.6)));
+    EXPECT_TRUE(test::runTask(controller.setDisplayBrightness(0.6)));
 }
 
 TEST_F(MacInputControllerTest, DisplayBrightnessKeyFallback)
@@ -345,7 +425,7 @@ TEST_F(MacInputControllerTest, DisplayBrightnessKeyFallback)
     for (const Case& c : cases) {
         brightness.display.reading = c.current;
         input.events.clear();
-        EXPECT_EQ(QCoro::waitFor(controller.setDisplayBrightness(c.target)), c.result) << c.target;
+        EXPECT_EQ(test::runTask(controller.setDisplayBrightness(c.target)), c.result) << c.target;
         EXPECT_EQ(input.events, c.events) << c.target;
     }
 }
@@ -354,12 +434,12 @@ TEST_F(MacInputControllerTest, DisplayBrightnessFallbackNeedsTrustAReadingAndADe
 {
     brightness.display.acceptsWrites = false;
     brightness.display.reading = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_FALSE(QCoro::waitFor(controller.setDisplayBrightness(0.9)));
+    EXPECT_FALSE(test::runTask(controller.setDisplayBrightness(0.9)));
     brightness.display.reading = std::nullopt;
-    EXPECT_FALSE(QCoro::waitFor(controller.setDisplayBrightness(0.9)));
+    EXPECT_FALSE(test::runTask(controller.setDisplayBrightness(0.9)));
     brightness.display.reading = 0.1f;
     trust.trusted = false;
-    EXPECT_FALSE(QCoro::waitFor(controller.setDisplayBrightness(0.9)));
+    EXPECT_FALSE(test::runTask(controller.setDisplayBrightness(0.9)));
     EXPECT_TRUE(input.events.empty());
 }
 
@@ -376,12 +456,12 @@ TEST(MacInputControllerDevicesTest, DevicesAreLookedForOnceOnly)
     EXPECT_EQ(brightness.displayOpens + brightness.keyboardOpens, 0);
 
     EXPECT_EQ(controller.displayBrightness(), std::nullopt);
-    EXPECT_FALSE(QCoro::waitFor(controller.setDisplayBrightness(0.9))); // no device: no key either
+    EXPECT_FALSE(test::runTask(controller.setDisplayBrightness(0.9))); // no device: no key either
     EXPECT_EQ(controller.keyboardBrightness(), std::nullopt);
     brightness.displayPresent = true; // appears later: not looked for again
     brightness.keyboardPresent = true;
     EXPECT_EQ(controller.displayBrightness(), std::nullopt);
-    EXPECT_FALSE(QCoro::waitFor(controller.setKeyboardBrightnessDirect(0.5)));
+    EXPECT_FALSE(test::runTask(controller.setKeyboardBrightnessDirect(0.5)));
     EXPECT_EQ(brightness.displayOpens, 1);
     EXPECT_EQ(brightness.keyboardOpens, 1);
     EXPECT_TRUE(input.events.empty());
@@ -409,10 +489,10 @@ TEST_F(MacInputControllerTest, KeyboardBrightnessReading)
 
 TEST_F(MacInputControllerTest, KeyboardBacklightDirect)
 {
-    QCoro::waitFor(controller.setKeyboardBrightness(0.3));
+    test::runTask(controller.setKeyboardBrightness(0.3));
     EXPECT_THAT(brightness.keyboard.writes, ElementsAre(0.3f));
     EXPECT_DOUBLE_EQ(controller.keyboardEstimate(), 0.3);
-    QCoro::waitFor(controller.setKeyboardBrightness(kNaN));
+    test::runTask(controller.setKeyboardBrightness(kNaN));
     EXPECT_DOUBLE_EQ(controller.keyboardEstimate(), 0.0);
     EXPECT_TRUE(input.events.empty());
 }
@@ -436,10 +516,10 @@ TEST_F(MacInputControllerTest, KeyboardBacklightKeyFallback)
         {0.1, 0.9, presses(SystemKey::illuminationUp, 13), 0.9},
     };
     for (const Case& c : cases) {
-        QCoro::waitFor(controller.setKeyboardBrightness(c.estimate)); // leaves the estimate where the case starts
+        test::runTask(controller.setKeyboardBrightness(c.estimate)); // leaves the estimate where the case starts
         input.events.clear();
         brightness.keyboard.acceptsWrites = false;
-        QCoro::waitFor(controller.setKeyboardBrightness(c.level));
+        test::runTask(controller.setKeyboardBrightness(c.level));
         EXPECT_EQ(input.events, c.events) << c.estimate << " -> " << c.level;
         EXPECT_DOUBLE_EQ(controller.keyboardEstimate(), c.estimateAfter);
         brightness.keyboard.acceptsWrites = true;
@@ -450,7 +530,7 @@ TEST_F(MacInputControllerTest, KeyboardBacklightFallbackWhileSandboxedKeepsTheEs
 {
     brightness.keyboard.acceptsWrites = false;
     const SandboxMarker sandbox;
-    QCoro::waitFor(controller.setKeyboardBrightness(0.9));
+    test::runTask(controller.setKeyboardBrightness(0.9));
     EXPECT_TRUE(input.events.empty());
     EXPECT_DOUBLE_EQ(controller.keyboardEstimate(), 0.5);
 }
