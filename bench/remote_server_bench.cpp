@@ -7,15 +7,15 @@
 // private sound server with a null sink, and its own consent file and trust (display and input
 // devices faked). Goal: at most 2 times the Qt echo's round trip.
 #include "bench/bench_main.h"
+#include "platform/audio/pulse_output_volume.h"
 #include "platform/clock/clock.h"
 #include "platform/crypto/random_source.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/input_trust/consent_input_trust.h"
+#include "platform/input_trust/input_consent_file.h"
 #include "platform/keychain/keychain_worker.h"
 #include "platform/net/tcp_byte_connection.h"
 #include "platform/net/tcp_connection_listener.h"
-#include "platform/audio/pulse_output_volume.h"
-#include "platform/input_trust/consent_input_trust.h"
-#include "platform/input_trust/input_consent_file.h"
 #include "platform/timer/qt_timers.h"
 #include "remote/mac_input_controller.h"
 #include "remote/mac_remote_server.h"
@@ -36,9 +36,9 @@
 
 #include <QCoreApplication>
 #include <QMap>
-#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 
@@ -108,10 +108,8 @@ struct World {
 };
 
 // Everything the server needs, made and destroyed on the server's own thread.
-template <typename Controllers>
-struct ServerWorld final : World {
-    template <typename... Arguments>
-    explicit ServerWorld(const Arguments&... arguments) : controllers(arguments...)
+template <typename Controllers> struct ServerWorld final : World {
+    template <typename... Arguments> explicit ServerWorld(const Arguments&... arguments) : controllers(arguments...)
     {
         server.start();
     }
@@ -132,7 +130,7 @@ struct ServerWorld final : World {
     Controllers controllers;
     test::FakeVolumeHUD hud;
     MacRemoteServer server{{clock, timers, timers, random, defaults, hostInfo, listeners, advertiser, keychain,
-                            controllers.volume, controllers.input, hud, QStringLiteral("HOST-ID"), false, {}}};
+        controllers.volume, controllers.input, hud, QStringLiteral("HOST-ID"), false, {}}};
 };
 
 // The fakes without a sound server's address, the application's own adapters with one.

@@ -166,10 +166,11 @@ private:
         if (!good)
             return;
         for (const pollfd& polled : m_polled) {
-            auto found = std::find_if(m_watches.begin(), m_watches.end(),
-                                      [&](const Watch& watch) { return watch.descriptor == polled.fd; });
+            auto found = std::find_if(
+                m_watches.begin(), m_watches.end(), [&](const Watch& watch) { return watch.descriptor == polled.fd; });
             if (found == m_watches.end()) {
-                m_watches.push_back({polled.fd, notifier(polled.fd, QSocketNotifier::Read), notifier(polled.fd, QSocketNotifier::Write)});
+                m_watches.push_back({polled.fd, notifier(polled.fd, QSocketNotifier::Read),
+                    notifier(polled.fd, QSocketNotifier::Write)});
                 found = std::prev(m_watches.end());
             }
             found->readable->setEnabled((polled.events & POLLIN) != 0);
@@ -188,8 +189,8 @@ private:
     static void changed(pa_context*, pa_subscription_event_type_t type, uint32_t index, void* self)
     {
         auto* connection = static_cast<Connection*>(self);
-        const bool otherSink = (type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK && connection->m_known
-            && connection->m_sink && connection->m_sink->index != index;
+        const bool otherSink = (type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK
+            && connection->m_known && connection->m_sink && connection->m_sink->index != index;
         if (otherSink)
             return;
         ++connection->m_changes;
@@ -205,7 +206,9 @@ private:
             return;
         m_fetched.reset();
         m_fetchedAsOf = m_changes;
-        m_fetching = Operation(pa_context_get_sink_info_by_name(m_context.get(), kDefaultSink, &Connection::fetchedSink, this)) != nullptr;
+        m_fetching
+            = Operation(pa_context_get_sink_info_by_name(m_context.get(), kDefaultSink, &Connection::fetchedSink, this))
+            != nullptr;
     }
 
     static void fetchedSink(pa_context*, const pa_sink_info* info, int endOfList, void* self)

@@ -15,7 +15,7 @@ class InputConsentFile;
 // Return grants. Only a click on "Allow" grants.
 class InputAccessPrompt {
 public:
-    explicit InputAccessPrompt(InputConsentFile& consent) : m_consent(consent) {}
+    explicit InputAccessPrompt(InputConsentFile& consent) : m_consent(consent) { }
     ~InputAccessPrompt();
     InputAccessPrompt(const InputAccessPrompt&) = delete;
     InputAccessPrompt& operator=(const InputAccessPrompt&) = delete;

@@ -146,7 +146,8 @@ TEST_F(PulseOutputVolumeTest, AnswersWithoutAskingUntilTheServerReportsAChange)
 
 TEST_F(PulseOutputVolumeTest, FollowsChangesMadeElsewhere)
 {
-    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=other")}));
+    ASSERT_TRUE(server.pactl(
+        {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=other")}));
     ASSERT_TRUE(server.pactl({QStringLiteral("set-sink-volume"), QStringLiteral("other"), QStringLiteral("10%")}));
     ASSERT_NEAR(output.read().volume.value_or(-1), 1.0f, 0.001f); // following from here
     struct Step {
@@ -156,10 +157,12 @@ TEST_F(PulseOutputVolumeTest, FollowsChangesMadeElsewhere)
         bool muted;
     };
     const Step steps[] = {
-        {"the volume", {QStringLiteral("set-sink-volume"), QStringLiteral("vimo_test"), QStringLiteral("30%")}, 0.3f, false},
+        {"the volume", {QStringLiteral("set-sink-volume"), QStringLiteral("vimo_test"), QStringLiteral("30%")}, 0.3f,
+            false},
         {"the mute", {QStringLiteral("set-sink-mute"), QStringLiteral("vimo_test"), QStringLiteral("1")}, 0.3f, true},
         {"the default sink", {QStringLiteral("set-default-sink"), QStringLiteral("other")}, 0.1f, false},
-        {"the new default's volume", {QStringLiteral("set-sink-volume"), QStringLiteral("other"), QStringLiteral("20%")}, 0.2f, false},
+        {"the new default's volume",
+            {QStringLiteral("set-sink-volume"), QStringLiteral("other"), QStringLiteral("20%")}, 0.2f, false},
         {"the first sink again", {QStringLiteral("set-default-sink"), QStringLiteral("vimo_test")}, 0.3f, true},
     };
     for (const Step& step : steps) {
