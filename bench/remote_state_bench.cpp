@@ -35,7 +35,7 @@ void BM_StateReplyReadBacks(benchmark::State& state)
     MacVolumeController volume(output);
     QtTimers timers;
     XTestSyntheticInput input(timers); // the bench's own $DISPLAY, if any
-    const InputConsentFile consent(consentFolder.filePath(QStringLiteral("consent")));
+    InputConsentFile consent(consentFolder.filePath(QStringLiteral("consent")));
     consent.grant();
     ConsentInputTrust trust(consent, input, [] {});
     SysfsBrightnessDevices brightness(QDBusConnection(QStringLiteral("vimo-bench-unconnected")), sysfs.root());
