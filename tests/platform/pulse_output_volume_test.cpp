@@ -1,5 +1,6 @@
 #include "platform/audio/pulse_output_volume.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/required_service.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ protected:
     void SetUp() override
     {
         if (!server.isRunning())
-            GTEST_SKIP() << "pulseaudio could not be started";
+            VIMO_SERVICE_UNAVAILABLE("PulseAudio");
     }
 
     test::PulseServer server;
