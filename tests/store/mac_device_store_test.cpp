@@ -345,6 +345,7 @@ TEST_F(DeviceStoreTest, CloudFailuresReadAsSentencesWhileTheConsoleKeepsTheDetai
         {CloudFailure::notFound, "unable to open database file", "The cloud database cannot be found"},
         {CloudFailure::unreachable, "connection refused", "The cloud server cannot be reached"},
         {CloudFailure::failed, "disk I/O error", "The cloud database failed"},
+        {CloudFailure::refused, "permission denied for table vimo_fields", "The cloud server refused this change"},
         {CloudFailure::unspecified, "The network is down", nullptr}, // already a sentence: shown as it is
     };
     for (const auto& c : cases) {
