@@ -53,8 +53,8 @@ public:
         XSetLocaleModifiers("@im=none");
         m_method = XOpenIM(m_display, nullptr, nullptr, nullptr);
         if (m_method)
-            m_context = XCreateIC(m_method, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, m_window,
-                                  nullptr);
+            m_context = XCreateIC(
+                m_method, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, m_window, nullptr);
         XSync(m_display, False);
         while (XPending(m_display))
             XNextEvent(m_display, &event);
@@ -119,7 +119,8 @@ private:
                 char buffer[64] = {};
                 KeySym symbol = NoSymbol;
                 Status status = 0;
-                const int length = Xutf8LookupString(m_context, &event.xkey, buffer, sizeof buffer - 1, &symbol, &status);
+                const int length
+                    = Xutf8LookupString(m_context, &event.xkey, buffer, sizeof buffer - 1, &symbol, &status);
                 const std::lock_guard lock(m_mutex);
                 m_text += QString::fromUtf8(buffer, length);
             } else if (event.type == MotionNotify) {

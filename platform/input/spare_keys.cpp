@@ -59,8 +59,8 @@ void SpareKeys::KeyboardDeleter::operator()(_XkbDesc* keyboard) const
 
 SpareKeys::SpareKeys(Display* display, const Clock& clock) : m_display(display), m_clock(clock)
 {
-    m_keyboard.reset(XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask | XkbExplicitComponentsMask,
-                               XkbUseCoreKbd));
+    m_keyboard.reset(XkbGetMap(
+        display, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask | XkbExplicitComponentsMask, XkbUseCoreKbd));
     if (!m_keyboard || !m_keyboard->map)
         return;
     for (int keycode = m_keyboard->min_key_code; keycode <= m_keyboard->max_key_code; ++keycode) {
@@ -99,7 +99,8 @@ void SpareKeys::chooseKeyType(KeyCode shift, KeyCode levelThree)
 {
     const unsigned char* modifiersOf = m_keyboard->map->modmap;
     const unsigned int shiftMask = shift != 0 && modifiersOf && (modifiersOf[shift] & ShiftMask) ? ShiftMask : 0;
-    const unsigned int levelThreeMask = levelThree != 0 && modifiersOf ? modifiersOf[levelThree] & ~(ShiftMask | LockMask | ControlMask) : 0;
+    const unsigned int levelThreeMask
+        = levelThree != 0 && modifiersOf ? modifiersOf[levelThree] & ~(ShiftMask | LockMask | ControlMask) : 0;
     struct Chord {
         unsigned int state;
         std::array<KeyCode, 2> keys;
@@ -145,7 +146,7 @@ std::optional<KeyStroke> SpareKeys::strokeFor(KeySym symbol, unsigned int locked
     auto held = std::find_if(m_levels.begin(), m_levels.end(), [symbol](const Level& l) { return l.symbol == symbol; });
     if (held == m_levels.end()) {
         held = std::min_element(m_levels.begin(), m_levels.end(),
-                                [](const Level& a, const Level& b) { return a.lastPressed < b.lastPressed; });
+            [](const Level& a, const Level& b) { return a.lastPressed < b.lastPressed; });
         if (held == m_levels.end() || now - held->lastPressed < kRest)
             return std::nullopt;
         held->symbol = symbol;

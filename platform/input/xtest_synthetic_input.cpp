@@ -183,7 +183,8 @@ public:
     }
 
 private:
-    Connection(XDisplayHandle display, const Clock& clock) : m_display(std::move(display)), m_spares(m_display.get(), clock)
+    Connection(XDisplayHandle display, const Clock& clock)
+        : m_display(std::move(display)), m_spares(m_display.get(), clock)
     {
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
         m_hasMonitors = XRRQueryExtension(this->display(), &eventBase, &errorBase)
@@ -228,7 +229,8 @@ private:
     {
         for (int keycode = m_minKeycode; keycode <= m_maxKeycode; ++keycode) {
             const KeySym* row = symbolsOf(keycode);
-            if (!row || m_spares.isSpare(KeyCode(keycode)) || std::find(row, row + m_perKeycode, symbol) == row + m_perKeycode)
+            if (!row || m_spares.isSpare(KeyCode(keycode))
+                || std::find(row, row + m_perKeycode, symbol) == row + m_perKeycode)
                 continue;
             if (lookUp(KeyCode(keycode), lockedState) == symbol)
                 return KeyStroke{KeyCode(keycode), {}};

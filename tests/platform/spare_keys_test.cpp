@@ -40,7 +40,8 @@ int keysWithoutSymbols(Display* display)
     KeySym* map = XGetKeyboardMapping(display, KeyCode(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
     int empty = 0;
     for (int key = 0; map && key <= maxKeycode - minKeycode; ++key)
-        empty += std::all_of(map + key * perKeycode, map + (key + 1) * perKeycode, [](KeySym s) { return s == NoSymbol; });
+        empty += std::all_of(
+            map + key * perKeycode, map + (key + 1) * perKeycode, [](KeySym s) { return s == NoSymbol; });
     XFree(map);
     return empty;
 }
@@ -173,7 +174,8 @@ TEST_F(SpareKeysTest, LettersKeepTheirCaseWhateverIsLocked)
         const char* name;
         unsigned int locked;
     } locks[] = {{"nothing", 0}, {"Caps Lock", LockMask}, {"Caps Lock and Num Lock", LockMask | Mod2Mask}};
-    const QString texts[] = {QStringLiteral("ёж ЁЖ Съешь"), QStringLiteral("żółć ŻÓŁĆ gęślą"), QStringLiteral("ΓΕΙΆ σου κόσμε")};
+    const QString texts[]
+        = {QStringLiteral("ёж ЁЖ Съешь"), QStringLiteral("żółć ŻÓŁĆ gęślą"), QStringLiteral("ΓΕΙΆ σου κόσμε")};
     for (const auto& lock : locks) {
         XkbLockModifiers(display.get(), XkbUseCoreKbd, LockMask | Mod2Mask, lock.locked);
         XSync(display.get(), False);

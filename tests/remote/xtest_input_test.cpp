@@ -12,8 +12,8 @@
 #include <QCoroTask>
 
 #include <X11/XF86keysym.h>
-#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 

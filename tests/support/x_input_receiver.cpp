@@ -20,7 +20,7 @@ XInputReceiver::XInputReceiver(const QString& displayName)
     const Window root = DefaultRootWindow(m_display);
     m_window = XCreateSimpleWindow(m_display, root, 0, 0, 1280, 800, 0, 0, 0);
     XSelectInput(m_display, m_window,
-                 KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ExposureMask);
+        KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ExposureMask);
     XMapRaised(m_display, m_window);
     XSync(m_display, False);
     waitFor(Expose);
@@ -33,8 +33,8 @@ XInputReceiver::XInputReceiver(const QString& displayName)
     XSetLocaleModifiers("@im=none");
     m_inputMethod = XOpenIM(m_display, nullptr, nullptr, nullptr);
     if (m_inputMethod)
-        m_inputContext = XCreateIC(m_inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
-                                   m_window, nullptr);
+        m_inputContext = XCreateIC(
+            m_inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, m_window, nullptr);
     m_events.clear();
 }
 
@@ -53,7 +53,8 @@ bool XInputReceiver::waitFor(int type, int count)
     const QDeadlineTimer deadline(5'000);
     while (!deadline.hasExpired()) {
         readPending();
-        if (std::count_if(m_events.begin(), m_events.end(), [type](const Received& r) { return r.type == type; }) >= count)
+        if (std::count_if(m_events.begin(), m_events.end(), [type](const Received& r) { return r.type == type; })
+            >= count)
             return true;
         QThread::msleep(5);
     }
@@ -103,7 +104,8 @@ void XInputReceiver::readPending()
                 char buffer[64] = {};
                 KeySym symbol = NoSymbol;
                 Status status = 0;
-                const int length = Xutf8LookupString(m_inputContext, &event.xkey, buffer, sizeof buffer - 1, &symbol, &status);
+                const int length
+                    = Xutf8LookupString(m_inputContext, &event.xkey, buffer, sizeof buffer - 1, &symbol, &status);
                 received.text = QString::fromUtf8(buffer, length);
             }
             break;
