@@ -5,6 +5,7 @@
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_input_trust.h"
 #include "tests/fakes/fake_timers.h"
+#include "tests/support/run_task.h"
 #include "tests/support/x_input_receiver.h"
 
 #include <gtest/gtest.h>
@@ -179,7 +180,7 @@ TEST_F(XTestInputTest, NamedAndMediaKeys)
     for (const auto& [name, keysym] : keys)
         controller.key(QString::fromLatin1(name), std::nullopt);
     brightness.keyboard.acceptsWrites = false; // the direct set fails: key presses
-    QCoro::waitFor(controller.setKeyboardBrightness(0.99));
+    test::runTask(controller.setKeyboardBrightness(0.99));
     ASSERT_TRUE(receiver->waitFor(KeyRelease, int(std::size(keys)) + 16));
     std::vector<KeySym> pressed;
     for (const auto& received : receiver->take()) {

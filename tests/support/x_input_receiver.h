@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/required_service.h"
 #include "tests/support/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ protected:
     void SetUp() override
     {
         if (!server->isRunning())
-            GTEST_SKIP() << "Xvfb could not be started";
+            VIMO_SERVICE_UNAVAILABLE("Xvfb");
         receiver = std::make_unique<XInputReceiver>(server->displayName());
         ASSERT_TRUE(receiver->isReady());
     }
