@@ -3,6 +3,7 @@
 #include "platform/core/error.h"
 #include "platform/timer/boot_time_timers.h"
 #include "platform/timer/qt_timers.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,7 @@ namespace {
 
 constexpr TcpSocketOptions kOptions{.keepAliveIdleSeconds = 10, .keepAliveIntervalSeconds = 5, .keepAliveProbeCount = 3, .noDelay = true};
 
-bool eventually(const std::function<bool()>& done)
-{
-    const QDeadlineTimer deadline(5'000);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(5);
-    return done();
-}
+using test::eventually;
 
 TEST(TcpConnectionListenerTest, ReportsReadyFromTheLoopThenHandsOverEveryConnection)
 {
