@@ -101,6 +101,8 @@ AccessoryTypeTileButton::AccessoryTypeTileButton(Appearance& appearance, QWidget
 {
     setCheckable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Focus rings are not drawn: a button that took the keyboard would be pressed unseen by Space.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void AccessoryTypeTileButton::setTile(AccessoryTypeTile tile)

@@ -19,6 +19,8 @@ SymbolTextButton::SymbolTextButton(QString symbol, const QString& text, QFont fo
       m_appearance(appearance)
 {
     setText(text);
+    // Focus rings are not drawn: a button that took the keyboard would be pressed unseen by Space.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void SymbolTextButton::setColor(const DynamicColor& color)

@@ -246,6 +246,11 @@ void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColo
     t_cache.insert(key, new QImage(rendered), std::max<qsizetype>(1, rendered.sizeInBytes() / 1024));
 }
 
+void releaseBlurredShadows()
+{
+    t_cache.clear();
+}
+
 quint64 blurredShadowRenderCount()
 {
     return t_renderCount;

@@ -16,6 +16,10 @@ namespace vimo {
 void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal blurRadius,
                        QPointF offset = {}, bool outsideOnly = false);
 
+// Drops this thread's cached images, for a window at rest: a scroll through a long list leaves
+// the glows of every card it passed, which the next paint need not have.
+void releaseBlurredShadows();
+
 // How many images this thread has blurred so far.
 quint64 blurredShadowRenderCount();
 

@@ -58,6 +58,17 @@ inline bool showsColor(const QImage& image, const QRect& area, const QColor& col
     return false;
 }
 
+// How many pixels of two pictures of one size differ.
+inline int differingPixels(const QImage& a, const QImage& b)
+{
+    int count = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    }
+    return count;
+}
+
 class HomeViewTest : public ::testing::Test {
 protected:
     HomeViewTest() { setWindowAnimationsEnabled(false); }
