@@ -48,7 +48,7 @@ DeviceDetails detailsOf(const DeviceSnapshot& device, VimoPalette palette, Indic
             },
         .statusStyle = statusStyle,
         .accent = VimoTheme::deviceStyle(device, palette, userChoice).base,
-        .stateSymbol = stateSymbol(device.batteryState),
+        .stateSymbol = stateSymbolName(device.batteryState),
         .statusText = statusText(device, now),
         .freshnessSymbol = freshnessSymbol(tier),
         .freshnessText = localized(u"%@ • updated %@", {title(tier), relativeUpdatedText(device, now)}),
@@ -58,17 +58,6 @@ DeviceDetails detailsOf(const DeviceSnapshot& device, VimoPalette palette, Indic
 }
 
 } // namespace
-
-QString stateSymbol(DeviceBatteryState state)
-{
-    switch (state) {
-    case DeviceBatteryState::unplugged: return QStringLiteral("battery.50");
-    case DeviceBatteryState::charging: return QStringLiteral("bolt.fill");
-    case DeviceBatteryState::full: return QStringLiteral("battery.100");
-    case DeviceBatteryState::unknown: break;
-    }
-    return QStringLiteral("questionmark.circle");
-}
 
 QString freshnessSymbol(DeviceFreshness freshness)
 {

@@ -77,8 +77,6 @@ private:
     bool m_closed = false;
 };
 
-// The symbol beside the status text, by battery state.
-QString stateSymbol(DeviceBatteryState state);
 // The symbol of a freshness tier.
 QString freshnessSymbol(DeviceFreshness freshness);
 

@@ -23,11 +23,24 @@ public:
     void pairingConfirmationFailed() override {}
     QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession&, QString, QString) override { co_return kDeviceKey; }
     QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString) override { co_return kDeviceKey; }
+    void sessionAccepted(ServerSession&) override { }
     void sessionConnected(ServerSession&) override {}
-    QCoro::Task<void> setBrightness(double level) override { co_await m_input.setDisplayBrightness(level); }
-    QCoro::Task<void> setKeyboard(double level) override { co_await m_input.setKeyboardBrightness(level); }
-    void media(const QString& name, const std::optional<QString>& text) override { m_input.key(name, text); }
-    void pointer(ServerSession&, const QString& action, double dx, double dy) override { m_input.pointer(action, dx, dy); }
+    [[nodiscard]] QCoro::Task<void> setBrightness(double level) override
+    {
+        co_await m_input.setDisplayBrightness(level);
+    }
+    [[nodiscard]] QCoro::Task<void> setKeyboard(double level) override
+    {
+        co_await m_input.setKeyboardBrightness(level);
+    }
+    QCoro::Task<void> media(ServerSession& from, const QString& name, const std::optional<QString>& text) override
+    {
+        return m_input.key(&from, name, text);
+    }
+    QCoro::Task<void> pointer(ServerSession& from, const QString& action, double dx, double dy) override
+    {
+        return m_input.pointer(&from, action, dx, dy);
+    }
     double currentKeyboardBrightness() override { return m_input.keyboardEstimate(); }
 
 private:

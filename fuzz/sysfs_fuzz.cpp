@@ -98,7 +98,8 @@ void readSupplies(const QString& root, QStringList made)
     for (const PowerSupply& supply : supplies) {
         names.append(supply.name);
         check(!supply.capacity || *supply.capacity >= 0);
-        check(!supply.counters || supply.counters->second > 0);
+        check(!supply.energy || supply.energy->second > 0);
+        check(!supply.chargeCounters || supply.chargeCounters->second > 0);
         check(!supply.deviceAddress || address.match(*supply.deviceAddress).hasMatch());
     }
     made.removeDuplicates();

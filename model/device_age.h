@@ -48,4 +48,18 @@ inline RankedTime rankedTime(const DeviceSnapshot& device, TimePoint now)
     return {!std::isnan(device.updatedAt) && time - now <= kFutureTolerance, time};
 }
 
+// The age by which a reading counts as recent (to warn about it): a time that rankedTime does not
+// believe says nothing of when the reading was made, so it counts as infinitely old, never as now.
+inline double rankedAge(const DeviceSnapshot& device, TimePoint now)
+{
+    return rankedTime(device, now).believable ? ageOf(device, now) : std::numeric_limits<double>::infinity();
+}
+
+// How far a reading's time lies from now, either way: a reading dated far ahead expires as one
+// that old does, while one from a clock running somewhat fast stays.
+inline double distanceFromNow(const DeviceSnapshot& device, TimePoint now)
+{
+    return std::abs(ageOf(device, now));
+}
+
 } // namespace vimo

@@ -7,72 +7,39 @@
 #include "platform/core/error.h"
 #include "platform/defaults/user_defaults.h"
 
-#include <mutex>
-#include <optional>
-
 namespace vimo {
 
-struct DeviceListWriter::State {
-    State(Opener openDomains, WidgetCenter& widgetCenter) : open(std::move(openDomains)), widgets(widgetCenter) {}
-
-    Opener open;
-    WidgetCenter& widgets;
-    // Used on the writer's thread only.
-    std::unique_ptr<UserDefaultsDomains> domains;
-
-    std::mutex mutex;
-    std::optional<DeviceList> waiting;
-    bool writing = false;
-
-    // Runs on the writer's thread until nothing waits.
-    void drain()
-    {
-        if (!domains)
-            domains = open();
-        for (;;) {
-            DeviceList next;
-            {
-                const std::lock_guard lock(mutex);
-                if (!waiting) {
-                    writing = false;
-                    return;
-                }
-                next = std::move(*waiting);
-                waiting.reset();
-            }
-            write(*domains, widgets, next);
-        }
-    }
-};
-
 DeviceListWriter::DeviceListWriter(Opener openDomains, WidgetCenter& widgets)
-    : m_state(std::make_shared<State>(std::move(openDomains), widgets))
+    : m_widgets(widgets), m_worker(std::move(openDomains), AtExit::finish)
 {
-    // One thread: saves keep their order and the domains are never used from two threads at once.
-    m_thread.setMaxThreadCount(1);
-    m_thread.setExpiryTimeout(-1);
 }
 
-DeviceListWriter::~DeviceListWriter()
-{
-    waitForDone();
-}
+DeviceListWriter::~DeviceListWriter() = default;
 
 void DeviceListWriter::save(DeviceList devices)
 {
     {
-        const std::lock_guard lock(m_state->mutex);
-        m_state->waiting = std::move(devices);
-        if (m_state->writing)
+        const std::lock_guard lock(m_waiting->mutex);
+        const bool taken = !m_waiting->devices;
+        m_waiting->devices = std::move(devices);
+        // A list still waiting is replaced; its job is already queued and takes the newest.
+        if (!taken)
             return;
-        m_state->writing = true;
     }
-    m_thread.start([state = m_state] { state->drain(); });
+    (void)m_worker.run([waiting = m_waiting, &widgets = m_widgets](UserDefaultsDomains& domains) {
+        std::optional<DeviceList> next;
+        {
+            const std::lock_guard lock(waiting->mutex);
+            next.swap(waiting->devices);
+        }
+        if (next)
+            write(domains, widgets, *next);
+    });
 }
 
 void DeviceListWriter::waitForDone()
 {
-    m_thread.waitForDone();
+    m_worker.waitForDone();
 }
 
 void DeviceListWriter::write(UserDefaultsDomains& domains, WidgetCenter& widgets, const DeviceList& devices)

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "model/device_snapshot.h"
-
-#include <QThreadPool>
+#include "platform/core/ordered_worker.h"
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace vimo {
 
@@ -16,7 +17,8 @@ class WidgetCenter;
 // returns. One thread writes, in order: the list is encoded once, written into the standard domain
 // and then the App Group domain (each file a complete, synced version), and the widgets are asked
 // to reload. A list handed over while an older one still waits replaces it; the one being
-// written is finished first. Failures are logged as the local stores log them.
+// written is finished first. Every list handed over is written before the process ends, also when
+// it exits without unwinding. Failures are logged as the local stores log them.
 class DeviceListWriter {
 public:
     // Opens the domains the writer uses, on its thread, before its first save: objects of their
@@ -37,12 +39,17 @@ public:
     void waitForDone();
 
 private:
-    struct State;
+    // The newest list handed over and not yet taken by the writer's thread.
+    struct Waiting {
+        std::mutex mutex;
+        std::optional<DeviceList> devices;
+    };
 
     static void write(UserDefaultsDomains& domains, WidgetCenter& widgets, const DeviceList& devices);
 
-    std::shared_ptr<State> m_state;
-    QThreadPool m_thread;
+    WidgetCenter& m_widgets;
+    std::shared_ptr<Waiting> m_waiting = std::make_shared<Waiting>();
+    OrderedWorker<UserDefaultsDomains> m_worker;
 };
 
 } // namespace vimo

@@ -177,4 +177,19 @@ QString symbolName(const DeviceSnapshot& device, const AccessoryTypeOverrides& o
     return symbolName(device, overrides.accessoryTypeOverride(device.id));
 }
 
+QString stateSymbolName(DeviceBatteryState state)
+{
+    switch (state) {
+    case DeviceBatteryState::unplugged:
+        return QStringLiteral("battery.50");
+    case DeviceBatteryState::charging:
+        return QStringLiteral("bolt.fill");
+    case DeviceBatteryState::full:
+        return QStringLiteral("battery.100");
+    case DeviceBatteryState::unknown:
+        break;
+    }
+    return QStringLiteral("questionmark.circle");
+}
+
 } // namespace vimo

@@ -44,5 +44,7 @@ QString statusText(const DeviceSnapshot& device, TimePoint now);
 QString symbolName(const DeviceSnapshot& device, std::optional<AccessoryType> userChoice);
 // The same, reading the user's choice from the store (only for accessories).
 QString symbolName(const DeviceSnapshot& device, const AccessoryTypeOverrides& overrides);
+// The name of the symbol that stands for a battery state, beside the state's text.
+QString stateSymbolName(DeviceBatteryState state);
 
 } // namespace vimo

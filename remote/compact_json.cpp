@@ -12,8 +12,9 @@
 namespace vimo {
 namespace {
 
-// Integral numbers up to the double's 53-bit mantissa are held, and so written, as integers.
-constexpr double kExactIntegerLimit = 9'007'199'254'740'992.0;
+// Whole numbers that fit 64 bits keep all their digits: a reader, QJsonDocument too, takes them
+// for integers and writes them back so ("2e+16" would come back as 20000000000000000).
+constexpr double kWholeNumberLimit = 9'223'372'036'854'775'808.0;
 
 char hexDigit(uint value)
 {
@@ -148,7 +149,7 @@ void CompactJsonObject::addNumber(const QString& name, double value)
 {
     if (!std::isfinite(value))
         throw Error(QStringLiteral("The value of \"%1\" is not a finite number.").arg(name));
-    if (value >= -kExactIntegerLimit && value <= kExactIntegerLimit && std::trunc(value) == value)
+    if (value >= -kWholeNumberLimit && value < kWholeNumberLimit && std::trunc(value) == value)
         addInteger(name, qint64(value));
     else
         add(name, QByteArray::number(value, 'g', QLocale::FloatingPointShortest));

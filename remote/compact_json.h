@@ -8,8 +8,9 @@
 namespace vimo {
 
 // One flat JSON object written straight to bytes, exactly as QJsonDocument writes the same object
-// in its compact form: members ordered by name, integral numbers within ±2^53 as integers, other
-// numbers in their shortest form, strings as UTF-8 with the same escapes. Building a QJsonObject
+// once it has read it, in its compact form: members ordered by name, whole numbers that fit 64 bits
+// with all their digits, other numbers in their shortest form, strings as UTF-8 with the same
+// escapes. Building a QJsonObject
 // for each message costs several times more than the cipher that seals it.
 class CompactJsonObject {
 public:

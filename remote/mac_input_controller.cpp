@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <variant>
 
 namespace vimo {
@@ -38,20 +39,14 @@ constexpr NamedKey kNamedKeys[] = {
     {u"tab", KeyboardKey::tab},            {u"escape", KeyboardKey::escape},
 };
 
-// Consecutive pieces of at most 16 UTF-16 units; a piece never ends between the two halves of a
+// The next piece of at most 16 UTF-16 units; a piece never ends between the two halves of a
 // surrogate pair (that piece gets 15), so every piece is whole text.
-std::vector<QString> textChunks(QStringView text)
+QStringView nextChunk(QStringView rest)
 {
-    std::vector<QString> chunks;
-    for (qsizetype start = 0; start < text.size();) {
-        qsizetype length = std::min(kTextChunkUnits, text.size() - start);
-        if (start + length < text.size() && text.at(start + length - 1).isHighSurrogate()
-            && text.at(start + length).isLowSurrogate())
-            --length;
-        chunks.push_back(text.mid(start, length).toString());
-        start += length;
-    }
-    return chunks;
+    qsizetype length = std::min(kTextChunkUnits, rest.size());
+    if (length < rest.size() && rest.at(length - 1).isHighSurrogate() && rest.at(length).isLowSurrogate())
+        --length;
+    return rest.first(length);
 }
 
 // Truncated toward zero, held to the 32-bit range; not a finite number counts as 0.
@@ -188,54 +183,85 @@ QCoro::Task<void> MacInputController::setKeyboardBrightness(double level)
     m_keyboardEstimate = wanted;
 }
 
+namespace {
+
+// Done when the input has been posted or dropped.
+QCoro::Task<void> whenPosted(std::optional<Completion> posting)
+{
+    if (posting)
+        co_await *posting;
+}
+
+} // namespace
+
+QCoro::Task<void> MacInputController::key(InputSource source, const QString& name, const std::optional<QString>& text)
+{
+    return whenPosted(queueKey(source, name, text));
+}
+
 void MacInputController::key(const QString& name, const std::optional<QString>& text)
 {
+    queueKey(nullptr, name, text);
+}
+
+std::optional<Completion> MacInputController::queueKey(
+    InputSource source, const QString& name, const std::optional<QString>& text)
+{
     if (!mayPostInput())
-        return;
-    if (name == u"type") {
-        if (text)
-            typeText(*text);
-        return;
-    }
+        return std::nullopt;
+    if (name == u"type")
+        return text ? typeText(source, *text) : std::nullopt;
     const auto* named = std::find_if(std::begin(kNamedKeys), std::end(kNamedKeys),
                                      [&name](const NamedKey& entry) { return entry.name == name; });
     if (named == std::end(kNamedKeys))
-        return;
-    if (const auto* media = std::get_if<SystemKey>(&named->key)) {
-        post([this, key = *media] { postMediaKey(key); });
-    } else {
-        post([this, key = std::get<KeyboardKey>(named->key)] {
-            m_input.postKey(key, true);
-            m_input.postKey(key, false);
-        });
-    }
+        return std::nullopt;
+    if (const auto* media = std::get_if<SystemKey>(&named->key))
+        return postAction(source, [this, key = *media] { postMediaKey(key); });
+    return postAction(source, [this, key = std::get<KeyboardKey>(named->key)] {
+        m_input.postKey(key, true);
+        m_input.postKey(key, false);
+    });
+}
+
+QCoro::Task<void> MacInputController::pointer(InputSource source, const QString& action, double dx, double dy)
+{
+    return whenPosted(queuePointer(source, action, dx, dy));
 }
 
 void MacInputController::pointer(const QString& action, double dx, double dy)
 {
+    queuePointer(nullptr, action, dx, dy);
+}
+
+std::optional<Completion> MacInputController::queuePointer(
+    InputSource source, const QString& action, double dx, double dy)
+{
     if (!mayPostInput())
-        return;
-    // Behind any text still being typed: a click lands where the text has ended.
+        return std::nullopt;
+    // Behind any text the same phone is still typing: a click lands where its text has ended.
     if (action == u"move")
-        post([this, dx, dy, dragging = m_isDragging] { move(dx, dy, dragging); });
-    else if (action == u"click")
-        post([this] { click(MouseButton::left, 1); });
-    else if (action == u"doubleClick")
-        post([this] { click(MouseButton::left, 2); });
-    else if (action == u"rightClick")
-        post([this] { click(MouseButton::right, 1); });
-    else if (action == u"scroll")
-        post([this, dx, dy] { scroll(dx, dy); });
-    else if (action == u"dragBegin")
-        drag(true);
-    else if (action == u"dragEnd")
-        drag(false);
+        return postAction(source, [this, dx, dy, dragging = m_isDragging] { move(dx, dy, dragging); });
+    if (action == u"click")
+        return postAction(source, [this] { click(MouseButton::left, 1); });
+    if (action == u"doubleClick")
+        return postAction(source, [this] { click(MouseButton::left, 2); });
+    if (action == u"rightClick")
+        return postAction(source, [this] { click(MouseButton::right, 1); });
+    if (action == u"scroll")
+        return postAction(source, [this, dx, dy] { scroll(dx, dy); });
+    if (action == u"dragBegin")
+        return drag(source, true);
+    if (action == u"dragEnd")
+        return drag(source, false);
+    return std::nullopt;
 }
 
 void MacInputController::releaseHeldButton()
 {
-    if (m_isDragging)
-        drag(false);
+    m_isDragging = false;
+    // Not input of the phone's but the end of it: posted at once, whatever the consent now.
+    if (std::exchange(m_buttonHeld, false))
+        m_input.postButton(MouseButton::left, false, 1);
 }
 
 void MacInputController::postMediaKey(SystemKey key)
@@ -243,44 +269,106 @@ void MacInputController::postMediaKey(SystemKey key)
     pressSystemKey(key, 1);
 }
 
-void MacInputController::typeText(QStringView text)
+std::optional<Completion> MacInputController::typeText(InputSource source, const QString& text)
 {
-    for (QString& chunk : textChunks(text))
-        m_pending.push_back({std::move(chunk), {}});
-    if (!m_nextBatch)
-        postPending();
+    if (text.isEmpty())
+        return std::nullopt;
+    PendingInput input;
+    input.source = source;
+    input.text = text;
+    return post(std::move(input));
 }
 
-void MacInputController::post(std::function<void()> action)
+std::optional<Completion> MacInputController::postAction(InputSource source, std::function<void()> action)
 {
-    m_pending.push_back({{}, std::move(action)});
+    PendingInput input;
+    input.source = source;
+    input.action = std::move(action);
+    return post(std::move(input));
+}
+
+std::optional<Completion> MacInputController::post(PendingInput input)
+{
+    const Completion done = input.done;
+    m_pending.push_back(std::move(input));
     if (!m_nextBatch)
         postPending();
+    if (done.isFinished())
+        return std::nullopt;
+    return done;
+}
+
+void MacInputController::dropPendingInput(InputSource source)
+{
+    std::vector<Completion> dropped;
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (it->source != source) {
+            ++it;
+            continue;
+        }
+        dropped.push_back(it->done);
+        it = m_pending.erase(it);
+    }
+    if (m_pending.empty())
+        m_nextBatch.reset();
+    // Last: a waiter may ask for more at once.
+    for (Completion& done : dropped)
+        done.finish();
 }
 
 void MacInputController::postPending()
 {
     m_nextBatch.reset();
-    // The handle is ours, so a wait ends with the controller.
-    for (int posted = 0; posted < kChunksPerBatch && !m_pending.empty(); ++posted) {
-        PendingInput& next = m_pending.front();
-        if (next.action) {
-            const std::function<void()> action = std::move(next.action);
-            m_pending.pop_front();
-            action();
+    std::vector<Completion> finished;
+    if (!m_pending.empty() && !mayPostInput()) {
+        // Consent is checked as the input is posted: what was asked for while it held goes no further.
+        for (PendingInput& input : m_pending)
+            finished.push_back(input.done);
+        m_pending.clear();
+        releaseHeldButton();
+    }
+    // The oldest input of each source in turn, so that one phone's long text does not hold up
+    // another's keys and pointer.
+    std::vector<InputSource> served;
+    bool anyReady = false;
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (std::find(served.begin(), served.end(), it->source) != served.end()) {
+            ++it;
             continue;
         }
-        const qsizetype typed = std::clamp<qsizetype>(m_input.typeText(next.text), 0, next.text.size());
-        if (typed < next.text.size()) {
-            // The rest needs a key that is not free yet.
-            next.text.remove(0, typed);
-            m_nextBatch = m_timers.after(kKeyWait, [this] { postPending(); });
-            return;
+        served.push_back(it->source);
+        const Progress progress = postSome(*it);
+        if (progress == Progress::done) {
+            finished.push_back(it->done);
+            it = m_pending.erase(it);
+            anyReady = true;
+            continue;
         }
-        m_pending.pop_front();
+        anyReady = anyReady || progress == Progress::more;
+        ++it;
     }
+    // The handle is ours, so a wait ends with the controller.
     if (!m_pending.empty())
-        m_nextBatch = m_timers.after(0, [this] { postPending(); });
+        m_nextBatch = m_timers.after(anyReady ? 0 : kKeyWait, [this] { postPending(); });
+    // Last, with the queue in order: a waiter may ask for more at once.
+    for (Completion& done : finished)
+        done.finish();
+}
+
+MacInputController::Progress MacInputController::postSome(PendingInput& input)
+{
+    if (input.action) {
+        input.action();
+        return Progress::done;
+    }
+    for (int posted = 0; posted < kChunksPerBatch && input.typed < input.text.size(); ++posted) {
+        const QStringView chunk = nextChunk(QStringView(input.text).sliced(input.typed));
+        const qsizetype typed = std::clamp<qsizetype>(m_input.typeText(chunk), 0, chunk.size());
+        input.typed += typed;
+        if (typed < chunk.size())
+            return Progress::waitsForKey; // the rest needs a key that is not free yet
+    }
+    return input.typed < input.text.size() ? Progress::more : Progress::done;
 }
 
 void MacInputController::click(MouseButton button, int count)
@@ -323,10 +411,13 @@ void MacInputController::scroll(double dx, double dy)
     m_input.scroll(wheelAmount(dy), wheelAmount(dx));
 }
 
-void MacInputController::drag(bool begin)
+std::optional<Completion> MacInputController::drag(InputSource source, bool begin)
 {
     m_isDragging = begin;
-    post([this, begin] { m_input.postButton(MouseButton::left, begin, 1); });
+    return postAction(source, [this, begin] {
+        m_input.postButton(MouseButton::left, begin, 1);
+        m_buttonHeld = begin;
+    });
 }
 
 } // namespace vimo

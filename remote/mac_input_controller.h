@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/brightness/brightness_devices.h"
+#include "platform/core/completion.h"
 #include "platform/input/synthetic_input.h"
 #include "remote/lazy_load.h"
 #include "remote/remote_controls.h"
@@ -52,41 +53,61 @@ public:
     // The target display's level as read, not clamped; none without a display control.
     std::optional<float> displayBrightness() override;
     // True when the level was set directly or at least one brightness key press was posted.
-    QCoro::Task<bool> setDisplayBrightness(double level) override;
+    [[nodiscard]] QCoro::Task<bool> setDisplayBrightness(double level) override;
     // The backlight level, held to 0...1; none when it cannot be read.
     std::optional<double> keyboardBrightness() override;
-    QCoro::Task<void> setKeyboardBrightness(double level) override;
+    [[nodiscard]] QCoro::Task<void> setKeyboardBrightness(double level) override;
     // The backlight level last asked for; stands in when the backlight cannot be read.
     double keyboardEstimate() const override { return m_keyboardEstimate; }
 
     // A named key ("playPause", "next", "previous", "seekBack", "seekForward", "space",
     // "backspace", "enter", "tab", "escape") or "type" with its text; other names do nothing.
-    void key(const QString& name, const std::optional<QString>& text) override;
+    [[nodiscard]] QCoro::Task<void> key(
+        InputSource source, const QString& name, const std::optional<QString>& text) override;
     // "move", "click", "doubleClick", "rightClick", "scroll", "dragBegin", "dragEnd"; other
     // actions do nothing.
-    void pointer(const QString& action, double dx, double dy) override;
+    [[nodiscard]] QCoro::Task<void> pointer(InputSource source, const QString& action, double dx, double dy) override;
+    // The same for this computer's own input, which nobody awaits.
+    void key(const QString& name, const std::optional<QString>& text);
+    void pointer(const QString& action, double dx, double dy);
+    void dropPendingInput(InputSource source) override;
     bool isDragging() const override { return m_isDragging; }
     // Lets go of the button a drag holds (when its session ends); nothing when not dragging.
     void releaseHeldButton() override;
 
-    QCoro::Task<bool> setKeyboardBrightnessDirect(double level);
+    [[nodiscard]] QCoro::Task<bool> setKeyboardBrightnessDirect(double level);
     void postMediaKey(SystemKey key);
-    // Queued in chunks and posted in short batches, so a long text never holds up the main
-    // thread; keys and pointer actions asked for meanwhile wait their turn behind it.
-    void typeText(QStringView text);
+    // Posted in short batches, so a long text never holds up the main thread; what the same source
+    // asks for meanwhile waits its turn behind it, other sources take turns with it.
+    std::optional<Completion> typeText(InputSource source, const QString& text);
     void click(MouseButton button, int count);
     // The union of the active displays; the null rectangle without one.
     QRectF desktopBounds() const;
 
 private:
+    // Input asked for and not yet posted: text still to type from `typed` on, or an action.
+    struct PendingInput {
+        InputSource source = nullptr;
+        QString text;
+        qsizetype typed = 0;
+        std::function<void()> action;
+        Completion done;
+    };
+    enum class Progress { done, more, waitsForKey };
+
     bool mayPostInput() const;
     void pressSystemKey(SystemKey key, int times);
     void move(double dx, double dy, bool dragging);
     void scroll(double dx, double dy);
-    void drag(bool begin);
-    // Runs the action now, or behind the input still waiting.
-    void post(std::function<void()> action);
+    std::optional<Completion> drag(InputSource source, bool begin);
+    // Queues the input and posts what may go now; nothing once it has all been posted.
+    std::optional<Completion> post(PendingInput input);
+    std::optional<Completion> postAction(InputSource source, std::function<void()> action);
+    std::optional<Completion> queueKey(InputSource source, const QString& name, const std::optional<QString>& text);
+    std::optional<Completion> queuePointer(InputSource source, const QString& action, double dx, double dy);
+    // One batch: a few pieces of the oldest input of each source, while trust holds.
     void postPending();
+    Progress postSome(PendingInput& input);
 
     SyntheticInput& m_input;
     InputTrust& m_trust;
@@ -95,11 +116,9 @@ private:
     double m_keyboardEstimate = 0.5;
     LazyLoad<KeyboardBacklight> m_keyboardBacklight;
     bool m_isDragging = false;
-    // Text still to type, or an action.
-    struct PendingInput {
-        QString text;
-        std::function<void()> action;
-    };
+    // The button is down on the display server: a drag's press was posted and its release not yet.
+    bool m_buttonHeld = false;
+    // In the order asked for.
     std::deque<PendingInput> m_pending;
     std::unique_ptr<TimerHandle> m_nextBatch;
     // Awaited writes look at it before touching the controller again: it may be gone by then.

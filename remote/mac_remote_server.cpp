@@ -62,6 +62,7 @@ MacRemoteServer::~MacRemoteServer()
     for (ServerSession* session : sessions) {
         session->onClosed = nullptr;
         session->close();
+        m_parts.input.dropPendingInput(session);
     }
     if (m_dragSession && m_parts.input.isDragging())
         m_parts.input.releaseHeldButton();
@@ -158,19 +159,37 @@ void MacRemoteServer::accept(std::unique_ptr<ByteConnection> connection)
     limitUnprovenSessions();
 }
 
+// Sessions are listed in the order they were accepted, so the first unproven one found has
+// waited longest; the newest, which has not had its chance to speak, is never the one to go.
 void MacRemoteServer::limitUnprovenSessions()
 {
     const auto unproven = [](const ServerSession* session) { return !session->hasOpenedFrame(); };
     if (std::count_if(m_sessions.begin(), m_sessions.end(), unproven) <= kUnprovenConnectionLimit)
         return;
-    // Connections that have said nothing go first: one of the others may be the user's own phone
-    // waiting for the code to be typed.
-    auto oldest = std::find_if(m_sessions.begin(), m_sessions.end(),
-                               [&](const ServerSession* session) { return unproven(session) && !session->hasSaidHello(); });
-    if (oldest == m_sessions.end())
-        oldest = std::find_if(m_sessions.begin(), m_sessions.end(), unproven);
-    if (oldest != m_sessions.end())
+    const auto older = m_sessions.end() - 1;
+    // A pairing that awaits its code goes last: it may be the user typing, and a window grants
+    // only a few of them.
+    auto oldest = std::find_if(m_sessions.begin(), older,
+        [&](const ServerSession* session) { return unproven(session) && !session->awaitsPairConfirmation(); });
+    if (oldest == older)
+        oldest = std::find_if(m_sessions.begin(), older, unproven);
+    if (oldest != older)
         (*oldest)->close();
+}
+
+void MacRemoteServer::sessionAccepted(ServerSession& session)
+{
+    const std::optional<QString>& id = session.establishedDeviceID();
+    std::vector<QPointer<ServerSession>> waiting;
+    for (ServerSession* other : m_sessions) {
+        if (other != &session && !other->hasOpenedFrame() && other->establishedDeviceID() == id)
+            waiting.emplace_back(other);
+    }
+    // The phone that just said hello stays: the one that holds the key proves itself at once.
+    for (std::size_t index = 0; index + kUnprovenSessionsPerPhone <= waiting.size(); ++index) {
+        if (waiting[index])
+            waiting[index]->close();
+    }
 }
 
 void MacRemoteServer::sessionClosed(ServerSession* session)
@@ -179,6 +198,9 @@ void MacRemoteServer::sessionClosed(ServerSession* session)
     if (found == m_sessions.end())
         return;
     m_sessions.erase(found);
+    // Input the phone asked for goes with its session: once it is closed (by the phone, or because
+    // the user removed the phone) nothing more of it is typed.
+    m_parts.input.dropPendingInput(session);
     if (m_dragSession == session && m_parts.input.isDragging())
         m_parts.input.releaseHeldButton();
     // Its channel is still inside close().
@@ -399,18 +421,19 @@ QCoro::Task<void> MacRemoteServer::setKeyboard(double level)
     m_parts.hud.show(HUDKind::keyboard, currentKeyboardBrightness(), false);
 }
 
-void MacRemoteServer::media(const QString& name, const std::optional<QString>& text)
+QCoro::Task<void> MacRemoteServer::media(ServerSession& from, const QString& name, const std::optional<QString>& text)
 {
-    m_parts.input.key(name, text);
+    return m_parts.input.key(&from, name, text);
 }
 
-void MacRemoteServer::pointer(ServerSession& from, const QString& action, double dx, double dy)
+QCoro::Task<void> MacRemoteServer::pointer(ServerSession& from, const QString& action, double dx, double dy)
 {
     InputController& input = m_parts.input;
     const bool wasDragging = input.isDragging();
-    input.pointer(action, dx, dy);
+    QCoro::Task<void> posting = input.pointer(&from, action, dx, dy);
     if (!wasDragging && input.isDragging())
         m_dragSession = &from;
+    return posting;
 }
 
 double MacRemoteServer::currentKeyboardBrightness()

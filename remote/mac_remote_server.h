@@ -40,8 +40,12 @@ public:
     static constexpr char kPairedDefaultsKey[] = "vimo_remote_paired_devices";
     static constexpr double kPairingDuration = 120;
     static constexpr qint64 kPairingAttemptLimit = 5;
-    // Connections that have not yet opened a sealed frame; past this the oldest of them is closed.
+    // Connections that have not yet opened a sealed frame; past this the one that has waited
+    // longest is closed, a pairing that awaits its code last.
     static constexpr qsizetype kUnprovenConnectionLimit = 16;
+    // Accepted session hellos of one phone that have not yet opened a sealed frame; past this the
+    // oldest of them is closed. The device id is no secret: anyone may send it.
+    static constexpr qsizetype kUnprovenSessionsPerPhone = 2;
 
     struct Parts {
         const Clock& clock;
@@ -103,11 +107,13 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession& requester, QString id,
                                                                QString name) override;
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) override;
+    void sessionAccepted(ServerSession& session) override;
     void sessionConnected(ServerSession& session) override;
-    QCoro::Task<void> setBrightness(double level) override;
-    QCoro::Task<void> setKeyboard(double level) override;
-    void media(const QString& name, const std::optional<QString>& text) override;
-    void pointer(ServerSession& from, const QString& action, double dx, double dy) override;
+    [[nodiscard]] QCoro::Task<void> setBrightness(double level) override;
+    [[nodiscard]] QCoro::Task<void> setKeyboard(double level) override;
+    [[nodiscard]] QCoro::Task<void> media(
+        ServerSession& from, const QString& name, const std::optional<QString>& text) override;
+    [[nodiscard]] QCoro::Task<void> pointer(ServerSession& from, const QString& action, double dx, double dy) override;
     double currentKeyboardBrightness() override;
 
 Q_SIGNALS:

@@ -30,26 +30,37 @@ public:
     virtual bool setMuted(bool muted) = 0;
 };
 
+// Who asked for input: a session, or nullptr for this computer's own (letting go of a held button).
+// Input still waiting to be posted belongs to its source.
+using InputSource = const void*;
+
 // Brightness, backlight, keys, typed text and the pointer on this computer, as a paired phone asks
-// for them. Key and pointer actions do nothing unless input is ready. Main thread only.
+// for them. Key and pointer actions do nothing unless input is ready when they are asked for and
+// when they are posted. Main thread only.
 // The sandbox and trust answers and the consent prompt come from InputAccess, which the views use.
 class InputController : public InputAccess {
 public:
     // The target display's level as read, not clamped; nothing when it cannot be read.
     virtual std::optional<float> displayBrightness() = 0;
     // True when the level was set directly or at least one brightness key was posted.
-    virtual QCoro::Task<bool> setDisplayBrightness(double level) = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> setDisplayBrightness(double level) = 0;
     // The keyboard backlight clamped to 0...1; nothing when it cannot be read.
     virtual std::optional<double> keyboardBrightness() = 0;
     // Sets the backlight directly or by key presses, and remembers the level as the estimate.
-    virtual QCoro::Task<void> setKeyboardBrightness(double level) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> setKeyboardBrightness(double level) = 0;
     // The last level asked for, 0.5 at creation: stands in when the backlight cannot be read.
     virtual double keyboardEstimate() const = 0;
 
-    // The named key command ("play", "next", "type" with text, ...).
-    virtual void key(const QString& name, const std::optional<QString>& text) = 0;
-    // The named pointer action ("move", "click", "dragBegin", "scroll", ...).
-    virtual void pointer(const QString& action, double dx, double dy) = 0;
+    // The named key command ("play", "next", "type" with text, ...) asked for by source; done once
+    // it has been posted or dropped, which for a long text is a while.
+    [[nodiscard]] virtual QCoro::Task<void> key(
+        InputSource source, const QString& name, const std::optional<QString>& text)
+        = 0;
+    // The named pointer action ("move", "click", "dragBegin", "scroll", ...); done likewise.
+    [[nodiscard]] virtual QCoro::Task<void> pointer(InputSource source, const QString& action, double dx, double dy)
+        = 0;
+    // Drops what source asked for and is not yet posted: its session has ended.
+    virtual void dropPendingInput(InputSource source) = 0;
     // Whether "dragBegin" holds the left button down.
     virtual bool isDragging() const = 0;
     // Lets go of a button held by "dragBegin" where the pointer is; nothing when not dragging.

@@ -92,7 +92,8 @@ void ServerSession::closeWith(const QString& reason)
 void ServerSession::handleFrame(const QByteArray& payload)
 {
     // An established session's command is carried out and answered at once, in this turn of the
-    // loop; frames queue only behind a wait.
+    // loop; frames queue only behind a wait. The connection is still read while a command is
+    // awaited, so that a phone that hangs up is noticed, until one more frame waits.
     if (!m_draining && m_stage == Stage::established) {
         if (std::optional<QCoro::Task<void>> waiting = handleMessage(payload))
             startDetached(drain(std::move(waiting)), "sync");
@@ -144,7 +145,6 @@ QCoro::Task<void> ServerSession::handleHello(QByteArray payload)
 {
     const QPointer<ServerSession> self(this);
     m_deadline.reset();
-    m_hasSaidHello = true;
     RemoteHello hello;
     try {
         hello = decodeRemoteHello(payload);
@@ -196,6 +196,9 @@ QCoro::Task<void> ServerSession::handleHello(QByteArray payload)
     m_establishedDeviceID = hello.deviceID;
     sendReply({true, serverNonce, m_host.hostID(), m_host.hostName(), std::nullopt}, false);
     m_stage = Stage::established;
+    // The device id travels in clear: the hello proves nothing until a sealed frame opens.
+    limitTime(m_timeouts.firstMessage);
+    m_host.sessionAccepted(*this);
 }
 
 QCoro::Task<void> ServerSession::handlePairConfirm(QByteArray payload)
@@ -232,16 +235,31 @@ std::optional<QCoro::Task<void>> ServerSession::handleMessage(const QByteArray& 
         closeWith(QString::fromUtf16(kBadMessage));
         return std::nullopt;
     }
-    if (m_rxCounter == 1)
+    if (m_rxCounter == 1) {
+        m_deadline.reset();
         m_host.sessionConnected(*this);
+    }
     using Kind = RemoteMessage::Kind;
     if (message->kind == Kind::setBrightness && message->brightness)
         return answerAfter(m_host.setBrightness(*message->brightness));
     if (message->kind == Kind::setKeyboard && message->keyboard)
         return answerAfter(m_host.setKeyboard(*message->keyboard));
-    act(*message);
-    if (message->kind != Kind::pointer)
-        send(stateMessage(), false);
+    // Keys, text and the pointer are awaited too: while a text is typed the phone's next frames wait
+    // in the connection, not in memory.
+    if (message->kind == Kind::media && message->name) {
+        QCoro::Task<void> posting = m_host.media(*this, *message->name, message->text);
+        if (!posting.isReady())
+            return answerAfter(std::move(posting));
+    } else if (message->kind == Kind::pointer) {
+        QCoro::Task<void> posting = m_host.pointer(
+            *this, message->name.value_or(QStringLiteral("move")), message->dx.value_or(0), message->dy.value_or(0));
+        if (!posting.isReady())
+            return std::optional(std::move(posting));
+        return std::nullopt;
+    } else {
+        act(*message);
+    }
+    send(stateMessage(), false);
     return std::nullopt;
 }
 
@@ -303,15 +321,10 @@ void ServerSession::act(const RemoteMessage& message)
             m_host.hud().show(HUDKind::volume, m_host.volumeController().volume().value_or(0.0f), *message.muted);
         }
         break;
-    case Kind::setBrightness: // levels are set by handleMessage
+    case Kind::setBrightness: // awaited by handleMessage
     case Kind::setKeyboard:
-        break;
     case Kind::media:
-        if (message.name)
-            m_host.media(*message.name, message.text);
-        break;
     case Kind::pointer:
-        m_host.pointer(*this, message.name.value_or(QStringLiteral("move")), message.dx.value_or(0), message.dy.value_or(0));
         break;
     case Kind::requestInputAccess:
         if (!m_host.input().isSandboxed())

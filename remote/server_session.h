@@ -26,6 +26,9 @@ struct SessionTimeouts {
     double hello = 10;
     // From the accepted pairing hello: the user may still be typing the code.
     double confirmation = 120;
+    // From the accepted session hello to the first sealed frame: a phone that holds its key sends
+    // it at once; anyone else has proved nothing and holds no place for long.
+    double firstMessage = 10;
 };
 
 // The server's side of one connection: answers the hello, then either hands out a device key for a
@@ -55,11 +58,11 @@ public:
     const std::optional<QString>& establishedDeviceID() const { return m_establishedDeviceID; }
     // The phone a session hello names, from the start of its key's load: accepted or not yet.
     const std::optional<QString>& sessionDeviceID() const { return m_sessionDeviceID; }
-    // A hello has arrived (whatever became of it).
-    bool hasSaidHello() const { return m_hasSaidHello; }
     // The phone, once one of its sealed frames has opened.
     std::optional<QString> connectedDeviceID() const;
     bool hasOpenedFrame() const { return m_rxCounter > 0; }
+    // A pairing hello was accepted and its confirmation is awaited: the user may be typing the code.
+    bool awaitsPairConfirmation() const { return m_stage == Stage::awaitingPairConfirm; }
     quint64 rxCounter() const { return m_rxCounter; }
     quint64 txCounter() const { return m_txCounter; }
 
@@ -96,7 +99,6 @@ private:
 
     std::optional<QString> m_establishedDeviceID;
     std::optional<QString> m_sessionDeviceID;
-    bool m_hasSaidHello = false;
     Stage m_stage = Stage::awaitingHello;
     std::optional<QByteArray> m_key;
     quint64 m_rxCounter = 0;

@@ -40,14 +40,20 @@ public:
                                                                        QString name) = 0;
     // The phone's stored device key, read without blocking the thread; nothing when it has none.
     [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) = 0;
+    // The session's hello was accepted; it has proved nothing until its first sealed frame opens.
+    virtual void sessionAccepted(ServerSession& session) = 0;
     // The session's first sealed frame opened: its phone now counts as connected.
     virtual void sessionConnected(ServerSession& session) = 0;
 
     // Done when the level is set (or given up); the session answers after that.
-    virtual QCoro::Task<void> setBrightness(double level) = 0;
-    virtual QCoro::Task<void> setKeyboard(double level) = 0;
-    virtual void media(const QString& name, const std::optional<QString>& text) = 0;
-    virtual void pointer(ServerSession& from, const QString& action, double dx, double dy) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> setBrightness(double level) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> setKeyboard(double level) = 0;
+    // Done once the input has been posted (or dropped): the session reads its next frame after that.
+    [[nodiscard]] virtual QCoro::Task<void> media(
+        ServerSession& from, const QString& name, const std::optional<QString>& text)
+        = 0;
+    [[nodiscard]] virtual QCoro::Task<void> pointer(ServerSession& from, const QString& action, double dx, double dy)
+        = 0;
     virtual double currentKeyboardBrightness() = 0;
 };
 

@@ -86,7 +86,7 @@ DeviceList lowDevices(const DeviceList& devices, const QString& currentDeviceID,
         if (seen.contains(device.id))
             continue;
         seen.insert(device.id);
-        const double age = ageOf(device, now);
+        const double age = rankedAge(device, now);
         const bool isCar = device.type == DeviceType::airPods
             && accessoryKind(device, accessoryTypeOverride(userChoices, device.id)) == AccessoryKind::car;
         if (device.id != currentDeviceID && device.type != DeviceType::unknown && (!isCar || age < kFreshAgeLimit)
@@ -284,9 +284,10 @@ std::optional<QString> LowBatteryAlerts::electAlerter(const DeviceList& devices,
             return active->id;
     }
     for (const DeviceType type : {DeviceType::iPhone, DeviceType::iPad, DeviceType::mac}) {
+        // A time far ahead of now is not the newest: it would hold the election for years.
         const DeviceSnapshot* newest = nullptr;
         for (const DeviceSnapshot& device : devices) {
-            if (device.type == type && (!newest || device.updatedAt > newest->updatedAt))
+            if (device.type == type && (!newest || rankedTime(device, now) > rankedTime(*newest, now)))
                 newest = &device;
         }
         if (newest)

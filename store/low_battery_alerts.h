@@ -97,8 +97,8 @@ public:
 
     bool isEvaluating() const { return m_isEvaluating; }
 
-    // The device that warns: the recently marked phone, tablet or computer, else the newest
-    // phone, else tablet, else computer.
+    // The device that warns: the recently marked phone, tablet or computer, else the newest (by
+    // rankedTime) phone, else tablet, else computer.
     static std::optional<QString> electAlerter(const DeviceList& devices, const std::optional<QString>& activeDeviceID,
                                                std::optional<TimePoint> activeAt, TimePoint now);
     static QString encodeAlerted(const AlertedLevels& alerted);

@@ -29,7 +29,7 @@ public:
     static constexpr double kActivityWindow = 120; // input younger than this marks this computer in use
 
     struct Sources {
-        const PowerSources& power; // this computer's batteries, its own first
+        const PowerSources& power; // this computer's batteries (as one source) first
         const HostInfo& host;
         const IdleTime& idle;
         DeviceIdentity& identity;
@@ -39,7 +39,8 @@ public:
 
     explicit MacBattery(Sources sources) : m_sources(sources) {}
 
-    // From the first listed power source only; without one, a charging computer with no level.
+    // From the first listed power source only, which holds all of this computer's batteries;
+    // without one, a charging computer with no level.
     MacBatteryReading readMacBattery() const;
     // This computer's reading, made now.
     DeviceSnapshot makeMacSnapshot() const;

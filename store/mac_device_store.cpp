@@ -4,6 +4,7 @@
 #include "model/accessory_type_overrides.h"
 #include "model/cloud_error_text.h"
 #include "model/demo_devices.h"
+#include "model/device_age.h"
 #include "model/device_identity.h"
 #include "model/device_order.h"
 #include "model/device_texts.h"
@@ -316,7 +317,7 @@ void MacDeviceStore::apply(const DeviceList& fetched)
 
     QStringList collected;
     for (const DeviceSnapshot& device : std::as_const(devices)) {
-        if (device.id != m_deviceID && now - device.updatedAt > kExpiryAge)
+        if (device.id != m_deviceID && distanceFromNow(device, now) > kExpiryAge)
             collected.append(device.id);
     }
     for (const DeviceSnapshot& duplicate : staleDuplicates(devices, m_deviceID, now)) {

@@ -39,7 +39,7 @@ public:
     static constexpr double kUploadRefreshAge = 300;   // an unchanged reading is uploaded again after this
     static constexpr double kFetchInterval = 120;      // more than this since the last fetch decision
     static constexpr double kPushInterval = 5;         // a push at most this long after the last waits for its end
-    static constexpr double kExpiryAge = 2'592'000;    // more than this since its update removes a device
+    static constexpr double kExpiryAge = 2'592'000; // a device dated more than this from now, either way, goes
 
     struct Services {
         // Standard domain: the saved list and this computer's id; App Group: the widget cache and

@@ -63,17 +63,6 @@ DynamicColor syncButtonColor(bool isSyncing, VimoPalette palette)
     return isSyncing ? syncingColor(palette) : VimoTheme::accent(palette).base;
 }
 
-QString stateSymbolName(DeviceBatteryState state)
-{
-    switch (state) {
-    case DeviceBatteryState::unplugged: return QStringLiteral("battery.50");
-    case DeviceBatteryState::charging: return QStringLiteral("bolt.fill");
-    case DeviceBatteryState::full: return QStringLiteral("battery.100");
-    case DeviceBatteryState::unknown: break;
-    }
-    return QStringLiteral("questionmark.circle");
-}
-
 QString stateRowText(const DeviceSnapshot& device)
 {
     if (device.detail)

@@ -38,8 +38,8 @@ DynamicColor statusDotColor(bool isSyncing, VimoPalette palette);
 // The "Sync Now" icon: syncing colour while syncing, else the palette's accent.
 DynamicColor syncButtonColor(bool isSyncing, VimoPalette palette);
 
-// This computer's card: the state symbol, and the detail when there is one, else the state text.
-QString stateSymbolName(DeviceBatteryState state);
+// This computer's card: beside the state's symbol (stateSymbolName), the detail when there is
+// one, else the state text.
 QString stateRowText(const DeviceSnapshot& device);
 
 // The wobble seed of a card: non-negative and different from card to card.

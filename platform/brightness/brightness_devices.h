@@ -16,14 +16,14 @@ class DisplayBrightness {
 public:
     virtual ~DisplayBrightness() = default;
     virtual std::optional<float> brightness(DisplayID display) = 0;
-    virtual QCoro::Task<bool> setBrightness(DisplayID display, float level) = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> setBrightness(DisplayID display, float level) = 0;
 };
 
 class KeyboardBacklight {
 public:
     virtual ~KeyboardBacklight() = default;
     virtual std::optional<float> brightness() = 0;
-    virtual QCoro::Task<bool> setBrightness(float level) = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> setBrightness(float level) = 0;
 };
 
 // Opens the brightness controls this computer has; nullptr when it has none. Whether a control

@@ -79,7 +79,7 @@ class SysfsDisplayBrightness final : public DisplayBrightness {
 public:
     explicit SysfsDisplayBrightness(SysfsLevel device) : m_device(std::move(device)) {}
     std::optional<float> brightness(DisplayID) override { return m_device.level(); }
-    QCoro::Task<bool> setBrightness(DisplayID, float level) override { return m_device.setLevel(level); }
+    [[nodiscard]] QCoro::Task<bool> setBrightness(DisplayID, float level) override { return m_device.setLevel(level); }
 
 private:
     SysfsLevel m_device;
@@ -89,7 +89,7 @@ class SysfsKeyboardBacklight final : public KeyboardBacklight {
 public:
     explicit SysfsKeyboardBacklight(SysfsLevel device) : m_device(std::move(device)) {}
     std::optional<float> brightness() override { return m_device.level(); }
-    QCoro::Task<bool> setBrightness(float level) override { return m_device.setLevel(level); }
+    [[nodiscard]] QCoro::Task<bool> setBrightness(float level) override { return m_device.setLevel(level); }
 
 private:
     SysfsLevel m_device;

@@ -28,7 +28,8 @@ enum class CloudErrorCode {
 
 // What a person is told of a failure (a sentence each, chosen by the model); the description keeps
 // the details for the console. unspecified: the description itself is fit to be shown.
-enum class CloudFailure { unspecified, failed, readOnly, damaged, busy, notFound, unreachable };
+// refused: the server does not let this account make the change.
+enum class CloudFailure { unspecified, failed, readOnly, damaged, busy, notFound, unreachable, refused };
 
 class CloudError : public Error {
 public:

@@ -1,13 +1,17 @@
 #include "platform/cloud/open_cloud_database.h"
 
 #include "platform/cloud/postgres_cloud_database.h"
+#include "platform/cloud/postgres_location.h"
 #include "platform/cloud/sqlite_cloud_database.h"
 
 namespace vimo {
 
 bool isServerLocation(const QString& location)
 {
-    return location.startsWith(u"postgresql://") || location.startsWith(u"postgres://");
+    // libpq's keyword=value settings are a server's address too: taken for a file, they would
+    // name a file after the password.
+    return location.startsWith(u"postgresql://") || location.startsWith(u"postgres://")
+        || pq::Location(location).isKeyValueForm();
 }
 
 std::shared_ptr<CloudDatabase> openCloudDatabase()

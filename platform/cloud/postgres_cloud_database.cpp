@@ -39,6 +39,8 @@ struct PostgresCloudDatabase::Session {
     std::optional<pq::CloudStore> store;
     // One line per outage, not one per request.
     bool outageReported = false;
+    // Tables changed by another role stay refused until mended; the user is told once.
+    bool refusalReported = false;
 
     pq::CloudStore& connectedStore()
     {
@@ -59,6 +61,11 @@ struct PostgresCloudDatabase::Session {
             Outcome<T> outcome = work(connectedStore());
             outageReported = false;
             return outcome;
+        } catch (const pq::ForeignSchemaError& refusal) {
+            store.reset();
+            if (!std::exchange(refusalReported, true))
+                console::warning("sync", refusal.description());
+            return CloudError(refusal);
         } catch (const CloudError& error) {
             if (error.code() == CloudErrorCode::networkFailure || error.code() == CloudErrorCode::notAuthenticated) {
                 store.reset();
@@ -113,6 +120,12 @@ PostgresCloudDatabase::PostgresCloudDatabase(QString uri, Options options, QObje
 {
     m_worker.setMaxThreadCount(1);
     m_worker.setExpiryTimeout(-1);
+    if (const auto mode = pq::Location(m_uri).exposingSslMode()) {
+        console::warning("sync",
+            QStringLiteral("The connection to %1 does not verify the server (sslmode=%2): the password "
+                           "and the readings are exposed to anyone on the way")
+                .arg(location(), *mode));
+    }
     m_pushDelay.setSingleShot(true);
     m_pushDelay.setInterval(kPushDelay);
     connect(&m_pushDelay, &QTimer::timeout, this, &CloudDatabase::pushReceived);

@@ -20,7 +20,7 @@ class PushListener;
 // The cloud database on a PostgreSQL server that several computers share. Requests run one after
 // another on a worker thread that holds the connection; the main thread only awaits their results.
 // Pushes come through LISTEN/NOTIFY on a second connection with a thread of its own (see
-// pq::PushListener). The tables are made on first use.
+// pq::PushListener). The tables are made on first use, in a schema the role owns.
 class PostgresCloudDatabase final : public CloudDatabase {
     Q_OBJECT
 public:

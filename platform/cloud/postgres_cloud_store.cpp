@@ -1,6 +1,7 @@
 #include "platform/cloud/postgres_cloud_store.h"
 
 #include "platform/cloud/postgres_connection.h"
+#include "platform/text/plain_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,22 +17,26 @@ enum class Kind : qint64 { string = 1, integer = 2, real = 3, date = 4, bytes = 
 
 enum class Change : int { creation = 1, update = 2, deletion = 4 };
 
-// Step n takes the tables from version n to n + 1.
+// Step n takes the tables from version n to n + 1. In every statement "@" stands for the schema
+// that holds the tables (see Tables).
 constexpr const char* kSteps[] = {
     R"sql(
-CREATE TABLE vimo_records (name text PRIMARY KEY, type text NOT NULL);
-CREATE TABLE vimo_fields (
-  record_name text NOT NULL REFERENCES vimo_records (name) ON DELETE CASCADE,
+CREATE TABLE @vimo_records (name text PRIMARY KEY, type text NOT NULL);
+CREATE TABLE @vimo_fields (
+  record_name text NOT NULL REFERENCES @vimo_records (name) ON DELETE CASCADE,
   key text NOT NULL, kind smallint NOT NULL, value text NOT NULL,
   PRIMARY KEY (record_name, key));
-CREATE TABLE vimo_subscriptions (id text PRIMARY KEY, record_type text NOT NULL, fires_on integer NOT NULL);
-CREATE TABLE vimo_users (role text PRIMARY KEY, record_name text NOT NULL);
+CREATE TABLE @vimo_subscriptions (id text PRIMARY KEY, record_type text NOT NULL, fires_on integer NOT NULL);
+CREATE TABLE @vimo_users (role text PRIMARY KEY, record_name text NOT NULL);
 )sql",
 };
 
+// Every table the steps make; anything on them that the application does not make is refused.
+constexpr char kTableNames[] = "{vimo_schema,vimo_records,vimo_fields,vimo_subscriptions,vimo_users}";
+
 // Any number of the application's processes on any number of computers may meet an empty
 // database at once: one of them makes the tables, the others wait for it.
-constexpr char kSchemaLock[] = "SELECT pg_advisory_xact_lock(7620160901)";
+constexpr char kSchemaLock[] = "SELECT pg_catalog.pg_advisory_xact_lock(7620160901)";
 
 Parameter parameter(const QString& text)
 {
@@ -222,7 +227,68 @@ std::optional<CloudError> asSavepoint(Connection& connection, Work&& work)
     }
 }
 
-void ensureSchema(Connection& connection)
+// Where the tables live and what is found there, as the catalog says.
+struct SchemaState {
+    QString name;
+    QByteArray identifier; // quoted for statements
+    bool exists = false;
+    bool hasTables = false;
+};
+
+// Earlier versions made the tables in "public": the current role's tables there stay in use, so
+// that no reading is lost and those versions go on sharing them. Otherwise the tables live in the
+// schema named after the role, which only the role writes to, and which a session with the default
+// search path ("$user", public) finds first.
+SchemaState locateSchema(Connection& connection)
+{
+    const Result found = connection.execute(
+        "WITH me AS (SELECT oid FROM pg_catalog.pg_roles WHERE rolname = current_user), "
+        "schemata AS (SELECT n.nspname, n.oid, "
+        "  EXISTS (SELECT FROM pg_catalog.pg_class c WHERE c.relnamespace = n.oid AND c.relname = 'vimo_schema' "
+        "          AND (n.nspname <> 'public' OR c.relowner = (SELECT oid FROM me))) AS used "
+        "  FROM pg_catalog.pg_namespace n WHERE n.nspname IN (current_user, 'public')) "
+        "SELECT current_user, pg_catalog.quote_ident(current_user), "
+        "  EXISTS (SELECT FROM schemata WHERE nspname = current_user), "
+        "  COALESCE((SELECT used FROM schemata WHERE nspname = current_user), false), "
+        "  COALESCE((SELECT used FROM schemata WHERE nspname = 'public'), false)");
+    const bool ownHasTables = found.text(0, 3) == u"t";
+    if (!ownHasTables && found.text(0, 4) == u"t")
+        return {QStringLiteral("public"), "public", true, true};
+    return {found.text(0, 0), found.bytes(0, 1), found.text(0, 2) == u"t", ownHasTables};
+}
+
+// Tables of another role, or a trigger, rule or policy on ours, would run another role's code or
+// show it our writes: the application makes none, so it uses none.
+void refuseForeignObjects(Connection& connection, const SchemaState& schema)
+{
+    const Result rows = connection.execute(
+        "WITH me AS (SELECT oid FROM pg_catalog.pg_roles WHERE rolname = current_user) "
+        "SELECT 'schema ' || n.nspname || ' is owned by another role' FROM pg_catalog.pg_namespace n "
+        "  WHERE n.nspname = $1 AND n.nspname <> 'public' AND n.nspowner <> (SELECT oid FROM me) "
+        "UNION ALL SELECT CASE "
+        "  WHEN c.relkind <> 'r' THEN c.relname || ' is not a table' "
+        "  WHEN c.relowner <> (SELECT oid FROM me) THEN c.relname || ' is owned by another role' "
+        "  WHEN EXISTS (SELECT FROM pg_catalog.pg_trigger t WHERE t.tgrelid = c.oid AND NOT t.tgisinternal) "
+        "    THEN c.relname || ' has a trigger' "
+        "  WHEN EXISTS (SELECT FROM pg_catalog.pg_rewrite w WHERE w.ev_class = c.oid) THEN c.relname || ' has a rule' "
+        "  WHEN EXISTS (SELECT FROM pg_catalog.pg_policy p WHERE p.polrelid = c.oid) OR c.relrowsecurity "
+        "    THEN c.relname || ' has a row security policy' END "
+        "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = $1 AND c.relname = ANY ($2::text[]) ORDER BY 1",
+        {parameter(schema.name), QByteArray(kTableNames)});
+    QStringList reasons;
+    for (int row = 0; row < rows.rows(); ++row) {
+        if (!rows.isNull(row, 0))
+            reasons.append(displayLine(rows.text(row, 0), 120));
+    }
+    if (!reasons.isEmpty()) {
+        throw ForeignSchemaError(QStringLiteral("The cloud database's tables were changed by another role (%1); "
+                                                "VimoLink does not use them")
+                                     .arg(reasons.join(QStringLiteral(", "))));
+    }
+}
+
+QByteArray ensureSchema(Connection& connection)
 {
     if (connection.serverVersion() < CloudStore::kOldestServerVersion) {
         throw CloudError(CloudErrorCode::incompatibleVersion,
@@ -230,40 +296,50 @@ void ensureSchema(Connection& connection)
                              .arg(connection.serverVersion() / 10000)
                              .arg(CloudStore::kOldestServerVersion / 10000));
     }
-    const auto storedVersion = [&] {
-        const Result version = connection.execute("SELECT max(version) FROM vimo_schema");
+    const auto storedVersion = [](const Tables& tables) {
+        const Result version = tables.execute("SELECT max(version) FROM @vimo_schema");
         return version.rows() == 0 || version.isNull(0, 0) ? 0 : version.text(0, 0).toInt();
     };
-    // The usual case, a database already made, costs one statement and no lock.
-    if (connection.execute("SELECT to_regclass('vimo_schema') IS NOT NULL").text(0, 0) == u"t"
-        && storedVersion() == CloudStore::schemaVersion())
-        return;
+    // The usual case, a database already made, costs three statements and no lock.
+    const SchemaState found = locateSchema(connection);
+    refuseForeignObjects(connection, found);
+    if (found.hasTables && storedVersion(Tables(connection, found.identifier)) == CloudStore::schemaVersion())
+        return found.identifier;
 
     Transaction transaction(connection);
     connection.execute(kSchemaLock);
-    connection.execute("CREATE TABLE IF NOT EXISTS vimo_schema (version integer NOT NULL)");
-    const int version = storedVersion();
+    const SchemaState schema = locateSchema(connection);
+    const Tables tables(connection, schema.identifier);
+    // Making a schema takes the right to create in the database; a schema the administrator made
+    // for the role does not.
+    if (!schema.exists)
+        connection.execute(
+            QByteArray("CREATE SCHEMA " + schema.identifier + " AUTHORIZATION CURRENT_USER").constData());
+    refuseForeignObjects(connection, schema);
+    tables.execute("CREATE TABLE IF NOT EXISTS @vimo_schema (version integer NOT NULL)");
+    const int version = storedVersion(tables);
     if (version > CloudStore::schemaVersion()) {
         throw CloudError(CloudErrorCode::incompatibleVersion,
                          QStringLiteral("The cloud database was made by a newer version of VimoLink; update VimoLink to use it"));
     }
     for (int step = version; step < CloudStore::schemaVersion(); ++step)
-        connection.executeScript(kSteps[step]);
+        tables.executeScript(kSteps[step]);
     if (version < CloudStore::schemaVersion()) {
-        connection.execute("DELETE FROM vimo_schema");
-        connection.execute("INSERT INTO vimo_schema (version) VALUES ($1)", {parameter(qint64(CloudStore::schemaVersion()))});
+        tables.execute("DELETE FROM @vimo_schema");
+        tables.execute(
+            "INSERT INTO @vimo_schema (version) VALUES ($1)", {parameter(qint64(CloudStore::schemaVersion()))});
     }
     transaction.commit();
+    return schema.identifier;
 }
 
-constexpr char kReadRecords[] =
-    "SELECT r.name, r.type, f.key, f.kind, f.value FROM vimo_records r "
-    "LEFT JOIN vimo_fields f ON f.record_name = r.name "
-    "WHERE r.name IN (SELECT jsonb_array_elements_text($1::jsonb))";
+constexpr char kReadRecords[] = "SELECT r.name, r.type, f.key, f.kind, f.value FROM @vimo_records r "
+                                "LEFT JOIN @vimo_fields f ON f.record_name = r.name "
+                                "WHERE r.name IN (SELECT pg_catalog.jsonb_array_elements_text($1::jsonb))";
 
-QHash<QString, CloudRecord> readRecords(Connection& connection, const QStringList& names)
+QHash<QString, CloudRecord> readRecords(const Tables& tables, const QStringList& names)
 {
-    const Result rows = connection.execute(kReadRecords, {jsonArray(names)});
+    const Result rows = tables.execute(kReadRecords, {jsonArray(names)});
     QHash<QString, QString> types;
     QHash<QString, QMap<QString, CloudValue>> fields;
     for (int row = 0; row < rows.rows(); ++row) {
@@ -288,9 +364,9 @@ int CloudStore::schemaVersion()
     return int(std::size(kSteps));
 }
 
-CloudStore::CloudStore(Connection& connection) : m_connection(connection)
+CloudStore::CloudStore(Connection& connection)
+    : m_connection(connection), m_tables(connection, ensureSchema(connection))
 {
-    ensureSchema(connection);
 }
 
 QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames)
@@ -306,7 +382,7 @@ QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames)
     QList<CloudFetchResult> results;
     if (distinct.isEmpty())
         return results;
-    const QHash<QString, CloudRecord> records = readRecords(m_connection, distinct);
+    const QHash<QString, CloudRecord> records = readRecords(m_tables, distinct);
     for (const QString& name : distinct) {
         const auto found = records.constFind(name);
         if (found != records.cend())
@@ -319,7 +395,7 @@ QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames)
 
 CloudRecord CloudStore::fetchRecord(const QString& recordName)
 {
-    const QHash<QString, CloudRecord> records = readRecords(m_connection, {recordName});
+    const QHash<QString, CloudRecord> records = readRecords(m_tables, {recordName});
     const auto found = records.constFind(recordName);
     if (found == records.cend())
         throw unknownRecord(recordName);
@@ -349,14 +425,14 @@ CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToS
         }
         Change change = Change::update;
         result.saveResults.insert(name, asSavepoint(m_connection, [&] {
-            const Result created = m_connection.execute(
-                "INSERT INTO vimo_records (name, type) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING RETURNING name",
+            const Result created = m_tables.execute(
+                "INSERT INTO @vimo_records (name, type) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING RETURNING name",
                 {parameter(name), parameter(record.recordType())});
             change = created.rows() == 1 ? Change::creation : Change::update;
             if (change == Change::update) {
                 // Locked, so that no other writer deletes it while its fields are written.
-                const Result stored = m_connection.execute("SELECT type FROM vimo_records WHERE name = $1 FOR UPDATE",
-                                                           {parameter(name)});
+                const Result stored
+                    = m_tables.execute("SELECT type FROM @vimo_records WHERE name = $1 FOR UPDATE", {parameter(name)});
                 if (stored.rows() == 0)
                     throw CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("Record %1 was deleted meanwhile").arg(name));
                 if (stored.text(0, 0) != record.recordType())
@@ -364,9 +440,10 @@ CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToS
             }
             for (const QString& key : record.changedKeys()) {
                 const auto [kind, value] = encodeField(record.fields().value(key));
-                m_connection.execute("INSERT INTO vimo_fields (record_name, key, kind, value) VALUES ($1, $2, $3, $4) "
-                                     "ON CONFLICT (record_name, key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
-                                     {parameter(name), parameter(key), parameter(qint64(kind)), parameter(value)});
+                m_tables.execute(
+                    "INSERT INTO @vimo_fields (record_name, key, kind, value) VALUES ($1, $2, $3, $4) "
+                    "ON CONFLICT (record_name, key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                    {parameter(name), parameter(key), parameter(qint64(kind)), parameter(value)});
             }
         }));
         if (!result.saveResults.value(name))
@@ -374,7 +451,8 @@ CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToS
     }
 
     for (const QString& name : recordNamesToDelete) {
-        const Result deleted = m_connection.execute("DELETE FROM vimo_records WHERE name = $1 RETURNING type", {parameter(name)});
+        const Result deleted
+            = m_tables.execute("DELETE FROM @vimo_records WHERE name = $1 RETURNING type", {parameter(name)});
         if (deleted.rows() == 0) {
             result.deleteResults.insert(name, unknownRecord(name));
             continue;
@@ -385,10 +463,10 @@ CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToS
 
     // Sent at the commit, once per transaction however often it is asked for with the same text.
     for (const auto& [type, change] : changes) {
-        m_connection.execute("SELECT pg_notify($1, $2) FROM vimo_subscriptions "
-                             "WHERE record_type = $3 AND (fires_on & $4::integer) <> 0 LIMIT 1",
-                             {parameter(QString::fromLatin1(kNotificationChannel)), parameter(writer), parameter(type),
-                              parameter(qint64(change))});
+        m_tables.execute("SELECT pg_catalog.pg_notify($1, $2) FROM @vimo_subscriptions "
+                         "WHERE record_type = $3 AND (fires_on & $4::integer) <> 0 LIMIT 1",
+            {parameter(QString::fromLatin1(kNotificationChannel)), parameter(writer), parameter(type),
+                parameter(qint64(change))});
     }
     transaction.commit();
     return result;
@@ -396,8 +474,8 @@ CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToS
 
 std::optional<CloudSubscription> CloudStore::subscription(const QString& subscriptionID)
 {
-    const Result row = m_connection.execute("SELECT record_type, fires_on FROM vimo_subscriptions WHERE id = $1",
-                                            {parameter(subscriptionID)});
+    const Result row = m_tables.execute(
+        "SELECT record_type, fires_on FROM @vimo_subscriptions WHERE id = $1", {parameter(subscriptionID)});
     if (row.rows() == 0)
         return std::nullopt;
     CloudSubscription subscription;
@@ -409,22 +487,24 @@ std::optional<CloudSubscription> CloudStore::subscription(const QString& subscri
 
 void CloudStore::saveSubscription(const CloudSubscription& subscription)
 {
-    m_connection.execute("INSERT INTO vimo_subscriptions (id, record_type, fires_on) VALUES ($1, $2, $3) "
-                         "ON CONFLICT (id) DO UPDATE SET record_type = excluded.record_type, fires_on = excluded.fires_on",
-                         {parameter(subscription.subscriptionID), parameter(subscription.recordType),
-                          parameter(qint64(subscription.firesOn.toInt()))});
+    m_tables.execute("INSERT INTO @vimo_subscriptions (id, record_type, fires_on) VALUES ($1, $2, $3) "
+                     "ON CONFLICT (id) DO UPDATE SET record_type = excluded.record_type, fires_on = excluded.fires_on",
+        {parameter(subscription.subscriptionID), parameter(subscription.recordType),
+            parameter(qint64(subscription.firesOn.toInt()))});
 }
 
 void CloudStore::announce(const QString& payload)
 {
-    m_connection.execute("SELECT pg_notify($1, $2)", {parameter(QString::fromLatin1(kNotificationChannel)), parameter(payload)});
+    m_connection.execute("SELECT pg_catalog.pg_notify($1, $2)",
+        {parameter(QString::fromLatin1(kNotificationChannel)), parameter(payload)});
 }
 
 QString CloudStore::userRecordName()
 {
-    m_connection.execute("INSERT INTO vimo_users (role, record_name) "
-                         "VALUES (current_user, '_' || md5(gen_random_uuid()::text)) ON CONFLICT (role) DO NOTHING");
-    const Result row = m_connection.execute("SELECT record_name FROM vimo_users WHERE role = current_user");
+    m_tables.execute("INSERT INTO @vimo_users (role, record_name) "
+                     "VALUES (current_user, '_' || pg_catalog.md5(pg_catalog.gen_random_uuid()::text)) ON CONFLICT "
+                     "(role) DO NOTHING");
+    const Result row = m_tables.execute("SELECT record_name FROM @vimo_users WHERE role = current_user");
     if (row.rows() == 0)
         throw CloudError(CloudErrorCode::internalError, QStringLiteral("The cloud database has no user record"));
     return row.text(0, 0);

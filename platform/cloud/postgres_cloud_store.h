@@ -1,10 +1,37 @@
 #pragma once
 
 #include "platform/cloud/cloud_database.h"
+#include "platform/cloud/postgres_connection.h"
 
 namespace vimo::pq {
 
-class Connection;
+// The tables are there but were changed by another role: nothing is read or written until that is
+// mended.
+class ForeignSchemaError : public CloudError {
+public:
+    explicit ForeignSchemaError(QString description) : CloudError(CloudErrorCode::internalError, std::move(description))
+    {
+    }
+};
+
+// The connection with the tables named in the schema that holds them: in a statement, "@" stands
+// for that schema.
+class Tables {
+public:
+    Tables(Connection& connection, QByteArray schema) : m_connection(&connection), m_prefix(std::move(schema) + '.') { }
+
+    Result execute(const char* sql, const QList<Parameter>& parameters = {}) const
+    {
+        return m_connection->execute(qualified(sql).constData(), parameters);
+    }
+    void executeScript(const char* sql) const { m_connection->executeScript(qualified(sql).constData()); }
+
+private:
+    QByteArray qualified(const char* sql) const { return QByteArray(sql).replace('@', m_prefix); }
+
+    Connection* m_connection;
+    QByteArray m_prefix;
+};
 
 // The cloud database's tables on one server connection; every call is one blocking job for the
 // connection's worker thread. A change of a record of a subscribed type notifies the channel
@@ -17,7 +44,8 @@ public:
     static constexpr int kOldestServerVersion = 130000;
 
     // Makes or migrates the tables when needed. Throws incompatibleVersion, writing nothing, when
-    // the server is too old or the tables were made by a newer version of this application.
+    // the server is too old or the tables were made by a newer version of this application, and
+    // ForeignSchemaError when another role changed them.
     explicit CloudStore(Connection& connection);
 
     QList<CloudFetchResult> fetchRecords(const QStringList& recordNames);
@@ -39,6 +67,7 @@ public:
 
 private:
     Connection& m_connection;
+    Tables m_tables;
 };
 
 } // namespace vimo::pq

@@ -1,6 +1,7 @@
 #include "platform/cloud/postgres_connection.h"
 
-#include <QUrl>
+#include "platform/console/console.h"
+#include "platform/text/plain_text.h"
 
 #include <libpq-fe.h>
 
@@ -8,7 +9,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace vimo::pq {
@@ -19,54 +23,54 @@ CloudError unreachable()
     return CloudError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable), CloudFailure::unreachable);
 }
 
-bool startsWithUriScheme(const QString& text)
+// Server texts are the server's to choose: one line, no hidden controls, bounded.
+constexpr qsizetype kLongestServerText = 240;
+// A server that keeps talking is heard a few times per connection.
+constexpr int kMostNoticesShown = 3;
+// libpq's cancel request waits until the server closes its end, which a vanished server never does.
+constexpr std::chrono::seconds kCancelPatience{2};
+
+QString serverText(const char* text)
 {
-    return text.startsWith(u"postgresql://") || text.startsWith(u"postgres://");
+    return displayLine(QString::fromUtf8(text).trimmed(), kLongestServerText);
 }
 
-// The password part of a URI as written (percent-encoded), or nothing.
-std::optional<QString> rawPassword(const QString& uri)
-{
-    if (!startsWithUriScheme(uri))
-        return std::nullopt;
-    const qsizetype authorityStart = uri.indexOf(u"//") + 2;
-    qsizetype authorityEnd = uri.size();
-    for (const char16_t end : {u'/', u'?'}) {
-        const qsizetype found = uri.indexOf(QChar(end), authorityStart);
-        if (found >= 0)
-            authorityEnd = std::min(authorityEnd, found);
-    }
-    const qsizetype at = uri.lastIndexOf(u'@', authorityEnd - 1);
-    if (at < authorityStart)
-        return std::nullopt;
-    const qsizetype colon = uri.indexOf(u':', authorityStart);
-    if (colon < 0 || colon > at)
-        return std::nullopt;
-    return uri.mid(colon + 1, at - colon - 1);
-}
+struct StateMeaning {
+    CloudErrorCode code;
+    CloudFailure failure;
+};
 
-// The password of a "password=" query parameter, as written.
-std::optional<QString> queryPassword(const QString& uri)
-{
-    const qsizetype query = uri.indexOf(u'?');
-    if (query < 0)
-        return std::nullopt;
-    for (const QString& item : uri.mid(query + 1).split(u'&')) {
-        if (item.startsWith(u"password="))
-            return item.mid(9);
-    }
-    return std::nullopt;
-}
-
-CloudErrorCode codeOfState(const QByteArray& state)
+StateMeaning meaningOfState(const QByteArray& state)
 {
     if (state.startsWith("08") || state == "57P01" || state == "57P02" || state == "57P03")
-        return CloudErrorCode::networkFailure;
+        return {CloudErrorCode::networkFailure, CloudFailure::unreachable};
     if (state.startsWith("28"))
-        return CloudErrorCode::notAuthenticated;
+        return {CloudErrorCode::notAuthenticated, CloudFailure::unspecified};
+    if (state == "42501")
+        return {CloudErrorCode::internalError, CloudFailure::refused};
+    // The session's own bounds ended a wait (lock_timeout, statement_timeout).
+    if (state == "55P03" || state == "57014")
+        return {CloudErrorCode::serviceUnavailable, CloudFailure::busy};
     if (state.startsWith("22") || state.startsWith("23"))
-        return CloudErrorCode::invalidArguments;
-    return CloudErrorCode::internalError;
+        return {CloudErrorCode::invalidArguments, CloudFailure::unspecified};
+    return {CloudErrorCode::internalError, CloudFailure::unspecified};
+}
+
+// Sent on a thread of its own and waited for a short while only, so that giving a connection up
+// never hangs on the server.
+void requestCancel(pg_conn* connection)
+{
+    const std::shared_ptr<PGcancel> request(PQgetCancel(connection), PQfreeCancel);
+    if (!request)
+        return;
+    auto sent = std::make_shared<std::promise<void>>();
+    const std::future<void> done = sent->get_future();
+    std::thread([request, sent] {
+        std::array<char, 256> reason{};
+        PQcancel(request.get(), reason.data(), int(reason.size()));
+        sent->set_value();
+    }).detach();
+    (void)done.wait_for(kCancelPatience);
 }
 
 } // namespace
@@ -113,33 +117,6 @@ QByteArray Result::bytes(int row, int column) const
     return QByteArray(PQgetvalue(m_result.get(), row, column), PQgetlength(m_result.get(), row, column));
 }
 
-QString maskedLocation(const QString& uri)
-{
-    const std::optional<QString> password = rawPassword(uri);
-    QString masked = uri;
-    if (password && !password->isEmpty()) {
-        const qsizetype colon = uri.indexOf(u':', uri.indexOf(u"//") + 2);
-        masked.replace(colon + 1, password->size(), QStringLiteral("***"));
-    }
-    if (const auto inQuery = queryPassword(masked); inQuery && !inQuery->isEmpty())
-        masked.replace(QStringLiteral("password=") + *inQuery, QStringLiteral("password=***"));
-    return masked;
-}
-
-QString withoutSecrets(QString message, const QString& uri)
-{
-    for (const auto& password : {rawPassword(uri), queryPassword(uri)}) {
-        if (!password || password->isEmpty())
-            continue;
-        const QString decoded = QUrl::fromPercentEncoding(password->toUtf8());
-        for (const QString& form : {*password, decoded}) {
-            if (!form.isEmpty())
-                message.replace(form, QStringLiteral("***"));
-        }
-    }
-    return message;
-}
-
 Connection::Connection(const QString& uri, Timeouts timeouts, std::shared_ptr<const Canceller> canceller)
     : m_timeouts(timeouts), m_canceller(std::move(canceller)), m_uri(uri)
 {
@@ -161,11 +138,19 @@ void Connection::connect(const QString& uri)
     const QByteArray database = uri.toUtf8();
     // The URI comes last so that what it says wins; libpq reads the environment, a service file
     // and the password file for whatever it leaves out.
-    const char* const keywords[] = {"fallback_application_name", "dbname", nullptr};
-    const char* const values[] = {"VimoLink", database.constData(), nullptr};
-    m_connection = PQconnectStartParams(keywords, values, 1);
+    const QList<Location::Setting> defaults = Location(uri).defaults();
+    std::vector<const char*> keywords{"fallback_application_name"};
+    std::vector<const char*> values{"VimoLink"};
+    for (const auto& [keyword, value] : defaults) {
+        keywords.push_back(keyword.constData());
+        values.push_back(value.constData());
+    }
+    keywords.insert(keywords.end(), {"dbname", nullptr});
+    values.insert(values.end(), {database.constData(), nullptr});
+    m_connection = PQconnectStartParams(keywords.data(), values.data(), 1);
     if (!m_connection)
         throw unreachable();
+    PQsetNoticeProcessor(m_connection, &Connection::showNotice, this);
     const Deadline deadline = std::chrono::steady_clock::now() + m_timeouts.connect;
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (PQstatus(m_connection) != CONNECTION_BAD && status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
@@ -174,8 +159,35 @@ void Connection::connect(const QString& uri)
         status = PQconnectPoll(m_connection);
     }
     if (status != PGRES_POLLING_OK || PQstatus(m_connection) != CONNECTION_OK)
-        failConnection(QString::fromUtf8(PQerrorMessage(m_connection)).trimmed());
+        failConnection(serverText(PQerrorMessage(m_connection)));
     PQsetnonblocking(m_connection, 1);
+    configureSession();
+}
+
+void Connection::configureSession()
+{
+    // Names resolve in the system catalog alone (the tables are named with their schema): nothing
+    // another role creates can stand in for a function or a table.
+    execute("SELECT pg_catalog.set_config(l.name, l.value, false) FROM (VALUES "
+            "('search_path', 'pg_catalog, pg_temp', true), ('client_min_messages', 'warning', true), "
+            "('statement_timeout', $1::text, false), ('lock_timeout', $1::text, false), "
+            "('idle_in_transaction_session_timeout', $1::text, false)) AS l (name, value, always) "
+            "JOIN pg_catalog.pg_settings s ON s.name = l.name WHERE l.always OR s.source <> 'client'",
+        {QByteArray::number(qint64(m_timeouts.serverLimit().count()))});
+}
+
+void Connection::showNotice(void* connection, const char* message)
+{
+    auto* self = static_cast<Connection*>(connection);
+    if (self->m_noticesShown++ < kMostNoticesShown)
+        console::warning("sync", QStringLiteral("The cloud server says: %1").arg(serverText(message)));
+}
+
+void Connection::abandon()
+{
+    if (m_connection && PQtransactionStatus(m_connection) == PQTRANS_ACTIVE)
+        requestCancel(m_connection);
+    PQfinish(std::exchange(m_connection, nullptr));
 }
 
 void Connection::failConnection(const QString& detail)
@@ -253,7 +265,7 @@ Result Connection::execute(const char* sql, const QList<Parameter>& parameters)
     const Deadline deadline = requestDeadline();
     if (!PQsendQueryParams(m_connection, sql, int(parameters.size()), nullptr, values.data(), lengths.data(), nullptr, 0))
         throw ServerError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable),
-                          QString::fromUtf8(PQerrorMessage(m_connection)).trimmed());
+            serverText(PQerrorMessage(m_connection)));
     return resultOf(deadline);
 }
 
@@ -262,7 +274,7 @@ void Connection::executeScript(const char* sql)
     const Deadline deadline = requestDeadline();
     if (!PQsendQuery(m_connection, sql))
         throw ServerError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable),
-                          QString::fromUtf8(PQerrorMessage(m_connection)).trimmed());
+            serverText(PQerrorMessage(m_connection)));
     resultOf(deadline);
 }
 
@@ -271,8 +283,9 @@ void Connection::executeScript(const char* sql)
 Result Connection::resultOf(std::optional<Deadline> deadline)
 {
     const auto lost = [&](const QString& detail) {
-        // A connection that waited out its deadline may still be inside a request: never reuse it.
-        PQfinish(std::exchange(m_connection, nullptr));
+        // A connection that waited out its deadline is still inside the request: the server stops
+        // it, and the connection is never reused.
+        abandon();
         return ServerError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable), detail);
     };
     for (int flushed = PQflush(m_connection); flushed != 0; flushed = PQflush(m_connection)) {
@@ -286,7 +299,7 @@ Result Connection::resultOf(std::optional<Deadline> deadline)
             if (!waitForSocket(false, deadline))
                 throw lost(QStringLiteral("no answer within %1 ms").arg(m_timeouts.request.count()));
             if (!PQconsumeInput(m_connection))
-                throw lost(QString::fromUtf8(PQerrorMessage(m_connection)).trimmed());
+                throw lost(serverText(PQerrorMessage(m_connection)));
         }
         pg_result* raw = PQgetResult(m_connection);
         if (!raw)
@@ -294,17 +307,21 @@ Result Connection::resultOf(std::optional<Deadline> deadline)
         Result result(raw);
         const ExecStatusType status = PQresultStatus(raw);
         if (status == PGRES_FATAL_ERROR) {
-            const QByteArray state = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
-            const QString message = QString::fromUtf8(PQresultErrorMessage(raw)).trimmed();
-            const CloudErrorCode code = isUsable() ? codeOfState(state) : CloudErrorCode::networkFailure;
-            failure.emplace(code, code == CloudErrorCode::networkFailure ? QString::fromLatin1(sentence::unreachable) : message, message);
+            const char* primary = PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY);
+            const QString message = serverText(primary ? primary : PQresultErrorMessage(raw));
+            const StateMeaning meaning = isUsable()
+                ? meaningOfState(PQresultErrorField(raw, PG_DIAG_SQLSTATE))
+                : StateMeaning{CloudErrorCode::networkFailure, CloudFailure::unreachable};
+            const bool lostConnection = meaning.code == CloudErrorCode::networkFailure;
+            failure.emplace(meaning.code, lostConnection ? QString::fromLatin1(sentence::unreachable) : message,
+                serverText(PQresultErrorMessage(raw)), lostConnection ? CloudFailure::unreachable : meaning.failure);
         }
         last = std::move(result);
     }
     if (failure)
         throw *failure;
     if (!isUsable())
-        throw lost(QString::fromUtf8(PQerrorMessage(m_connection)).trimmed());
+        throw lost(serverText(PQerrorMessage(m_connection)));
     return last ? std::move(*last) : Result(nullptr);
 }
 
@@ -332,7 +349,7 @@ QList<QByteArray> Connection::waitForNotifications(Deadline deadline)
         }
         if (!PQconsumeInput(m_connection) || !isUsable())
             throw ServerError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable),
-                              QString::fromUtf8(PQerrorMessage(m_connection)).trimmed());
+                serverText(PQerrorMessage(m_connection)));
     }
 }
 

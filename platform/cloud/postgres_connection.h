@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/cloud/cloud_database.h"
+#include "platform/cloud/postgres_location.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,6 +23,10 @@ using Deadline = std::chrono::steady_clock::time_point;
 struct Timeouts {
     std::chrono::milliseconds connect{10'000};
     std::chrono::milliseconds request{30'000};
+
+    // The server gives up a statement, a lock wait or an idle transaction by itself a little before
+    // the client stops waiting, so that nothing is left running after the client gave up.
+    std::chrono::milliseconds serverLimit() const { return request * 5 / 6; }
 };
 
 // Wakes every wait of one database's connections at once, so that a shutdown never waits for a
@@ -44,10 +49,13 @@ private:
 // A failure with libpq's own words for the log; the description is the sentence the user reads.
 class ServerError : public CloudError {
 public:
+    ServerError(CloudErrorCode code, QString description, QString detail, CloudFailure failure)
+        : CloudError(code, std::move(description), failure), m_detail(std::move(detail))
+    {
+    }
     ServerError(CloudErrorCode code, QString description, QString detail)
-        : CloudError(code, std::move(description),
-                     code == CloudErrorCode::networkFailure ? CloudFailure::unreachable : CloudFailure::unspecified),
-          m_detail(std::move(detail))
+        : ServerError(code, std::move(description), std::move(detail),
+            code == CloudErrorCode::networkFailure ? CloudFailure::unreachable : CloudFailure::unspecified)
     {
     }
     const QString& detail() const { return m_detail; }
@@ -73,13 +81,6 @@ private:
     std::shared_ptr<pg_result> m_result;
 };
 
-// The user's password in a connection URI, masked for showing ("postgresql://me:***@host/db"); a
-// text that is no URI with a password comes back unchanged.
-QString maskedLocation(const QString& uri);
-// A message of libpq with every form of the URI's password masked: some messages quote the text
-// they could not read.
-QString withoutSecrets(QString message, const QString& uri);
-
 // One libpq connection, used by one thread at a time. Every wait (for the network, for an answer)
 // ends at a deadline or when the canceller fires, and then fails with networkFailure: a server that
 // accepts and never answers holds a worker for one timeout, never for ever.
@@ -87,7 +88,9 @@ class Connection {
 public:
     // Connects to the server of the URI (libpq's form; the password may also come from the
     // environment, a service file or the password file). Throws networkFailure when the server
-    // cannot be reached, notAuthenticated when it refuses the login.
+    // cannot be reached, notAuthenticated when it refuses the login. The session resolves names in
+    // the system catalog alone, and bounds its statements (see Timeouts::serverLimit) unless the
+    // URI's own options set a bound.
     Connection(const QString& uri, Timeouts timeouts, std::shared_ptr<const Canceller> canceller);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -113,7 +116,11 @@ private:
     // Waits until the socket can be read (or written) or the deadline passes; false at the deadline.
     bool waitForSocket(bool forWriting, std::optional<Deadline> deadline);
     void connect(const QString& uri);
+    void configureSession();
     Result resultOf(std::optional<Deadline> deadline);
+    // Asks the server to stop the statement in progress, then drops the connection.
+    void abandon();
+    static void showNotice(void* connection, const char* message);
     [[noreturn]] void failConnection(const QString& detail);
     QList<QByteArray> takeNotifications();
 
@@ -121,12 +128,14 @@ private:
     Timeouts m_timeouts;
     std::shared_ptr<const Canceller> m_canceller;
     QString m_uri;
+    int m_noticesShown = 0;
 };
 
 // What the description of each failure says; also the texts the account status stands for.
 namespace sentence {
 inline constexpr char unreachable[] = "The cloud server cannot be reached";
 inline constexpr char loginRefused[] = "The cloud server refused the login";
+inline constexpr char changeRefused[] = "The cloud server refused this change";
 } // namespace sentence
 
 } // namespace vimo::pq

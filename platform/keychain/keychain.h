@@ -18,8 +18,9 @@ struct KeychainQuery {
     bool operator==(const KeychainQuery&) const = default;
 };
 
-// The user's store of secrets. Calls are synchronous, on the main thread, bounded by short
-// timeouts; the store never unlocks itself and never prompts.
+// The user's store of secrets. Calls are synchronous, bounded by short timeouts, and come from
+// one thread at a time: in the application, the keychain worker's (KeychainWorker), never the
+// main thread. The store never unlocks itself and never prompts.
 class Keychain {
 public:
     virtual ~Keychain() = default;

@@ -32,15 +32,13 @@ std::optional<bool> readFlag(const QDir& entry, const QString& name)
     return value ? std::optional(*value != 0) : std::nullopt;
 }
 
-std::optional<std::pair<qint64, qint64>> readCounters(const QDir& entry)
+std::optional<std::pair<qint64, qint64>> readCounters(const QDir& entry, const QString& now, const QString& full)
 {
-    for (const auto& [now, full] : {std::pair{u"energy_now", u"energy_full"}, std::pair{u"charge_now", u"charge_full"}}) {
-        const auto current = readInteger(entry, QString::fromUtf16(now));
-        const auto maximum = readInteger(entry, QString::fromUtf16(full));
-        // A full value of zero or less gives no share to take, whatever the current one says.
-        if (current && maximum && *maximum > 0)
-            return std::pair{*current, *maximum};
-    }
+    const auto current = readInteger(entry, now);
+    const auto maximum = readInteger(entry, full);
+    // A full value of zero or less gives no share to take, whatever the current one says.
+    if (current && maximum && *maximum > 0)
+        return std::pair{*current, *maximum};
     return std::nullopt;
 }
 
@@ -85,7 +83,8 @@ QList<PowerSupply> PowerSupplyDirectory::supplies() const
         supply.capacity = readInteger(entry, QStringLiteral("capacity"));
         if (supply.capacity && *supply.capacity < 0)
             supply.capacity.reset();
-        supply.counters = readCounters(entry);
+        supply.energy = readCounters(entry, QStringLiteral("energy_now"), QStringLiteral("energy_full"));
+        supply.chargeCounters = readCounters(entry, QStringLiteral("charge_now"), QStringLiteral("charge_full"));
         supply.deviceAddress = readDeviceAddress(entry);
         result.append(std::move(supply));
     }

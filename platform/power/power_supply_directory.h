@@ -17,8 +17,9 @@ struct PowerSupply {
     std::optional<bool> online;  // for mains and USB supplies
     std::optional<bool> present; // for batteries that can be removed
     std::optional<qint64> capacity; // percent, as the driver reports it
-    // Energy or charge counters (now, full), for drivers that give no percent.
-    std::optional<std::pair<qint64, qint64>> counters;
+    // Counters (now, full) with a full value above zero: energy in µWh, charge in µAh.
+    std::optional<std::pair<qint64, qint64>> energy;
+    std::optional<std::pair<qint64, qint64>> chargeCounters;
     // The Bluetooth address of the input device that owns a device-scope battery, upper-cased.
     std::optional<QString> deviceAddress;
 
@@ -26,10 +27,13 @@ struct PowerSupply {
     // A battery in its slot (an empty slot still lists the supply).
     bool isBattery() const { return type == u"Battery" && present.value_or(true); }
 
+    // Energy counters, else charge counters.
+    std::optional<std::pair<qint64, qint64>> counters() const { return energy ? energy : chargeCounters; }
+
     // (now, full): the percent over 100 when the driver gives one, else the counters.
     std::optional<std::pair<qint64, qint64>> charge() const
     {
-        return capacity ? std::optional(std::pair{*capacity, qint64(100)}) : counters;
+        return capacity ? std::optional(std::pair{*capacity, qint64(100)}) : counters();
     }
 };
 

@@ -1,5 +1,7 @@
 #include "platform/power/sysfs_power_sources.h"
 
+#include <algorithm>
+
 namespace vimo {
 namespace {
 
@@ -9,8 +11,9 @@ bool isExternalSupply(const PowerSupply& supply)
 }
 
 // Prefer what the supplies say about themselves; a machine that lists none falls back on the
-// battery's own status.
-std::optional<QLatin1StringView> powerSourceState(const QList<PowerSupply>& supplies, const PowerSupply& battery)
+// batteries' own status: any that discharges means the computer runs on them.
+std::optional<QLatin1StringView> powerSourceState(
+    const QList<PowerSupply>& supplies, const QList<PowerSupply>& batteries)
 {
     bool anyExternal = false;
     for (const PowerSupply& supply : supplies) {
@@ -20,11 +23,67 @@ std::optional<QLatin1StringView> powerSourceState(const QList<PowerSupply>& supp
         if (*supply.online)
             return power_source::kACPowerState;
     }
-    if (anyExternal || battery.status == u"Discharging")
+    const auto anyWithStatus = [&](std::initializer_list<QStringView> statuses) {
+        return std::any_of(batteries.cbegin(), batteries.cend(), [&](const PowerSupply& battery) {
+            return std::find(statuses.begin(), statuses.end(), battery.status) != statuses.end();
+        });
+    };
+    if (anyExternal || anyWithStatus({u"Discharging"}))
         return power_source::kBatteryPowerState;
-    if (battery.status == u"Charging" || battery.status == u"Full" || battery.status == u"Not charging")
+    if (anyWithStatus({u"Charging", u"Full", u"Not charging"}))
         return power_source::kACPowerState;
     return std::nullopt;
+}
+
+using Charge = std::pair<qint64, qint64>; // (now, full), full above zero
+
+// Each battery counts up to its own full value, so that the sum is full only when every battery is.
+// Nothing when a sum would overflow.
+std::optional<Charge> added(const QList<Charge>& charges)
+{
+    Charge sum{0, 0};
+    for (const auto& [now, full] : charges) {
+        if (__builtin_add_overflow(sum.first, std::clamp(now, qint64(0), full), &sum.first)
+            || __builtin_add_overflow(sum.second, full, &sum.second))
+            return std::nullopt;
+    }
+    return sum;
+}
+
+// The charge of several batteries as one: their energy added up, else their charge (µAh of cells
+// of one voltage). Batteries that report in different units are weighed alike by their shares. One
+// battery that tells nothing leaves the whole unknown: a level made of the others would read low.
+std::optional<Charge> combinedCharge(const QList<PowerSupply>& batteries)
+{
+    for (const auto counters : {&PowerSupply::energy, &PowerSupply::chargeCounters}) {
+        QList<Charge> charges;
+        for (const PowerSupply& battery : batteries) {
+            if (const auto& charge = battery.*counters)
+                charges.append(*charge);
+        }
+        if (charges.size() == batteries.size()) {
+            if (const auto sum = added(charges))
+                return sum;
+        }
+    }
+    constexpr qint64 kWhole = 1'000'000;
+    QList<Charge> shares;
+    for (const PowerSupply& battery : batteries) {
+        const auto charge = battery.charge();
+        if (!charge)
+            return std::nullopt;
+        const double share = std::clamp(double(charge->first) / double(charge->second), 0.0, 1.0);
+        shares.append({qint64(share * kWhole), kWhole});
+    }
+    return added(shares);
+}
+
+void insertCharge(PowerSourceDescription& description, const std::optional<Charge>& charge)
+{
+    if (charge) {
+        description.insert(power_source::kCurrentCapacity, charge->first);
+        description.insert(power_source::kMaxCapacity, charge->second);
+    }
 }
 
 PowerSourceDescription describe(const PowerSupply& supply, QLatin1StringView type)
@@ -34,11 +93,27 @@ PowerSourceDescription describe(const PowerSupply& supply, QLatin1StringView typ
     const bool byModel = type == power_source::kAccessoryType && !supply.modelName.isEmpty();
     description.insert(power_source::kName, byModel ? supply.modelName : supply.name);
     description.insert(power_source::kType, QString(type));
-    if (const auto charge = supply.charge()) {
-        description.insert(power_source::kCurrentCapacity, charge->first);
-        description.insert(power_source::kMaxCapacity, charge->second);
-    }
+    insertCharge(description, supply.charge());
     description.insert(power_source::kIsCharging, supply.status == u"Charging");
+    return description;
+}
+
+// This computer's batteries as the one battery it has to the user: one reads as itself; several
+// add up, charging while any charges.
+PowerSourceDescription describeTogether(const QList<PowerSupply>& batteries)
+{
+    if (batteries.size() == 1)
+        return describe(batteries.first(), power_source::kInternalBatteryType);
+    PowerSourceDescription description;
+    QStringList names;
+    for (const PowerSupply& battery : batteries)
+        names.append(battery.name);
+    description.insert(power_source::kName, names.join(u'+'));
+    description.insert(power_source::kType, QString(power_source::kInternalBatteryType));
+    insertCharge(description, combinedCharge(batteries));
+    description.insert(power_source::kIsCharging,
+        std::any_of(
+            batteries.cbegin(), batteries.cend(), [](const PowerSupply& b) { return b.status == u"Charging"; }));
     return description;
 }
 
@@ -60,11 +135,14 @@ QList<PowerSourceDescription> SysfsPowerSources::descriptions() const
         }
         return result;
     }
+    QList<PowerSupply> batteries;
     for (const PowerSupply& supply : supplies) {
-        if (!supply.isBattery() || supply.isDeviceScope())
-            continue;
-        PowerSourceDescription description = describe(supply, power_source::kInternalBatteryType);
-        if (const auto state = powerSourceState(supplies, supply))
+        if (supply.isBattery() && !supply.isDeviceScope())
+            batteries.append(supply);
+    }
+    if (!batteries.isEmpty()) {
+        PowerSourceDescription description = describeTogether(batteries);
+        if (const auto state = powerSourceState(supplies, batteries))
             description.insert(power_source::kPowerSourceState, QString(*state));
         result.append(std::move(description));
     }

@@ -25,9 +25,10 @@ namespace vimo {
 using namespace RemoteCardFrontMetrics;
 
 RemoteCardFront::RemoteCardFront(Appearance& appearance, QWidget* parent)
-    : QWidget(parent), m_appearance(appearance),
-      m_allowButton(new VimoSoftButton({localized(u"Allow in Accessibility…"), std::nullopt, textFont(11, QFont::DemiBold)},
-                                       m_model.accent().base, appearance, this))
+    : QWidget(parent),
+      m_appearance(appearance),
+      m_allowButton(new VimoSoftButton({localized(u"Allow control…"), std::nullopt, textFont(11, QFont::DemiBold)},
+          m_model.accent().base, appearance, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(false);

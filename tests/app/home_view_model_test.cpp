@@ -2,6 +2,7 @@
 #include "app/home/launch_at_login_switch.h"
 #include "app/home/mac_home_view_model.h"
 #include "model/device_order.h"
+#include "model/device_texts.h"
 #include "tests/fakes/fake_login_item_service.h"
 #include "tests/fakes/fake_sensory_feedback.h"
 #include "tests/fakes/in_memory_user_defaults.h"

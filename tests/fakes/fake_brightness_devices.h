@@ -52,7 +52,7 @@ private:
             m_level.displaysAsked.push_back(id);
             return m_level.reading;
         }
-        QCoro::Task<bool> setBrightness(DisplayID id, float value) override
+        [[nodiscard]] QCoro::Task<bool> setBrightness(DisplayID id, float value) override
         {
             m_level.displaysAsked.push_back(id);
             co_return write(m_level, value);
@@ -66,7 +66,7 @@ private:
     public:
         explicit Keyboard(Level& level) : m_level(level) {}
         std::optional<float> brightness() override { return m_level.reading; }
-        QCoro::Task<bool> setBrightness(float value) override { co_return write(m_level, value); }
+        [[nodiscard]] QCoro::Task<bool> setBrightness(float value) override { co_return write(m_level, value); }
 
     private:
         Level& m_level;

@@ -91,6 +91,11 @@ public:
     QList<double> keyboardSets;
     QList<KeyCall> keys;
     QList<PointerCall> pointers;
+    // Who asked for each key and pointer action, in order.
+    QList<InputSource> sources;
+    QList<InputSource> droppedSources;
+    // While set, keys and pointer actions are done only once it finishes, as a long text is.
+    std::optional<QFuture<void>> inputWaitsFor;
 
     bool isSandboxed() const override { return sandboxed; }
     bool inputReady() const override { return ready && !sandboxed; }
@@ -101,7 +106,7 @@ public:
             ++promptRequests;
     }
     std::optional<float> displayBrightness() override { return display; }
-    QCoro::Task<bool> setDisplayBrightness(double level) override
+    [[nodiscard]] QCoro::Task<bool> setDisplayBrightness(double level) override
     {
         displaySets.append(level);
         if (displaySetsWaitFor)
@@ -111,24 +116,32 @@ public:
         co_return displaySetSucceeds;
     }
     std::optional<double> keyboardBrightness() override { return keyboard; }
-    QCoro::Task<void> setKeyboardBrightness(double level) override
+    [[nodiscard]] QCoro::Task<void> setKeyboardBrightness(double level) override
     {
         keyboardSets.append(level);
         estimate = level;
         co_return;
     }
     double keyboardEstimate() const override { return estimate; }
-    void key(const QString& name, const std::optional<QString>& text) override { keys.append({name, text}); }
-    void pointer(const QString& action, double dx, double dy) override
+    QCoro::Task<void> key(InputSource source, const QString& name, const std::optional<QString>& text) override
+    {
+        keys.append({name, text});
+        sources.append(source);
+        if (inputWaitsFor)
+            co_await *inputWaitsFor;
+    }
+    QCoro::Task<void> pointer(InputSource source, const QString& action, double dx, double dy) override
     {
         pointers.append({action, dx, dy});
-        if (!inputReady())
-            return;
-        if (action == QLatin1String("dragBegin"))
+        sources.append(source);
+        if (inputReady() && action == QLatin1String("dragBegin"))
             dragging = true;
-        else if (action == QLatin1String("dragEnd"))
+        else if (inputReady() && action == QLatin1String("dragEnd"))
             dragging = false;
+        if (inputWaitsFor)
+            co_await *inputWaitsFor;
     }
+    void dropPendingInput(InputSource source) override { droppedSources.append(source); }
     bool isDragging() const override { return dragging; }
     void releaseHeldButton() override
     {

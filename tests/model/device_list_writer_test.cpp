@@ -4,13 +4,17 @@
 #include "platform/defaults/file_user_defaults_domains.h"
 #include "platform/widget_center/widget_center.h"
 #include "tests/support/device_builder.h"
+#include "tests/support/xvfb_server.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace vimo {
@@ -114,6 +118,38 @@ TEST_F(DeviceListWriterTest, SavesInTheOrderHandedOverAndWaitsOnRequest)
     EXPECT_EQ(cached(), devices);
     EXPECT_GE(widgets.reloads(), 1);
     EXPECT_LE(widgets.reloads(), 20);
+}
+
+// A log-out on X11 kills the X server under the application, and Qt ends it with exit(1) from
+// inside the event loop: main never unwinds, so no destructor waits for the writer.
+TEST_F(DeviceListWriterTest, AListHandedOverIsWrittenWhenTheDisplayGoesAway)
+{
+    std::optional<test::XvfbServer> display(std::in_place);
+    ASSERT_TRUE(display->isRunning());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display->displayName());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Everything is still in place when exit() ends the program; nothing of it leaked.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(VIMO_DISPLAY_LOSS_HELPER), {standardFolder, groupFolder, QStringLiteral("PHONE")});
+    const QDeadlineTimer deadline(60'000);
+    QByteArray output;
+    while (!output.contains("saved\n") && program.waitForReadyRead(int(deadline.remainingTime())))
+        output += program.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("saved\n")) << "the program could not start on the X server";
+
+    display.reset();
+    ASSERT_TRUE(program.waitForFinished(int(deadline.remainingTime())));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1) << "Qt ends the program when its X server goes";
+    const DeviceList written = saved();
+    ASSERT_EQ(written.size(), 1) << "the list handed over before the exit was lost";
+    EXPECT_EQ(written.first().id, QStringLiteral("PHONE"));
+    EXPECT_EQ(written.first().batteryLevel, 42);
+    EXPECT_EQ(cached(), written);
 }
 
 } // namespace

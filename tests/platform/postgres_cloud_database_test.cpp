@@ -5,15 +5,21 @@
 #include "platform/cloud/postgres_connection.h"
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "tests/fakes/console_capture.h"
+#include "tests/platform/postgres_test_helpers.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
 
+#include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+
+#include <libpq-fe.h>
 
 namespace vimo {
 namespace {
@@ -21,23 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::runTask;
 
-template <typename Body>
-std::optional<CloudError> failureOf(Body body)
-{
-    try {
-        body();
-    } catch (const CloudError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
-
-CloudRecord snapshot(const QString& name)
-{
-    CloudRecord record(QStringLiteral("DeviceSnapshot"), name);
-    record.setValue(QStringLiteral("name"), name);
-    return record;
-}
+using test::failureOf;
+using test::snapshot;
 
 TEST(PostgresLocationTest, MasksThePasswordWhereverTheUriIsShown)
 {
@@ -48,21 +39,120 @@ TEST(PostgresLocationTest, MasksThePasswordWhereverTheUriIsShown)
         {"postgresql://me:s3cret@host/db", "postgresql://me:***@host/db"},
         {"postgres://me:p%40ss@host:5432/db?sslmode=verify-full", "postgres://me:***@host:5432/db?sslmode=verify-full"},
         {"postgresql://me:pa@ss@host/db", "postgresql://me:***@host/db"},
-        {"postgresql://host/db?user=me&password=top&sslmode=require", "postgresql://host/db?user=me&password=***&sslmode=require"},
+        {"postgresql://host/db?user=me&password=top&sslmode=require",
+            "postgresql://host/db?user=me&password=***&sslmode=require"},
         {"postgresql://me@host/db", "postgresql://me@host/db"},
         {"postgresql://me:@host/db", "postgresql://me:@host/db"},
         {"postgresql:///db?host=/run/pg", "postgresql:///db?host=/run/pg"},
+        {"host=db.example.net password='a b\\'c' dbname=vimo", "host=db.example.net password=*** dbname=vimo"},
         {"/home/me/cloud.sqlite", "/home/me/cloud.sqlite"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pq::maskedLocation(QString::fromUtf8(c.uri)), QString::fromUtf8(c.shown)) << c.uri;
+    EXPECT_EQ(PostgresCloudDatabase(QStringLiteral("postgresql://me:p%40ss@host/db")).location(),
+        QStringLiteral("postgresql://me:***@host/db"));
+}
 
-    // libpq quotes what it could not read; neither form of the password may come through.
-    const QString uri = QStringLiteral("postgresql://me:p%40ss@host/db");
-    const QString message = pq::withoutSecrets(QStringLiteral("could not read \"p%40ss\" (p@ss)"), uri);
-    EXPECT_FALSE(message.contains(QStringLiteral("p%40ss"))) << message.toStdString();
-    EXPECT_FALSE(message.contains(QStringLiteral("p@ss"))) << message.toStdString();
-    EXPECT_EQ(PostgresCloudDatabase(uri).location(), QStringLiteral("postgresql://me:***@host/db"));
+// The secrets as libpq itself reads them from a location: its password and its key's password.
+QStringList secretsLibpqReads(const QString& location)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(location.toUtf8().constData(), &error);
+    PQfreemem(error);
+    QStringList secrets;
+    for (const PQconninfoOption* option = options; option && option->keyword; ++option) {
+        const QByteArray keyword(option->keyword);
+        if (option->val && *option->val && (keyword == "password" || keyword == "sslpassword"))
+            secrets.append(QString::fromUtf8(option->val));
+    }
+    PQconninfoFree(options);
+    return secrets;
+}
+
+TEST(PostgresLocationTest, NoPasswordThatLibpqReadsIsShown)
+{
+    const struct {
+        const char* location;
+        const char* alsoWritten; // a second password the text writes, which libpq reads over
+    } cases[] = {
+        {"postgresql://vimo:pa?ss@db.example.net/vimo", nullptr},
+        {"postgresql://vimo:pa#ss@db.example.net/vimo", nullptr},
+        {"postgresql://vimo:pa@ss@db.example.net/vimo", nullptr},
+        {"postgresql://vimo:pa%3Fss@db.example.net/vimo", nullptr},
+        {"postgresql://db.example.net/vimo?user=vimo&password=top%26secret", nullptr},
+        {"postgresql://db.example.net/vimo?user=vimo&pass%77ord=encoded-key", nullptr},
+        {"postgresql://db.example.net/vimo?sslkey=/k.pem&sslpassword=key-secret", nullptr},
+        {"postgresql://vimo:first-secret@db.example.net/vimo?password=second-secret", "first-secret"},
+        {"postgresql://vimo:v6-secret@[2001:db8::1]:5432/vimo", nullptr},
+        {"postgresql://vimo:loop-secret@[::1]/vimo?sslmode=disable", nullptr},
+        {"host=db.example.net password=kv-secret sslpassword='kv key' dbname=vimo", nullptr},
+        {"postgresql://vimo@db.example.net/vimo", nullptr},
+    };
+    int secretsSeen = 0;
+    for (const auto& c : cases) {
+        const QString location = QString::fromUtf8(c.location);
+        QStringList secrets = secretsLibpqReads(location);
+        secretsSeen += int(secrets.size());
+        if (c.alsoWritten)
+            secrets.append(QString::fromUtf8(c.alsoWritten));
+        const QString masked = pq::maskedLocation(location);
+        // libpq quotes what it could not read, in any spelling.
+        QString message = location;
+        for (const QString& secret : secrets)
+            message += u" \"" + secret + u"\" " + QString::fromLatin1(QUrl::toPercentEncoding(secret));
+        const QString scrubbed = pq::withoutSecrets(message, location);
+        for (const QString& secret : secrets) {
+            EXPECT_FALSE(masked.contains(secret)) << c.location << " shown as " << masked.toStdString();
+            EXPECT_FALSE(QUrl::fromPercentEncoding(masked.toUtf8()).contains(secret)) << c.location;
+            EXPECT_FALSE(scrubbed.contains(secret)) << c.location << " scrubbed to " << scrubbed.toStdString();
+        }
+        EXPECT_TRUE(masked.contains(u"db.example.net") || masked.contains(u"::1")) << masked.toStdString();
+    }
+    EXPECT_EQ(secretsSeen, 12); // every case but the last gives libpq a password; the key-value one two
+}
+
+TEST(PostgresLocationTest, ANetworkHostIsVerifiedUnlessTheLocationSaysOtherwise)
+{
+    const struct {
+        const char* location;
+        const char* sslmodeAdded; // by the application, ahead of the location's own settings
+        const char* exposing; // the weaker mode that the console line names
+    } cases[] = {
+        {"postgresql://vimo@db.example.net/vimo", "verify-full", nullptr},
+        {"postgresql://vimo@192.0.2.7:5432/vimo", "verify-full", nullptr},
+        {"postgresql://vimo@[2001:db8::1]/vimo", "verify-full", nullptr},
+        {"postgresql://vimo@localhost,db.example.net/vimo", "verify-full", nullptr},
+        {"host=db.example.net dbname=vimo", "verify-full", nullptr},
+        {"postgresql://vimo@/vimo?hostaddr=192.0.2.7", "verify-full", nullptr},
+        {"postgresql://vimo@db.example.net/vimo?sslmode=verify-full", nullptr, nullptr},
+        {"postgresql://vimo@db.example.net/vimo?sslmode=require", nullptr, "require"},
+        {"postgresql://vimo@db.example.net/vimo?sslmode=verify-ca", nullptr, "verify-ca"},
+        {"postgresql://vimo@db.example.net/vimo?sslmode=disable", nullptr, "disable"},
+        {"host=db.example.net sslmode=prefer", nullptr, "prefer"},
+        {"postgresql://vimo@db.example.net/vimo?sslmode=require&channel_binding=require", nullptr, nullptr},
+        {"postgresql://vimo@localhost/vimo", nullptr, nullptr},
+        {"postgresql://vimo@127.0.0.1/vimo?sslmode=disable", nullptr, nullptr},
+        {"postgresql://vimo@[::1]/vimo", nullptr, nullptr},
+        {"postgresql:///vimo?host=/run/postgresql", nullptr, nullptr},
+        {"postgresql://%2Frun%2Fpostgresql/vimo", nullptr, nullptr},
+        {"postgresql:///vimo", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const pq::Location location(QString::fromUtf8(c.location));
+        ASSERT_TRUE(location.isValid()) << c.location;
+        std::optional<QByteArray> added;
+        bool keepsAlive = false;
+        for (const auto& [keyword, value] : location.defaults()) {
+            if (keyword == "sslmode")
+                added = value;
+            keepsAlive = keepsAlive || (keyword == "keepalives" && value == "1");
+        }
+        EXPECT_EQ(added, c.sslmodeAdded ? std::optional(QByteArray(c.sslmodeAdded)) : std::nullopt) << c.location;
+        EXPECT_EQ(
+            location.exposingSslMode(), c.exposing ? std::optional(QString::fromLatin1(c.exposing)) : std::nullopt)
+            << c.location;
+        EXPECT_TRUE(keepsAlive) << c.location;
+    }
 }
 
 TEST(PostgresLocationTest, TheVariableChoosesTheServerOnlyForItsUris)
@@ -74,8 +164,12 @@ TEST(PostgresLocationTest, TheVariableChoosesTheServerOnlyForItsUris)
         {"postgresql://me@host/db", true},
         {"postgres://host/db", true},
         {"postgresql:///db?host=/run/pg", true},
+        {"host=db.example.net password=s3cret dbname=vimo", true}, // libpq's keyword=value form
+        {"dbname = vimo", true},
         {"PostgreSQL://host/db", false}, // libpq takes the scheme only in lower case
         {"/srv/postgresql://odd/cloud.sqlite", false},
+        {"/srv/a=b/cloud.sqlite", false},
+        {"/nonexistent/cloud=1.sqlite", false},
         {"/nonexistent/vimo/cloud.sqlite", false},
         {"", false},
     };
@@ -157,27 +251,124 @@ TEST_F(PostgresCloudDatabaseTest, AServerThatIsNotThereCannotBeReached)
 
 TEST_F(PostgresCloudDatabaseTest, TheUrisSslModeIsHonoured)
 {
-    // The test server speaks no TLS: a URI that demands it must not fall back to plain text.
+    // The test server speaks no TLS: a URI that demands it must not fall back to plain text. On
+    // the loopback address nobody is on the way, so nothing is demanded by default.
     const struct {
         const char* sslmode;
         CloudAccountStatus status;
     } cases[] = {
+        {nullptr, CloudAccountStatus::available},
         {"disable", CloudAccountStatus::available},
         {"prefer", CloudAccountStatus::available},
         {"require", CloudAccountStatus::couldNotDetermine},
         {"verify-full", CloudAccountStatus::couldNotDetermine},
     };
     for (const auto& c : cases) {
+        const char* mode = c.sslmode ? c.sslmode : "(none)";
         test::ConsoleCapture console;
-        PostgresCloudDatabase database(QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/%4?sslmode=%5")
-                                           .arg(QString::fromLatin1(test::PostgresServer::kUser),
-                                                QString::fromLatin1(test::PostgresServer::kPassword),
-                                                QString::number(server->port()), name, QString::fromLatin1(c.sslmode)));
-        EXPECT_EQ(runTask(database.accountStatus()), c.status) << c.sslmode;
+        QString uri
+            = QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/%4")
+                  .arg(QString::fromLatin1(test::PostgresServer::kUser),
+                      QString::fromLatin1(test::PostgresServer::kPassword), QString::number(server->port()), name);
+        if (c.sslmode)
+            uri += u"?sslmode=" + QString::fromLatin1(c.sslmode);
+        PostgresCloudDatabase database(uri);
+        EXPECT_EQ(runTask(database.accountStatus()), c.status) << mode;
         if (c.status != CloudAccountStatus::available) {
             EXPECT_TRUE(console.lines().join(u'\n').contains(QStringLiteral("SSL"))) << console.lines().join(u'\n').toStdString();
         }
     }
+}
+
+// Stands in for whoever answers at a server's network address: it declines TLS and asks for the
+// password in clear, keeping whatever arrives.
+class PasswordCatcher : public QObject {
+public:
+    explicit PasswordCatcher(const QHostAddress& address)
+    {
+        m_server.listen(address);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+        });
+    }
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.serverPort(); }
+    const QByteArray& received() const { return m_received; }
+    int answers() const { return m_answers; }
+
+private:
+    void answer(QTcpSocket* socket)
+    {
+        const QByteArray bytes = socket->readAll();
+        m_received += bytes;
+        ++m_answers;
+        // The TLS request is 8 bytes: no TLS here. The start-up message: send the password in clear.
+        socket->write(bytes.size() == 8 ? QByteArray("N") : QByteArray("R\0\0\0\x08\0\0\0\x03", 9));
+    }
+
+    QTcpServer m_server;
+    QByteArray m_received;
+    int m_answers = 0;
+};
+
+TEST(PostgresTransportTest, ThePasswordGoesOnlyToAVerifiedServerUnlessTheUriSaysOtherwise)
+{
+    std::optional<QHostAddress> network;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() && !address.isLinkLocal())
+            network = address;
+    }
+    if (!network)
+        GTEST_SKIP() << "this computer has no network address";
+    const QByteArray password = "caught-if-sent";
+    const struct {
+        const char* query;
+        bool passwordSent;
+        bool warned;
+    } cases[] = {
+        {"", false, false}, {"?sslmode=prefer", true, true},
+        {"?sslmode=require", false, true}, // the stand-in declines TLS, so require fails before the login
+    };
+    for (const auto& c : cases) {
+        PasswordCatcher catcher(*network);
+        ASSERT_TRUE(catcher.isListening());
+        test::ConsoleCapture console;
+        PostgresCloudDatabase::Options options;
+        options.timeouts = {5s, 5s};
+        const QString uri = QStringLiteral("postgresql://vimo:%1@%2:%3/vimo%4")
+                                .arg(QString::fromLatin1(password), network->toString(),
+                                    QString::number(catcher.port()), QString::fromLatin1(c.query));
+        PostgresCloudDatabase database(uri, options);
+        EXPECT_EQ(runTask(database.accountStatus()), CloudAccountStatus::couldNotDetermine) << c.query;
+        EXPECT_GT(catcher.answers(), 0) << c.query;
+        EXPECT_EQ(catcher.received().contains(password), c.passwordSent) << c.query;
+
+        const QStringList warnings = console.lines().filter(QStringLiteral("exposed to anyone on the way"));
+        EXPECT_EQ(warnings.size(), c.warned ? 1 : 0) << c.query << console.lines().join(u'\n').toStdString();
+        for (const QString& line : console.lines())
+            EXPECT_FALSE(line.contains(QString::fromLatin1(password))) << line.toStdString();
+    }
+}
+
+TEST_F(PostgresCloudDatabaseTest, KeywordValueSettingsReachTheServerAndMaskThePassword)
+{
+    const QString settings = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
+                                 .arg(server->socketDirectory(), QString::number(server->port()),
+                                     QString::fromLatin1(test::PostgresServer::kUser),
+                                     QString::fromLatin1(test::PostgresServer::kPassword), name);
+    const QByteArray previous = qgetenv(SqliteCloudDatabase::kPathVariable);
+    qputenv(SqliteCloudDatabase::kPathVariable, settings.toUtf8());
+    const std::shared_ptr<CloudDatabase> opened = openCloudDatabase();
+    qputenv(SqliteCloudDatabase::kPathVariable, previous);
+    if (previous.isNull())
+        qunsetenv(SqliteCloudDatabase::kPathVariable);
+
+    auto* database = dynamic_cast<PostgresCloudDatabase*>(opened.get());
+    ASSERT_NE(database, nullptr);
+    EXPECT_FALSE(database->location().contains(QString::fromLatin1(test::PostgresServer::kPassword)));
+    runTask(database->modifyRecords({snapshot(QStringLiteral("mac"))}, {}));
+    EXPECT_TRUE(holds(QStringLiteral("(SELECT array_agg(name) FROM vimo_records) = ARRAY['mac']")));
 }
 
 TEST_F(PostgresCloudDatabaseTest, AServerThatAcceptsAndNeverAnswersCostsTheMainThreadNothing)

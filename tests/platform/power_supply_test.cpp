@@ -41,12 +41,11 @@ TEST(SysfsPowerSources, ListsThisComputersBatteriesAndTheDevicesBatteriesApart)
     const QString accessory = QStringLiteral("Accessory");
     const QString ac = QStringLiteral("AC Power");
     const QList<PowerSourceDescription> computer{
-        description({{"Name", "BAT0"}, {"Type", internal}, {"Current Capacity", 57}, {"Max Capacity", 100},
-                     {"Is Charging", true}, {"Power Source State", ac}}),
-        description({{"Name", "BAT2"}, {"Type", internal}, {"Current Capacity", 30000000}, {"Max Capacity", 45000000},
-                     {"Is Charging", false}, {"Power Source State", ac}}),
+        // BAT0 tells a percent only, BAT2 its energy: each weighs by its share (57 % and 2/3).
+        description({{"Name", "BAT0+BAT2"}, {"Type", internal}, {"Current Capacity", 570'000 + 666'666},
+            {"Max Capacity", 2'000'000}, {"Is Charging", true}, {"Power Source State", ac}}),
         description({{"Name", "apc-ups"}, {"Type", QStringLiteral("UPS")}, {"Current Capacity", 100},
-                     {"Max Capacity", 100}, {"Is Charging", false}}),
+            {"Max Capacity", 100}, {"Is Charging", false}}),
     };
     const QList<PowerSourceDescription> devices{
         description({{"Name", "Keychron K2"}, {"Type", accessory}, {"Current Capacity", 80}, {"Max Capacity", 100},

@@ -58,14 +58,14 @@ TEST(CompactJson, SurrogatesInPairsAndAlone)
     }
 }
 
-TEST(CompactJson, NumbersAreWrittenAsQtWritesThem)
+TEST(CompactJson, NumbersReadBackToThemselves)
 {
     const double limit = std::ldexp(1.0, 53);
+    const double limit64 = std::ldexp(1.0, 63);
     std::vector<double> numbers = {0.0, -0.0, 1.0, -1.0, 0.5, 0.4375, 0.1, 0.1 + 0.2, 1.0 / 3.0, 1e-7, 1e-300, 5e-324,
-                                   1e15, 1e16, 1e20, 1e21, 1e300, -1e300, limit, -limit, limit + 2, -limit - 2,
-                                   limit - 1, -limit + 1, std::numeric_limits<double>::max(),
-                                   std::numeric_limits<double>::lowest(), std::numeric_limits<double>::min(), 123456.75,
-                                   9.2233720368547758e18, -9.2233720368547758e18};
+        1e15, 1e16, 2e16, -2e16, 1e18, 1e19, 1e20, 1e21, 1e300, -1e300, limit, -limit, limit + 2, -limit - 2, limit - 1,
+        -limit + 1, limit64, -limit64, std::nextafter(limit64, 0.0), std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::lowest(), std::numeric_limits<double>::min(), 123456.75};
     std::mt19937_64 random(20261217);
     std::uniform_real_distribution<double> unit(0, 1);
     std::uniform_int_distribution<qint64> nearLimit(-(qint64(1) << 54), qint64(1) << 54);
@@ -79,8 +79,17 @@ TEST(CompactJson, NumbersAreWrittenAsQtWritesThem)
         if (std::isfinite(bits))
             numbers.push_back(bits);
     }
-    for (const double number : numbers)
-        ASSERT_EQ(written(number), qtJson({{QStringLiteral("n"), number}})) << number;
+    // What a reader gets, and what QJsonDocument writes of it once read: the same number, the same bytes.
+    for (const double number : numbers) {
+        const QByteArray json = written(number);
+        const QJsonDocument read = QJsonDocument::fromJson(json);
+        ASSERT_EQ(read.object().value(QLatin1String("n")).toDouble(), number) << json.toStdString();
+        ASSERT_EQ(read.toJson(QJsonDocument::Compact), json) << number;
+    }
+    // Whole numbers keep their digits.
+    EXPECT_EQ(written(2e16), QByteArray(R"({"n":20000000000000000})"));
+    EXPECT_EQ(written(std::nextafter(limit64, 0.0)), QByteArray(R"({"n":9223372036854774784})"));
+    EXPECT_EQ(written(1e19), QByteArray(R"({"n":1e+19})"));
 }
 
 TEST(CompactJson, MembersComeInQtsOrderWithEveryKindOfValue)
@@ -149,6 +158,11 @@ TEST(CompactJson, RecordsAreWrittenAsBefore)
                                                 {QStringLiteral("deviceID"), QStringLiteral("phone")},
                                                 {QStringLiteral("deviceName"), QStringLiteral("Ana")},
                                                 {QStringLiteral("nonce"), QString::fromLatin1(hello.nonce.toBase64())}}));
+
+    // A message read from a peer writes back to what QJsonDocument makes of the same text.
+    const QByteArray pointer = R"({"kind":"pointer","name":"drag","dy":2e16})";
+    EXPECT_EQ(encodeRemoteMessage(decodeRemoteMessage(pointer)),
+        QJsonDocument::fromJson(pointer).toJson(QJsonDocument::Compact));
 }
 
 } // namespace

@@ -172,6 +172,28 @@ TEST_F(HostilePeerTest, AHelloSentAByteASecondRunsOutOfTime)
     EXPECT_FALSE(phone.nextFrame(0));
 }
 
+// The honest phone's id travels in clear in every hello: strangers can have session hellos accepted
+// under it without holding its key. Held silent, they must not keep the phone or a new pairing out.
+TEST_F(HostilePeerTest, SilentSessionHellosUnderAPairedIDHoldNoPlace)
+{
+    std::vector<std::unique_ptr<TcpPhone>> held;
+    int accepted = 0;
+    for (int index = 0; index < 20; ++index) {
+        held.push_back(std::make_unique<TcpPhone>());
+        PhoneCodec codec;
+        accepted += openSession(*held.back(), codec, QByteArray(32, 'w')) ? 1 : 0;
+    }
+    EXPECT_EQ(accepted, 20);
+    EXPECT_TRUE(honestPhoneIsAnswered());
+
+    server->startPairing();
+    EXPECT_TRUE(pairOverTcp(server->port(), QStringLiteral("NEW-PHONE"), *server->pairingCode()));
+
+    timers.advance(SessionTimeouts{}.firstMessage);
+    for (const auto& phone : held)
+        EXPECT_TRUE(phone->waitForClose());
+}
+
 // Connects count sockets in batches small enough for the listen backlog (a full backlog makes the
 // kernel drop connects, which retry only after a second).
 std::vector<std::unique_ptr<QTcpSocket>> connectMany(quint16 port, int count)

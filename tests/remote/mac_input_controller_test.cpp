@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <limits>
 
 namespace vimo {
@@ -31,6 +32,16 @@ public:
 std::vector<Input::Event> presses(SystemKey key, int count)
 {
     return std::vector<Input::Event>(std::size_t(count), Input::KeyPress{key});
+}
+
+QString typedText(const std::vector<Input::Event>& events)
+{
+    QString typed;
+    for (const auto& event : events) {
+        if (const auto* text = std::get_if<Input::Text>(&event))
+            typed += text->text;
+    }
+    return typed;
 }
 
 class MacInputControllerTest : public ::testing::Test {
@@ -187,16 +198,64 @@ TEST_F(MacInputControllerTest, TextThatCannotBeTypedYetIsOfferedAgainLater)
     EXPECT_EQ(input.events.size(), 1u);
     input.typeLimit = 5;
     timers.advance(1);
-    QString typed;
-    for (const auto& event : input.events) {
-        if (const auto* text = std::get_if<Input::Text>(&event))
-            typed += text->text;
-    }
-    EXPECT_EQ(typed, QStringLiteral("abcdefghijkl"));
+    EXPECT_EQ(typedText(input.events), QStringLiteral("abcdefghijkl"));
     ASSERT_EQ(input.events.size(), 3u + 2u + 2u);
     EXPECT_EQ(input.events[3], (Input::Event{Input::Key{KeyboardKey::enter, true}}));
     EXPECT_EQ(input.events.back(), (Input::Event{Input::Button{MouseButton::left, false, 1}}));
     EXPECT_EQ(timers.pendingCount(), 0);
+}
+
+// Input waits to be posted in short batches. What still waits when its phone's session ends, or
+// when the user withdraws consent, is never posted, and whoever awaits it is let go.
+TEST_F(MacInputControllerTest, WaitingInputIsDroppedWithItsSourceOrWhenConsentEnds)
+{
+    const char phoneA = 'a';
+    const char phoneB = 'b';
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        qsizetype typedA;
+        qsizetype typedB;
+    };
+    const Case cases[] = {
+        {"phone A's session ends", [&] { controller.dropPendingInput(&phoneA); }, 64, 160},
+        {"consent is withdrawn", [&] { trust.trusted = false; }, 64, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input.events.clear();
+        trust.trusted = true;
+        const QCoro::Task<void> typingA = controller.key(&phoneA, QStringLiteral("type"), QString(160, u'a'));
+        const QCoro::Task<void> typingB = controller.key(&phoneB, QStringLiteral("type"), QString(160, u'b'));
+        EXPECT_FALSE(typingA.isReady());
+        c.end();
+        timers.advance(1);
+        const QString typed = typedText(input.events);
+        EXPECT_EQ(typed.count(u'a'), c.typedA);
+        EXPECT_EQ(typed.count(u'b'), c.typedB);
+        EXPECT_TRUE(typingA.isReady());
+        EXPECT_TRUE(typingB.isReady());
+        EXPECT_EQ(timers.pendingCount(), 0);
+    }
+}
+
+TEST_F(MacInputControllerTest, OnePhonesLongTextTakesTurnsWithAnothersPointer)
+{
+    const char phoneA = 'a';
+    const char phoneB = 'b';
+    const QCoro::Task<void> typing = controller.key(&phoneA, QStringLiteral("type"), QString(16 * 10, u'x'));
+    const QCoro::Task<void> clicking = controller.pointer(&phoneB, QStringLiteral("click"), 0, 0);
+    EXPECT_FALSE(clicking.isReady()) << "behind the batch already under way";
+    timers.fireDue();
+    const auto click = std::find_if(input.events.begin(), input.events.end(),
+        [](const Input::Event& event) { return std::holds_alternative<Input::Button>(event); });
+    EXPECT_EQ(std::count_if(input.events.begin(), click,
+                  [](const Input::Event& event) { return std::holds_alternative<Input::Text>(event); }),
+        8)
+        << "in the next batch, not after the whole text";
+    EXPECT_EQ(typedText(input.events), QString(16 * 10, u'x'));
+    EXPECT_TRUE(typing.isReady());
+    EXPECT_TRUE(clicking.isReady());
 }
 
 TEST_F(MacInputControllerTest, Clicks)
@@ -287,6 +346,26 @@ TEST_F(MacInputControllerTest, ReleasingTheHeldButton)
     input.events.clear();
     controller.releaseHeldButton();
     EXPECT_THAT(input.events, ElementsAre(Input::Button{MouseButton::left, false, 1}));
+    EXPECT_FALSE(controller.isDragging());
+
+    // Consent withdrawn mid-drag refuses the phone's own release, but the button is not left held:
+    // it goes up when its session ends, or at once with input that was still waiting.
+    controller.pointer(QStringLiteral("dragBegin"), 0, 0);
+    trust.trusted = false;
+    input.events.clear();
+    controller.pointer(QStringLiteral("dragEnd"), 0, 0);
+    EXPECT_TRUE(input.events.empty());
+    controller.releaseHeldButton();
+    EXPECT_THAT(input.events, ElementsAre(Input::Button{MouseButton::left, false, 1}));
+
+    trust.trusted = true;
+    controller.pointer(QStringLiteral("dragBegin"), 0, 0);
+    const QCoro::Task<void> typing = controller.key(nullptr, QStringLiteral("type"), QString(160, u'a'));
+    trust.trusted = false;
+    input.events.clear();
+    timers.advance(1);
+    EXPECT_THAT(input.events, ElementsAre(Input::Button{MouseButton::left, false, 1}));
+    EXPECT_TRUE(typing.isReady());
     EXPECT_FALSE(controller.isDragging());
 }
 

@@ -370,6 +370,9 @@ TEST(RemoteCard, RemoveAndAccessibilityButtons)
     MacRemoteCard& card = rig.make();
     rig.click(card.front(), card.front().currentLayout().removeButtons[0].center().toPoint());
     EXPECT_EQ(rig.remote.unpairedIDs, QStringList{"p1"});
+    // Named as the hint names it: the consent is this application's own, not a settings pane's.
+    EXPECT_EQ(card.front().accessibilityButton()->text(), QStringLiteral("Allow control…"));
+    EXPECT_TRUE(card.model().permissionHint().contains(u"Allow control"));
     QTest::mouseClick(card.front().accessibilityButton(), Qt::LeftButton);
     EXPECT_EQ(rig.input.promptRequests, 1);
 

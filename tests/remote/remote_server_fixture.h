@@ -125,6 +125,8 @@ struct RemoteServerTest : ::testing::Test {
     KeychainWorker keychain{[] { return std::make_unique<InMemoryKeychain>(); }};
     FakeVolumeController volume;
     FakeInputController input;
+    // The controller the server is made with: the fake above unless a test brings a real one.
+    InputController* inputController = &input;
     FakeVolumeHUD hud;
     ConsoleCapture console;
     bool screenshotMode = false;
@@ -133,9 +135,9 @@ struct RemoteServerTest : ::testing::Test {
     MacRemoteServer& make() { return make(listeners); }
     MacRemoteServer& make(ConnectionListenerFactory& factory)
     {
-        server = std::make_unique<MacRemoteServer>(MacRemoteServer::Parts{
-            clock, timers, pairingTimers, random, defaults, hostInfo, factory, advertiser, keychain, volume, input,
-            hud, QStringLiteral("HOST-ID"), screenshotMode, {}});
+        server = std::make_unique<MacRemoteServer>(
+            MacRemoteServer::Parts{clock, timers, pairingTimers, random, defaults, hostInfo, factory, advertiser,
+                keychain, volume, *inputController, hud, QStringLiteral("HOST-ID"), screenshotMode, {}});
         return *server;
     }
     MacRemoteServer& started()

@@ -437,9 +437,17 @@ TEST_F(ServerSessionTest, SilentConnectionsAreClosedAtTheirTimeLimits)
     timers.advance(2);
     EXPECT_TRUE(pairing.script->cancelled);
 
-    FakeLink established = establish(kPhone, kDeviceKey);
+    // A session hello names its phone in clear: until a sealed frame opens it has proved nothing.
+    FakeLink proven = establish(kPhone, kDeviceKey);
+    FakeLink silentHello = establish(kPhone, kDeviceKey);
+    ASSERT_TRUE(proven.ask(kind("queryState")));
+    timers.advance(9.9);
+    EXPECT_FALSE(silentHello.script->cancelled);
+    timers.advance(0.2);
+    EXPECT_TRUE(silentHello.script->cancelled);
     timers.advance(1'000);
-    EXPECT_FALSE(established.script->cancelled);
+    EXPECT_FALSE(proven.script->cancelled);
+    EXPECT_TRUE(proven.ask(kind("queryState")));
 }
 
 TEST_F(ServerSessionTest, PastSixteenUnprovenConnectionsTheOldestIsClosed)
@@ -458,7 +466,7 @@ TEST_F(ServerSessionTest, PastSixteenUnprovenConnectionsTheOldestIsClosed)
     EXPECT_EQ(server->sessionCount(), 17);
 }
 
-TEST_F(ServerSessionTest, PastTheCapSilentConnectionsGoBeforeOnesThatSaidHello)
+TEST_F(ServerSessionTest, PastTheCapAPairingThatAwaitsItsCodeGoesLast)
 {
     started();
     server->startPairing();
@@ -473,6 +481,46 @@ TEST_F(ServerSessionTest, PastTheCapSilentConnectionsGoBeforeOnesThatSaidHello)
     EXPECT_TRUE(silent.at(1).script->cancelled);
     EXPECT_FALSE(silent.at(2).script->cancelled);
     EXPECT_EQ(server->sessionCount(), 16);
+}
+
+// Strangers who send a paired phone's id (it travels in clear) and then nothing: the phone that
+// holds the key still gets in, whatever they hold open.
+TEST_F(ServerSessionTest, SilentSessionHellosNeverShutOutThePhoneWithItsKey)
+{
+    struct Case {
+        const char* name;
+        int phones; // paired ids the strangers name
+        int hellosEach;
+        int heldAfterwards; // their connections still open once the phone is in
+    };
+    const Case cases[] = {
+        {"twenty hellos naming the phone itself", 1, 20, MacRemoteServer::kUnprovenSessionsPerPhone - 1},
+        {"two hellos for each of eight phones fill the cap", 8, 2, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        started();
+        QList<FakeLink> held;
+        for (int phone = 0; phone < c.phones; ++phone) {
+            const QString id = phone == 0 ? kPhone : QStringLiteral("OTHER-%1").arg(phone);
+            for (int hello = 0; hello < c.hellosEach; ++hello)
+                held.append(establish(id, QByteArray(32, 'k')));
+        }
+        FakeLink phone = establish(kPhone, kDeviceKey);
+        const auto state = phone.ask(kind("queryState"));
+        ASSERT_TRUE(state);
+        EXPECT_EQ(text(*state, "kind"), QStringLiteral("state"));
+        EXPECT_EQ(server->connectedDeviceIDs(), QSet<QString>{kPhone});
+        EXPECT_EQ(std::count_if(held.begin(), held.end(), [](const FakeLink& link) { return !link.script->cancelled; }),
+            c.heldAfterwards);
+        EXPECT_TRUE(held.first().script->cancelled) << "the one that waited longest went first";
+        EXPECT_FALSE(held.last().script->cancelled);
+
+        timers.advance(SessionTimeouts{}.firstMessage);
+        EXPECT_TRUE(std::all_of(held.begin(), held.end(), [](const FakeLink& link) { return link.script->cancelled; }));
+        EXPECT_FALSE(phone.script->cancelled);
+        server.reset();
+    }
 }
 
 TEST_F(ServerSessionTest, AButtonHeldByADragIsReleasedWhenItsSessionCloses)

@@ -138,6 +138,8 @@ TEST(AlertsElection, ElectsTheMarkedDeviceWhileRecentElseTheNewestPhoneTabletOrC
     const DeviceSnapshot watch = at("W", 0, DeviceType::appleWatch);
     const DeviceSnapshot buds = at("BUDS", 0, DeviceType::airPods);
     const DeviceSnapshot watchNamedMac = at("MAC", 0, DeviceType::appleWatch);
+    const DeviceSnapshot phoneAhead = at("P-ahead", -10 * 365 * 86'400.0, DeviceType::iPhone);
+    const DeviceSnapshot phoneSlightlyAhead = at("P-slightly-ahead", -300, DeviceType::iPhone);
 
     const struct {
         const char* what;
@@ -153,10 +155,17 @@ TEST(AlertsElection, ElectsTheMarkedDeviceWhileRecentElseTheNewestPhoneTabletOrC
         {"marked watch", {watch, padA, mac}, QStringLiteral("W"), 5, QStringLiteral("PAD-A")},
         {"marked accessory", {buds, mac}, QStringLiteral("BUDS"), 5, QStringLiteral("MAC")},
         {"marked device not listed", {mac, newPhone}, QStringLiteral("GONE"), 5, QStringLiteral("P-new")},
-        {"first with the marked id decides", {watchNamedMac, mac, padA}, QStringLiteral("MAC"), 5, QStringLiteral("PAD-A")},
+        {"first with the marked id decides", {watchNamedMac, mac, padA}, QStringLiteral("MAC"), 5,
+            QStringLiteral("PAD-A")},
         {"latest iPad", {padA, padB, mac}, std::nullopt, std::nullopt, QStringLiteral("PAD-B")},
         {"equal times: first listed", {padC, padB}, std::nullopt, std::nullopt, QStringLiteral("PAD-C")},
         {"phones before tablets", {padB, oldPhone}, std::nullopt, std::nullopt, QStringLiteral("P-old")},
+        {"a phone dated years ahead is not the newest", {phoneAhead, oldPhone}, std::nullopt, std::nullopt,
+            QStringLiteral("P-old")},
+        {"but still a phone when it is the only one", {phoneAhead, mac}, std::nullopt, std::nullopt,
+            QStringLiteral("P-ahead")},
+        {"one 300 s ahead is", {oldPhone, phoneSlightlyAhead}, std::nullopt, std::nullopt,
+            QStringLiteral("P-slightly-ahead")},
         {"nobody to elect", {watch, buds}, std::nullopt, std::nullopt, std::nullopt},
         {"empty list", {}, QStringLiteral("MAC"), 5, std::nullopt},
     };
@@ -240,7 +249,9 @@ TEST_F(AlertsTest, CandidatesAreTheOtherRecentDevicesAtOrBelowTheThreshold)
         {"unknown state", withState(phone(QStringLiteral("P"), 5), DeviceBatteryState::unknown), true},
         {"10,799 s old", phone(QStringLiteral("P"), 10, 10'799), true},
         {"10,800 s old", phone(QStringLiteral("P"), 10, 10'800), false},
-        {"from the future", phone(QStringLiteral("P"), 10, -4'000), true},
+        {"600 s ahead", phone(QStringLiteral("P"), 10, -600), true},
+        {"601 s ahead: not now", phone(QStringLiteral("P"), 10, -601), false},
+        {"10 years ahead", phone(QStringLiteral("P"), 10, -10 * 365 * 86'400.0), false},
         {"unknown type", device(QStringLiteral("U"), kNow, 5, DeviceType::unknown), false},
         {"watch", device(QStringLiteral("W"), kNow, 5, DeviceType::appleWatch), true},
         {"car 1,799 s old", accessory("CAR", "Tesla Model 3", 1'799), true},

@@ -31,10 +31,19 @@ protected:
     DeviceIdentity identity{defaults.standardDomain};
     MacBattery mac{{power, host, idle, identity, clock, alerts}};
 
-    MacBatteryReading readTree(const std::map<QString, QByteArray>& battery, std::optional<bool> mainsOnline)
+    using Attributes = std::map<QString, QByteArray>;
+
+    MacBatteryReading readTree(const Attributes& battery, std::optional<bool> mainsOnline)
+    {
+        return readBatteries({{QStringLiteral("BAT0"), battery}}, mainsOnline);
+    }
+
+    MacBatteryReading readBatteries(const std::map<QString, Attributes>& batteries, std::optional<bool> mainsOnline)
     {
         test::PowerSupplyTree tree;
-        EXPECT_TRUE(tree.add(QStringLiteral("BAT0"), battery));
+        for (const auto& [name, attributes] : batteries) {
+            EXPECT_TRUE(tree.add(name, attributes));
+        }
         if (mainsOnline) {
             EXPECT_TRUE(tree.add(QStringLiteral("AC"), {{"type", "Mains"}, {"online", *mainsOnline ? "1" : "0"}}));
         }
@@ -71,6 +80,74 @@ TEST_F(MacBatteryTest, ReadsThisComputersBatteryFromThePowerSupplyClass)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(readTree(c.battery, c.mainsOnline), c.expected);
+    }
+}
+
+// A laptop with two batteries is one computer with one level: what its batteries hold together.
+TEST_F(MacBatteryTest, ThisComputersBatteriesReadAsOne)
+{
+    const auto battery = [](Attributes values) {
+        values.insert({QStringLiteral("type"), "Battery"});
+        return values;
+    };
+    const Attributes deviceBattery{
+        {"type", "Battery"}, {"scope", "Device"}, {"capacity", "5"}, {"status", "Discharging"}};
+    const struct {
+        const char* what;
+        std::map<QString, Attributes> batteries;
+        std::optional<bool> mainsOnline;
+        MacBatteryReading expected;
+    } cases[] = {
+        {"one battery, by percent and counters alike",
+            {{"BAT0",
+                battery({{"capacity", "10"}, {"energy_now", "2000000"}, {"energy_full", "21000000"},
+                    {"status", "Discharging"}})}},
+            false, {10, State::unplugged, {}}},
+        {"2 of 20 Wh and 45 of 50 Wh",
+            {{"BAT0",
+                 battery({{"capacity", "10"}, {"energy_now", "2000000"}, {"energy_full", "20000000"},
+                     {"status", "Discharging"}})},
+                {"BAT1",
+                    battery({{"capacity", "90"}, {"energy_now", "45000000"}, {"energy_full", "50000000"},
+                        {"status", "Discharging"}})}},
+            false, {67, State::unplugged, {}}},
+        {"charge counters",
+            {{"BAT0", battery({{"charge_now", "500000"}, {"charge_full", "4000000"}, {"status", "Discharging"}})},
+                {"BAT1", battery({{"charge_now", "1000000"}, {"charge_full", "1000000"}, {"status", "Full"}})}},
+            false, {30, State::unplugged, {}}},
+        {"energy beside charge: by their shares",
+            {{"BAT0", battery({{"energy_now", "1000000"}, {"energy_full", "4000000"}, {"status", "Discharging"}})},
+                {"BAT1", battery({{"charge_now", "3000000"}, {"charge_full", "4000000"}, {"status", "Discharging"}})}},
+            false, {50, State::unplugged, {}}},
+        {"one that tells nothing hides no low level behind the other",
+            {{"BAT0", battery({{"capacity", "10"}, {"status", "Discharging"}})},
+                {"BAT1", battery({{"status", "Discharging"}})}},
+            false, {-1, State::unplugged, {}}},
+        {"an empty slot and an input device's battery do not count",
+            {{"BAT0", battery({{"capacity", "40"}, {"status", "Discharging"}})},
+                {"BAT1", battery({{"present", "0"}, {"capacity", "0"}})}, {"hid-battery", deviceBattery}},
+            false, {40, State::unplugged, {}}},
+        {"charging while any charges",
+            {{"BAT0", battery({{"energy_now", "20000000"}, {"energy_full", "20000000"}, {"status", "Full"}})},
+                {"BAT1", battery({{"energy_now", "30000000"}, {"energy_full", "50000000"}, {"status", "Charging"}})}},
+            true, {71, State::charging, {}}},
+        {"full only when both are: one above its full value lends the other nothing",
+            {{"BAT0", battery({{"energy_now", "26000000"}, {"energy_full", "20000000"}, {"status", "Full"}})},
+                {"BAT1",
+                    battery({{"energy_now", "44000000"}, {"energy_full", "50000000"}, {"status", "Discharging"}})}},
+            std::nullopt, {91, State::unplugged, {}}},
+        {"both full",
+            {{"BAT0", battery({{"energy_now", "20000000"}, {"energy_full", "20000000"}, {"status", "Full"}})},
+                {"BAT1", battery({{"energy_now", "50000000"}, {"energy_full", "50000000"}, {"status", "Full"}})}},
+            true, {100, State::full, {}}},
+        {"one discharging while the other idles, no supplies listed",
+            {{"BAT0", battery({{"capacity", "50"}, {"status", "Not charging"}})},
+                {"BAT1", battery({{"capacity", "30"}, {"status", "Discharging"}})}},
+            std::nullopt, {40, State::unplugged, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readBatteries(c.batteries, c.mainsOnline), c.expected);
     }
 }
 

@@ -345,6 +345,7 @@ TEST_F(DeviceStoreTest, CloudFailuresReadAsSentencesWhileTheConsoleKeepsTheDetai
         {CloudFailure::notFound, "unable to open database file", "The cloud database cannot be found"},
         {CloudFailure::unreachable, "connection refused", "The cloud server cannot be reached"},
         {CloudFailure::failed, "disk I/O error", "The cloud database failed"},
+        {CloudFailure::refused, "permission denied for table vimo_fields", "The cloud server refused this change"},
         {CloudFailure::unspecified, "The network is down", nullptr}, // already a sentence: shown as it is
     };
     for (const auto& c : cases) {
@@ -442,6 +443,31 @@ TEST_F(DeviceStoreTest, ApplyMergesExpiresDropsDuplicatesAndSortsNewestFirst)
     EXPECT_EQ(deletedIds(), (QStringList{accessoryID(1), QStringLiteral("WATCH-OLD"), QStringLiteral("PAD-STALE")}));
     EXPECT_EQ(savedList(), store.devices());
     EXPECT_EQ(widgetCache(), store.devices());
+}
+
+// A clock years ahead never keeps a reading for good; one somewhat fast loses nothing.
+TEST_F(DeviceStoreTest, ReadingsDatedFarFromNowEitherWayExpire)
+{
+    const struct {
+        const char* what;
+        double age;
+        bool kept;
+    } cases[] = {
+        {"30 days old", 30 * kDay, true},
+        {"a second more", 30 * kDay + 1, false},
+        {"an hour ahead", -3'600, true},
+        {"30 days ahead", -30 * kDay, true},
+        {"a second more ahead", -30 * kDay - 1, false},
+        {"10 years ahead", -10 * 365 * kDay, false},
+    };
+    MacDeviceStore& store = makeStore();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString id = QString::fromLatin1(c.what);
+        store.apply({device(id, kStart - c.age, 50, DeviceType::iPhone, id)});
+        EXPECT_EQ(idsOf(store.devices()).contains(id), c.kept);
+        EXPECT_EQ(deletedIds().contains(id), !c.kept);
+    }
 }
 
 // Each fetched device meets its own entry, wherever that is, and a device fetched twice is one entry.

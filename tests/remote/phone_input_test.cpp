@@ -1,0 +1,127 @@
+// A phone's keys, text and pointer through the real input controller: what a phone asked for is
+// posted only while the user's consent holds and while its session lasts, and a text being typed
+// waits in the phone's connection, not in memory.
+#include "remote/mac_input_controller.h"
+#include "tests/fakes/fake_brightness_devices.h"
+#include "tests/fakes/fake_input_trust.h"
+#include "tests/fakes/fake_synthetic_input.h"
+#include "tests/remote/remote_server_fixture.h"
+
+#include <functional>
+#include <limits>
+
+namespace vimo::test {
+namespace {
+
+const QByteArray kDeviceKey(32, '\x11');
+const QString kPhone = QStringLiteral("PHONE-1");
+
+// Distinct characters, as a phone types a sentence in a script with many of them.
+QString distinctText(int length)
+{
+    QString text;
+    for (int index = 0; index < length; ++index)
+        text += QChar(char16_t(0x4e00 + index));
+    return text;
+}
+
+QJsonObject typing(const QString& text)
+{
+    return {{QStringLiteral("kind"), QStringLiteral("media")}, {QStringLiteral("name"), QStringLiteral("type")},
+        {QStringLiteral("text"), text}};
+}
+
+struct PhoneInputTest : RemoteServerTest {
+    FakeSyntheticInput synthetic;
+    FakeInputTrust trust;
+    FakeBrightnessDevices brightness;
+    MacInputController controller{{synthetic, trust, brightness, timers}};
+
+    PhoneInputTest() { inputController = &controller; }
+    // The server lets go of its sessions' input as it ends: before the controller does.
+    ~PhoneInputTest() override { server.reset(); }
+
+    QString typed() const
+    {
+        QString text;
+        for (const auto& event : synthetic.events) {
+            if (const auto* piece = std::get_if<FakeSyntheticInput::Text>(&event))
+                text += piece->text;
+        }
+        return text;
+    }
+};
+
+TEST_F(PhoneInputTest, TypingStopsWhenThePhoneIsRemovedConsentEndsOrTheSessionCloses)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PhoneInputTest&, FakeLink&)> meanwhile;
+        bool sessionStays;
+    };
+    const Case cases[] = {
+        {"the user removes the phone", [](PhoneInputTest& test, FakeLink&) { test.server->unpair(kPhone); }, false},
+        {"the user withdraws consent", [](PhoneInputTest& test, FakeLink&) { test.trust.trusted = false; }, true},
+        {"the phone hangs up", [](PhoneInputTest&, FakeLink& link) { link.script->deliver({}, true); }, false},
+    };
+    const QString text = distinctText(150);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        synthetic.events.clear();
+        trust.trusted = true;
+        started();
+        FakeLink link = establish(kPhone, kDeviceKey);
+        link.push(link.phone.seal(typing(text)));
+        const QString before = typed();
+        ASSERT_FALSE(before.isEmpty());
+        ASSERT_LT(before.size(), text.size()) << "a long text is typed over several turns of the loop";
+
+        c.meanwhile(*this, link);
+        timers.advance(30);
+        EXPECT_EQ(typed(), before) << "nothing more is typed";
+        EXPECT_EQ(link.script->cancelled, !c.sessionStays);
+        if (c.sessionStays) {
+            const auto answer = link.phone.open(link.reply());
+            ASSERT_TRUE(answer) << "the dropped text is answered like any other";
+            EXPECT_EQ(answer->value(QLatin1String("inputReady")), QJsonValue(false));
+        }
+        server.reset();
+    }
+}
+
+// A phone that sends text after text (each up to a frame's worth) has one of them pending at a
+// time: the rest waits in its connection, and other phones' keys and pointer are not held up.
+TEST_F(PhoneInputTest, APhonesTextIsTypedBeforeItsNextFrameIsReadAndOthersTakeTurns)
+{
+    started();
+    FakeLink typist = establish(kPhone, kDeviceKey);
+    FakeLink other = establish(QStringLiteral("PHONE-2"), kDeviceKey);
+    ASSERT_TRUE(other.ask(kind("queryState")));
+    synthetic.typeLimit = 0; // no key is free yet
+    const QString text = distinctText(21'000);
+    typist.push(typist.phone.seal(typing(text)));
+    typist.push(typist.phone.seal(typing(text)));
+    EXPECT_TRUE(typist.replies(false).isEmpty());
+    EXPECT_FALSE(typist.script->hasPendingReceive()) << "one frame waits its turn, the next ones in the connection";
+
+    synthetic.events.clear();
+    other.push(other.phone.seal(
+        {{QStringLiteral("kind"), QStringLiteral("pointer")}, {QStringLiteral("name"), QStringLiteral("click")}}));
+    timers.advance(1);
+    EXPECT_EQ(synthetic.events,
+        (std::vector<FakeSyntheticInput::Event>{FakeSyntheticInput::Button{MouseButton::left, true, 1},
+            FakeSyntheticInput::Button{MouseButton::left, false, 1}}));
+    EXPECT_TRUE(other.ask(kind("queryState")));
+
+    synthetic.typeLimit = std::numeric_limits<qsizetype>::max();
+    timers.advance(1);
+    EXPECT_EQ(typed(), text + text);
+    const QList<QByteArray> answers = typist.replies(false);
+    ASSERT_EQ(answers.size(), 2) << "each answered once its text is typed";
+    EXPECT_TRUE(typist.phone.open(answers.at(0)) && typist.phone.open(answers.at(1)));
+    EXPECT_TRUE(typist.script->hasPendingReceive());
+    EXPECT_TRUE(typist.ask(kind("queryState")));
+}
+
+} // namespace
+} // namespace vimo::test
