@@ -1,6 +1,6 @@
 #include "app/accessory_type_picker.h"
 
-#include "app/plain_buttons.h"
+#include "app/symbol_text_button.h"
 #include "app/text_line_label.h"
 #include "platform/appearance/appearance.h"
 #include "platform/text/localized.h"

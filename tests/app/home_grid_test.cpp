@@ -1,6 +1,6 @@
 #include "app/device_tile_card.h"
 #include "app/home/card_places.h"
-#include "app/home/home_layout.h"
+#include "app/home/home_derivations.h"
 #include "app/home/home_scroll_area.h"
 #include "app/home/mac_home_view_model.h"
 #include "tests/app/home_view_fixture.h"

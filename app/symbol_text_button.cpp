@@ -1,4 +1,4 @@
-#include "app/plain_buttons.h"
+#include "app/symbol_text_button.h"
 
 #include "app/symbol_line.h"
 #include "platform/appearance/appearance.h"
@@ -10,7 +10,7 @@
 namespace vimo {
 
 SymbolTextButton::SymbolTextButton(QString symbol, const QString& text, QFont font, DynamicColor color,
-                                   qreal verticalPadding, Appearance& appearance, QWidget* parent)
+    qreal verticalPadding, Appearance& appearance, QWidget* parent)
     : QAbstractButton(parent),
       m_symbol(std::move(symbol)),
       m_font(std::move(font)),
