@@ -119,7 +119,7 @@ struct VimoLinkMacApp::Services {
     PulseOutputVolume output;
     MacVolumeController volume{output};
     SysfsBrightnessDevices brightness{systemBus};
-    XTestSyntheticInput syntheticInput{timers};
+    XTestSyntheticInput syntheticInput{clock};
     InputConsentFile consent{InputConsentFile::defaultPath()};
     InputAccessPrompt prompt{consent};
     ConsentInputTrust trust{consent, syntheticInput, [this] { prompt.open(); }};

@@ -30,7 +30,7 @@ QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
 // The request connection, made when first needed and again after it broke. Only the worker
 // thread touches it.
 struct PostgresCloudDatabase::Session {
-    Session(QString uri, pq::Timeouts timeouts) : uri(std::move(uri)), timeouts(timeouts) {}
+    Session(QString location, pq::Timeouts limits) : uri(std::move(location)), timeouts(limits) {}
 
     QString uri;
     pq::Timeouts timeouts;
