@@ -13,6 +13,7 @@
 #include "tests/fakes/fake_widget_center.h"
 #include "tests/fakes/in_memory_user_defaults.h"
 #include "tests/support/device_builder.h"
+#include "tests/support/pixel_probes.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QApplication>
@@ -58,16 +59,7 @@ inline bool showsColor(const QImage& image, const QRect& area, const QColor& col
     return false;
 }
 
-// How many pixels of two pictures of one size differ.
-inline int differingPixels(const QImage& a, const QImage& b)
-{
-    int count = 0;
-    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
-        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    }
-    return count;
-}
+using test::differingPixels;
 
 class HomeViewTest : public ::testing::Test {
 protected:
