@@ -252,6 +252,11 @@ void limitBlurredShadowCache(qsizetype kilobytes)
     t_cache.setMaxCost(std::clamp<qsizetype>(kilobytes, 0, kCacheKilobytes));
 }
 
+void releaseBlurredShadows()
+{
+    t_cache.clear();
+}
+
 quint64 blurredShadowRenderCount()
 {
     return t_renderCount;

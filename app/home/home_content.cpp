@@ -1,7 +1,7 @@
 #include "app/home/home_content.h"
 
 #include "app/home/device_grid.h"
-#include "app/home/home_layout.h"
+#include "app/home/home_derivations.h"
 #include "app/home/home_painting.h"
 #include "app/home/launch_at_login_switch.h"
 #include "app/home/mac_home_view_model.h"
