@@ -19,6 +19,7 @@ void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColo
 // Keeps at most kilobytes of this thread's images, dropping the ones drawn least recently: for a
 // thread whose shadows mostly end up in pictures kept elsewhere.
 void limitBlurredShadowCache(qsizetype kilobytes);
+
 // Drops this thread's cached images, for a window at rest: a scroll through a long list leaves
 // the glows of every card it passed, which the next paint need not have.
 void releaseBlurredShadows();
