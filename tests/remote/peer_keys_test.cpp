@@ -4,6 +4,7 @@
 #include "platform/keychain/secret_service_keychain.h"
 #include "tests/fakes/console_capture.h"
 #include "tests/fakes/in_memory_keychain.h"
+#include "tests/support/fake_secret_service.h"
 #include "tests/support/private_bus.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,6 @@
 
 namespace vimo {
 namespace {
-
-const QString kFakeSecretService = QStringLiteral(VIMO_REMOTE_TEST_DIR "/fake_secret_service.py");
 
 QByteArray keyOf(char fill)
 {
@@ -87,14 +86,6 @@ QJsonObject keyFileContents(QTemporaryDir& directory)
     QFile file(QDir(directory.filePath(QStringLiteral("keys"))).filePath(QString::fromLatin1(FileKeychain::kFileName)));
     file.open(QIODevice::ReadOnly);
     return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-QVariantList fakeServiceCounts(test::PrivateBus& bus)
-{
-    const QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
-                                                             QStringLiteral("/org/freedesktop/secrets"),
-                                                             QStringLiteral("org.vimolink.SecretsTest"), QStringLiteral("Counts"));
-    return bus.connection().call(call).arguments();
 }
 
 class KeychainContract : public ::testing::TestWithParam<KeychainBackend> {
@@ -171,87 +162,16 @@ INSTANTIATE_TEST_SUITE_P(
                         }},
         KeychainBackend{"SecretService",
                         [](QTemporaryDir&, test::PrivateBus& bus) -> std::unique_ptr<Keychain> {
-                            if (!bus.startService(QStringLiteral("/usr/bin/python3"), {kFakeSecretService},
+                            if (!bus.startService(QStringLiteral("/usr/bin/python3"), {test::kFakeSecretService},
                                                   QStringLiteral("org.freedesktop.secrets")))
                                 return nullptr;
                             return std::make_unique<SecretServiceKeychain>(bus.connection());
                         },
                         [](QTemporaryDir&, test::PrivateBus& bus) {
-                            const QVariantList counts = fakeServiceCounts(bus);
+                            const QVariantList counts = test::fakeSecretServiceCounts(bus);
                             return counts.size() == 3 ? counts.at(2).toInt() : -1;
                         }}),
     [](const ::testing::TestParamInfo<KeychainBackend>& backend) { return std::string(backend.param.name); });
-
-mode_t modeOf(const QString& path)
-{
-    struct stat info {};
-    ::stat(QFile::encodeName(path).constData(), &info);
-    return info.st_mode & 07777;
-}
-
-TEST(FileKeychain, KeepsKeysOwnerOnlyWhateverTheUmask)
-{
-    QTemporaryDir home;
-    const QString directory = home.filePath(QStringLiteral("VimoLink/keychain"));
-    FileKeychain keychain(directory);
-    const mode_t previous = ::umask(0);
-    const bool stored = keychain.addItem({QStringLiteral("svc"), QStringLiteral("peer.a")}, keyOf('k'));
-    ::umask(previous);
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(modeOf(directory), mode_t(0700));
-    EXPECT_EQ(modeOf(keychain.filePath()), mode_t(0600));
-
-    // Replacing the file keeps the modes, also when the folder was opened up meanwhile.
-    ASSERT_TRUE(QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                     | QFileDevice::ReadOther | QFileDevice::ExeOther));
-    ASSERT_TRUE(keychain.addItem({QStringLiteral("svc"), QStringLiteral("peer.b")}, keyOf('l')));
-    EXPECT_EQ(modeOf(directory), mode_t(0700));
-    EXPECT_EQ(modeOf(keychain.filePath()), mode_t(0600));
-}
-
-TEST(FileKeychain, MovesAnUnreadableFileAsideInsteadOfOverwritingIt)
-{
-    QTemporaryDir home;
-    FileKeychain keychain(home.path());
-    const QByteArray damaged = "{\"svc\": {\"peer.a\": ";
-    {
-        QFile file(keychain.filePath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(damaged);
-    }
-    EXPECT_EQ(keychain.copyData({QStringLiteral("svc"), QStringLiteral("peer.a")}), std::nullopt);
-
-    test::ConsoleCapture console;
-    ASSERT_TRUE(keychain.addItem({QStringLiteral("svc"), QStringLiteral("peer.b")}, keyOf('b')));
-    ASSERT_EQ(console.lines().size(), 1);
-    EXPECT_TRUE(console.lines().first().startsWith(QStringLiteral("🟡 [SYNC] ")));
-    const QStringList aside = QDir(home.path()).entryList({QStringLiteral("keychain.json.unreadable-*")});
-    ASSERT_EQ(aside.size(), 1);
-    QFile kept(QDir(home.path()).filePath(aside.first()));
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), damaged);
-    EXPECT_EQ(keychain.copyData({QStringLiteral("svc"), QStringLiteral("peer.b")}), keyOf('b'));
-}
-
-// A locked collection is neither unlocked nor prompted for: its items count as absent and
-// changes are refused.
-TEST(SecretServiceKeychain, NeverPromptsForALockedCollection)
-{
-    test::PrivateBus bus;
-    ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {kFakeSecretService, QStringLiteral("--locked")},
-                                 QStringLiteral("org.freedesktop.secrets")));
-    SecretServiceKeychain keychain(bus.connection());
-    const KeychainQuery seeded{QStringLiteral("org.vimolink.test"), QStringLiteral("peer.seeded")};
-    EXPECT_EQ(keychain.copyData(seeded), std::nullopt);
-    EXPECT_FALSE(keychain.addItem(seeded, keyOf('n')));
-    EXPECT_FALSE(keychain.deleteItem(seeded));
-
-    const QVariantList counts = fakeServiceCounts(bus);
-    ASSERT_EQ(counts.size(), 3);
-    EXPECT_EQ(counts.at(0).toInt(), 0) << "prompts shown";
-    EXPECT_EQ(counts.at(1).toInt(), 1) << "the refused change's prompt is dismissed";
-    EXPECT_EQ(counts.at(2).toInt(), 1) << "the locked item is untouched";
-}
 
 TEST(OpenKeychain, FallsBackToTheFileWithOneWarningWhenNoServiceAnswers)
 {
@@ -259,7 +179,7 @@ TEST(OpenKeychain, FallsBackToTheFileWithOneWarningWhenNoServiceAnswers)
     const QString fallback = home.filePath(QStringLiteral("keys"));
     {
         test::PrivateBus bus;
-        ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {kFakeSecretService},
+        ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {test::kFakeSecretService},
                                      QStringLiteral("org.freedesktop.secrets")));
         test::ConsoleCapture console;
         const std::unique_ptr<Keychain> keychain = openKeychain(bus.connection(), fallback);
@@ -292,7 +212,7 @@ TEST(OpenKeychain, KeysLeftInTheFileByALaunchWithoutTheServiceMoveIntoIt)
         const std::unique_ptr<Keychain> keychain = openKeychain(bus.connection(), fallback);
         ASSERT_TRUE(storePeerKey(*keychain, keyOf('f'), account));
     }
-    ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {kFakeSecretService},
+    ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {test::kFakeSecretService},
                                  QStringLiteral("org.freedesktop.secrets")));
     {
         // The next launch has one: the key is found there, and only there.
@@ -301,7 +221,7 @@ TEST(OpenKeychain, KeysLeftInTheFileByALaunchWithoutTheServiceMoveIntoIt)
         EXPECT_EQ(loadPeerKey(*keychain, account), keyOf('f'));
         FileKeychain file(fallback);
         EXPECT_EQ(loadPeerKey(file, account), std::nullopt) << "the key left the file";
-        EXPECT_EQ(fakeServiceCounts(bus).value(2).toInt(), 1);
+        EXPECT_EQ(test::fakeSecretServiceCounts(bus).value(2).toInt(), 1);
         EXPECT_TRUE(console.lines().isEmpty());
     }
     {
