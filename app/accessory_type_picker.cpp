@@ -1,6 +1,6 @@
 #include "app/accessory_type_picker.h"
 
-#include "app/plain_buttons.h"
+#include "app/symbol_text_button.h"
 #include "app/text_line_label.h"
 #include "platform/appearance/appearance.h"
 #include "platform/text/localized.h"
@@ -101,6 +101,8 @@ AccessoryTypeTileButton::AccessoryTypeTileButton(Appearance& appearance, QWidget
 {
     setCheckable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Focus rings are not drawn: a button that took the keyboard would be pressed unseen by Space.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void AccessoryTypeTileButton::setTile(AccessoryTypeTile tile)

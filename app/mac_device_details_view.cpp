@@ -1,7 +1,7 @@
 #include "app/mac_device_details_view.h"
 
 #include "app/accessory_type_picker.h"
-#include "app/plain_buttons.h"
+#include "app/symbol_text_button.h"
 #include "app/text_block_label.h"
 #include "app/text_line_label.h"
 #include "platform/appearance/appearance.h"
@@ -9,8 +9,8 @@
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/widgets/back_button.h"
 #include "ui_kit/widgets/card_layout_item.h"
-#include "ui_kit/widgets/vimo_battery_indicator_widget.h"
 #include "ui_kit/widgets/kit_scroll_bar.h"
+#include "ui_kit/widgets/vimo_battery_indicator_widget.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QHBoxLayout>

@@ -119,7 +119,7 @@ struct VimoLinkMacApp::Services {
     PulseOutputVolume output;
     MacVolumeController volume{output};
     SysfsBrightnessDevices brightness{systemBus};
-    XTestSyntheticInput syntheticInput{timers};
+    XTestSyntheticInput syntheticInput{clock};
     InputConsentFile consent{InputConsentFile::defaultPath()};
     InputAccessPrompt prompt{consent};
     ConsentInputTrust trust{consent, syntheticInput, [this] { prompt.open(); }};
@@ -146,6 +146,10 @@ VimoLinkMacApp::VimoLinkMacApp(QObject* parent) : QObject(parent), m_services(st
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_window.get());
     quit->setContext(Qt::ApplicationShortcut);
     connect(quit, &QShortcut::activated, this, &VimoLinkMacApp::quit);
+    // Ctrl+W closes the window as its close button does: the application keeps running.
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), m_window.get());
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, m_window.get(), &QWidget::close);
     // A push before the window's content first started the services is dropped.
     connect(m_services->cloud.get(), &CloudDatabase::pushReceived, this, [this] {
         if (m_pushHandlerInstalled)

@@ -3,23 +3,34 @@
 // event-loop thread of its own with the same socket options, and a plain poll() loop. Goal: the
 // server's round trip at most 1.3 times the Qt echo's. loop_cpu_us is what the server's (or the Qt
 // echo's) thread spends per round trip.
+// serverRoundTripWithSoundServer answers from the application's own volume adapter against a
+// private sound server with a null sink, and its own consent file and trust (display and input
+// devices faked). Goal: at most 2 times the Qt echo's round trip.
 #include "bench/bench_main.h"
+#include "platform/audio/pulse_output_volume.h"
 #include "platform/clock/clock.h"
 #include "platform/crypto/random_source.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/input_trust/consent_input_trust.h"
+#include "platform/input_trust/input_consent_file.h"
 #include "platform/keychain/keychain_worker.h"
 #include "platform/net/tcp_byte_connection.h"
 #include "platform/net/tcp_connection_listener.h"
 #include "platform/timer/qt_timers.h"
+#include "remote/mac_input_controller.h"
 #include "remote/mac_remote_server.h"
+#include "remote/mac_volume_controller.h"
 #include "remote/peer_keys.h"
 #include "remote/remote_channel.h"
 #include "remote/remote_protocol.h"
 #include "remote/remote_records.h"
+#include "tests/fakes/fake_brightness_devices.h"
 #include "tests/fakes/fake_host_info.h"
 #include "tests/fakes/fake_remote_controls.h"
 #include "tests/fakes/fake_service_advertiser.h"
+#include "tests/fakes/fake_synthetic_input.h"
 #include "tests/fakes/in_memory_keychain.h"
+#include "tests/support/pulse_server.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +38,7 @@
 #include <QMap>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 
@@ -69,8 +81,40 @@ private:
     QMap<QString, DefaultsValue> m_values;
 };
 
+struct FakeControllers {
+    test::FakeVolumeController volume;
+    test::FakeInputController input;
+};
+
+// As the application has them for its state reply: the volume adapter against a sound server and
+// the consent file, granted; display and input devices faked.
+struct SoundServerControllers {
+    explicit SoundServerControllers(const QByteArray& soundServer) : output(soundServer) { consent.grant(); }
+
+    QTemporaryDir consentFolder;
+    InputConsentFile consent{consentFolder.filePath(QStringLiteral("input-consent"))};
+    PulseOutputVolume output;
+    MacVolumeController volume{output};
+    test::FakeSyntheticInput synthetic;
+    ConsentInputTrust trust{consent, synthetic, [] {}, QProcessEnvironment()};
+    test::FakeBrightnessDevices brightness;
+    QtTimers timers;
+    MacInputController input{{synthetic, trust, brightness, timers}};
+};
+
+struct World {
+    virtual ~World() = default;
+    virtual quint16 port() const = 0;
+};
+
 // Everything the server needs, made and destroyed on the server's own thread.
-struct ServerWorld {
+template <typename Controllers> struct ServerWorld final : World {
+    template <typename... Arguments> explicit ServerWorld(const Arguments&... arguments) : controllers(arguments...)
+    {
+        server.start();
+    }
+    quint16 port() const override { return server.port(); }
+
     SystemClock clock;
     QtTimers timers;
     SystemRandomSource random;
@@ -83,12 +127,19 @@ struct ServerWorld {
         storePeerKey(*store, kDeviceKey, peerKeyAccount(kPhone));
         return store;
     }};
-    test::FakeVolumeController volume;
-    test::FakeInputController input;
+    Controllers controllers;
     test::FakeVolumeHUD hud;
-    MacRemoteServer server{{clock, timers, timers, random, defaults, hostInfo, listeners, advertiser, keychain, volume,
-                            input, hud, QStringLiteral("HOST-ID"), false, {}}};
+    MacRemoteServer server{{clock, timers, timers, random, defaults, hostInfo, listeners, advertiser, keychain,
+        controllers.volume, controllers.input, hud, QStringLiteral("HOST-ID"), false, {}}};
 };
+
+// The fakes without a sound server's address, the application's own adapters with one.
+std::unique_ptr<World> makeWorld(const QByteArray& soundServer)
+{
+    if (soundServer.isEmpty())
+        return std::make_unique<ServerWorld<FakeControllers>>();
+    return std::make_unique<ServerWorld<SoundServerControllers>>(soundServer);
+}
 
 // Runs make() on a thread with an event loop; the port it returns is handed back.
 class LoopThread {
@@ -199,18 +250,18 @@ private:
 
 // A session opened on the real server, with the phone's side of its keys and counters.
 struct BenchSession {
-    LoopThread thread{[](std::promise<quint16>& port) {
-        auto world = std::make_unique<ServerWorld>();
-        world->server.start();
-        port.set_value(world->server.port());
-        return world;
-    }};
+    LoopThread thread;
     BlockingClient client{thread.port()};
     QByteArray key;
     quint64 sent = 0;
     quint64 received = 0;
 
-    BenchSession()
+    explicit BenchSession(const QByteArray& soundServer = {})
+        : thread([soundServer](std::promise<quint16>& port) {
+              auto world = makeWorld(soundServer);
+              port.set_value(world->port());
+              return world;
+          })
     {
         const QByteArray phoneNonce(16, 'n');
         client.send(lengthPrefixedFrame(
@@ -223,10 +274,11 @@ struct BenchSession {
         return lengthPrefixedFrame(
             sealRemoteBox(key, counterNonce(sent++, NonceDirection::toServer), encodeRemoteMessage(RemoteMessage{})));
     }
-    bool opens(const QByteArray& answer)
+    std::optional<QByteArray> open(const QByteArray& answer)
     {
-        return openRemoteBox(key, counterNonce(received++, NonceDirection::toPeer), answer).has_value();
+        return openRemoteBox(key, counterNonce(received++, NonceDirection::toPeer), answer);
     }
+    bool opens(const QByteArray& answer) { return open(answer).has_value(); }
 };
 
 struct Sizes {
@@ -250,16 +302,19 @@ const Sizes& sizes()
 // The server's round trip: the phone's queries are sealed ahead and its answers opened afterwards,
 // outside the measured time, so that the client does per round trip what the echoes' client does
 // (one send, one read) and the figure holds the server's work alone.
-void serverRoundTrip(benchmark::State& state)
+void serverRoundTripFrom(benchmark::State& state, const QByteArray& soundServer = {})
 {
     constexpr qsizetype kBatch = 1'000;
-    BenchSession session;
+    BenchSession session(soundServer);
     QList<QByteArray> queries;
     QList<QByteArray> answers;
     const auto openAnswers = [&] {
         for (const QByteArray& answer : std::as_const(answers)) {
-            if (!session.opens(answer))
+            const std::optional<QByteArray> json = session.open(answer);
+            if (!json)
                 state.SkipWithError("an answer did not open");
+            else if (!decodeRemoteMessage(*json).volume)
+                state.SkipWithError("a state without the volume");
         }
         answers.clear();
     };
@@ -280,6 +335,21 @@ void serverRoundTrip(benchmark::State& state)
         }
     });
     openAnswers();
+}
+
+void serverRoundTrip(benchmark::State& state)
+{
+    serverRoundTripFrom(state);
+}
+
+void serverRoundTripWithSoundServer(benchmark::State& state)
+{
+    const test::PulseServer pulse;
+    if (!pulse.isRunning()) {
+        state.SkipWithError("pulseaudio could not be started");
+        return;
+    }
+    serverRoundTripFrom(state, pulse.address());
 }
 
 // As the server's figure was first measured: the phone seals each query and opens each answer
@@ -388,6 +458,7 @@ void pollEchoRoundTrip(benchmark::State& state)
 // Under a changing load, compare medians of interleaved runs: --benchmark_repetitions=5
 // --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 BENCHMARK(serverRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(serverRoundTripWithSoundServer)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(serverRoundTripWithPhoneWork)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(qtEchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(pollEchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -2,6 +2,7 @@
 // input readiness, against a null-sink sound server and a sysfs tree. Goal: 0.5 ms at most.
 #include "platform/audio/pulse_output_volume.h"
 #include "platform/brightness/sysfs_brightness_devices.h"
+#include "platform/clock/clock.h"
 #include "platform/input/xtest_synthetic_input.h"
 #include "platform/input_trust/consent_input_trust.h"
 #include "platform/input_trust/input_consent_file.h"
@@ -34,8 +35,9 @@ void BM_StateReplyReadBacks(benchmark::State& state)
     PulseOutputVolume output(pulse.address());
     MacVolumeController volume(output);
     QtTimers timers;
-    XTestSyntheticInput input(timers); // the bench's own $DISPLAY, if any
-    const InputConsentFile consent(consentFolder.filePath(QStringLiteral("consent")));
+    SystemClock clock;
+    XTestSyntheticInput input(clock); // the bench's own $DISPLAY, if any
+    InputConsentFile consent(consentFolder.filePath(QStringLiteral("consent")));
     consent.grant();
     ConsentInputTrust trust(consent, input, [] {});
     SysfsBrightnessDevices brightness(QDBusConnection(QStringLiteral("vimo-bench-unconnected")), sysfs.root());

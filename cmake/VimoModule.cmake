@@ -1,6 +1,7 @@
 # Shared compile settings for every target of the project.
 add_library(vimo_compile_options INTERFACE)
-target_compile_options(vimo_compile_options INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(vimo_compile_options INTERFACE -Wall -Wextra -Wpedantic
+  -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wsuggest-override)
 if(VIMO_WERROR)
   target_compile_options(vimo_compile_options INTERFACE -Werror)
 endif()

@@ -1,15 +1,44 @@
 #include "model/device_identity.h"
 
+#include "platform/console/console.h"
+
+#include <QThread>
 #include <QUuid>
 
 namespace vimo {
 
-DeviceIdentity::DeviceIdentity(UserDefaults& standard) : m_defaults(standard), m_key(QString::fromLatin1(kKey))
+DeviceIdentity::DeviceIdentity(UserDefaults& standard, Wait waitBeforeRetry)
+    : m_defaults(standard), m_key(QString::fromLatin1(kKey)), m_waitBeforeRetry(std::move(waitBeforeRetry))
 {
+}
+
+void DeviceIdentity::sleepBeforeRetry()
+{
+    QThread::sleep(static_cast<unsigned long>(kRetrySeconds));
+}
+
+void DeviceIdentity::waitForStoredValues()
+{
+    bool said = false;
+    while (m_defaults.hasUnreadableStore()) {
+        if (!said) {
+            console::error("identity",
+                QStringLiteral("This computer's device id cannot be read: its preferences cannot be "
+                               "read. Waiting for them, trying again every %1 s")
+                    .arg(kRetrySeconds));
+            said = true;
+        }
+        m_waitBeforeRetry();
+        m_defaults.reloadIfChanged();
+    }
 }
 
 QString DeviceIdentity::id()
 {
+    // A domain whose file turns unreadable later keeps what it read: only a start finds nothing.
+    if (auto stored = m_defaults.string(m_key))
+        return *stored;
+    waitForStoredValues();
     if (auto stored = m_defaults.string(m_key))
         return *stored;
     if (m_unsaved)

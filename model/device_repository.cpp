@@ -50,6 +50,22 @@ QList<T> listOf(T element)
     return QList<T>{std::move(element)};
 }
 
+// The directory's list as stored, other values than names included; none when the field holds
+// something else or could not be read. Reading that as empty is right for a reader, but writing
+// the emptiness back would drop the name of every other device.
+std::optional<CloudList> storedDirectoryList(const CloudRecord& directory)
+{
+    const QString field = QString::fromLatin1(DeviceRepository::kDirectoryField);
+    if (directory.isUnreadable(field))
+        return std::nullopt;
+    const CloudValue* value = directory.value(field);
+    if (!value)
+        return CloudList{};
+    if (const auto* list = std::get_if<CloudList>(value))
+        return *list;
+    return std::nullopt;
+}
+
 [[noreturn]] void failUpload(const CloudError& error)
 {
     console::warning("sync", QStringLiteral("CloudKit upload failed: ") + error.description());
@@ -97,8 +113,27 @@ CloudRecord DeviceRepository::record(const DeviceSnapshot& snapshot)
     return record;
 }
 
+std::optional<QString> DeviceRepository::overlongText(const CloudRecord& record)
+{
+    if (record.recordName().size() > kMaxTextLength)
+        return QStringLiteral("recordName");
+    const auto overlong = [&](const QString& key) {
+        const auto* text = record.valueAs<QString>(key);
+        return text && text->size() > kMaxTextLength;
+    };
+    if (overlong(kName))
+        return kName;
+    for (const auto& optional : kOptionalTexts) {
+        if (overlong(optional.key))
+            return optional.key;
+    }
+    return std::nullopt;
+}
+
 std::optional<DeviceSnapshot> DeviceRepository::snapshot(const CloudRecord& record)
 {
+    if (overlongText(record))
+        return std::nullopt;
     const auto* name = record.valueAs<QString>(kName);
     const auto* type = record.valueAs<QString>(kType);
     const std::optional<qint64> level = readLevel(record.value(kBatteryLevel));
@@ -159,13 +194,7 @@ QCoro::Task<void> DeviceRepository::upload(DeviceSnapshot snapshot)
     std::optional<CloudError> failure;
     // The name goes into the directory first: a fetch that a push of the new record starts must
     // find it listed.
-    try {
-        co_await addToDirectory(snapshot.id);
-    } catch (const CloudError& error) {
-        failure = error;
-    }
-    if (failure)
-        failUpload(*failure);
+    co_await listForUpload(snapshot.id);
 
     try {
         co_await save(record(snapshot));
@@ -190,6 +219,23 @@ QCoro::Task<void> DeviceRepository::upload(DeviceSnapshot snapshot)
         if (failure)
             failUpload(*failure);
     }
+
+    // Another device's fetch may have pruned the name while the record did not exist yet: listed
+    // again now, the record is not left unlisted until its next upload.
+    co_await listForUpload(snapshot.id);
+}
+
+QCoro::Task<void> DeviceRepository::listForUpload(QString recordName)
+{
+    const auto self = shared_from_this();
+    std::optional<CloudError> failure;
+    try {
+        co_await addToDirectory(std::move(recordName));
+    } catch (const CloudError& error) {
+        failure = error;
+    }
+    if (failure)
+        failUpload(*failure);
 }
 
 namespace {
@@ -199,12 +245,29 @@ struct FetchedDevices {
     QStringList missing;
 };
 
+// Whatever another device wrote, a reading kept here must fit the local stores: the record is
+// skipped, and its name stays listed.
+void sayRefused(const CloudRecord& record, const QString& key)
+{
+    constexpr qsizetype kShownLength = 40;
+    const QString& name = record.recordName();
+    const QString shown = name.size() > kShownLength ? name.left(kShownLength) + QChar(0x2026) : name;
+    console::warning("sync",
+        QStringLiteral("Skipped the cloud record %1: its \"%2\" is longer than %3 characters")
+            .arg(shown, key)
+            .arg(DeviceRepository::kMaxTextLength));
+}
+
 // Runs where the records were fetched: a hundred of them take the main thread a frame to read.
 FetchedDevices decodeFetched(const QList<CloudFetchResult>& results)
 {
     FetchedDevices fetched;
     for (const CloudFetchResult& result : results) {
         if (const auto* record = std::get_if<CloudRecord>(&result.outcome)) {
+            if (const auto overlong = DeviceRepository::overlongText(*record)) {
+                sayRefused(*record, *overlong);
+                continue;
+            }
             if (auto snapshot = DeviceRepository::snapshot(*record))
                 fetched.snapshots.append(std::move(*snapshot));
         } else if (std::get<CloudError>(result.outcome).code() == CloudErrorCode::unknownItem) {
@@ -340,11 +403,16 @@ QCoro::Task<void> DeviceRepository::addToDirectory(QString recordName)
     if (!directory)
         directory.emplace(QString::fromLatin1(kDirectoryRecordType), directoryRecordName());
 
-    QStringList names = deviceRecordNames(*directory);
-    if (names.contains(recordName))
+    std::optional<CloudList> stored = storedDirectoryList(*directory);
+    if (!stored) {
+        throw CloudError(CloudErrorCode::internalError,
+            QStringLiteral("The list of the device directory cannot be read; it is left as it is"),
+            CloudFailure::damaged);
+    }
+    if (deviceRecordNames(*directory).contains(recordName))
         co_return;
-    names.append(recordName);
-    directory->setValue(QString::fromLatin1(kDirectoryField), toCloudList(names));
+    stored->append(recordName);
+    directory->setValue(QString::fromLatin1(kDirectoryField), std::move(*stored));
     co_await save(std::move(*directory));
 }
 
@@ -360,11 +428,17 @@ QCoro::Task<void> DeviceRepository::removeFromDirectory(QStringList recordNames)
         co_return; // nothing to remove from
     }
 
-    QStringList names = deviceRecordNames(*directory);
-    const qsizetype removed = names.removeIf([&](const QString& name) { return recordNames.contains(name); });
+    // A list that cannot be read holds no name to remove.
+    std::optional<CloudList> stored = storedDirectoryList(*directory);
+    if (!stored)
+        co_return;
+    const qsizetype removed = stored->removeIf([&](const CloudScalar& element) {
+        const auto* name = std::get_if<QString>(&element);
+        return name && recordNames.contains(*name);
+    });
     if (removed == 0)
         co_return;
-    directory->setValue(QString::fromLatin1(kDirectoryField), toCloudList(names));
+    directory->setValue(QString::fromLatin1(kDirectoryField), std::move(*stored));
     co_await save(std::move(*directory));
 }
 

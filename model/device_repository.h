@@ -27,6 +27,11 @@ public:
     static constexpr char kDirectoryField[] = "deviceRecordNames";
     static constexpr char kSubscriptionID[] = "vimo-device-changes";
 
+    // The longest text a fetched reading may carry, its record name included: far above any
+    // device's name or version, and small enough that the local stores of many devices stay well
+    // within what their files may hold. A record with a longer text is refused.
+    static constexpr qsizetype kMaxTextLength = 1024;
+
     // Names that older versions listed; removed from the directory, never fetched.
     static const QStringList& legacyRecordNames();
 
@@ -41,7 +46,8 @@ public:
     CloudDatabase& database() const { return *m_database; }
     const QString& containerIdentifier() const { return m_containerIdentifier; }
 
-    // Saves the reading's record, then makes sure the directory lists it. Throws the CloudError.
+    // Lists the reading in the directory, saves its record, then makes sure the directory still
+    // lists it. Throws the CloudError.
     [[nodiscard]] QCoro::Task<void> upload(DeviceSnapshot snapshot);
     // Every listed reading, newest first; cleans legacy and missing names from the directory.
     [[nodiscard]] QCoro::Task<DeviceList> fetchAll();
@@ -54,8 +60,12 @@ public:
 
     // The record of a reading, with only the optional fields that the reading has.
     static CloudRecord record(const DeviceSnapshot& snapshot);
-    // The reading of a record, or none when a required field is missing or of another kind.
+    // The reading of a record, or none when a required field is missing or of another kind, or
+    // when a text is longer than kMaxTextLength.
     static std::optional<DeviceSnapshot> snapshot(const CloudRecord& record);
+    // The key of the first text that a reading would carry and that is longer than kMaxTextLength
+    // ("recordName" for the record's name), or none.
+    static std::optional<QString> overlongText(const CloudRecord& record);
     // The strings of the directory's list in order; other values are skipped.
     static QStringList deviceRecordNames(const CloudRecord& directory);
     static CloudSubscription subscription();
@@ -63,7 +73,10 @@ public:
 private:
     [[nodiscard]] QCoro::Task<void> save(CloudRecord record);
     [[nodiscard]] QCoro::Task<QStringList> directoryRecordNames();
+    // Throws a damaged failure, and changes nothing, when the stored list cannot be read.
     [[nodiscard]] QCoro::Task<void> addToDirectory(QString recordName);
+    // The add of an upload: its failure is said and thrown as the upload's.
+    [[nodiscard]] QCoro::Task<void> listForUpload(QString recordName);
     [[nodiscard]] QCoro::Task<void> removeFromDirectory(QStringList recordNames);
     // Removal whose failure is of no consequence to the caller.
     [[nodiscard]] QCoro::Task<void> tryRemoveFromDirectory(QStringList recordNames);

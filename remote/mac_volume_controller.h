@@ -7,7 +7,8 @@ namespace vimo {
 class OutputVolume;
 
 // The output volume and mute state of this computer's current default output device. It keeps no
-// state: the device is looked up on every call. Failures are none or false, never logged.
+// state of its own: the output follows the default device as it changes. Failures are none or
+// false, never logged.
 class MacVolumeController final : public VolumeController {
 public:
     explicit MacVolumeController(OutputVolume& output) : m_output(output) {}

@@ -31,6 +31,8 @@ GradientButton::GradientButton(QString symbol, QString title, Qt::Alignment alig
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Focus rings are not drawn: a button that took the keyboard would be pressed unseen by Space.
+    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     connect(&appearance, &Appearance::colorSchemeChanged, this, qOverload<>(&QWidget::update));
 }

@@ -23,6 +23,7 @@
 #include "ui_kit/tints.h"
 #include "ui_kit/widgets/back_button.h"
 #include "ui_kit/widgets/card_layout_item.h"
+#include "ui_kit/widgets/kit_scroll_bar.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QBoxLayout>
@@ -40,6 +41,19 @@ constexpr double kSpinFrameSeconds = 1.0 / 60;
 constexpr int kPagePadding = 24;
 constexpr int kCardSpacing = 14;
 constexpr int kCardPadding = 16;
+
+// The four cards of the page, top to bottom: the spacing of their stacks and their glows.
+constexpr MacDiagnosticsView::SectionCard kHomeScreenCard{.spacing = 12, .glowOpacity = 0.08};
+constexpr MacDiagnosticsView::SectionCard kVersionCard{.spacing = 12, .glowOpacity = 0.08};
+constexpr MacDiagnosticsView::SectionCard kLampsCard{.spacing = 12, .glowOpacity = 0.08};
+constexpr MacDiagnosticsView::SectionCard kCloudCard{.spacing = 8, .glowOpacity = 0.06};
+
+// Padding above and below the labels of the update button and of the help pills.
+constexpr qreal kUpdateButtonPadding = 10;
+constexpr qreal kHelpPillPadding = 8;
+// Between the symbol, the title and the trailing part of the two sections' headers.
+constexpr int kLampsHeaderSpacing = 10;
+constexpr int kCloudHeaderSpacing = 6;
 
 // Room for the glow of the lamp dots inside a widget that holds them: the widget keeps it as its
 // contents margins and is laid out without it.
@@ -67,6 +81,8 @@ MacDiagnosticsView::MacDiagnosticsView(Sources sources, std::function<void()> on
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The home screen's thin bar in the window's colours, not the platform's.
+    scroll->setVerticalScrollBar(new KitScrollBar(Qt::Vertical, m_sources.appearance));
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto* content = new QWidget;
@@ -79,13 +95,13 @@ MacDiagnosticsView::MacDiagnosticsView(Sources sources, std::function<void()> on
 
     buildHeader(*page, std::move(onClose));
 
-    QVBoxLayout& home = addCard(*content, *page, 12, 0.08);
+    QVBoxLayout& home = addCard(*content, *page, kHomeScreenCard);
     home.addLayout(sectionTitle("square.grid.2x2", localized(u"Home screen view"), m_sources.appearance));
     home.addWidget(new MacViewOptions(m_sources.domains, m_sources.appearance, std::move(onReorder)));
 
-    buildVersionCard(addCard(*content, *page, 12, 0.08));
-    buildLampsCard(addCard(*content, *page, 12, 0.08));
-    buildCloudCard(addCard(*content, *page, 8, 0.06));
+    buildVersionCard(addCard(*content, *page, kVersionCard));
+    buildLampsCard(addCard(*content, *page, kLampsCard));
+    buildCloudCard(addCard(*content, *page, kCloudCard));
     page->addStretch(1);
     // The cards' glow room overlaps their neighbours: the cards lie under everything else.
     for (auto it = m_cards.rbegin(); it != m_cards.rend(); ++it)
@@ -95,6 +111,13 @@ MacDiagnosticsView::MacDiagnosticsView(Sources sources, std::function<void()> on
     connect(&m_sources.store, &DeviceStoreStatus::diagnosticsChanged, this, &MacDiagnosticsView::refreshCloud);
     connect(&m_sources.store, &DeviceStoreStatus::audioDebugChanged, this, &MacDiagnosticsView::refreshCloud);
     connect(&m_sources.remote, &RemoteControlState::lastEventChanged, this, &MacDiagnosticsView::refreshCloud);
+    // The lamps follow the server and the store as they publish; the timer is for the input
+    // trust alone, which the system announces nowhere.
+    for (const auto changed : {&RemoteControlState::isListeningChanged, &RemoteControlState::connectedDeviceIDsChanged,
+             &RemoteControlState::pairedDevicesChanged})
+        connect(&m_sources.remote, changed, this, &MacDiagnosticsView::refreshLamps);
+    for (const auto changed : {&DeviceStoreStatus::statusTextChanged, &DeviceStoreStatus::isSyncingChanged})
+        connect(&m_sources.store, changed, this, &MacDiagnosticsView::refreshLamps);
     connect(&m_sources.domains.standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == QLatin1String(kPaletteKey))
             restyle();
@@ -130,14 +153,17 @@ void MacDiagnosticsView::buildHeader(QVBoxLayout& page, std::function<void()> on
     page.addLayout(row);
 }
 
-QVBoxLayout& MacDiagnosticsView::addCard(QWidget& content, QVBoxLayout& page, int spacing, double glow)
+QVBoxLayout& MacDiagnosticsView::addCard(QWidget& content, QVBoxLayout& page, SectionCard section)
 {
-    auto* card = new VimoGlassCardFrame(
-        VimoGlassCard{.cornerRadius = 20, .accent = {}, .glowOpacity = glow, .edge = VimoCardEdge::top, .style = std::nullopt},
+    auto* card = new VimoGlassCardFrame(VimoGlassCard{.cornerRadius = 20,
+                                            .accent = {},
+                                            .glowOpacity = section.glowOpacity,
+                                            .edge = VimoCardEdge::top,
+                                            .style = std::nullopt},
         m_sources.domains, m_sources.appearance, &content);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding); // inside the shadow room
-    layout->setSpacing(spacing);
+    layout->setSpacing(section.spacing);
     layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     // Padding and spacing are measured between the cards themselves, not their shadow room.
     page.addItem(new CardLayoutItem(card, *card));
@@ -154,7 +180,7 @@ void MacDiagnosticsView::buildVersionCard(QVBoxLayout& layout)
     version->addWidget(new TintedLabel(
         localized(u"Version %@ · build %lld", {m_updates->currentVersion(), m_updates->currentBuild()}),
         textFont(13, QFont::DemiBold), VimoTheme::foreground(), appearance));
-    m_updateButton = new GradientButton(QString(), QString(), Qt::AlignHCenter, 10, appearance);
+    m_updateButton = new GradientButton(QString(), QString(), Qt::AlignHCenter, kUpdateButtonPadding, appearance);
     connect(m_updateButton, &QAbstractButton::clicked, this, [this] {
         const UpdateButtonLook look = m_model.updateButton();
         if (look.action == UpdateAction::check)
@@ -181,7 +207,8 @@ void MacDiagnosticsView::buildVersionCard(QVBoxLayout& layout)
         {u"Copy report", "doc.on.doc", &MacDiagnosticsView::copyReport},
     };
     for (const auto& [title, symbol, action] : pills) {
-        auto* pill = new GradientButton(QString::fromLatin1(symbol), localized(title), Qt::AlignLeft, 8, appearance);
+        auto* pill = new GradientButton(
+            QString::fromLatin1(symbol), localized(title), Qt::AlignLeft, kHelpPillPadding, appearance);
         connect(pill, &QAbstractButton::clicked, this, action);
         m_helpLayout->addWidget(pill);
         m_pillButtons.append(pill);
@@ -194,8 +221,9 @@ void MacDiagnosticsView::buildVersionCard(QVBoxLayout& layout)
 void MacDiagnosticsView::buildLampsCard(QVBoxLayout& layout)
 {
     Appearance& appearance = m_sources.appearance;
-    m_lampsHeader = new DisclosureHeader("lightbulb.fill", localized(u"Status lights"), 10, appearance,
-                                         [this] { toggleLamps(); }, layout.parentWidget());
+    m_lampsHeader = new DisclosureHeader(
+        "lightbulb.fill", localized(u"Status lights"), kLampsHeaderSpacing, appearance, [this] { toggleLamps(); },
+        layout.parentWidget());
     m_lampsHeader->trailing().setSpacing(8);
     const std::vector<StatusLamp> current = lamps();
     for (std::size_t i = 0; i < current.size(); ++i) {
@@ -261,8 +289,8 @@ void MacDiagnosticsView::buildLampsCard(QVBoxLayout& layout)
 void MacDiagnosticsView::buildCloudCard(QVBoxLayout& layout)
 {
     Appearance& appearance = m_sources.appearance;
-    m_cloudHeader = new DisclosureHeader("icloud.fill", localized(u"Cloud details"), 6, appearance,
-                                         [this] { toggleCloud(); });
+    m_cloudHeader = new DisclosureHeader(
+        "icloud.fill", localized(u"Cloud details"), kCloudHeaderSpacing, appearance, [this] { toggleCloud(); });
     layout.addWidget(m_cloudHeader);
 
     m_cloudDetails = new QWidget;

@@ -33,11 +33,18 @@ class WebPages;
 
 // The settings and diagnostics page: view options, version and help, status lights and cloud
 // details. Made anew at each opening (a new checker, both sections closed); it asks the store for
-// fresh diagnostics once per appearance. The lamps are re-read every 2 s while it is visible.
+// fresh diagnostics once per appearance. The lamps are redrawn as the server and the store
+// publish, and re-read every 2 s while it is visible for the input trust, which nothing announces.
 class MacDiagnosticsView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kLampRefreshSeconds = 2;
+
+    // One card of the page: the spacing of its stack and the opacity of its glow.
+    struct SectionCard {
+        int spacing = 0;
+        double glowOpacity = 0;
+    };
 
     struct Sources {
         DeviceStoreStatus& store;
@@ -96,7 +103,7 @@ private:
     };
 
     void buildHeader(QVBoxLayout& page, std::function<void()> onClose);
-    QVBoxLayout& addCard(QWidget& content, QVBoxLayout& page, int spacing, double glow);
+    QVBoxLayout& addCard(QWidget& content, QVBoxLayout& page, SectionCard section);
     void buildVersionCard(QVBoxLayout& layout);
     void buildLampsCard(QVBoxLayout& layout);
     void buildCloudCard(QVBoxLayout& layout);

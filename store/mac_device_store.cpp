@@ -70,7 +70,9 @@ MacDeviceStore::MacDeviceStore(Services services, QObject* parent)
 {
     UserDefaults& standard = m_services.defaults.standard();
     // Before anything reads the id, in every mode: reading it makes one when none is stored, and
-    // an upgraded installation would then lose its old id for good.
+    // an upgraded installation would then lose its old id for good. Preferences that cannot be
+    // read yet may hold either key.
+    m_services.identity.waitForStoredValues();
     migrateDeviceIDKey(standard);
     m_deviceID = m_services.identity.id();
     m_repository = DeviceRepository::create(DevicePersistence(standard), m_services.database, m_services.identity,

@@ -219,7 +219,8 @@ void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColo
         return;
     const qreal margin = std::ceil(1.5 * blurRadius) + 1;
     const QRectF area = bounds.adjusted(-margin, -margin, margin, margin);
-    const qreal pixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    // A painter applies no device pixel ratio below 1.
+    const qreal pixelRatio = std::max<qreal>(1, painter.device() ? painter.device()->devicePixelRatioF() : 1);
     if (!(area.width() * pixelRatio <= kMaxAreaSide && area.height() * pixelRatio <= kMaxAreaSide))
         return;
     const qreal kilobytes = area.width() * area.height() * pixelRatio * pixelRatio * 4 / 1024;
@@ -244,6 +245,16 @@ void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColo
                                          renderRatio, color, blurRadius, offset, outsideOnly);
     draw(rendered);
     t_cache.insert(key, new QImage(rendered), std::max<qsizetype>(1, rendered.sizeInBytes() / 1024));
+}
+
+void limitBlurredShadowCache(qsizetype kilobytes)
+{
+    t_cache.setMaxCost(std::clamp<qsizetype>(kilobytes, 0, kCacheKilobytes));
+}
+
+void releaseBlurredShadows()
+{
+    t_cache.clear();
 }
 
 quint64 blurredShadowRenderCount()

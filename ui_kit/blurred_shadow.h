@@ -16,6 +16,14 @@ namespace vimo {
 void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal blurRadius,
                        QPointF offset = {}, bool outsideOnly = false);
 
+// Keeps at most kilobytes of this thread's images, dropping the ones drawn least recently: for a
+// thread whose shadows mostly end up in pictures kept elsewhere.
+void limitBlurredShadowCache(qsizetype kilobytes);
+
+// Drops this thread's cached images, for a window at rest: a scroll through a long list leaves
+// the glows of every card it passed, which the next paint need not have.
+void releaseBlurredShadows();
+
 // How many images this thread has blurred so far.
 quint64 blurredShadowRenderCount();
 

@@ -85,9 +85,9 @@ qreal VimoGlassCard::shapeRadius(qreal cornerRadius, CardStyle style)
     return cornerRadius * 0.55;
 }
 
-QPainterPath VimoGlassCard::shape(const QRectF& rect, CardStyle style) const
+QPainterPath VimoGlassCard::shape(const QRectF& rect, CardStyle drawnStyle) const
 {
-    return roundedRectPath(rect, shapeRadius(cornerRadius, style));
+    return roundedRectPath(rect, shapeRadius(cornerRadius, drawnStyle));
 }
 
 QMarginsF VimoGlassCard::shadowMargins()
@@ -96,24 +96,24 @@ QMarginsF VimoGlassCard::shadowMargins()
     return {spread, spread, spread, 1.5 * kLightGlowBlur + kLightGlowDrop};
 }
 
-void VimoGlassCard::paintBackground(QPainter& painter, const QRectF& rect, CardStyle style, ColorScheme scheme) const
+void VimoGlassCard::paintBackground(QPainter& painter, const QRectF& rect, CardStyle drawnStyle, ColorScheme scheme) const
 {
     const bool dark = isDark(scheme);
-    const QPainterPath card = shape(rect, style);
+    const QPainterPath card = shape(rect, drawnStyle);
     const auto tint = [&](qreal opacity) { return accent.withOpacity(opacity).resolved(scheme); };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
     if (!dark)
         drawBlurredShadow(painter, card, QColor::fromRgbF(0.12f, 0.1f, 0.3f, 0.05f), 3, {0, 1});
-    const bool glows = glowOpacity > 0 && (dark || style != CardStyle::outline);
+    const bool glows = glowOpacity > 0 && (dark || drawnStyle != CardStyle::outline);
     if (glows) {
         // Only around the card: an outline card's clear fill must not fill up with the glow.
         drawBlurredShadow(painter, card, tint(dark ? 0.2 : 0.18), dark ? kDarkGlowBlur : kLightGlowBlur,
                           {0, dark ? 0 : kLightGlowDrop}, true);
     }
 
-    switch (style) {
+    switch (drawnStyle) {
     case CardStyle::glass:
         if (dark) {
             painter.fillPath(card, QColor(20, 26, 61));
@@ -141,17 +141,17 @@ void VimoGlassCard::paintBackground(QPainter& painter, const QRectF& rect, CardS
     painter.restore();
 }
 
-void VimoGlassCard::paintOverlay(QPainter& painter, const QRectF& rect, CardStyle style, ColorScheme scheme) const
+void VimoGlassCard::paintOverlay(QPainter& painter, const QRectF& rect, CardStyle drawnStyle, ColorScheme scheme) const
 {
-    if (style == CardStyle::soft)
+    if (drawnStyle == CardStyle::soft)
         return;
     const bool dark = isDark(scheme);
-    const qreal radius = shapeRadius(cornerRadius, style);
+    const qreal radius = shapeRadius(cornerRadius, drawnStyle);
     const auto tint = [&](qreal opacity) { return accent.withOpacity(opacity).resolved(scheme); };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
-    if (style == CardStyle::glass) {
+    if (drawnStyle == CardStyle::glass) {
         if (dark && accent.resolved(scheme) == QColor(Qt::transparent)) {
             strokeInside(painter, rect, radius, 1, white(0.12));
         } else if (dark) {

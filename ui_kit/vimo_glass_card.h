@@ -31,15 +31,15 @@ struct VimoGlassCard {
 
     // Each style scales the corner radius its own way.
     static qreal shapeRadius(qreal cornerRadius, CardStyle style);
-    QPainterPath shape(const QRectF& rect, CardStyle style) const;
+    QPainterPath shape(const QRectF& rect, CardStyle drawnStyle) const;
 
     // Room the shadows take around the card's rectangle.
     static QMarginsF shadowMargins();
 
     // Behind the content: the shadows and the fills.
-    void paintBackground(QPainter& painter, const QRectF& rect, CardStyle style, ColorScheme scheme) const;
+    void paintBackground(QPainter& painter, const QRectF& rect, CardStyle drawnStyle, ColorScheme scheme) const;
     // Over the content: the border and the edge strip.
-    void paintOverlay(QPainter& painter, const QRectF& rect, CardStyle style, ColorScheme scheme) const;
+    void paintOverlay(QPainter& painter, const QRectF& rect, CardStyle drawnStyle, ColorScheme scheme) const;
 };
 
 } // namespace vimo

@@ -16,4 +16,11 @@ void paintCardBackground(QPainter& painter, const VimoGlassCard& card, const QRe
 void paintCardOverlay(QPainter& painter, const VimoGlassCard& card, const QRectF& rect, CardStyle style,
                       ColorScheme scheme);
 
+// One entry's paint begins on this thread: the pictures that none of the last few paints used (of
+// looks no longer shown) are dropped, and the memory of their glows with them.
+void beginCardPicturesPaint();
+
+// The memory that this thread's pictures hold, in kilobytes.
+qsizetype cardPictureKilobytes();
+
 } // namespace vimo

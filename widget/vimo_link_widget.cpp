@@ -4,13 +4,13 @@
 #include "platform/core/build_settings.h"
 #include "platform/defaults/read_only_app_group.h"
 #include "platform/text/localized.h"
+#include "widget/card_pictures.h"
 #include "widget/vimo_link_widget_view.h"
 #include "widget/widget_glass_background.h"
 #include "widget_host/widget_geometry.h"
 
 #include <QImage>
 #include <QPainter>
-#include <QThreadPool>
 
 #include <exception>
 
@@ -95,34 +95,28 @@ VimoLinkWidgetEntry warmUpEntry()
 void paintWidgetEntry(QPainter& painter, const VimoLinkWidgetEntry& entry, const AccessoryTypeOverrideMap& choices,
                       const WidgetDrawing& drawing)
 {
+    beginCardPicturesPaint();
     const WidgetScene scene{entry, drawing.family, drawing.scheme, drawing.now, choices};
     const DeviceList sorted = scene.sortedDevices();
     WidgetGlassBackground(scene, sorted).paint(painter, drawing.container, drawing.cornerRadius);
     VimoLinkWidgetView(scene, sorted).paint(painter, drawing.container.marginsRemoved(drawing.contentMargins));
 }
 
-void warmUpWidgetDrawing()
+void warmUpWidgetDrawing() noexcept
 {
-    const VimoLinkWidgetEntry entry = warmUpEntry();
-    for (const WidgetFamily family : allCases<WidgetFamily>()) {
-        const QSize size = widgetFamilySize(family);
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintWidgetEntry(painter, entry, {}, widgetDrawing(family, ColorScheme::dark, entry.date));
-    }
-}
-
-void startWarmingUpWidgetDrawing()
-{
-    QThreadPool::globalInstance()->start([] {
-        try {
-            warmUpWidgetDrawing();
-        } catch (const std::exception& error) {
-            reportFailure(error.what());
+    try {
+        const VimoLinkWidgetEntry entry = warmUpEntry();
+        for (const WidgetFamily family : allCases<WidgetFamily>()) {
+            const QSize size = widgetFamilySize(family);
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintWidgetEntry(painter, entry, {}, widgetDrawing(family, ColorScheme::dark, entry.date));
         }
-    });
+    } catch (const std::exception& error) {
+        reportFailure(error.what());
+    }
 }
 
 VimoLinkWidget::VimoLinkWidget(QString appGroupDirectory)

@@ -31,11 +31,11 @@ private:
 void paintWidgetEntry(QPainter& painter, const VimoLinkWidgetEntry& entry, const AccessoryTypeOverrideMap& choices,
                       const WidgetDrawing& drawing);
 
-// The first drawing in a process loads the font files and fills the font database, which all
-// threads share: done once on a worker thread when the plug-in is loaded, so that the first
-// entry a person sees does not wait for it. Draws a made-up entry in every family and keeps
-// nothing; reads and writes no file of ours.
-void warmUpWidgetDrawing();
-void startWarmingUpWidgetDrawing();
+// The first drawing in a process loads the font files and fills the font database; each thread
+// that draws then keeps its own fonts, glows and card pictures. Done on the thread that will paint
+// (the one that loads the plug-in), before anything is shown, so that the first entry a person
+// sees is drawn at once instead of waiting for another thread holding the font machinery. Draws a
+// made-up entry in every family; reads and writes no file of ours. A failure is one console line.
+void warmUpWidgetDrawing() noexcept;
 
 } // namespace vimo

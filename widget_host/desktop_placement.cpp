@@ -61,8 +61,55 @@ QPoint freeSpot(QSize size, const QList<QRect>& occupied, const QList<QRect>& sc
             }
         }
     }
-    const QPoint cascade = occupied.isEmpty() ? QPoint(80, 80) : occupied.last().topLeft() + QPoint(2 * kGap, 2 * kGap);
+    if (occupied.isEmpty())
+        return keptOnScreens(QRect(QPoint(80, 80), size), screens);
+    // Down the diagonal from the last one; back to the top left, a little further in, at the
+    // screens' edge, so that no two land exactly on one another while there is any room.
+    const QPoint step(2 * kGap, 2 * kGap);
+    const QPoint restart = screens.isEmpty() ? QPoint(80, 80) : screens.first().topLeft() + QPoint(kGap, kGap);
+    QPoint cascade = occupied.last().topLeft() + step;
+    for (int tries = 0, rounds = 1; tries < 1000; ++tries) {
+        if (keptOnScreens(QRect(cascade, size), screens) != cascade) {
+            cascade = restart + QPoint(rounds, rounds) * (kGap / 2);
+            ++rounds;
+        }
+        const bool taken = std::any_of(
+            occupied.begin(), occupied.end(), [&](const QRect& other) { return other.topLeft() == cascade; });
+        if (!taken)
+            break;
+        cascade += step;
+    }
     return keptOnScreens(QRect(cascade, size), screens);
+}
+
+QPoint keptWhole(const QRect& widget, const QList<QRect>& others, const QList<QRect>& screens)
+{
+    const QPoint kept = keptOnScreens(widget, screens);
+    if (kept == widget.topLeft())
+        return kept;
+    const QRect moved(kept, widget.size());
+    const bool covers
+        = std::any_of(others.begin(), others.end(), [&](const QRect& other) { return moved.intersects(other); });
+    return covers ? freeSpot(widget.size(), others, screens) : kept;
+}
+
+QList<QPoint> keptWhole(const QList<QRect>& widgets, const QList<QRect>& screens)
+{
+    QList<QPoint> places;
+    QList<QRect> placed;
+    QList<qsizetype> moving;
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        places.append(widgets[i].topLeft());
+        if (keptOnScreens(widgets[i], screens) == widgets[i].topLeft())
+            placed.append(widgets[i]);
+        else
+            moving.append(i);
+    }
+    for (const qsizetype i : moving) {
+        places[i] = keptWhole(widgets[i], placed, screens);
+        placed.append(QRect(places[i], widgets[i].size()));
+    }
+    return places;
 }
 
 GalleryArrangement arrangeGallery(const std::vector<QSize>& previews, QSize available, const GalleryMetrics& metrics)

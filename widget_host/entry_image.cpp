@@ -5,8 +5,9 @@
 #include <cmath>
 
 namespace vimo {
+namespace {
 
-QImage entryImage(const WidgetEntryView& entry, WidgetFamily family, ColorScheme scheme, TimePoint now, qreal scale)
+QImage drawn(const WidgetEntryView& entry, WidgetFamily family, ColorScheme scheme, TimePoint now, qreal scale)
 {
     const QSize logical = widgetFamilySize(family);
     QImage image(int(std::ceil(logical.width() * scale)), int(std::ceil(logical.height() * scale)),
@@ -17,6 +18,22 @@ QImage entryImage(const WidgetEntryView& entry, WidgetFamily family, ColorScheme
     painter.setRenderHint(QPainter::Antialiasing);
     entry.paint(painter, widgetDrawing(family, scheme, now));
     return image;
+}
+
+} // namespace
+
+QImage entryImage(const WidgetEntryView& entry, WidgetFamily family, ColorScheme scheme, TimePoint now, qreal scale)
+{
+    if (scale >= 1)
+        return drawn(entry, family, scheme, now, scale);
+    // A painter applies no device pixel ratio below 1: the widget is drawn at its own size and
+    // shrunk smoothly, so that the whole of it shows, with its text as sharp as the pixels allow.
+    const QSize logical = widgetFamilySize(family);
+    QImage shrunk = drawn(entry, family, scheme, now, 1)
+                        .scaled(int(std::ceil(logical.width() * scale)), int(std::ceil(logical.height() * scale)),
+                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    shrunk.setDevicePixelRatio(scale);
+    return shrunk;
 }
 
 } // namespace vimo

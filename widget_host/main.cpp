@@ -6,15 +6,18 @@
 #include "platform/defaults/json_file_user_defaults.h"
 #include "platform/instance/single_instance.h"
 #include "platform/timer/qt_timers.h"
+#include "widget_host/host_arguments.h"
 #include "widget_host/plugin_loader.h"
-#include "widget_host/render_command.h"
 #include "widget_host/widget_host.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QThread>
 #include <QThreadPool>
 
 namespace {
@@ -33,23 +36,49 @@ int usage(const QString& problem)
     return 2;
 }
 
+// A host started in the same instant as this one may hold the lock a moment before it answers:
+// it is given a little while, as a host started later would find it answering.
+vimo::SingleInstance::Claim claimPatiently(vimo::SingleInstance& instance)
+{
+    const QDeadlineTimer patience(5'000);
+    vimo::SingleInstance::Claim claim = instance.claim();
+    while (claim == vimo::SingleInstance::Claim::failed && !patience.hasExpired()) {
+        QThread::msleep(100);
+        claim = instance.claim();
+    }
+    return claim;
+}
+
+// Widgets stay whole on the screens there are: a screen unplugged, added or changed in size moves
+// them, once Qt has settled its list of screens.
+void followScreens(vimo::WidgetHost& host)
+{
+    const auto follow = [&host](QScreen* screen) {
+        QObject::connect(
+            screen, &QScreen::availableGeometryChanged, &host, &vimo::WidgetHost::screensChanged, Qt::QueuedConnection);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        follow(screen);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, &host, [&host, follow](QScreen* screen) {
+        follow(screen);
+        QMetaObject::invokeMethod(&host, &vimo::WidgetHost::screensChanged, Qt::QueuedConnection);
+    });
+    QObject::connect(
+        qApp, &QGuiApplication::screenRemoved, &host, &vimo::WidgetHost::screensChanged, Qt::QueuedConnection);
+}
+
 } // namespace
 
-// VimoWidgetHost [--plugin PATH] [--scheme light|dark] [--gallery]
-// VimoWidgetHost [--plugin PATH] render --family F --scheme S --request R [...] -o out.png
 int main(int argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    QString pluginPath;
-    if (const qsizetype at = arguments.indexOf(QStringLiteral("--plugin")); at >= 0) {
-        if (at + 1 >= arguments.size())
-            return usage(QStringLiteral("--plugin needs a path"));
-        pluginPath = arguments.takeAt(at + 1);
-        arguments.removeAt(at);
-    }
-    const bool renderMode = !arguments.isEmpty() && arguments.first() == u"render";
+    auto parsed = vimo::parseHostArguments(arguments);
+    if (auto* problem = std::get_if<QString>(&parsed))
+        return usage(*problem);
+    const vimo::HostArguments options = std::get<vimo::HostArguments>(std::move(parsed));
+    const bool renderMode = options.render.has_value();
     if (renderMode && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -60,36 +89,13 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("VimoWidgetHost"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    std::optional<vimo::RenderRequest> renderRequest;
-    std::optional<vimo::ColorScheme> forcedScheme;
-    bool gallery = false;
-    if (renderMode) {
-        auto parsed = vimo::parseRenderArguments(arguments.mid(1));
-        if (auto* problem = std::get_if<QString>(&parsed))
-            return usage(*problem);
-        renderRequest = std::get<vimo::RenderRequest>(parsed);
-    } else {
-        for (qsizetype i = 0; i < arguments.size(); ++i) {
-            if (arguments[i] == u"--gallery") {
-                gallery = true;
-            } else if (arguments[i] == u"--scheme" && i + 1 < arguments.size()) {
-                const QString value = arguments[++i];
-                if (value != u"light" && value != u"dark")
-                    return usage(QStringLiteral("Bad value for --scheme: %1").arg(value));
-                forcedScheme = value == u"dark" ? vimo::ColorScheme::dark : vimo::ColorScheme::light;
-            } else {
-                return usage(QStringLiteral("Unknown argument %1").arg(arguments[i]));
-            }
-        }
-    }
-
     const QString hostFolder =
         vimo::paths::configDirectory(QString::fromLatin1(vimo::build::bundleId) + QStringLiteral(".WidgetHost"));
     // One host per user session: two would show every widget twice. Asked before the plug-in is
     // loaded, so that a second start does nothing else.
     vimo::SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), hostFolder);
     if (!renderMode) {
-        switch (instance.claim()) {
+        switch (claimPatiently(instance)) {
         case vimo::SingleInstance::Claim::primary: break;
         case vimo::SingleInstance::Claim::handedOver:
             vimo::console::warning(kArea, QStringLiteral("The widget host is already running: its gallery is shown."));
@@ -101,7 +107,8 @@ int main(int argc, char* argv[])
         }
     }
 
-    auto loaded = vimo::loadWidgetPlugin(pluginPath.isEmpty() ? vimo::defaultWidgetPluginPath() : pluginPath);
+    auto loaded
+        = vimo::loadWidgetPlugin(options.pluginPath.isEmpty() ? vimo::defaultWidgetPluginPath() : options.pluginPath);
     if (auto* problem = std::get_if<QString>(&loaded)) {
         vimo::console::error(kArea, *problem);
         return 1;
@@ -112,8 +119,8 @@ int main(int argc, char* argv[])
         ~WorkersDone() { QThreadPool::globalInstance()->waitForDone(); }
     } workersDone;
 
-    if (renderRequest) {
-        const auto failure = vimo::render(plugin, *renderRequest);
+    if (options.render) {
+        const auto failure = vimo::render(plugin, *options.render);
         if (failure) {
             vimo::console::error(kArea, *failure);
             return 1;
@@ -131,13 +138,14 @@ int main(int argc, char* argv[])
             store.adoptList(oldDomain);
         }
         vimo::PortalAppearance appearance(QDBusConnection::sessionBus());
-        const auto scheme = [&] { return forcedScheme.value_or(appearance.colorScheme()); };
+        const auto scheme = [&] { return options.scheme.value_or(appearance.colorScheme()); };
         vimo::WidgetHost host({plugin, store, clock, timers, scheme, vimo::paths::appGroupDirectory(), applicationProgram()});
         QObject::connect(&appearance, &vimo::Appearance::colorSchemeChanged, &host, &vimo::WidgetHost::schemeChanged);
         QObject::connect(&instance, &vimo::SingleInstance::activationRequested, &host, &vimo::WidgetHost::showGallery);
         QObject::connect(&host, &vimo::WidgetHost::quitRequested, &application, &QApplication::quit,
                          Qt::QueuedConnection);
-        if (gallery || host.widgetCount() == 0)
+        followScreens(host);
+        if (options.showGallery || host.widgetCount() == 0)
             host.showGallery();
         status = QApplication::exec();
         QThreadPool::globalInstance()->waitForDone();

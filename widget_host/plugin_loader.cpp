@@ -27,11 +27,18 @@ std::variant<LoadedWidgetPlugin, QString> loadWidgetPlugin(const QString& path)
     const QFileInfo file(path);
     if (!file.isFile())
         return QStringLiteral("No widget plug-in at %1").arg(path);
+    // Qt would print a line of its own about an empty file before it refuses it.
+    if (file.size() == 0)
+        return QStringLiteral("%1 is damaged or is no library: the file is empty").arg(path);
     // An absolute path: QPluginLoader would otherwise search the library paths for the name.
     auto loader = std::make_unique<QPluginLoader>(file.absoluteFilePath());
     const QJsonObject metaData = loader->metaData();
     if (metaData.isEmpty()) {
-        // Qt says only "Unknown error" of a library that lacks the entry point: name what is missing.
+        // A library file cut short, for one: never opened as a library, which would crash.
+        const QString reason = loader->errorString();
+        if (isElfFile(file.absoluteFilePath()) && !reason.contains(u"metadata not found"))
+            return QStringLiteral("%1 is damaged or is no library: %2").arg(path, reason);
+        // A complete library that lacks the entry point: name what is missing.
         if (isElfFile(file.absoluteFilePath())) {
             return QStringLiteral("%1 is a library without the widget plug-in entry point "
                                   "(no Qt plug-in metadata; it must be built with Q_PLUGIN_METADATA(IID \"%2\"))")

@@ -21,15 +21,6 @@ private:
     TimePoint m_now;
 };
 
-std::optional<ColorScheme> schemeNamed(const QString& name)
-{
-    if (name == u"dark")
-        return ColorScheme::dark;
-    if (name == u"light")
-        return ColorScheme::light;
-    return std::nullopt;
-}
-
 std::optional<RenderRequest::Kind> kindNamed(const QString& name)
 {
     if (name == u"placeholder")
@@ -53,6 +44,15 @@ std::optional<TimePoint> timeNamed(const QString& text)
 }
 
 } // namespace
+
+std::optional<ColorScheme> schemeNamed(const QString& name)
+{
+    if (name == u"dark")
+        return ColorScheme::dark;
+    if (name == u"light")
+        return ColorScheme::light;
+    return std::nullopt;
+}
 
 std::variant<RenderRequest, QString> parseRenderArguments(const QStringList& arguments)
 {

@@ -24,6 +24,9 @@ struct RenderRequest {
     QString output;
 };
 
+// "dark" or "light", as the host's arguments name a scheme.
+std::optional<ColorScheme> schemeNamed(const QString& name);
+
 // The arguments after "render"; a refusal says which argument is wrong.
 std::variant<RenderRequest, QString> parseRenderArguments(const QStringList& arguments);
 

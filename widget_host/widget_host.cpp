@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace vimo {
 namespace {
 
@@ -55,12 +57,14 @@ WidgetHost::WidgetHost(Services services, QObject* parent)
       })
 {
     connect(&m_watcher, &ReloadWatcher::reloadRequested, this, &WidgetHost::reloadAll);
-    const QList<QRect> screens = availableScreens();
-    for (PlacedWidget widget : m_services.store.load()) {
-        // A place on a screen that is gone (unplugged) would leave the widget out of reach.
-        widget.position = keptOnScreens(QRect(widget.position, widgetFamilySize(widget.family)), screens);
-        place(std::move(widget));
-    }
+    const QList<PlacedWidget> stored = m_services.store.load();
+    QList<QRect> wanted;
+    for (const PlacedWidget& widget : stored)
+        wanted.append(QRect(widget.position, widgetFamilySize(widget.family)));
+    // A place on a screen that is gone (unplugged) would leave the widget out of reach.
+    const QList<QPoint> shown = keptWhole(wanted, screens());
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        place(stored[i], shown[i]);
 }
 
 WidgetHost::~WidgetHost() = default;
@@ -70,6 +74,56 @@ void WidgetHost::reloadAll()
     for (auto& [id, placed] : m_widgets)
         placed.controller->reload();
     refreshGallery();
+}
+
+QList<QRect> WidgetHost::screens() const
+{
+    return m_services.screens ? m_services.screens() : availableScreens();
+}
+
+std::vector<std::pair<const QString*, const WidgetHost::Placed*>> WidgetHost::inArrivalOrder() const
+{
+    std::vector<std::pair<const QString*, const Placed*>> widgets;
+    for (const auto& [id, placed] : m_widgets)
+        widgets.emplace_back(&id, &placed);
+    std::sort(widgets.begin(), widgets.end(),
+        [](const auto& a, const auto& b) { return a.second->arrival < b.second->arrival; });
+    return widgets;
+}
+
+QList<QRect> WidgetHost::occupied(const QString& except) const
+{
+    QList<QRect> rects;
+    for (const auto& [id, placed] : inArrivalOrder()) {
+        if (*id != except)
+            rects.append(placed->window->geometry());
+    }
+    return rects;
+}
+
+void WidgetHost::screensChanged()
+{
+    const auto widgets = inArrivalOrder();
+    QList<QRect> wanted;
+    for (const auto& [id, placed] : widgets)
+        wanted.append(QRect(placed->controller->placed().position, placed->window->size()));
+    const QList<QPoint> shown = keptWhole(wanted, screens());
+    for (std::size_t i = 0; i < widgets.size(); ++i)
+        widgets[i].second->window->move(shown[qsizetype(i)]);
+}
+
+void WidgetHost::keepWhole(const QString& id)
+{
+    const auto it = m_widgets.find(id);
+    if (it == m_widgets.end())
+        return;
+    WidgetWindow& window = *it->second.window;
+    const QPoint kept = keptWhole(window.geometry(), occupied(id), screens());
+    if (kept == window.pos())
+        return;
+    window.move(kept);
+    it->second.controller->setPosition(kept);
+    store(id, [kept](PlacedWidget& stored) { stored.position = kept; });
 }
 
 void WidgetHost::schemeChanged()
@@ -125,18 +179,15 @@ void WidgetHost::drawGallery()
 
 void WidgetHost::add(WidgetFamily family)
 {
-    QList<QRect> occupied;
-    for (const auto& [id, placed] : m_widgets)
-        occupied.append(placed.window->geometry());
     const QSize size = widgetFamilySize(family);
-    const PlacedWidget widget{QUuid::createUuid().toString(QUuid::WithoutBraces), family,
-                              freeSpot(size, occupied, availableScreens()), {}};
+    const PlacedWidget widget{
+        QUuid::createUuid().toString(QUuid::WithoutBraces), family, freeSpot(size, occupied(), screens()), {}};
     if (!m_services.store.add(widget))
         console::warning(kArea, QStringLiteral("Could not keep the new widget for the next start"));
-    place(widget);
+    place(widget, widget.position);
 }
 
-void WidgetHost::place(PlacedWidget widget)
+void WidgetHost::place(PlacedWidget widget, QPoint shownAt)
 {
     const QString id = widget.id;
     Placed placed;
@@ -157,7 +208,10 @@ void WidgetHost::place(PlacedWidget widget)
         store(id, [position](PlacedWidget& stored) { stored.position = position; });
     });
     connect(&window, &WidgetWindow::opened, this, [this] { startDetached(m_services.applicationProgram); });
+    connect(&window, &WidgetWindow::resized, this, [this, id] { keepWhole(id); });
+    window.move(shownAt);
     window.show();
+    placed.arrival = m_arrivals++;
     m_widgets.insert_or_assign(id, std::move(placed));
 }
 

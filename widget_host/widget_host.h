@@ -8,8 +8,10 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace vimo {
 
@@ -28,6 +30,8 @@ public:
         std::function<ColorScheme()> scheme;
         QString appGroupDirectory;
         QString applicationProgram; // started, without a shell, by a click on a widget
+        // The available area of each screen of the moment; the desktop's own when not given.
+        std::function<QList<QRect>()> screens = {};
     };
 
     explicit WidgetHost(Services services, QObject* parent = nullptr);
@@ -36,6 +40,9 @@ public:
     void showGallery();
     void schemeChanged();
     void reloadAll();
+    // Keeps every widget whole on the screens that are left, or back at its own place when its
+    // screen is back.
+    void screensChanged();
     // Adds a widget of family on a free spot of the desktop.
     void add(WidgetFamily family);
 
@@ -51,10 +58,17 @@ private:
     struct Placed {
         std::unique_ptr<WidgetController> controller;
         std::unique_ptr<WidgetWindow> window;
+        std::uint64_t arrival = 0; // the widgets' order of coming, the restored ones first
     };
     using GalleryEntries = std::vector<std::pair<WidgetFamily, WidgetEntryPointer>>;
 
-    void place(PlacedWidget widget);
+    // Shows widget at shownAt; its own place stays as stored (for a screen that comes back).
+    void place(PlacedWidget widget, QPoint shownAt);
+    void keepWhole(const QString& id);
+    std::vector<std::pair<const QString*, const Placed*>> inArrivalOrder() const;
+    // The shown widgets' places, in their order of coming, but for the one with id except.
+    QList<QRect> occupied(const QString& except = {}) const;
+    QList<QRect> screens() const;
     void remove(const QString& id);
     void edit(const QString& id);
     // Stores a change of one widget; a widget that another process removed goes here too.
@@ -69,6 +83,7 @@ private:
     WidgetDeclaration m_declaration;
     ReloadWatcher m_watcher;
     std::map<QString, Placed> m_widgets;
+    std::uint64_t m_arrivals = 0;
     std::unique_ptr<WidgetGallery> m_gallery;
     GalleryEntries m_galleryEntries;
     LatestRequest<GalleryEntries> m_galleryRequests;

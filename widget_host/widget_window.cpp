@@ -21,7 +21,8 @@ WidgetWindow::WidgetWindow(WidgetController& controller, std::function<ColorSche
     move(controller.placed().position);
     fitFamily();
     connect(&controller, &WidgetController::entryChanged, this, [this] {
-        fitFamily();
+        if (fitFamily())
+            Q_EMIT resized();
         update();
     });
 }
@@ -31,16 +32,17 @@ void WidgetWindow::schemeChanged()
     update();
 }
 
-void WidgetWindow::fitFamily()
+bool WidgetWindow::fitFamily()
 {
     const QSize size = widgetFamilySize(m_controller.entryFamily());
     if (this->size() == size)
-        return;
+        return false;
     setFixedSize(size);
     // Without a compositor the corners would show the desktop's black: cut them off.
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(QPointF(0, 0), size), kWidgetCornerRadius, kWidgetCornerRadius);
     setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    return true;
 }
 
 void WidgetWindow::paintEvent(QPaintEvent*)

@@ -24,6 +24,8 @@ Q_SIGNALS:
     void familyRequested(vimo::WidgetFamily family);
     void removeRequested();
     void moved(QPoint position);
+    // The window took the size of a new family.
+    void resized();
     void opened();
     void quitRequested();
 
@@ -35,7 +37,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void fitFamily();
+    // True when the size changed.
+    bool fitFamily();
 
     WidgetController& m_controller;
     std::function<ColorScheme()> m_scheme;

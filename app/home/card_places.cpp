@@ -1,6 +1,6 @@
 #include "app/home/card_places.h"
 
-#include "app/home/home_layout.h"
+#include "app/home/home_derivations.h"
 
 #include <QRectF>
 

@@ -1,7 +1,7 @@
 #include "app/home/home_content.h"
 
 #include "app/home/device_grid.h"
-#include "app/home/home_layout.h"
+#include "app/home/home_derivations.h"
 #include "app/home/home_painting.h"
 #include "app/home/launch_at_login_switch.h"
 #include "app/home/mac_home_view_model.h"
@@ -301,13 +301,13 @@ bool HomeContent::event(QEvent* event)
     return handled;
 }
 
-void HomeContent::setData(const HomeData& data, const HomeLook& look, const std::optional<Motion>& requested)
+void HomeContent::setData(const HomeData& shown, const HomeLook& look, const std::optional<Motion>& requested)
 {
     std::optional<Motion> motion = requested;
     // A new density regroups the cards smoothly, wherever it was chosen.
     if (!motion && m_hasData && look.layout != m_look.layout)
         motion = Motion::easeInOut(MacHomeViewModel::kInPlaceSeconds);
-    const bool othersShown = !data.otherDevices.empty() && m_model.showMinorDevices();
+    const bool othersShown = !shown.otherDevices.empty() && m_model.showMinorDevices();
     if (motion && isVisible()) {
         m_transition.capture(movingWidgets(), {m_mainGrid, m_otherGrid});
         if (!othersShown)
@@ -319,8 +319,8 @@ void HomeContent::setData(const HomeData& data, const HomeLook& look, const std:
     const VimoPalette palette = look.cards.palette;
     const QColor accent = look.accent();
 
-    m_header->set(data.statusText, statusDotColor(data.isSyncing, palette).resolved(scheme), scheme);
-    const QColor syncColor = syncButtonColor(data.isSyncing, palette).resolved(scheme);
+    m_header->set(shown.statusText, statusDotColor(shown.isSyncing, palette).resolved(scheme), scheme);
+    const QColor syncColor = syncButtonColor(shown.isSyncing, palette).resolved(scheme);
     m_syncButton->setFace([syncColor](QPainter& p, const QRectF& r) {
         paintRoundIcon(p, r, QStringLiteral("arrow.triangle.2.circlepath"), syncColor);
     }, QSizeF(32, 32), {syncColor.rgba()});
@@ -329,12 +329,12 @@ void HomeContent::setData(const HomeData& data, const HomeLook& look, const std:
     }, QSizeF(32, 32), {accent.rgba()});
 
     std::optional<ThisMacCard> card;
-    if (data.thisMac)
-        card = ThisMacCard{*data.thisMac, look.cards.indicator, look.cards.cardStyle, palette, look.now};
+    if (shown.thisMac)
+        card = ThisMacCard{*shown.thisMac, look.cards.indicator, look.cards.cardStyle, palette, look.now};
     m_thisMacCard->set(card, scheme);
 
     const bool reordering = m_model.reordering();
-    m_hintRow->setVisible(!data.mainDevices.empty());
+    m_hintRow->setVisible(!shown.mainDevices.empty());
     m_hint->setText(devicesHint(reordering));
     QPalette hintPalette = m_hint->palette();
     hintPalette.setColor(QPalette::WindowText, VimoTheme::foregroundTertiary().resolved(scheme));
@@ -346,16 +346,16 @@ void HomeContent::setData(const HomeData& data, const HomeLook& look, const std:
         paintPill(p, r, pillTitle, pillSymbol, accent, pillOpacity);
     }, pillSize(pillTitle), {pillTitle, pillSymbol, accent.rgba(), pillOpacity});
 
-    m_mainGrid->setDevices(data.mainDevices, look);
-    const bool hasOthers = !data.otherDevices.empty();
+    m_mainGrid->setDevices(shown.mainDevices, look);
+    const bool hasOthers = !shown.otherDevices.empty();
     m_otherHeader->setVisible(hasOthers);
-    const qsizetype otherCount = data.otherDevices.size();
+    const qsizetype otherCount = shown.otherDevices.size();
     const bool open = m_model.showMinorDevices();
     m_otherHeader->setFace([otherCount, open, scheme](QPainter& p, const QRectF& r) {
         paintOtherAccessoriesHeader(p, r, otherCount, open, scheme);
     }, QSizeF(200, otherAccessoriesHeaderHeight()), {otherCount, open, int(scheme)});
     m_otherGrid->setVisible(othersShown);
-    m_otherGrid->setDevices(othersShown ? data.otherDevices : DeviceList{}, look);
+    m_otherGrid->setDevices(othersShown ? shown.otherDevices : DeviceList{}, look);
 
     const QString label = localized(u"Launch at login (keeps this Mac in sync)");
     m_switch->setFace([this, label, accent, scheme](QPainter& p, const QRectF& r) {

@@ -1,6 +1,6 @@
 #include "app/home/home_look.h"
 
-#include "app/home/home_layout.h"
+#include "app/home/home_derivations.h"
 #include "model/look_keys.h"
 #include "platform/defaults/user_defaults.h"
 #include "ui_kit/vimo_theme.h"

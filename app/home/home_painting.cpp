@@ -1,6 +1,6 @@
 #include "app/home/home_painting.h"
 
-#include "app/home/home_layout.h"
+#include "app/home/home_derivations.h"
 #include "model/device_texts.h"
 #include "platform/text/localized.h"
 #include "platform/text/plain_text.h"

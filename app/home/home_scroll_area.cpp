@@ -37,6 +37,18 @@ void HomeScrollArea::resizeEvent(QResizeEvent* event)
     placeIndicator();
 }
 
+void HomeScrollArea::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    m_dragScroller.watchWindow();
+}
+
+void HomeScrollArea::hideEvent(QHideEvent* event)
+{
+    QScrollArea::hideEvent(event);
+    m_dragScroller.stop();
+}
+
 void HomeScrollArea::placeIndicator()
 {
     const int width = m_indicator->sizeHint().width();

@@ -11,6 +11,8 @@
 #include "model/widget_cache_service.h"
 #include "platform/clock/clock.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/process/heap_policy.h"
+#include "ui_kit/blurred_shadow.h"
 #include "ui_kit/look_settings.h"
 
 #include <QEvent>
@@ -41,19 +43,20 @@ bool isMirroredLookKey(const QString& key)
 }
 
 // The view-options popover: its own window that closes on a click outside or Escape, a rounded
-// panel with an arrow on top whose tip touches the pill it belongs to.
+// panel with an arrow on top whose tip touches the pill it belongs to. Its background follows the
+// appearance while it is open, as its content does.
 class Popover final : public QWidget {
 public:
-    Popover(QWidget* content, std::function<void()> onHide, QWidget* parent)
-        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_onHide(std::move(onHide))
+    Popover(QWidget* content, Appearance& appearance, std::function<void()> onHide, QWidget* parent)
+        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_appearance(appearance), m_onHide(std::move(onHide))
     {
         setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(kPopoverPadding, kArrowHeight + kPopoverPadding, kPopoverPadding, kPopoverPadding);
         layout->addWidget(content);
         setFixedWidth(kPopoverWidth);
+        connect(&appearance, &Appearance::colorSchemeChanged, this, qOverload<>(&QWidget::update));
     }
-    ColorScheme scheme = ColorScheme::dark;
 
     // Places the popover below tip (global), inside the screen, its arrow pointing at tip.
     void pointAt(QPoint tip)
@@ -94,7 +97,7 @@ protected:
     {
         // The mask shapes it: a softened edge would show the black of an uncomposited screen.
         QPainter painter(this);
-        paintWindowGradient(painter, QRectF(rect()), scheme);
+        paintWindowGradient(painter, QRectF(rect()), m_appearance.colorScheme());
     }
     void hideEvent(QHideEvent*) override
     {
@@ -103,6 +106,7 @@ protected:
     }
 
 private:
+    Appearance& m_appearance;
     std::function<void()> m_onHide;
     int m_arrowX = kPopoverWidth / 2;
 };
@@ -118,7 +122,13 @@ MacHomeView::MacHomeView(Services services, Neighbours neighbours, QWidget* pare
     // Scrolling repaints the background many times a second; a window at rest needs no copy of it.
     m_backgroundRelease.setSingleShot(true);
     m_backgroundRelease.setInterval(kBackgroundKeepMs);
-    connect(&m_backgroundRelease, &QTimer::timeout, this, [this] { m_background.release(); });
+    connect(&m_backgroundRelease, &QTimer::timeout, this, [this] {
+        m_background.release();
+        // At rest the glows of the cards scrolled past are dropped, and the memory that scrolling
+        // freed goes back to the system.
+        releaseBlurredShadows();
+        returnFreedHeapPages();
+    });
     m_model = std::make_unique<MacHomeViewModel>(
         m_services.domains.standard(), m_services.feedback, m_neighbours.actions,
         [this](double seconds, const std::function<void()>& change) {
@@ -246,11 +256,13 @@ void MacHomeView::updateViewOptionsPopover()
         if (model)
             model->reorderFromOptions();
     });
-    auto* popover = new Popover(options, [model] {
-        if (model)
-            model->setViewOptionsShown(false);
-    }, this);
-    popover->scheme = m_services.appearance.colorScheme();
+    auto* popover = new Popover(
+        options, m_services.appearance,
+        [model] {
+            if (model)
+                model->setViewOptionsShown(false);
+        },
+        this);
     // Under the "View" pill, the arrow's tip on the pill's bottom edge.
     const QWidget& pill = m_home->viewPill();
     popover->pointAt(pill.mapToGlobal(QPoint(pill.width() / 2, pill.height())));

@@ -3,7 +3,9 @@
 // it has used before (warm), goal under 400 ms; and the CPU time it uses in a minute with its
 // window open and in a minute with the window closed, goal about none (heartbeats only). The
 // launches are timed again with 100 and 1,000 saved devices (also in the cloud file), each with
-// the memory the process holds at rest once it has shown them all (goal at most 60 MiB).
+// the memory the process holds at rest once it has shown them all (goal at most 60 MiB), and
+// again at rest after the wheel went through the whole grid and back (goal at most 6 MiB more than
+// after the launch, and at most 60 MiB).
 #include "bench/sample_devices.h"
 #include "model/device_persistence.h"
 #include "platform/cloud/sqlite_cloud_database.h"
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vimo::bench {
@@ -39,6 +42,7 @@ constexpr double kLaunchGoalMs = 400;
 constexpr double kIdleGoalMsPerMinute = 30;
 constexpr int kSavedDeviceCounts[] = {100, 1'000};
 constexpr double kRestingMemoryGoalMiB = 60;
+constexpr double kScrolledMemoryGrowthGoalMiB = 6;
 
 struct Launch {
     double mappedMs = 0;
@@ -77,6 +81,32 @@ void saveDevices(const Session& session, const QString& home, int count)
                                     config.filePath(QString::fromLatin1(build::appGroupId)));
     DevicePersistence(domains.standard()).save(devices);
     test::writeCloudDevices(cloudFile(home), devices);
+}
+
+double cpuSeconds(qint64 pid)
+{
+    return test::processStat(pid).value_or(test::ProcessStat{}).cpuSeconds;
+}
+
+// Waits (up to 20 s) for a whole second in which the process used no CPU: the start-up is over.
+void waitUntilQuiet(qint64 pid)
+{
+    const QDeadlineTimer deadline(20'000);
+    double before = cpuSeconds(pid);
+    while (!deadline.hasExpired()) {
+        QThread::sleep(1);
+        const double now = cpuSeconds(pid);
+        if (now == before)
+            return;
+        before = now;
+    }
+}
+
+// Quiet, then longer than the window keeps what it drew after its last frame (2 s): at rest.
+void waitUntilAtRest(qint64 pid)
+{
+    waitUntilQuiet(pid);
+    QThread::sleep(3);
 }
 
 // A run of the application in the folders below home, its output dropped.
@@ -120,6 +150,26 @@ public:
 
     qint64 pid() const { return m_process.processId(); }
 
+    // The wheel turned over the window's middle, five clicks at a time as a person would: clicks
+    // down (more than the grid needs), then as many back up. How long each way took, in ms.
+    std::pair<double, double> wheelThroughAndBack(int clicks)
+    {
+        const QRect place = m_session.x.geometry(m_window);
+        const QPoint middle(place.width() / 2, place.height() / 2);
+        std::pair<double, double> took{0, 0};
+        for (const int turn : {5, -5}) {
+            QElapsedTimer clock;
+            clock.start();
+            for (int done = 0; done < clicks; done += 5) {
+                m_session.x.scroll(m_window, middle, turn);
+                QThread::msleep(15);
+            }
+            waitUntilQuiet(pid());
+            (turn > 0 ? took.first : took.second) = milliseconds(clock);
+        }
+        return took;
+    }
+
     // The window closed as a window manager asks; the process stays.
     bool closeWindow()
     {
@@ -154,25 +204,6 @@ private:
     QProcess m_process;
     test::XWindowId m_window = 0;
 };
-
-double cpuSeconds(qint64 pid)
-{
-    return test::processStat(pid).value_or(test::ProcessStat{}).cpuSeconds;
-}
-
-// Waits (up to 20 s) for a whole second in which the process used no CPU: the start-up is over.
-void waitUntilQuiet(qint64 pid)
-{
-    const QDeadlineTimer deadline(20'000);
-    double before = cpuSeconds(pid);
-    while (!deadline.hasExpired()) {
-        QThread::sleep(1);
-        const double now = cpuSeconds(pid);
-        if (now == before)
-            return;
-        before = now;
-    }
-}
 
 struct IdleReading {
     double cpuSeconds = 0;
@@ -220,11 +251,12 @@ void reportLaunches(const char* kind, const std::vector<Launch>& launches, int w
                 median(mapped));
 }
 
-void reportMemory(qint64 pid)
+double reportMemory(qint64 pid, const char* when = "")
 {
     const double mib = double(test::residentBytes(pid).value_or(0)) / (1024 * 1024);
-    std::printf("memory at rest %.1f MiB resident (goal <= %.0f MiB: %s)\n", mib, kRestingMemoryGoalMiB,
-                mib <= kRestingMemoryGoalMiB ? "met" : "over");
+    std::printf("memory at rest%s %.1f MiB resident (goal <= %.0f MiB: %s)\n", when, mib, kRestingMemoryGoalMiB,
+        mib <= kRestingMemoryGoalMiB ? "met" : "over");
+    return mib;
 }
 
 // Launches in fresh folders and in used ones, each with count saved devices; then the memory held
@@ -254,8 +286,17 @@ bool measureSavedDevices(Session& session, int count, int runs)
     Run resting(session, warmHome.path());
     if (!resting.startUntilFirstFrame())
         return false;
-    waitUntilQuiet(resting.pid());
-    reportMemory(resting.pid());
+    waitUntilAtRest(resting.pid());
+    const double launched = reportMemory(resting.pid());
+    // A wheel click scrolls at least 60 points, a device takes less than 40 of the grid's height.
+    const int clicks = count * 3 / 2;
+    const auto [down, up] = resting.wheelThroughAndBack(clicks);
+    waitUntilAtRest(resting.pid());
+    const double scrolled = reportMemory(resting.pid(), " after wheeling through the grid and back");
+    std::printf("      %d clicks down in %.0f ms, back up in %.0f ms; %.1f MiB more than after the launch (goal <= "
+                "%.0f MiB: %s)\n",
+        clicks, down, up, scrolled - launched, kScrolledMemoryGrowthGoalMiB,
+        scrolled - launched <= kScrolledMemoryGrowthGoalMiB ? "met" : "over");
     return cold.size() == size_t(runs) && warm.size() == size_t(runs);
 }
 

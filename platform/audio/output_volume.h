@@ -10,10 +10,10 @@ struct OutputReading {
     std::optional<bool> muted;
 };
 
-// The volume and mute state of the current default output device. The device is looked up again
-// on every call, so a change of output is followed at once. Every failure (no device, no server,
-// a refused write, a server that does not answer in time) is none for a read and false for a
-// write; nothing is logged.
+// The volume and mute state of the current default output device, following a change of output
+// (headphones plugged in, another device chosen) as soon as the system reports it. Every failure
+// (no device, no server, a refused write, a server that does not answer in time) is none for a read
+// and false for a write; nothing is logged.
 class OutputVolume {
 public:
     virtual ~OutputVolume() = default;

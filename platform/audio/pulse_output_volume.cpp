@@ -3,7 +3,12 @@
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
+#include <pulse/subscribe.h>
 #include <pulse/volume.h>
+
+#include <QSocketNotifier>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +19,8 @@ namespace {
 
 // The sink that the server routes playback to when a stream names none.
 constexpr char kDefaultSink[] = "@DEFAULT_SINK@";
+// Rounds of the loop one look at the arrived events may take; a round with nothing to do ends it.
+constexpr int kMostRoundsPerLook = 16;
 
 struct MainloopFree {
     void operator()(pa_mainloop* loop) const { pa_mainloop_free(loop); }
@@ -49,9 +56,11 @@ public:
         : m_loop(std::move(loop)),
           m_context(pa_context_new(pa_mainloop_get_api(m_loop.get()), "VimoLink"))
     {
+        pa_mainloop_set_poll_func(m_loop.get(), &Connection::pollAndNote, this);
     }
 
-    // Connects and waits until the context is ready; false on failure or at the deadline.
+    // Connects, subscribes to the changes of sinks and of the server, and waits until both are
+    // done; false on failure or at the deadline.
     bool open(const QByteArray& serverAddress, SteadyClock::time_point deadline)
     {
         if (!m_context)
@@ -59,10 +68,16 @@ public:
         const char* server = serverAddress.isEmpty() ? nullptr : serverAddress.constData();
         if (pa_context_connect(m_context.get(), server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             return false;
-        return runUntil(deadline, [this] { return pa_context_get_state(m_context.get()) == PA_CONTEXT_READY; });
+        if (!runUntil(deadline, [this] { return pa_context_get_state(m_context.get()) == PA_CONTEXT_READY; }))
+            return false;
+        pa_context_set_subscribe_callback(m_context.get(), &Connection::changed, this);
+        bool subscribed = false;
+        const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
+        return finish(pa_context_subscribe(m_context.get(), mask, storeSuccess, &subscribed), deadline) && subscribed;
     }
 
     pa_context* context() const { return m_context.get(); }
+    bool isGood() const { return PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context.get())); }
 
     // Runs the loop until the operation is done. At the deadline, or when the connection fails,
     // the operation is cancelled first: its callback points into the caller's stack frame.
@@ -77,11 +92,49 @@ public:
         return done && pa_operation_get_state(operation.get()) == PA_OPERATION_DONE;
     }
 
+    // Handles whatever the server has sent so far, without waiting for more.
+    void takeArrivals()
+    {
+        for (int round = 0; round < kMostRoundsPerLook; ++round) {
+            if (pa_mainloop_iterate(m_loop.get(), 0, nullptr) <= 0)
+                break;
+        }
+        watchForArrivals();
+    }
+
+    // The default sink (none: the server has none) unless a change came after it was fetched.
+    const std::optional<SinkState>* knownSink() const { return m_known ? &m_sink : nullptr; }
+    std::uint64_t changeCount() const { return m_changes; }
+    // A fetch started when changeCount() was `asOf`: known unless a change has come since.
+    void remember(const std::optional<SinkState>& sink, std::uint64_t asOf)
+    {
+        m_sink = sink;
+        m_known = m_changes == asOf;
+    }
+    // A write of the program's own that the server accepted.
+    void rememberVolume(std::uint32_t sink, const pa_cvolume& volume)
+    {
+        if (m_sink && m_sink->index == sink)
+            m_sink->volume = volume;
+    }
+    void rememberMuted(bool muted)
+    {
+        if (m_sink)
+            m_sink->muted = muted;
+    }
+
 private:
+    // One socket of the loop, watched from the Qt event loop for as long as the loop polls it.
+    struct Watch {
+        int descriptor;
+        std::unique_ptr<QSocketNotifier> readable;
+        std::unique_ptr<QSocketNotifier> writable;
+    };
+
     bool runUntil(SteadyClock::time_point deadline, const std::function<bool()>& done)
     {
         while (!done()) {
-            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context.get())))
+            if (!isGood())
                 return false;
             const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
             if (left.count() <= 0)
@@ -90,12 +143,101 @@ private:
                 || pa_mainloop_dispatch(m_loop.get()) < 0)
                 return false;
         }
+        // Requests the last round made (a fetch on a change) go out now.
+        takeArrivals();
         return true;
     }
 
-    // The context is dropped before the loop it runs on.
+    static int pollAndNote(pollfd* descriptors, unsigned long count, int timeout, void* self)
+    {
+        static_cast<Connection*>(self)->m_polled.assign(descriptors, descriptors + count);
+        return ::poll(descriptors, count, timeout);
+    }
+
+    // Watches what the loop polled last. A lost connection is watched no more: its socket is
+    // closed, and the next call drops it.
+    void watchForArrivals()
+    {
+        const bool good = isGood();
+        for (Watch& watch : m_watches) {
+            watch.readable->setEnabled(false);
+            watch.writable->setEnabled(false);
+        }
+        if (!good)
+            return;
+        for (const pollfd& polled : m_polled) {
+            auto found = std::find_if(
+                m_watches.begin(), m_watches.end(), [&](const Watch& watch) { return watch.descriptor == polled.fd; });
+            if (found == m_watches.end()) {
+                m_watches.push_back({polled.fd, notifier(polled.fd, QSocketNotifier::Read),
+                    notifier(polled.fd, QSocketNotifier::Write)});
+                found = std::prev(m_watches.end());
+            }
+            found->readable->setEnabled((polled.events & POLLIN) != 0);
+            found->writable->setEnabled((polled.events & POLLOUT) != 0);
+        }
+    }
+
+    std::unique_ptr<QSocketNotifier> notifier(int descriptor, QSocketNotifier::Type type)
+    {
+        auto made = std::make_unique<QSocketNotifier>(descriptor, type);
+        made->setEnabled(false);
+        QObject::connect(made.get(), &QSocketNotifier::activated, made.get(), [this] { takeArrivals(); });
+        return made;
+    }
+
+    static void changed(pa_context*, pa_subscription_event_type_t type, uint32_t index, void* self)
+    {
+        auto* connection = static_cast<Connection*>(self);
+        const bool otherSink = (type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK
+            && connection->m_known && connection->m_sink && connection->m_sink->index != index;
+        if (otherSink)
+            return;
+        ++connection->m_changes;
+        connection->m_known = false;
+        connection->fetch();
+    }
+
+    // Fetches the default sink in the background; one fetch at a time, another after it when a
+    // change came meanwhile.
+    void fetch()
+    {
+        if (m_fetching)
+            return;
+        m_fetched.reset();
+        m_fetchedAsOf = m_changes;
+        m_fetching
+            = Operation(pa_context_get_sink_info_by_name(m_context.get(), kDefaultSink, &Connection::fetchedSink, this))
+            != nullptr;
+    }
+
+    static void fetchedSink(pa_context*, const pa_sink_info* info, int endOfList, void* self)
+    {
+        auto* connection = static_cast<Connection*>(self);
+        if (endOfList == 0) {
+            if (info)
+                connection->m_fetched = SinkState{info->index, info->volume, info->mute != 0};
+            return;
+        }
+        // The end, or an error: then the server has no default sink.
+        connection->m_fetching = false;
+        connection->remember(endOfList > 0 ? connection->m_fetched : std::nullopt, connection->m_fetchedAsOf);
+        if (!connection->m_known)
+            connection->fetch();
+    }
+
+    // The context is dropped before the loop it runs on, the watches before the sockets.
     std::unique_ptr<pa_mainloop, MainloopFree> m_loop;
     std::unique_ptr<pa_context, ContextDrop> m_context;
+    std::vector<pollfd> m_polled;
+    std::vector<Watch> m_watches;
+
+    std::optional<SinkState> m_sink;
+    bool m_known = false;
+    std::uint64_t m_changes = 0; // change events so far
+    bool m_fetching = false;
+    std::optional<SinkState> m_fetched;
+    std::uint64_t m_fetchedAsOf = 0;
 };
 
 PulseOutputVolume::PulseOutputVolume(QByteArray serverAddress, std::chrono::milliseconds deadline,
@@ -108,8 +250,12 @@ PulseOutputVolume::~PulseOutputVolume() = default;
 
 PulseOutputVolume::Connection* PulseOutputVolume::connection(SteadyClock::time_point deadline)
 {
-    if (m_connection)
-        return m_connection.get();
+    if (m_connection) {
+        if (m_connection->isGood())
+            return m_connection.get();
+        dropAfterFailure(); // lost between calls
+        return nullptr;
+    }
     if (m_retryAfter && m_now() < *m_retryAfter)
         return nullptr;
     std::unique_ptr<pa_mainloop, MainloopFree> loop(pa_mainloop_new());
@@ -127,16 +273,32 @@ bool PulseOutputVolume::run(const std::function<pa_operation*(pa_context*)>& sta
     Connection* link = connection(deadline);
     if (link && link->finish(start(link->context()), deadline))
         return true;
+    dropAfterFailure();
+    return false;
+}
+
+void PulseOutputVolume::dropAfterFailure()
+{
     // Cut short or the connection failed: the server is left alone for a while, then the next
     // call starts afresh.
     if (!m_retryAfter || !(m_now() < *m_retryAfter))
         m_retryAfter = m_now() + m_backOff;
     m_connection.reset();
-    return false;
 }
 
 std::optional<PulseOutputVolume::SinkState> PulseOutputVolume::defaultSink(SteadyClock::time_point deadline)
 {
+    Connection* link = connection(deadline);
+    if (!link)
+        return std::nullopt;
+    link->takeArrivals();
+    if (!link->isGood()) {
+        dropAfterFailure();
+        return std::nullopt;
+    }
+    if (const std::optional<SinkState>* known = link->knownSink())
+        return *known;
+    const std::uint64_t asOf = link->changeCount();
     std::optional<SinkState> sink;
     auto store = [](pa_context*, const pa_sink_info* info, int endOfList, void* result) {
         if (endOfList == 0 && info)
@@ -145,6 +307,7 @@ std::optional<PulseOutputVolume::SinkState> PulseOutputVolume::defaultSink(Stead
     if (!run([&](pa_context* context) { return pa_context_get_sink_info_by_name(context, kDefaultSink, store, &sink); },
              deadline))
         return std::nullopt;
+    m_connection->remember(sink, asOf);
     return sink; // none when the server has no sink at all
 }
 
@@ -186,6 +349,8 @@ bool PulseOutputVolume::setVolume(float level)
             return pa_context_set_sink_volume_by_index(context, sink->index, &sink->volume, storeSuccess, &accepted);
         },
         deadline);
+    if (done && accepted)
+        m_connection->rememberVolume(sink->index, sink->volume);
     return done && accepted;
 }
 
@@ -197,6 +362,8 @@ bool PulseOutputVolume::setMuted(bool muted)
             return pa_context_set_sink_mute_by_name(context, kDefaultSink, muted ? 1 : 0, storeSuccess, &accepted);
         },
         SteadyClock::now() + m_deadline);
+    if (done && accepted)
+        m_connection->rememberMuted(muted);
     return done && accepted;
 }
 

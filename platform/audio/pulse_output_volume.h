@@ -16,11 +16,17 @@ struct pa_operation;
 
 namespace vimo {
 
-// The default sink of a PulseAudio server (PipeWire's Pulse server too). Each call runs a private
-// main loop synchronously on the caller's thread and gives up at its deadline; the connection is
-// kept between calls and dropped after any failure. After a failure the server is left alone for
-// the back-off: calls meanwhile fail at once, so a server that went away or hung costs one
-// deadline per back-off, not one per call. The server is never started on demand.
+// The default sink of a PulseAudio server (PipeWire's Pulse server too). The connection runs a
+// private main loop on the caller's thread: synchronously, up to a deadline, for what must reach
+// the server, and from the thread's Qt event loop for the server's change events. The default
+// sink's volume and mute state are kept from those events (the sink's own, and the server's for
+// another default sink), so a read asks the server only after a change it has not fetched yet; a
+// change of the program's own is read back at once. A read also takes in the events that have
+// already arrived, so a change made elsewhere is seen as soon as its event is here.
+//
+// The connection is kept between calls and dropped after any failure. After a failure the server
+// is left alone for the back-off: calls meanwhile fail at once, so a server that went away or hung
+// costs one deadline per back-off, not one per call. The server is never started on demand.
 //
 // Setting the volume scales the sink's own channel levels, keeping their balance; a sink brought
 // to silence gets back the balance it had before.
@@ -55,11 +61,15 @@ private:
         std::vector<std::uint32_t> channels;
     };
 
+    // The default sink as last known, fetched now when a change has come since.
     std::optional<SinkState> defaultSink(Deadline deadline);
-    // The connection, made now when there is none; nullptr when it cannot be made in time.
+    // The connection, made now when there is none; nullptr when it cannot be made in time or was
+    // lost.
     Connection* connection(Deadline deadline);
     // Starts an operation on the connection and runs it to its end; false when it was cut short.
     bool run(const std::function<pa_operation*(pa_context*)>& start, Deadline deadline);
+    // Drops the connection and starts the back-off, unless one is running.
+    void dropAfterFailure();
 
     QByteArray m_serverAddress;
     std::chrono::milliseconds m_deadline;

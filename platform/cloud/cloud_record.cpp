@@ -27,8 +27,12 @@ CloudRecord::CloudRecord(QString recordType, QString recordName)
 {
 }
 
-CloudRecord::CloudRecord(QString recordType, QString recordName, QMap<QString, CloudValue> storedFields)
-    : m_recordType(std::move(recordType)), m_recordName(std::move(recordName)), m_fields(std::move(storedFields))
+CloudRecord::CloudRecord(
+    QString recordType, QString recordName, QMap<QString, CloudValue> storedFields, QSet<QString> unreadableKeys)
+    : m_recordType(std::move(recordType)),
+      m_recordName(std::move(recordName)),
+      m_fields(std::move(storedFields)),
+      m_unreadableKeys(std::move(unreadableKeys))
 {
 }
 
@@ -40,6 +44,7 @@ const CloudValue* CloudRecord::value(const QString& key) const
 
 void CloudRecord::setValue(const QString& key, CloudValue value)
 {
+    m_unreadableKeys.remove(key);
     m_fields.insert(key, std::move(value));
     m_changedKeys.insert(key);
 }

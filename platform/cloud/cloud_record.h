@@ -40,14 +40,19 @@ public:
     CloudRecord() = default;
     // A new record: nothing set yet.
     CloudRecord(QString recordType, QString recordName);
-    // A record as the database holds it: its fields count as unchanged.
-    CloudRecord(QString recordType, QString recordName, QMap<QString, CloudValue> storedFields);
+    // A record as the database holds it: its fields count as unchanged. unreadableKeys are fields
+    // that are stored but could not be read (damaged, or of a kind this version does not know).
+    CloudRecord(QString recordType, QString recordName, QMap<QString, CloudValue> storedFields,
+        QSet<QString> unreadableKeys = {});
 
     const QString& recordType() const { return m_recordType; }
     const QString& recordName() const { return m_recordName; }
 
     const QMap<QString, CloudValue>& fields() const { return m_fields; }
     const QSet<QString>& changedKeys() const { return m_changedKeys; }
+    // Such a field reads as absent; a save that does not set it leaves the stored value as it is.
+    bool isUnreadable(const QString& key) const { return m_unreadableKeys.contains(key); }
+    const QSet<QString>& unreadableKeys() const { return m_unreadableKeys; }
 
     const CloudValue* value(const QString& key) const;
     // The field when it holds a T; nullptr when it is absent or of another kind.
@@ -67,6 +72,7 @@ private:
     QString m_recordName;
     QMap<QString, CloudValue> m_fields;
     QSet<QString> m_changedKeys;
+    QSet<QString> m_unreadableKeys;
 };
 
 } // namespace vimo

@@ -29,8 +29,8 @@ QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
 // The request connection, made when first needed and again after it broke. Only the worker
 // thread touches it.
 struct PostgresCloudDatabase::Session {
-    Session(QString uri, pq::Timeouts timeouts, std::shared_ptr<const pq::Canceller> canceller)
-        : uri(std::move(uri)), timeouts(timeouts), canceller(std::move(canceller))
+    Session(QString location, pq::Timeouts limits, std::shared_ptr<const pq::Canceller> sharedCanceller)
+        : uri(std::move(location)), timeouts(limits), canceller(std::move(sharedCanceller))
     {
     }
 
@@ -241,8 +241,8 @@ QCoro::Task<void> PostgresCloudDatabase::catchUpWithPushes()
     QPromise<void>& promise = m_markersAwaited[marker];
     promise.start();
     QFuture<void> reached = promise.future();
-    QString payload = m_writer + QLatin1Char(pq::PushListener::kMarkerSeparator) + QString::number(marker);
-    QFuture<Outcome<bool>> announced = startJob(m_worker, [payload = std::move(payload)](pq::CloudStore& store) {
+    QString announcement = m_writer + QLatin1Char(pq::PushListener::kMarkerSeparator) + QString::number(marker);
+    QFuture<Outcome<bool>> announced = startJob(m_worker, [payload = std::move(announcement)](pq::CloudStore& store) {
         store.announce(payload);
         return true;
     });

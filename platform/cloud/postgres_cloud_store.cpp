@@ -342,6 +342,7 @@ QHash<QString, CloudRecord> readRecords(const Tables& tables, const QStringList&
     const Result rows = tables.execute(kReadRecords, {jsonArray(names)});
     QHash<QString, QString> types;
     QHash<QString, QMap<QString, CloudValue>> fields;
+    QHash<QString, QSet<QString>> unreadable;
     for (int row = 0; row < rows.rows(); ++row) {
         const QString name = rows.text(row, 0);
         types.insert(name, rows.text(row, 1));
@@ -350,10 +351,13 @@ QHash<QString, CloudRecord> readRecords(const Tables& tables, const QStringList&
             continue; // a record without fields
         if (auto value = decodeField(Kind(rows.text(row, 3).toLongLong()), rows.text(row, 4)))
             recordFields.insert(rows.text(row, 2), std::move(*value));
+        else
+            unreadable[name].insert(rows.text(row, 2));
     }
     QHash<QString, CloudRecord> records;
     for (auto type = types.cbegin(); type != types.cend(); ++type)
-        records.insert(type.key(), CloudRecord(type.value(), type.key(), fields.value(type.key())));
+        records.insert(
+            type.key(), CloudRecord(type.value(), type.key(), fields.value(type.key()), unreadable.value(type.key())));
     return records;
 }
 

@@ -60,11 +60,21 @@ const SchemaObjects& ourSchemaObjects()
     return objects;
 }
 
+// The statistics tables that SQLite itself makes on ANALYZE (by any program, or by an automatic
+// optimize); they hold nothing that runs.
+bool isSqliteStatistics(const std::pair<QString, QString>& object)
+{
+    static const QSet<QString> names{QStringLiteral("sqlite_stat1"), QStringLiteral("sqlite_stat2"),
+        QStringLiteral("sqlite_stat3"), QStringLiteral("sqlite_stat4")};
+    return object.first == u"table" && names.contains(object.second);
+}
+
 // Anything else in the file (a trigger, a view, an index, a table) was put there by another
 // program and may run inside our writes; the file is refused rather than trusted.
 void refuseForeignObjects(Connection& connection)
 {
-    const SchemaObjects foreign = schemaObjects(connection) - ourSchemaObjects();
+    SchemaObjects foreign = schemaObjects(connection) - ourSchemaObjects();
+    foreign.removeIf(isSqliteStatistics);
     if (foreign.isEmpty())
         return;
     QStringList names;
@@ -250,6 +260,7 @@ std::optional<CloudRecord> readRecord(Statement& query, const QString& recordNam
     std::optional<CloudRecord> record;
     QString type;
     QMap<QString, CloudValue> fields;
+    QSet<QString> unreadable;
     bool found = false;
     while (query.step()) {
         found = true;
@@ -258,9 +269,11 @@ std::optional<CloudRecord> readRecord(Statement& query, const QString& recordNam
             continue; // a record without fields
         if (auto value = decodeField(Kind(query.integer(2)), query.value(3)))
             fields.insert(query.text(1), std::move(*value));
+        else
+            unreadable.insert(query.text(1));
     }
     if (found)
-        record = CloudRecord(type, recordName, std::move(fields));
+        record = CloudRecord(type, recordName, std::move(fields), std::move(unreadable));
     return record;
 }
 

@@ -3,9 +3,11 @@
 #include "platform/cloud/cloud_database.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace vimo::sqlite {
 namespace {
@@ -30,8 +32,20 @@ CloudErrorCode codeFor(int result)
     }
 }
 
+// An existing file that cannot be opened is no missing one: SQLite gives the same answer when it
+// may not make the write-ahead log's index beside the file (a read-only medium or folder).
+CloudFailure cannotOpen(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return CloudFailure::notFound;
+    const bool writable = ::access(QFile::encodeName(path).constData(), W_OK) == 0
+        && ::access(QFile::encodeName(file.absolutePath()).constData(), W_OK) == 0;
+    return writable ? CloudFailure::failed : CloudFailure::readOnly;
+}
+
 // What the person at the status line is told; the message with the statement goes to the console.
-CloudFailure failureFor(int result)
+CloudFailure failureFor(int result, const QString& path)
 {
     switch (result & 0xff) {
     case SQLITE_READONLY:
@@ -44,7 +58,7 @@ CloudFailure failureFor(int result)
     case SQLITE_LOCKED:
         return CloudFailure::busy;
     case SQLITE_CANTOPEN:
-        return CloudFailure::notFound;
+        return cannotOpen(path);
     default:
         return CloudFailure::failed;
     }
@@ -58,7 +72,7 @@ void configure(sqlite3* db, int option, int value)
 
 } // namespace
 
-Connection::Connection(const QString& path, std::chrono::milliseconds jobLimit) : m_jobLimit(jobLimit)
+Connection::Connection(const QString& path, std::chrono::milliseconds jobLimit) : m_path(path), m_jobLimit(jobLimit)
 {
     // The main thread must never wait for the file.
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread());
@@ -70,8 +84,9 @@ Connection::Connection(const QString& path, std::chrono::milliseconds jobLimit) 
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw CloudError(codeFor(result), QStringLiteral("The cloud database at %1 could not be opened: %2").arg(path, message),
-                         failureFor(result));
+        throw CloudError(codeFor(result),
+            QStringLiteral("The cloud database at %1 could not be opened: %2").arg(path, message),
+            failureFor(result, path));
     }
     try {
         configure(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1);
@@ -123,8 +138,8 @@ void Connection::fail(const QString& what) const
         throw CloudError(CloudErrorCode::serviceUnavailable,
                          QStringLiteral("The cloud database did not finish in time (%1)").arg(what), CloudFailure::busy);
     throw CloudError(codeFor(result),
-                     QStringLiteral("The cloud database failed (%1): %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))),
-                     failureFor(result));
+        QStringLiteral("The cloud database failed (%1): %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))),
+        failureFor(result, m_path));
 }
 
 Statement::Statement(Connection& connection, const char* sql) : m_connection(connection)

@@ -49,6 +49,7 @@ public:
 private:
     static int checkDeadline(void* connection);
 
+    QString m_path;
     sqlite3* m_db = nullptr;
     std::chrono::milliseconds m_jobLimit;
     std::chrono::steady_clock::time_point m_deadline;

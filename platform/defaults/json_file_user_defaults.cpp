@@ -279,10 +279,21 @@ bool JsonFileUserDefaults::write(const QString& key, const std::optional<Default
     else
         next.remove(key);
 
+    const QByteArray encoded = encodePreferencesFile(next, nextUnread);
+    // A file the reader refuses would block every later write and lose every value in it.
+    if (encoded.size() > kMaxFileBytes) {
+        console::warning(kArea,
+            QStringLiteral("Not writing %1: with the new value of \"%2\" it would hold %3 bytes, more than "
+                           "the %4 it may hold; the file stays as it was")
+                .arg(filePath(), key)
+                .arg(encoded.size())
+                .arg(kMaxFileBytes));
+        return false;
+    }
     QSaveFile file(filePath());
     // The mode is set on the temporary file, before anything is written into it.
     const bool saved = file.open(QIODevice::WriteOnly) && file.setPermissions(private_files::kOwnerOnlyFile)
-        && file.write(encodePreferencesFile(next, nextUnread)) >= 0 && file.commit();
+        && file.write(encoded) >= 0 && file.commit();
     if (!saved) {
         console::warning(kArea, QStringLiteral("Could not write %1: %2").arg(filePath(), file.errorString()));
         return false;

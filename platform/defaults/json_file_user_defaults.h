@@ -35,7 +35,8 @@ public:
     // Reads the file again when it changed on disk since the last look (another process wrote,
     // replaced or removed it). An unreadable file is warned about once per version of it; a file
     // that is no preferences file at all is moved aside.
-    void reloadIfChanged();
+    void reloadIfChanged() override;
+    bool hasUnreadableStore() const override { return m_blockedByUnreadableFile; }
 
     QString filePath() const;
     const QString& directory() const { return m_directory; }

@@ -35,6 +35,13 @@ public:
     bool setValue(const QString& key, const DefaultsValue& value);
     bool removeValue(const QString& key);
 
+    // True while the domain's stored values exist but could not be read: a key that reads as
+    // absent may well be stored.
+    virtual bool hasUnreadableStore() const { return false; }
+    // Reads the stored values again when they changed since the last look (another process wrote
+    // or mended them).
+    virtual void reloadIfChanged() { }
+
 Q_SIGNALS:
     void valueChanged(const QString& key);
 

@@ -85,6 +85,9 @@ QCoro::Task<HttpResult> NetworkHttpClient::get(QUrl url, HttpLimits limits)
     // Qt reports an HTTP status of 4xx or 5xx as a content or server error; the caller judges
     // the status. Every other error (connection, TLS, redirect, protocol) is a failure.
     const QNetworkReply::NetworkError error = raw->error();
+    // Only the transfer time-out cancels a request that we did not end ourselves.
+    if (error == QNetworkReply::OperationCanceledError)
+        co_return HttpFailure{QStringLiteral("no answer came within %1 s").arg(limits.idleSeconds)};
     const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error < QNetworkReply::ProtocolUnknownError) ||
                              (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
     if (error != QNetworkReply::NoError && !statusError)

@@ -1,7 +1,7 @@
 #include "platform/input/xtest_synthetic_input.h"
 
 #include "platform/display/x_display.h"
-#include "platform/timer/timers.h"
+#include "platform/input/spare_keys.h"
 
 #include <QList>
 
@@ -80,9 +80,7 @@ bool isBuiltinPanel(const char* outputName)
 
 class XTestSyntheticInput::Connection {
 public:
-    enum class Typing { typed, noKey, waitForSpare };
-
-    static std::unique_ptr<Connection> open(const QByteArray& name, Timers& timers)
+    static std::unique_ptr<Connection> open(const QByteArray& name, const Clock& clock)
     {
         XDisplayHandle display = openXDisplay(name);
         if (!display)
@@ -90,17 +88,7 @@ public:
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
         if (!XTestQueryExtension(display.get(), &eventBase, &errorBase, &major, &minor))
             return nullptr;
-        return std::unique_ptr<Connection>(new Connection(std::move(display), timers));
-    }
-
-    ~Connection()
-    {
-        for (Spare& spare : m_spares) {
-            spare.hold.reset();
-            if (spare.lower != NoSymbol)
-                setSymbols(spare.keycode, {});
-        }
-        XFlush(display());
+        return std::unique_ptr<Connection>(new Connection(std::move(display), clock));
     }
 
     Connection(const Connection&) = delete;
@@ -140,26 +128,15 @@ public:
         return QPointF(x, y);
     }
 
-    // Presses (or releases) the key that makes the symbol, with Shift where its second level
-    // makes it; a symbol no key makes gets a spare key. Returns false when there is no key for it.
+    // Presses (or releases) the key that makes the symbol; a symbol no key makes gets a spare key.
+    // Returns false when there is no key for it.
     bool key(KeySym symbol, bool down)
     {
-        std::optional<Stroke> chosen = lentSpareFor(symbol, 0);
-        for (int level : {0, 1}) {
-            if (chosen || level >= m_perKeycode || (level == 1 && !m_shift))
-                break;
-            for (int keycode = m_minKeycode; keycode <= m_maxKeycode && !chosen; ++keycode) {
-                const KeySym* row = symbolsOf(keycode);
-                if (!isSpare(KeyCode(keycode)) && row && row[level] == symbol)
-                    chosen = Stroke{KeyCode(keycode), level == 1};
-            }
-        }
-        if (!chosen)
-            chosen = lendSpare(symbol, 0);
+        const std::optional<KeyStroke> chosen = strokeFor(symbol, lockedState());
         if (!chosen)
             return false;
-        stroke(*chosen, down);
-        holdSpare(chosen->keycode);
+        m_spares.commit();
+        postKeyStroke(display(), *chosen, down);
         return true;
     }
 
@@ -173,25 +150,24 @@ public:
         return XkbBuildCoreState(state.locked_mods, state.group);
     }
 
-    // Types one character, pressed and released, so that the receiver reads it whatever the
-    // keyboard has locked: a key of the map with or without Shift where that makes it under the
-    // locked state, else a spare key given the character.
-    Typing type(KeySym symbol, unsigned int lockedState)
+    // The press that makes the symbol whatever the keyboard has locked: a key of the map with or
+    // without Shift where that makes it under the locked state, else a spare key given the symbol.
+    std::optional<KeyStroke> strokeFor(KeySym symbol, unsigned int lockedState)
     {
-        std::optional<Stroke> chosen = lentSpareFor(symbol, lockedState);
-        if (!chosen)
-            chosen = mappedStroke(symbol, lockedState);
-        if (!chosen) {
-            if (m_spares.empty())
-                return Typing::noKey;
-            chosen = lendSpare(symbol, lockedState);
-            if (!chosen)
-                return Typing::waitForSpare;
+        std::optional<KeyStroke> chosen = mappedStroke(symbol, lockedState);
+        return chosen ? chosen : m_spares.strokeFor(symbol, lockedState);
+    }
+
+    bool hasSpares() const { return m_spares.capacity() > 0; }
+
+    // Presses and releases each in turn, once the spares they use hold their symbols.
+    void type(const std::vector<KeyStroke>& strokes)
+    {
+        m_spares.commit();
+        for (const KeyStroke& stroke : strokes) {
+            postKeyStroke(display(), stroke, true);
+            postKeyStroke(display(), stroke, false);
         }
-        stroke(*chosen, true);
-        stroke(*chosen, false);
-        holdSpare(chosen->keycode);
-        return Typing::typed;
     }
 
     void motion(QPointF position)
@@ -207,26 +183,8 @@ public:
     }
 
 private:
-    struct Stroke {
-        KeyCode keycode;
-        bool shifted;
-    };
-
-    // A key without symbols of its own. While it holds a character, a press of it may still be
-    // unread: the receiver translates a key when it reads the event, with the map of that moment.
-    //
-    // A letter's spare gets both its cases as a two-level key, which the server makes alphabetic:
-    // Caps Lock is then part of the key's type and the receiver leaves its case alone, so each case
-    // is reached with or without Shift. Any other character gets a one-level key.
-    struct Spare {
-        KeyCode keycode;
-        KeySym lower = NoSymbol;
-        KeySym upper = NoSymbol;
-        // Pending until the key's last press is surely read; then the key is cleared and free.
-        std::unique_ptr<TimerHandle> hold;
-    };
-
-    Connection(XDisplayHandle display, Timers& timers) : m_display(std::move(display)), m_timers(timers)
+    Connection(XDisplayHandle display, const Clock& clock)
+        : m_display(std::move(display)), m_spares(m_display.get(), clock)
     {
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
         m_hasMonitors = XRRQueryExtension(this->display(), &eventBase, &errorBase)
@@ -237,11 +195,6 @@ private:
         if (map) {
             m_keymap.assign(map, map + std::size_t(m_maxKeycode - m_minKeycode + 1) * std::size_t(m_perKeycode));
             XFree(map);
-        }
-        for (int keycode = m_minKeycode; keycode <= m_maxKeycode; ++keycode) {
-            const auto* row = symbolsOf(keycode);
-            if (row && std::all_of(row, row + m_perKeycode, [](KeySym s) { return s == NoSymbol; }))
-                m_spares.push_back({KeyCode(keycode), NoSymbol, NoSymbol, nullptr});
         }
         m_shift = XKeysymToKeycode(this->display(), XK_Shift_L);
     }
@@ -254,11 +207,6 @@ private:
     {
         const std::size_t offset = std::size_t(keycode - m_minKeycode) * std::size_t(m_perKeycode);
         return offset + std::size_t(m_perKeycode) <= m_keymap.size() ? m_keymap.data() + offset : nullptr;
-    }
-
-    bool isSpare(KeyCode keycode) const
-    {
-        return std::any_of(m_spares.begin(), m_spares.end(), [keycode](const Spare& spare) { return spare.keycode == keycode; });
     }
 
     // What the receiver reads from the key under the modifiers: the key map's symbol, in capitals
@@ -277,118 +225,33 @@ private:
         return symbol;
     }
 
-    std::optional<Stroke> mappedStroke(KeySym symbol, unsigned int lockedState) const
+    std::optional<KeyStroke> mappedStroke(KeySym symbol, unsigned int lockedState) const
     {
         for (int keycode = m_minKeycode; keycode <= m_maxKeycode; ++keycode) {
             const KeySym* row = symbolsOf(keycode);
-            if (!row || isSpare(KeyCode(keycode)) || std::find(row, row + m_perKeycode, symbol) == row + m_perKeycode)
+            if (!row || m_spares.isSpare(KeyCode(keycode))
+                || std::find(row, row + m_perKeycode, symbol) == row + m_perKeycode)
                 continue;
             if (lookUp(KeyCode(keycode), lockedState) == symbol)
-                return Stroke{KeyCode(keycode), false};
+                return KeyStroke{KeyCode(keycode), {}};
             if (m_shift && lookUp(KeyCode(keycode), lockedState | ShiftMask) == symbol)
-                return Stroke{KeyCode(keycode), true};
+                return KeyStroke{KeyCode(keycode), {m_shift, 0}};
         }
         return std::nullopt;
     }
 
-    std::optional<Stroke> lentSpareFor(KeySym symbol, unsigned int lockedState) const
-    {
-        const auto lent = std::find_if(m_spares.begin(), m_spares.end(), [symbol](const Spare& spare) {
-            return spare.lower != NoSymbol && (spare.lower == symbol || spare.upper == symbol);
-        });
-        if (lent == m_spares.end())
-            return std::nullopt;
-        // An alphabetic key's second level takes Shift or Caps Lock, not both.
-        const bool capsLocked = (lockedState & LockMask) != 0;
-        const bool cased = lent->lower != lent->upper;
-        return Stroke{lent->keycode, cased && ((symbol == lent->upper) != capsLocked)};
-    }
-
-    // A free spare given the symbol; nothing while every spare may still be unread. The server has
-    // the new map before the press that needs it.
-    std::optional<Stroke> lendSpare(KeySym symbol, unsigned int lockedState)
-    {
-        const auto free = std::find_if(m_spares.begin(), m_spares.end(), [](const Spare& spare) { return !spare.hold; });
-        if (free == m_spares.end())
-            return std::nullopt;
-        XConvertCase(symbol, &free->lower, &free->upper);
-        if (free->lower == free->upper)
-            setSymbols(free->keycode, {symbol});
-        else
-            setSymbols(free->keycode, {free->lower, free->upper});
-        XSync(display(), False);
-        discardEvents();
-        return lentSpareFor(symbol, lockedState);
-    }
-
-    // (Re)starts the wait after which a spare's last press is surely read; nothing for other keys.
-    void holdSpare(KeyCode keycode)
-    {
-        const auto spare = std::find_if(m_spares.begin(), m_spares.end(), [keycode](const Spare& s) { return s.keycode == keycode; });
-        if (spare == m_spares.end())
-            return;
-        spare->hold = m_timers.after(kSpareKeyHold, [this, keycode] { clearSpare(keycode); });
-    }
-
-    void clearSpare(KeyCode keycode)
-    {
-        const auto spare = std::find_if(m_spares.begin(), m_spares.end(), [keycode](const Spare& s) { return s.keycode == keycode; });
-        if (spare == m_spares.end())
-            return;
-        setSymbols(keycode, {});
-        XSync(display(), False);
-        discardEvents();
-        spare->lower = spare->upper = NoSymbol;
-        spare->hold.reset(); // ends this very wait
-    }
-
-    // The key's first group; the others are left empty, so every group reads the first. No
-    // symbols clears the key.
-    void setSymbols(KeyCode keycode, std::vector<KeySym> levels)
-    {
-        if (levels.empty())
-            levels.push_back(NoSymbol);
-        XChangeKeyboardMapping(display(), keycode, int(levels.size()), levels.data(), 1);
-    }
-
-    // The server tells every client of each map change; nothing here reads events, so they are
-    // dropped rather than kept for good.
-    void discardEvents()
-    {
-        while (XPending(display()) > 0) {
-            XEvent event;
-            XNextEvent(display(), &event);
-        }
-    }
-
-    void stroke(Stroke keys, bool down)
-    {
-        if (keys.shifted && down)
-            fakeKey(m_shift, true);
-        fakeKey(keys.keycode, down);
-        if (keys.shifted && !down)
-            fakeKey(m_shift, false);
-    }
-
-    void fakeKey(KeyCode keycode, bool down)
-    {
-        XTestFakeKeyEvent(display(), keycode, down ? True : False, CurrentTime);
-        XFlush(display());
-    }
-
     XDisplayHandle m_display;
-    Timers& m_timers;
+    SpareKeys m_spares;
     bool m_hasMonitors = false;
     int m_minKeycode = 0;
     int m_maxKeycode = 0;
     int m_perKeycode = 0;
     std::vector<KeySym> m_keymap;
-    std::vector<Spare> m_spares;
     KeyCode m_shift = 0;
 };
 
-XTestSyntheticInput::XTestSyntheticInput(Timers& timers, QByteArray displayName)
-    : m_timers(timers), m_displayName(std::move(displayName))
+XTestSyntheticInput::XTestSyntheticInput(const Clock& clock, QByteArray displayName)
+    : m_clock(clock), m_displayName(std::move(displayName))
 {
 }
 
@@ -398,7 +261,7 @@ XTestSyntheticInput::Connection* XTestSyntheticInput::connection()
 {
     if (!m_tried) {
         m_tried = true;
-        m_connection = Connection::open(m_displayName, m_timers);
+        m_connection = Connection::open(m_displayName, m_clock);
     }
     return m_connection.get();
 }
@@ -440,6 +303,7 @@ qsizetype XTestSyntheticInput::typeText(QStringView text)
     if (!link)
         return text.size();
     const unsigned int locked = link->lockedState();
+    std::vector<KeyStroke> strokes;
     qsizetype typed = 0;
     while (typed < text.size()) {
         char32_t character = text[typed].unicode();
@@ -448,11 +312,16 @@ qsizetype XTestSyntheticInput::typeText(QStringView text)
             character = QChar::surrogateToUcs4(text[typed], text[typed + 1]);
             units = 2;
         }
-        const auto symbol = keysymForCharacter(character);
-        if (symbol && link->type(*symbol, locked) == Connection::Typing::waitForSpare)
-            break;
+        if (const auto symbol = keysymForCharacter(character)) {
+            const std::optional<KeyStroke> stroke = link->strokeFor(*symbol, locked);
+            if (!stroke && link->hasSpares())
+                break; // every spare was pressed a moment ago: the rest waits
+            if (stroke)
+                strokes.push_back(*stroke);
+        }
         typed += units;
     }
+    link->type(strokes);
     return typed;
 }
 

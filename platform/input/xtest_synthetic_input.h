@@ -9,7 +9,7 @@
 
 namespace vimo {
 
-class Timers;
+class Clock;
 
 // Events through the X server's XTest extension; displays are the X server's monitors (RandR
 // 1.5), "main" is the primary one, "built-in" a panel output (eDP, LVDS, DSI). The connection is
@@ -17,16 +17,14 @@ class Timers;
 // ever posted.
 //
 // Typed text reads as sent whatever the keyboard has locked (Caps Lock, another layout). A
-// character that no key makes is typed through a spare key (one without symbols) given that
-// character. The receiver translates a key when it reads the event, with the map of that moment,
-// so a spare keeps its character until its last press has surely been read, and only then is
-// cleared and lent again; text that needs a spare while none is free waits for the next call.
+// character that no key makes is typed through a spare key given that character (SpareKeys);
+// text that needs a spare while every one was pressed a moment ago waits for the next call.
 //
 // The wheel turns one click per 20 pixels, the remainder carried to the next scroll of its axis.
 class XTestSyntheticInput final : public SyntheticInput {
 public:
     // An empty name opens $DISPLAY.
-    explicit XTestSyntheticInput(Timers& timers, QByteArray displayName = {});
+    explicit XTestSyntheticInput(const Clock& clock, QByteArray displayName = {});
     ~XTestSyntheticInput() override;
     XTestSyntheticInput(const XTestSyntheticInput&) = delete;
     XTestSyntheticInput& operator=(const XTestSyntheticInput&) = delete;
@@ -44,15 +42,13 @@ public:
     void scroll(std::int32_t vertical, std::int32_t horizontal) override;
 
     static constexpr int kPixelsPerWheelClick = 20;
-    // Seconds a spare key keeps its character after its last press.
-    static constexpr double kSpareKeyHold = 2.0;
 
 private:
     class Connection;
 
     Connection* connection();
 
-    Timers& m_timers;
+    const Clock& m_clock;
     QByteArray m_displayName;
     bool m_tried = false;
     std::unique_ptr<Connection> m_connection;

@@ -5,9 +5,20 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSaveFile>
 
 namespace vimo {
+
+InputConsentFile::InputConsentFile(QString path)
+    : m_path(QFileInfo(path).absoluteFilePath()), m_watcher(std::make_unique<QFileSystemWatcher>())
+{
+    // A folder's watch sees its entries made, removed and renamed, and the folder itself go.
+    QObject::connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, m_watcher.get(), [this] { follow(); });
+    follow();
+}
+
+InputConsentFile::~InputConsentFile() = default;
 
 QString InputConsentFile::defaultPath()
 {
@@ -16,18 +27,38 @@ QString InputConsentFile::defaultPath()
 
 bool InputConsentFile::isGranted() const
 {
-    return QFileInfo(m_path).isFile();
+    return m_watched ? m_granted : QFileInfo(m_path).isFile();
 }
 
-bool InputConsentFile::grant() const
+bool InputConsentFile::grant()
 {
     // Often the first thing written to the data folder, which also holds the cloud file.
     if (!private_files::makeDirectory(QFileInfo(m_path).path()))
         return false;
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(private_files::kOwnerOnlyFile) || file.write("granted\n") < 0)
-        return false;
-    return file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(private_files::kOwnerOnlyFile)
+        && file.write("granted\n") >= 0 && file.commit();
+    follow();
+    return written;
+}
+
+void InputConsentFile::follow()
+{
+    QString folder = QFileInfo(m_path).path();
+    while (!QFileInfo(folder).isDir()) {
+        const QString above = QFileInfo(folder).path();
+        if (above == folder)
+            break;
+        folder = above;
+    }
+    const QStringList watched = m_watcher->directories();
+    if (watched != QStringList{folder}) {
+        if (!watched.isEmpty())
+            m_watcher->removePaths(watched);
+        m_watched = m_watcher->addPath(folder);
+    }
+    // Looked at after the watch is set, so that no change falls between the two.
+    m_granted = QFileInfo(m_path).isFile();
 }
 
 } // namespace vimo

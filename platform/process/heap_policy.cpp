@@ -9,4 +9,9 @@ bool useOneHeapForAllThreads()
     return mallopt(M_ARENA_MAX, 1) == 1;
 }
 
+void returnFreedHeapPages()
+{
+    malloc_trim(0);
+}
+
 } // namespace vimo

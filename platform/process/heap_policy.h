@@ -9,4 +9,10 @@ namespace vimo {
 // when the C library refused it (allocation then works as before).
 bool useOneHeapForAllThreads();
 
+// Hands the pages that freed memory left unused in the heap back to the system. The heap keeps
+// them otherwise: a window scrolled through a long list frees its pictures by the megabyte, but
+// between the small blocks still in use the heap can rarely shrink by itself. For a moment of rest:
+// it walks the whole heap.
+void returnFreedHeapPages();
+
 } // namespace vimo

@@ -15,7 +15,7 @@ class InputConsentFile;
 // Return grants. Only a click on "Allow" grants.
 class InputAccessPrompt {
 public:
-    explicit InputAccessPrompt(const InputConsentFile& consent) : m_consent(consent) {}
+    explicit InputAccessPrompt(InputConsentFile& consent) : m_consent(consent) { }
     ~InputAccessPrompt();
     InputAccessPrompt(const InputAccessPrompt&) = delete;
     InputAccessPrompt& operator=(const InputAccessPrompt&) = delete;
@@ -28,7 +28,7 @@ public:
     QPushButton* allowButton() const { return m_allow; }
 
 private:
-    const InputConsentFile& m_consent;
+    InputConsentFile& m_consent;
     QPointer<QDialog> m_dialog;
     QPointer<QPushButton> m_allow;
 };

@@ -44,6 +44,8 @@ RemoteCardBack::RemoteCardBack(Appearance& appearance, QWidget* parent)
     clear.setColor(QPalette::Text, Qt::transparent);
     m_code->setPalette(clear);
     m_cancel->setFont(textFont(12, QFont::Medium));
+    // Focus rings are not drawn: a button that took the keyboard would be pressed unseen by Space.
+    m_cancel->setFocusPolicy(Qt::NoFocus);
     connect(m_cancel, &QPushButton::clicked, this, &RemoteCardBack::cancelRequested);
     place();
 }

@@ -1,5 +1,5 @@
 #include "app/accessory_type_picker.h"
-#include "app/plain_buttons.h"
+#include "app/symbol_text_button.h"
 #include "model/accessory_type_overrides.h"
 #include "tests/fakes/fake_appearance.h"
 #include "tests/fakes/in_memory_user_defaults.h"

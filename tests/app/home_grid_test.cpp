@@ -1,6 +1,7 @@
 #include "app/device_tile_card.h"
 #include "app/home/card_places.h"
-#include "app/home/home_layout.h"
+#include "app/home/home_derivations.h"
+#include "app/home/home_scroll_area.h"
 #include "app/home/mac_home_view_model.h"
 #include "tests/app/home_view_fixture.h"
 #include "ui_kit/device_styles.h"
@@ -16,11 +17,13 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 
 namespace vimo {
 namespace {
@@ -344,17 +347,6 @@ TEST_F(ThousandDevicesTest, OnAWindowSystemTheScrolledWindowShowsEachCardOnceInI
     }
 }
 
-// How many pixels of two pictures of one size differ.
-int differingPixels(const QImage& a, const QImage& b)
-{
-    int count = 0;
-    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
-        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    }
-    return count;
-}
-
 // A small window on a window system, scrolled, resized and with one card's reading changed: what
 // the X server shows of the whole window is what a fresh paint of it draws (its background drawn
 // anew too). A strip of an earlier frame left in the copied background, or a card's room repainted
@@ -445,6 +437,74 @@ TEST_F(ThousandDevicesTest, OnAWindowSystemADraggedCardKeepsItsCellWhileTheViewS
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dragged.isNull()) << "the dragged card's cell outlived the drag";
     expectCellsFollowTheLayout(*view, grid);
+}
+
+// A dragged card held near the bottom edge scrolls the view on the scroller's timer, faster nearer
+// the edge, and near the top edge back up; in the middle the view stands still. The wheel scrolls
+// during the drag too. (The drag's own loop runs only on a window system.)
+TEST_F(ThousandDevicesTest, OnAWindowSystemADragHeldAtAnEdgeAndTheWheelScrollTheView)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no drag loop offscreen";
+    auto view = makeView(kWindow);
+    view->model().beginReorder();
+    view->refresh();
+    auto& area = static_cast<HomeScrollArea&>(scrollArea(*view));
+    QScrollBar& bar = *area.verticalScrollBar();
+    QTimer& ticks = area.dragScroller().timer();
+    QWindow* window = view->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto moveTo = [&](int viewportY, Qt::MouseButtons buttons = Qt::LeftButton) {
+        const QPoint at = area.viewport()->mapTo(view.get(), QPoint(area.viewport()->width() / 2, viewportY));
+        QMouseEvent event(buttons ? QEvent::MouseMove : QEvent::MouseButtonRelease, at, window->mapToGlobal(at),
+            Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    // How far some ticks of the timer scroll the view.
+    const auto scrolledBy = [&](int count) {
+        const int before = bar.value();
+        for (int i = 0; i < count; ++i)
+            QMetaObject::invokeMethod(&ticks, "timeout");
+        return bar.value() - before;
+    };
+
+    struct Held {
+        const char* where;
+        int y;
+        bool scrolls;
+    };
+    const int bottom = area.viewport()->height() - 1;
+    std::map<std::string, int> scrolled;
+    bool ran = false;
+    QTimer::singleShot(0, view.get(), [&] {
+        ran = true;
+        const Held held[]
+            = {{"at the bottom edge", bottom - 2, true}, {"a little above the bottom edge", bottom - 40, true},
+                {"in the middle", bottom / 2, false}, {"at the top edge", 2, true}};
+        for (const Held& h : held) {
+            moveTo(h.y);
+            EXPECT_EQ(ticks.isActive(), h.scrolls) << h.where;
+            scrolled[h.where] = scrolledBy(10);
+        }
+        // The wheel, one notch down, during the drag.
+        moveTo(bottom / 2);
+        const int before = bar.value();
+        const QPoint at = area.viewport()->mapTo(view.get(), area.viewport()->rect().center());
+        QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::LeftButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &wheel);
+        scrolled["by the wheel"] = bar.value() - before;
+        moveTo(bottom / 2, Qt::NoButton);
+    });
+    dragFrom(*view, *view->homeContent()->mainGrid().cells()[0]);
+
+    ASSERT_TRUE(ran);
+    EXPECT_GT(scrolled["a little above the bottom edge"], 0);
+    EXPECT_GT(scrolled["at the bottom edge"], scrolled["a little above the bottom edge"]) << "faster nearer the edge";
+    EXPECT_EQ(scrolled["in the middle"], 0);
+    EXPECT_LT(scrolled["at the top edge"], 0);
+    EXPECT_GT(scrolled["by the wheel"], 0);
+    EXPECT_FALSE(ticks.isActive()) << "the view scrolls on after the drop";
 }
 
 // Closing a long list of other accessories lets a picture of the part in view shrink away, not

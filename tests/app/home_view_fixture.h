@@ -13,6 +13,7 @@
 #include "tests/fakes/fake_widget_center.h"
 #include "tests/fakes/in_memory_user_defaults.h"
 #include "tests/support/device_builder.h"
+#include "tests/support/pixel_probes.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QApplication>
@@ -57,6 +58,8 @@ inline bool showsColor(const QImage& image, const QRect& area, const QColor& col
     }
     return false;
 }
+
+using test::differingPixels;
 
 class HomeViewTest : public ::testing::Test {
 protected:

@@ -1,4 +1,4 @@
-#include "app/home/home_layout.h"
+#include "app/home/home_derivations.h"
 #include "app/home/launch_at_login_switch.h"
 #include "app/home/mac_home_view_model.h"
 #include "model/device_order.h"

@@ -1,12 +1,13 @@
 #include "app/device_tile_card.h"
-#include "app/home/mac_home_window.h"
-#include "app/home/mac_home_view_model.h"
 #include "app/home/home_painting.h"
 #include "app/home/home_scroll_area.h"
+#include "app/home/mac_home_view_model.h"
+#include "app/home/mac_home_window.h"
 #include "app/home/painted_button.h"
 #include "app/home/screen_host.h"
 #include "model/device_order.h"
 #include "model/look_keys.h"
+#include "settings/mac_view_options.h"
 #include "tests/app/home_view_fixture.h"
 #include "ui_kit/device_styles.h"
 #include "ui_kit/vimo_theme.h"
@@ -16,15 +17,17 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <map>
 #include <set>
+#include <utility>
 
 namespace vimo {
 namespace {
@@ -395,6 +398,83 @@ TEST_F(HomeViewTest, ThePopoverHangsFromTheViewPillByItsArrow)
     EXPECT_FALSE(view->model().showViewOptions());
     QTest::mouseClick(&pill, Qt::LeftButton);
     EXPECT_NE(view->viewOptionsPopover(), nullptr);
+}
+
+// What the X server shows of an open popover, where its shape lets it show (outside, transparent).
+QImage shownPopover(QWidget& popover)
+{
+    QImage shot = popover.screen()->grabWindow(popover.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRegion shape = popover.mask();
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (!shape.contains(QPoint(x, y)))
+                shot.setPixel(x, y, 0);
+        }
+    }
+    return shot;
+}
+
+// The appearance switches while the popover is open (an automatic day/night switch): the
+// popover, options included, is drawn at once as one opened in the new appearance.
+TEST_F(HomeViewTest, OnAWindowSystemAnOpenPopoverFollowsTheAppearanceAsAFreshOneShowsIt)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no window system offscreen";
+    MacHomeView::Neighbours withOptions = neighbours();
+    withOptions.makeViewOptions = [this](std::function<void()> onReorder) {
+        return new MacViewOptions(domains, appearance, std::move(onReorder));
+    };
+    MacHomeView view(MacHomeView::Services{domains, appearance, clock, feedback, loginItem, widgets}, withOptions);
+    view.resize(720, 900);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.windowHandle()));
+    PaintedButton& pill = view.homeContent()->viewPill();
+    const auto openPopover = [&]() -> QWidget* {
+        QTest::mouseClick(&pill, Qt::LeftButton);
+        QWidget* popover = view.viewOptionsPopover();
+        if (popover && !QTest::qWaitForWindowExposed(popover->windowHandle()))
+            return nullptr;
+        return popover;
+    };
+    // What it shows once two looks in a row agree (it is drawn).
+    const auto settledShot = [](QWidget& popover) {
+        QImage shot;
+        QImage previous;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                previous = std::exchange(shot, shownPopover(popover));
+                return !shot.isNull() && shot == previous;
+            },
+            5'000));
+        return shot;
+    };
+
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::light ? "dark to light" : "light to dark");
+        const ColorScheme before = scheme == ColorScheme::light ? ColorScheme::dark : ColorScheme::light;
+        appearance.set(scheme);
+        QWidget* fresh = openPopover();
+        ASSERT_NE(fresh, nullptr);
+        const QImage freshShot = settledShot(*fresh);
+        fresh->close();
+        QCoreApplication::processEvents();
+
+        appearance.set(before);
+        QWidget* open = openPopover();
+        ASSERT_NE(open, nullptr);
+        settledShot(*open);
+        appearance.set(scheme);
+        QImage shown;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                shown = shownPopover(*open);
+                return shown == freshShot;
+            },
+            5'000))
+            << differingPixels(shown, freshShot) << " pixels differ from a popover opened afresh";
+        open->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace

@@ -173,6 +173,40 @@ TEST_F(ApplicationOnX, ShowsHomeOpensDetailsAndSettingsStaysAliveWhenClosedComes
     EXPECT_EQ(application.exitCode(), 0);
 }
 
+// Focus rings are not drawn, so the keyboard must reach no button: Tab and Space, pressed again
+// and again on the home screen (whose remote-control card offers its "Allow" button), press
+// nothing and open no dialog. Ctrl+W closes the window as its close button does; the application
+// runs on.
+TEST_F(ApplicationOnX, TabAndSpacePressNoUnseenButtonAndControlWClosesOnlyTheWindow)
+{
+    QTemporaryDir cloud;
+    launchWithCloud(application, cloud.filePath(QStringLiteral("cloud.sqlite")));
+    ASSERT_TRUE(application.waitForStarted(kPatience)) << application.errorString().toStdString();
+    ASSERT_TRUE(waitForScreen(QStringLiteral("keys_1_home"), [](const auto& probes) { return probes.background(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.focusedWindow() == window; }, kPatience))
+        << "the window has no keyboard focus";
+
+    for (int i = 0; i < 10; ++i) {
+        x.pressKey(XK_Tab);
+        x.pressKey(XK_space);
+    }
+    // Handled in order: once Ctrl+W has closed the window, the keys before it were handled too.
+    x.pressKey(XK_w, {XK_Control_L});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !x.isViewable(window); }, kPatience)) << "Ctrl+W did not close the window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::processState(application.processId()) == 'S'; }, kPatience));
+    EXPECT_EQ(application.state(), QProcess::Running);
+    EXPECT_EQ(x.viewableWindows(application.processId()), 0) << "a key opened a window";
+
+    // It comes back on a second launch.
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    launchWithCloud(second, cloud.filePath(QStringLiteral("cloud.sqlite")));
+    ASSERT_TRUE(second.waitForFinished(kPatience));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    ASSERT_TRUE(
+        waitForScreen(QStringLiteral("keys_2_reopened"), [](const auto& probes) { return probes.background(); }));
+}
+
 // Six phones (two rows of tiles) and two accessories whose names tell no kind ("Other accessories").
 DeviceList phonesAndTwoAccessories()
 {

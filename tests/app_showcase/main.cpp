@@ -6,7 +6,7 @@
 #include "app/device_row_compact.h"
 #include "app/device_tile_card.h"
 #include "app/mac_device_details_view.h"
-#include "app/plain_buttons.h"
+#include "app/symbol_text_button.h"
 #include "model/accessory_type_overrides.h"
 #include "tests/app/fake_device_list.h"
 #include "tests/fakes/fake_appearance.h"

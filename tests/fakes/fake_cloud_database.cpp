@@ -44,7 +44,7 @@ void FakeCloudDatabase::release()
 void FakeCloudDatabase::putRecord(const CloudRecord& record)
 {
     m_storage->records.insert(record.recordName(),
-                              CloudRecord(record.recordType(), record.recordName(), record.fields()));
+        CloudRecord(record.recordType(), record.recordName(), record.fields(), record.unreadableKeys()));
 }
 
 std::optional<CloudRecord> FakeCloudDatabase::storedRecord(const QString& recordName) const
@@ -154,9 +154,13 @@ QCoro::Task<CloudModifyResult> FakeCloudDatabase::modifyRecords(QList<CloudRecor
             continue;
         }
         QMap<QString, CloudValue> fields = existing ? existing->fields() : QMap<QString, CloudValue>{};
-        for (const QString& key : record.changedKeys())
+        QSet<QString> unreadable = existing ? existing->unreadableKeys() : QSet<QString>{};
+        for (const QString& key : record.changedKeys()) {
             fields.insert(key, record.fields().value(key));
-        m_storage->records.insert(name, CloudRecord(record.recordType(), name, std::move(fields)));
+            unreadable.remove(key);
+        }
+        m_storage->records.insert(
+            name, CloudRecord(record.recordType(), name, std::move(fields), std::move(unreadable)));
         result.saveResults.insert(name, std::nullopt);
         push(record.recordType(), existing ? CloudSubscription::Firing::onUpdate : CloudSubscription::Firing::onCreation);
     }

@@ -5,7 +5,7 @@ namespace vimo::test {
 std::optional<DefaultsValue> InMemoryUserDefaults::read(const QString& key) const
 {
     const auto it = m_values.constFind(key);
-    if (it == m_values.cend())
+    if (unreadableStore || it == m_values.cend())
         return std::nullopt;
     return *it;
 }

@@ -16,6 +16,10 @@ public:
 
     bool failWrites = false;
     int writeCount = 0;
+    // Stands for a file that exists but cannot be read: every read gives nothing meanwhile.
+    bool unreadableStore = false;
+
+    bool hasUnreadableStore() const override { return unreadableStore; }
 
     bool contains(const QString& key) const { return m_values.contains(key); }
 

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <limits>
 
 namespace vimo {
@@ -39,6 +41,33 @@ CloudRecord directoryListing(const CloudList& names)
 CloudRecord directoryListing(const QStringList& names)
 {
     return directoryListing(toCloudList(names));
+}
+
+// What another writer of the shared file can do to it, outside this code.
+void plantSql(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+QByteArray storedValue(const QString& path, const char* recordName, const char* key)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* query = nullptr;
+    EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_prepare_v2(db, "SELECT value FROM fields WHERE record_name = ?1 AND key = ?2", -1, &query, nullptr),
+        SQLITE_OK);
+    sqlite3_bind_text(query, 1, recordName, -1, SQLITE_STATIC);
+    sqlite3_bind_text(query, 2, key, -1, SQLITE_STATIC);
+    QByteArray value;
+    if (sqlite3_step(query) == SQLITE_ROW)
+        value = QByteArray(static_cast<const char*>(sqlite3_column_blob(query, 0)), sqlite3_column_bytes(query, 0));
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return value;
 }
 
 class DeviceRepositoryTest : public ::testing::Test {
@@ -268,6 +297,117 @@ TEST_F(DeviceRepositoryTest, AnUploadWhoseDirectoryCannotBeUpdatedFails)
     EXPECT_TRUE(listedNames().isEmpty());
 }
 
+// Another writer left the directory's list in a form this reader cannot take. Reading it as empty
+// is right, but an upload must never write that emptiness back over everyone's names: it fails as
+// damaged and leaves the field as it is. Values of a list that are no names are kept.
+TEST_F(DeviceRepositoryTest, AnUploadNeverWritesBackADirectoryListItCouldNotRead)
+{
+    const QString field = QStringLiteral("deviceRecordNames");
+    const CloudList mixed{QStringLiteral("phone"), qint64(7), QStringLiteral("watch")};
+    const struct {
+        const char* what;
+        CloudRecord directory;
+        std::optional<CloudList> listedAfter; // none: the upload fails and the field stays as it was
+    } cases[] = {
+        {"a text in place of the list",
+            [&] {
+                CloudRecord directory(QStringLiteral("DeviceDirectory"), kMain);
+                directory.setValue(field, QStringLiteral("phone,watch"));
+                return directory;
+            }(),
+            std::nullopt},
+        {"a list the database could not read", CloudRecord(QStringLiteral("DeviceDirectory"), kMain, {}, {field}),
+            std::nullopt},
+        {"a list mixing names and other values", directoryListing(mixed),
+            CloudList{QStringLiteral("phone"), qint64(7), QStringLiteral("watch"), QStringLiteral("mac")}},
+        {"no list at all", CloudRecord(QStringLiteral("DeviceDirectory"), kMain), CloudList{QStringLiteral("mac")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        console.clear();
+        cloud->putRecord(c.directory);
+        cloud->storage().records.remove(QStringLiteral("mac"));
+
+        std::optional<CloudError> failure;
+        try {
+            runTask(repository->upload(device(QStringLiteral("mac"))));
+        } catch (const CloudError& error) {
+            failure = error;
+        }
+        const CloudRecord after = *cloud->storedRecord(kMain);
+        if (c.listedAfter) {
+            EXPECT_FALSE(failure);
+            EXPECT_EQ(after.value(field) ? std::get<CloudList>(*after.value(field)) : CloudList{}, *c.listedAfter);
+            EXPECT_TRUE(cloud->storedRecord(QStringLiteral("mac")));
+        } else {
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->failure(), CloudFailure::damaged);
+            EXPECT_EQ(after.fields(), c.directory.fields());
+            EXPECT_EQ(after.unreadableKeys(), c.directory.unreadableKeys());
+            EXPECT_EQ(console.lines().size(), 1);
+        }
+    }
+
+    // Removals keep what is no name, and change nothing in a list they cannot read.
+    cloud->putRecord(directoryListing(mixed));
+    runTask(repository->deleteRecord(QStringLiteral("phone")));
+    EXPECT_EQ(std::get<CloudList>(*cloud->storedRecord(kMain)->value(field)),
+        (CloudList{qint64(7), QStringLiteral("watch")}));
+    const CloudRecord unreadable(QStringLiteral("DeviceDirectory"), kMain, {}, {field});
+    cloud->putRecord(unreadable);
+    runTask(repository->deleteRecord(QStringLiteral("watch")));
+    EXPECT_TRUE(cloud->storedRecord(kMain)->isUnreadable(field));
+}
+
+// The same over the file database, whose list another writer damaged.
+TEST_F(DeviceRepositoryTest, AnUploadLeavesADamagedListOfTheFileDatabaseAsItIs)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("cloud.sqlite"));
+    const auto file = std::make_shared<SqliteCloudDatabase>(path);
+    repository
+        = DeviceRepository::create(DevicePersistence(defaults), file, identity, QStringLiteral("iCloud.test.vimo"));
+    for (const char* name : {"phone", "watch", "ipad"})
+        runTask(repository->upload(device(QString::fromLatin1(name))));
+    plantSql(path, "UPDATE fields SET value = CAST('[[1,\"phone\"],[1,' AS BLOB) WHERE record_name = 'main'");
+    const QByteArray before = storedValue(path, "main", "deviceRecordNames");
+
+    try {
+        runTask(repository->upload(device(QStringLiteral("mac"))));
+        ADD_FAILURE() << "the upload went through";
+    } catch (const CloudError& error) {
+        EXPECT_EQ(error.failure(), CloudFailure::damaged);
+    }
+    EXPECT_EQ(storedValue(path, "main", "deviceRecordNames"), before);
+    EXPECT_TRUE(runTask(file->fetchRecord(kMain)).isUnreadable(QStringLiteral("deviceRecordNames")));
+}
+
+// Computers started together: C has listed its name, and B's fetch prunes it as a name without a
+// record just before C saves that record. C's upload lists it again once the record exists.
+TEST_F(DeviceRepositoryTest, ANamePrunedWhileItsRecordWasBeingSavedIsListedAgain)
+{
+    const auto otherComputer = std::make_shared<test::FakeCloudDatabase>(cloud->sharedStorage());
+    const auto b = DeviceRepository::create(
+        DevicePersistence(defaults), otherComputer, identity, QStringLiteral("iCloud.test.vimo"));
+    list({QStringLiteral("C")}); // C's upload has listed its name
+    cloud->hold(Request::modifyRecords);
+    auto uploadOfC = repository->upload(device(QStringLiteral("C")));
+    ASSERT_EQ(cloud->waitingCount(), 1); // C's record save waits
+
+    runTask(b->upload(device(QStringLiteral("B"))));
+    EXPECT_EQ(runTask(b->fetchAll()), DeviceList{device(QStringLiteral("B"))});
+    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("B")}); // C pruned: no record yet
+
+    cloud->release();
+    runTask(std::move(uploadOfC));
+    EXPECT_EQ(listedNames(), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(runTask(b->fetchAll()).size(), 2);
+
+    // An upload never lists a name twice.
+    runTask(repository->upload(device(QStringLiteral("C"))));
+    EXPECT_EQ(listedNames(), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+}
+
 // Fetch
 
 TEST_F(DeviceRepositoryTest, FetchReturnsTheListedReadingsNewestFirstAndCleansTheDirectory)
@@ -324,6 +464,50 @@ TEST_F(DeviceRepositoryTest, FetchThrowsWhenTheDirectoryOrTheBatchFailsButNotWhe
     EXPECT_EQ(cloud->modifyCalls.size(), 2);
     EXPECT_EQ(listedNames().size(), 3);
     EXPECT_TRUE(console.lines().isEmpty());
+}
+
+// Another device's record with a text of megabytes would be kept in the local stores, whose files
+// the reader then refuses: such a record is skipped, said once per fetch, and stays listed.
+TEST_F(DeviceRepositoryTest, FetchSkipsARecordWithATextLongerThanTheBoundAndSaysSo)
+{
+    const QString atBound(DeviceRepository::kMaxTextLength, QChar(u'é'));
+    const QString overBound = atBound + u'x';
+    const auto withText = [](DeviceSnapshot snapshot, const char* key, const QString& text) {
+        const QString field = QString::fromLatin1(key);
+        if (field == u"recordName")
+            snapshot.id = text;
+        else if (field == u"name")
+            snapshot.name = text;
+        else if (field == u"detail")
+            snapshot.detail = text;
+        else if (field == u"seenOn")
+            snapshot.seenOn = text;
+        else if (field == u"systemVersion")
+            snapshot.systemVersion = text;
+        else
+            snapshot.appVersion = text;
+        return snapshot;
+    };
+    for (const char* key : {"recordName", "name", "detail", "seenOn", "systemVersion", "appVersion"}) {
+        SCOPED_TRACE(key);
+        console.clear();
+        const DeviceSnapshot fine = device(QStringLiteral("fine"), 20);
+        const DeviceSnapshot longest = withText(device(QStringLiteral("longest"), 10), key, atBound);
+        const DeviceSnapshot tooLong = withText(device(QStringLiteral("too-long"), 30), key, overBound);
+        store(fine);
+        store(longest);
+        store(tooLong);
+        list({fine.id, longest.id, tooLong.id});
+
+        EXPECT_EQ(runTask(repository->fetchAll()), (DeviceList{fine, longest}));
+        EXPECT_EQ(listedNames(), (QStringList{fine.id, longest.id, tooLong.id}));
+        ASSERT_EQ(console.lines().size(), 1);
+        EXPECT_TRUE(console.lines().first().startsWith(QStringLiteral("🟡 [SYNC] Skipped the cloud record ")));
+        EXPECT_TRUE(console.lines().first().contains(
+            QStringLiteral("\"%1\" is longer than 1024 characters").arg(QString::fromLatin1(key))));
+        EXPECT_LT(console.lines().first().size(), 200); // the record's name is shown shortened
+        EXPECT_FALSE(DeviceRepository::snapshot(*cloud->storedRecord(tooLong.id)));
+    }
 }
 
 // Delete

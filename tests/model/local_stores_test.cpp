@@ -56,6 +56,70 @@ TEST(DeviceIdentity, ReturnsWhateverIsStoredAndStaysStableWhenItCannotStore)
     EXPECT_EQ(identity.id(), id);
 }
 
+// Preferences that exist but cannot be read may hold the identifier: a second one would list this
+// computer twice in the cloud. The identity waits for them, says so once, and reads them again.
+TEST(DeviceIdentity, WaitsForPreferencesThatCannotBeReadRatherThanMakeASecondId)
+{
+    const struct {
+        const char* what;
+        std::optional<QString> stored;
+        int unreadableRounds;
+        int expectedWaits;
+    } cases[] = {
+        {"readable at once", QStringLiteral("STORED-ID"), 0, 0},
+        {"readable after three waits", QStringLiteral("STORED-ID"), 3, 3},
+        {"nothing stored once readable: a new one", std::nullopt, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::InMemoryUserDefaults defaults;
+        if (c.stored)
+            defaults.setValue(QString::fromLatin1(DeviceIdentity::kKey), *c.stored);
+        defaults.unreadableStore = c.unreadableRounds > 0;
+        int waits = 0;
+        test::ConsoleCapture capture;
+        DeviceIdentity identity(defaults, [&] {
+            ++waits;
+            EXPECT_EQ(defaults.writeCount, c.stored ? 1 : 0); // nothing made meanwhile
+            defaults.unreadableStore = waits < c.unreadableRounds;
+        });
+
+        const QString id = identity.id();
+        EXPECT_EQ(waits, c.expectedWaits);
+        EXPECT_EQ(id, c.stored.value_or(id));
+        EXPECT_EQ(id.size(), c.stored ? c.stored->size() : 36);
+        EXPECT_EQ(defaults.string(identity.key()), id);
+        EXPECT_EQ(capture.lines().size(), c.expectedWaits > 0 ? 1 : 0) << capture.lines().join(u'\n').toStdString();
+        for (const QString& line : capture.lines())
+            EXPECT_TRUE(line.startsWith(QStringLiteral("🔴 [IDENTITY] This computer's device id cannot be read")));
+    }
+}
+
+// The same with the preferences file itself: one too large to be read, mended by its owner while
+// the identity waits.
+TEST(DeviceIdentity, WaitsForAPreferencesFileTooLargeToReadUntilItIsMended)
+{
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QString::fromLatin1(JsonFileUserDefaults::kFileName));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(JsonFileUserDefaults::kMaxFileBytes + 1));
+    file.close();
+
+    test::ConsoleCapture capture;
+    JsonFileUserDefaults defaults(folder.path());
+    int waits = 0;
+    DeviceIdentity identity(defaults, [&] {
+        if (++waits < 2)
+            return;
+        QFile mended(path);
+        ASSERT_TRUE(mended.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        mended.write(R"({"vimo_link_device_id": {"string": "7D3F0C2E-0000-4000-8000-00000000ABCD"}})");
+    });
+    EXPECT_EQ(identity.id(), QStringLiteral("7D3F0C2E-0000-4000-8000-00000000ABCD"));
+    EXPECT_EQ(waits, 2);
+}
+
 TEST(DeviceIdentity, AnOlderKeyIsCopiedOnlyWhenTheCurrentOneHoldsNoText)
 {
     const QString current = QStringLiteral("vimo_link_device_id");

@@ -69,18 +69,16 @@ TEST_F(AvahiTest, ACollisionTakesTheAlternativeNameAndForgedSignalsAreIgnored)
     auto advertisement = advertiser.advertise(kService);
     ASSERT_TRUE(published({QStringLiteral("Studio|_vimolink._tcp|50123|id=HOST,v=1")}));
 
+    // A forged collision, then the daemon's own one and its failure: when the failure's line is
+    // in, every signal before it was seen, and only the daemon's collision renamed the service.
     control(QStringLiteral("ForgeState"), {3});
-    QTest::qWait(100);
-    EXPECT_EQ(entries(), QStringList{QStringLiteral("Studio|_vimolink._tcp|50123|id=HOST,v=1")});
-
     control(QStringLiteral("ReportState"), {3});
-    EXPECT_TRUE(published({QStringLiteral("Studio #2|_vimolink._tcp|50123|id=HOST,v=1")}));
-
     control(QStringLiteral("ReportState"), {4});
     const QDeadlineTimer deadline(5'000);
     while (console.lines().isEmpty() && !deadline.hasExpired())
         QTest::qWait(10);
     EXPECT_EQ(console.lines(), QStringList{QStringLiteral("🟡 [SYNC] Avahi could not announce the remote control: state 4")});
+    EXPECT_TRUE(published({QStringLiteral("Studio #2|_vimolink._tcp|50123|id=HOST,v=1")}));
 }
 
 TEST_F(AvahiTest, PublishesAgainWhenTheDaemonComesBack)

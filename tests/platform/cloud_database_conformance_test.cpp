@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(Adapters, CloudDatabaseConformance,
                          ::testing::Values(BackendParam{"Fake", [] { return std::unique_ptr<CloudBackend>(new FakeBackend); }},
                                            BackendParam{"Sqlite", [] { return std::unique_ptr<CloudBackend>(new SqliteBackend); }},
                                            BackendParam{"Postgres", [] { return std::unique_ptr<CloudBackend>(new PostgresBackend); }}),
-                         [](const ::testing::TestParamInfo<BackendParam>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BackendParam>& backend) { return std::string(backend.param.name); });
 
 } // namespace
 } // namespace vimo

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -45,6 +49,37 @@ TEST_F(InputTrustTest, ConsentIsAFileOnlyTheUserCanReadInAFolderOnlyTheUserCanEn
     EXPECT_TRUE(InputConsentFile(folder.filePath(QStringLiteral("data/input-consent"))).isGranted());
 }
 
+// Another writer: a second instance's dialog, or the user's own shell.
+TEST_F(InputTrustTest, ConsentFollowsTheFileAsOthersChangeIt)
+{
+    const QString data = folder.filePath(QStringLiteral("data"));
+    const QString path = folder.filePath(QStringLiteral("data/input-consent"));
+    const QString aside = folder.filePath(QStringLiteral("data/aside"));
+    const auto write = [](const QString& file) {
+        QFile made(file);
+        return made.open(QIODevice::WriteOnly) && made.write("granted\n") > 0;
+    };
+    struct Step {
+        const char* change;
+        std::function<bool()> make;
+        bool granted;
+    };
+    const Step steps[] = {
+        {"made with its folder", [&] { return QDir().mkpath(data) && write(path); }, true},
+        {"removed", [&] { return QFile::remove(path); }, false},
+        {"renamed into place", [&] { return write(aside) && QFile::rename(aside, path); }, true},
+        {"renamed away", [&] { return QFile::rename(path, aside); }, false},
+        {"granted by another instance", [&] { return InputConsentFile(path).grant(); }, true},
+        {"its folder removed", [&] { return QDir(data).removeRecursively(); }, false},
+        {"its folder made again, with the file", [&] { return QDir().mkpath(data) && write(path); }, true},
+    };
+    ASSERT_FALSE(consent.isGranted());
+    for (const Step& step : steps) {
+        ASSERT_TRUE(step.make()) << step.change;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return consent.isGranted() == step.granted; }, 5'000)) << step.change;
+    }
+}
+
 TEST_F(InputTrustTest, TrustedOnlyWithConsentAnXServerAndNoWayland)
 {
     struct Case {
@@ -63,7 +98,7 @@ TEST_F(InputTrustTest, TrustedOnlyWithConsentAnXServerAndNoWayland)
     };
     for (const Case& c : cases) {
         QTemporaryDir caseFolder;
-        const InputConsentFile caseConsent(caseFolder.filePath(QStringLiteral("consent")));
+        InputConsentFile caseConsent(caseFolder.filePath(QStringLiteral("consent")));
         ASSERT_TRUE(!c.granted || caseConsent.grant());
         input.available = c.available;
         ConsentInputTrust trust(caseConsent, input, [] {}, c.environment);

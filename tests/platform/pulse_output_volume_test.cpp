@@ -1,9 +1,11 @@
 #include "platform/audio/pulse_output_volume.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/required_service.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QTest>
 
 #include <chrono>
 
@@ -17,7 +19,7 @@ protected:
     void SetUp() override
     {
         if (!server.isRunning())
-            GTEST_SKIP() << "pulseaudio could not be started";
+            VIMO_SERVICE_UNAVAILABLE("PulseAudio");
     }
 
     test::PulseServer server;
@@ -88,7 +90,8 @@ TEST_F(PulseOutputVolumeTest, AfterAFailureTheServerIsLeftAloneForTheBackOff)
     PulseOutputVolume patient(server.address(), 250ms, 5s, [&now] { return now; });
     ASSERT_TRUE(patient.read().volume); // connected before the server hangs
     server.pause();
-    EXPECT_EQ(patient.read().volume, std::nullopt);
+    EXPECT_FALSE(patient.setMuted(true)); // a write has to reach the server
+    EXPECT_EQ(patient.read().volume, std::nullopt) << "the connection is gone, and with it what it knew";
     server.resume();
     EXPECT_EQ(patient.read().volume, std::nullopt) << "answered from the failure, without asking";
     EXPECT_FALSE(patient.setMuted(true));
@@ -103,7 +106,7 @@ TEST_F(PulseOutputVolumeTest, FollowsAChangeOfDefaultSink)
     ASSERT_NEAR(output.volume().value_or(-1), 1.0f, 0.001f);
 
     ASSERT_TRUE(server.pactl({QStringLiteral("set-default-sink"), QStringLiteral("other")}));
-    EXPECT_NEAR(output.volume().value_or(-1), 0.1f, 0.001f);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return std::fabs(output.volume().value_or(-1) - 0.1f) < 0.001f; }, 5'000));
     EXPECT_TRUE(output.setMuted(true));
     QByteArray mute;
     ASSERT_TRUE(server.pactl({QStringLiteral("get-sink-mute"), QStringLiteral("vimo_test")}, &mute));
@@ -123,20 +126,65 @@ TEST_F(PulseOutputVolumeTest, NoSinkFailsEveryCall)
     ASSERT_FALSE(nullSink.isEmpty());
     ASSERT_TRUE(server.pactl({QStringLiteral("unload-module"), QString::fromLatin1(nullSink)}));
 
-    EXPECT_EQ(output.volume(), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return output.volume() == std::nullopt; }, 5'000));
     EXPECT_EQ(output.isMuted(), std::nullopt);
     EXPECT_FALSE(output.setVolume(0.5f));
     EXPECT_FALSE(output.setMuted(true));
 }
 
-TEST_F(PulseOutputVolumeTest, AHungServerCostsOneDeadlinePerCall)
+TEST_F(PulseOutputVolumeTest, AnswersWithoutAskingUntilTheServerReportsAChange)
+{
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-sink-volume"), QStringLiteral("vimo_test"), QStringLiteral("40%")}));
+    ASSERT_NEAR(output.read().volume.value_or(-1), 0.4f, 0.001f);
+    server.pause(); // from here a question to the server would go unanswered
+    for (int i = 0; i < 3; ++i) {
+        const OutputReading reading = output.read();
+        EXPECT_NEAR(reading.volume.value_or(-1), 0.4f, 0.001f) << i;
+        EXPECT_EQ(reading.muted, false) << i;
+    }
+    server.resume();
+}
+
+TEST_F(PulseOutputVolumeTest, FollowsChangesMadeElsewhere)
+{
+    ASSERT_TRUE(server.pactl(
+        {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=other")}));
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-sink-volume"), QStringLiteral("other"), QStringLiteral("10%")}));
+    ASSERT_NEAR(output.read().volume.value_or(-1), 1.0f, 0.001f); // following from here
+    struct Step {
+        const char* change;
+        QStringList pactl;
+        float volume;
+        bool muted;
+    };
+    const Step steps[] = {
+        {"the volume", {QStringLiteral("set-sink-volume"), QStringLiteral("vimo_test"), QStringLiteral("30%")}, 0.3f,
+            false},
+        {"the mute", {QStringLiteral("set-sink-mute"), QStringLiteral("vimo_test"), QStringLiteral("1")}, 0.3f, true},
+        {"the default sink", {QStringLiteral("set-default-sink"), QStringLiteral("other")}, 0.1f, false},
+        {"the new default's volume",
+            {QStringLiteral("set-sink-volume"), QStringLiteral("other"), QStringLiteral("20%")}, 0.2f, false},
+        {"the first sink again", {QStringLiteral("set-default-sink"), QStringLiteral("vimo_test")}, 0.3f, true},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(server.pactl(step.pactl)) << step.change;
+        const auto followed = [&] {
+            const OutputReading reading = output.read();
+            return std::fabs(reading.volume.value_or(-1) - step.volume) < 0.001f && reading.muted == step.muted;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(followed, 5'000)) << step.change;
+    }
+}
+
+TEST_F(PulseOutputVolumeTest, AHungServerCostsOneDeadlinePerBackOff)
 {
     ASSERT_TRUE(output.volume().has_value()); // connected before the server hangs
     server.pause();
+    EXPECT_NEAR(output.volume().value_or(-1), 1.0f, 0.001f) << "known without asking";
     for (const bool connected : {true, false}) {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(output.volume(), std::nullopt) << connected;
         EXPECT_FALSE(output.setVolume(0.2f)) << connected;
+        EXPECT_EQ(output.volume(), std::nullopt) << connected;
         EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << connected;
     }
     server.resume();

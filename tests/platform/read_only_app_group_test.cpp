@@ -1,5 +1,6 @@
 #include "platform/defaults/json_file_user_defaults.h"
 #include "platform/defaults/read_only_app_group.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <unistd.h>
 
 namespace vimo {
 namespace {
@@ -105,8 +105,8 @@ TEST_F(ReadOnlyAppGroup, AFolderThatIsAPlainFileOrAFileThatIsAFolderCannotBeOpen
 
 TEST_F(ReadOnlyAppGroup, AnUnreadableFileCannotBeOpened)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+    if (test::ranAsUnprivilegedChild())
+        return;
     writeFile(R"({"vimo_palette": {"string": "ocean"}})");
     QFile::setPermissions(file(), QFileDevice::WriteOwner);
     EXPECT_EQ(ReadOnlyAppGroupDomains(folder()).appGroup(), nullptr);

@@ -101,6 +101,22 @@ TEST_F(SqliteCloudDatabaseTest, AFileHoldingObjectsWeDoNotMakeIsRefusedOnceAndNo
     }
 }
 
+// ANALYZE, run on the file by any program, makes SQLite's own statistics tables: they are no
+// foreign objects, and the file stays in use.
+TEST_F(SqliteCloudDatabaseTest, SqlitesOwnStatisticsTablesAreNoReasonToRefuseTheFile)
+{
+    SqliteCloudDatabase database(file);
+    runTask(database.modifyRecords({sample(QStringLiteral("before"))}, {}));
+    plant("ANALYZE");
+    ASSERT_EQ(countOf("sqlite_schema WHERE name = 'sqlite_stat1'"), 1);
+
+    test::ConsoleCapture capture;
+    const CloudModifyResult saved = runTask(database.modifyRecords({sample(QStringLiteral("after"))}, {}));
+    EXPECT_FALSE(saved.saveResults.value(QStringLiteral("after")).has_value());
+    EXPECT_EQ(runTask(database.fetchRecord(QStringLiteral("before"))).recordName(), QStringLiteral("before"));
+    EXPECT_TRUE(capture.lines().isEmpty()) << capture.lines().join(u'\n').toStdString();
+}
+
 // Below the refusal, the connection itself runs nothing of the file's schema and stops a job
 // that runs past its limit.
 TEST_F(SqliteCloudDatabaseTest, AConnectionRunsNoTriggerOrViewOfTheFileAndStopsAJobPastItsLimit)

@@ -1,6 +1,7 @@
 #include "platform/brightness/sysfs_brightness_devices.h"
 #include "tests/support/power_supply_tree.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST_F(SysfsBrightnessTest, UnreadableLevelsAreNone)
         auto display = devices.openDisplayBrightness();
         ASSERT_TRUE(display) << c.name;
         EXPECT_EQ(display->brightness(1), std::nullopt) << c.name;
-        EXPECT_FALSE(QCoro::waitFor(display->setBrightness(1, 0.5f))) << c.name;
+        EXPECT_FALSE(test::runTask(display->setBrightness(1, 0.5f))) << c.name;
         ASSERT_TRUE(QDir(tree.root() + QStringLiteral("/backlight/") + QString::fromLatin1(c.name)).removeRecursively());
     }
 }
@@ -112,12 +113,12 @@ TEST_F(SysfsBrightnessTest, WritesThroughLogindInDeviceSteps)
     auto display = devices.openDisplayBrightness();
     auto keyboard = devices.openKeyboardBacklight();
     ASSERT_TRUE(display && keyboard);
-    EXPECT_TRUE(QCoro::waitFor(display->setBrightness(1, 0.5f)));
+    EXPECT_TRUE(test::runTask(display->setBrightness(1, 0.5f)));
     EXPECT_EQ(written(QStringLiteral("backlight/intel_backlight")), "469"); // 468.5 rounds away from zero
-    EXPECT_TRUE(QCoro::waitFor(keyboard->setBrightness(1.0f)));
+    EXPECT_TRUE(test::runTask(keyboard->setBrightness(1.0f)));
     EXPECT_EQ(written(QStringLiteral("leds/tpacpi::kbd_backlight")), "2");
     EXPECT_FLOAT_EQ(keyboard->brightness().value_or(-1), 1.0f);
-    EXPECT_TRUE(QCoro::waitFor(display->setBrightness(1, 7.0f)));
+    EXPECT_TRUE(test::runTask(display->setBrightness(1, 7.0f)));
     EXPECT_EQ(written(QStringLiteral("backlight/intel_backlight")), "937");
 }
 
@@ -134,7 +135,7 @@ TEST_F(SysfsBrightnessTest, ARefusingOrHungLogindIsAFailedWrite)
         if (mode == std::string_view("hang")) {
             EXPECT_FALSE(setting.isReady()) << "the caller's thread is not held while logind thinks";
         }
-        EXPECT_FALSE(QCoro::waitFor(setting));
+        EXPECT_FALSE(test::runTask(std::move(setting)));
         EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
         EXPECT_EQ(written(QStringLiteral("backlight/acpi_video0")), "3");
         bus.stopServices();
@@ -146,7 +147,7 @@ TEST_F(SysfsBrightnessTest, NoLogindIsAFailedWrite)
     addBacklight(QStringLiteral("acpi_video0"), "firmware", "3", "10");
     auto display = devices.openDisplayBrightness();
     ASSERT_TRUE(display);
-    EXPECT_FALSE(QCoro::waitFor(display->setBrightness(1, 0.9f)));
+    EXPECT_FALSE(test::runTask(display->setBrightness(1, 0.9f)));
 }
 
 } // namespace

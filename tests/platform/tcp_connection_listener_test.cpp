@@ -3,6 +3,7 @@
 #include "platform/core/error.h"
 #include "platform/timer/boot_time_timers.h"
 #include "platform/timer/qt_timers.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,7 @@ namespace {
 
 constexpr TcpSocketOptions kOptions{.keepAliveIdleSeconds = 10, .keepAliveIntervalSeconds = 5, .keepAliveProbeCount = 3, .noDelay = true};
 
-bool eventually(const std::function<bool()>& done)
-{
-    const QDeadlineTimer deadline(5'000);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(5);
-    return done();
-}
+using test::eventually;
 
 TEST(TcpConnectionListenerTest, ReportsReadyFromTheLoopThenHandsOverEveryConnection)
 {
@@ -82,9 +77,12 @@ TEST(TcpConnectionListenerTest, NothingIsReportedAfterCancel)
     listener.cancel();
     QTcpSocket phone;
     phone.connectToHost(QHostAddress::LocalHost, listener.port());
-    QTest::qWait(50);
+    // Both come after anything the listener could still report.
+    EXPECT_TRUE(eventually([&] { return phone.error() == QAbstractSocket::ConnectionRefusedError; }))
+        << "the port is closed with the cancel";
+    EXPECT_TRUE(eventually([&] { return states.contains(ListenerState::cancelled); }));
     EXPECT_EQ(connections, 0);
-    EXPECT_FALSE(states.contains(ListenerState::ready));
+    EXPECT_EQ(states, QList<ListenerState>{ListenerState::cancelled});
 }
 
 TEST(BootTimeTimersTest, FiresOnceFromTheLoopAndNotAfterTheHandleIsGone)
@@ -94,13 +92,15 @@ TEST(BootTimeTimersTest, FiresOnceFromTheLoopAndNotAfterTheHandleIsGone)
     auto handle = timers.after(0, [&] { ++fired; });
     EXPECT_EQ(fired, 0) << "never inside after()";
     EXPECT_TRUE(eventually([&] { return fired == 1; }));
-    QTest::qWait(20);
-    EXPECT_EQ(fired, 1);
 
+    // A timer due later fires after any that was due before it.
     int cancelled = 0;
     auto gone = timers.after(0.01, [&] { ++cancelled; });
     gone.reset();
-    QTest::qWait(40);
+    bool later = false;
+    auto marker = timers.after(0.03, [&] { later = true; });
+    EXPECT_TRUE(eventually([&] { return later; }));
+    EXPECT_EQ(fired, 1);
     EXPECT_EQ(cancelled, 0);
 
     int repeats = 0;

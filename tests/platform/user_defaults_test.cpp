@@ -3,6 +3,7 @@
 #include "platform/defaults/json_file_user_defaults.h"
 #include "tests/fakes/console_capture.h"
 #include "tests/fakes/in_memory_user_defaults.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -392,6 +393,35 @@ TEST_F(JsonFileDomain, AFailedWriteWarnsAndKeepsTheStoredValue)
     EXPECT_TRUE(capture.lines().first().startsWith(QStringLiteral("🟡 [DEFAULTS] Could not write ")));
 }
 
+// A value that would make the file larger than the reader takes is refused: the file on disk stays
+// the last good one, and the domain goes on taking ordinary writes.
+TEST_F(JsonFileDomain, AWriteThatWouldOutgrowWhatTheReaderTakesFailsAndKeepsTheLastGoodFile)
+{
+    JsonFileUserDefaults domain(folder());
+    ASSERT_TRUE(domain.setValue(kKey, QStringLiteral("ocean")));
+    const QByteArray good = contents(file());
+    const QString listKey = QStringLiteral("vimo_link_devices");
+    // Data are kept in base 64: three quarters of the bound already take more than all of it.
+    const QByteArray huge(JsonFileUserDefaults::kMaxFileBytes / 4 * 3 + 1024, 'x');
+
+    test::ConsoleCapture capture;
+    QSignalSpy changes(&domain, &UserDefaults::valueChanged);
+    EXPECT_FALSE(domain.setValue(listKey, huge));
+    EXPECT_EQ(domain.value(listKey), std::nullopt);
+    EXPECT_EQ(contents(file()), good);
+    ASSERT_EQ(capture.lines().size(), 1);
+    EXPECT_TRUE(capture.lines().first().startsWith(QStringLiteral("🟡 [DEFAULTS] Not writing ")));
+    EXPECT_TRUE(capture.lines().first().contains(listKey));
+
+    EXPECT_TRUE(domain.setValue(listKey, QByteArray("[]")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.count(), 1);
+    const JsonFileUserDefaults reopened(folder());
+    EXPECT_TRUE(reopened.canOpen());
+    EXPECT_EQ(reopened.string(kKey), QStringLiteral("ocean"));
+    EXPECT_EQ(reopened.data(listKey), QByteArray("[]"));
+}
+
 TEST_F(JsonFileDomain, OpensOnlyWhereTheFolderCanBeMadeAndTheFileReadAndMakesNothingToFindOut)
 {
     EXPECT_TRUE(JsonFileUserDefaults(folder()).canOpen());
@@ -401,8 +431,8 @@ TEST_F(JsonFileDomain, OpensOnlyWhereTheFolderCanBeMadeAndTheFileReadAndMakesNot
     writeInPlace(blocker, "x");
     EXPECT_FALSE(JsonFileUserDefaults(QDir(blocker).filePath(QStringLiteral("domain"))).canOpen());
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file modes do not bind the super-user";
+    if (test::ranAsUnprivilegedChild())
+        return;
     ASSERT_TRUE(QDir().mkpath(folder()));
     writeInPlace(file(), "{}");
     ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::Permissions()));

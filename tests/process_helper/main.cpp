@@ -49,6 +49,27 @@ int upload(const QStringList& arguments)
     return QCoro::waitFor(saveRecord(database, arguments.at(1))) ? 0 : 1;
 }
 
+QCoro::Task<int> failureOfAFetch(vimo::SqliteCloudDatabase& database)
+{
+    try {
+        co_await database.fetchRecord(QStringLiteral("main"));
+    } catch (const vimo::CloudError& error) {
+        co_return int(error.failure());
+    }
+    co_return -1;
+}
+
+// fetch-failure <database>: prints the kind of failure (its number) of a fetch there, -1 for none;
+// for a test that must run it as another user.
+int fetchFailure(const QStringList& arguments)
+{
+    if (arguments.size() != 1)
+        return 2;
+    vimo::SqliteCloudDatabase database(arguments.at(0));
+    std::printf("%d\n", QCoro::waitFor(failureOfAFetch(database)));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -57,11 +78,14 @@ int main(int argc, char* argv[])
     const std::map<QString, std::function<int(const QStringList&)>> commands{
         {QStringLiteral("set-keys"), setKeys},
         {QStringLiteral("upload"), upload},
+        {QStringLiteral("fetch-failure"), fetchFailure},
     };
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const auto command = arguments.isEmpty() ? commands.end() : commands.find(arguments.takeFirst());
     if (command == commands.end()) {
-        std::fprintf(stderr, "usage: vimo_process_helper set-keys <folder> <prefix> <count> | upload <database> <record name>\n");
+        std::fprintf(stderr,
+            "usage: vimo_process_helper set-keys <folder> <prefix> <count> | upload <database> <record name> | "
+            "fetch-failure <database>\n");
         return 2;
     }
     return command->second(arguments);

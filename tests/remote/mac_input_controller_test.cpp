@@ -4,6 +4,7 @@
 #include "tests/fakes/fake_input_trust.h"
 #include "tests/fakes/fake_synthetic_input.h"
 #include "tests/fakes/fake_timers.h"
+#include "tests/support/run_task.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -395,14 +396,14 @@ TEST_F(MacInputControllerTest, DisplayBrightnessDirect)
     };
     for (const Case& c : {Case{1.5, 1.0f}, Case{-0.2, 0.0f}, Case{kNaN, 0.0f}, Case{0.3, 0.3f}}) {
         brightness.display.writes.clear();
-        EXPECT_TRUE(QCoro::waitFor(controller.setDisplayBrightness(c.requested)));
+        EXPECT_TRUE(test::runTask(controller.setDisplayBrightness(c.requested)));
         EXPECT_THAT(brightness.display.writes, ElementsAre(c.written)) << c.requested;
     }
     EXPECT_TRUE(input.events.empty());
 
     // Not gated: direct writes need neither trust nor the sandbox's leave.
     const SandboxMarker sandbox;
-    EXPECT_TRUE(QCoro::waitFor(controller.setDisplayBrightness(0.6)));
+    EXPECT_TRUE(test::runTask(controller.setDisplayBrightness(0.6)));
 }
 
 TEST_F(MacInputControllerTest, DisplayBrightnessKeyFallback)
@@ -424,7 +425,7 @@ TEST_F(MacInputControllerTest, DisplayBrightnessKeyFallback)
     for (const Case& c : cases) {
         brightness.display.reading = c.current;
         input.events.clear();
-        EXPECT_EQ(QCoro::waitFor(controller.setDisplayBrightness(c.target)), c.result) << c.target;
+        EXPECT_EQ(test::runTask(controller.setDisplayBrightness(c.target)), c.result) << c.target;
         EXPECT_EQ(input.events, c.events) << c.target;
     }
 }
@@ -433,12 +434,12 @@ TEST_F(MacInputControllerTest, DisplayBrightnessFallbackNeedsTrustAReadingAndADe
 {
     brightness.display.acceptsWrites = false;
     brightness.display.reading = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_FALSE(QCoro::waitFor(controller.setDisplayBrightness(0.9)));
+    EXPECT_FALSE(test::runTask(controller.setDisplayBrightness(0.9)));
     brightness.display.reading = std::nullopt;
-    EXPECT_FALSE(QCoro::waitFor(controller.setDisplayBrightness(0.9)));
+    EXPECT_FALSE(test::runTask(controller.setDisplayBrightness(0.9)));
     brightness.display.reading = 0.1f;
     trust.trusted = false;
-    EXPECT_FALSE(QCoro::waitFor(controller.setDisplayBrightness(0.9)));
+    EXPECT_FALSE(test::runTask(controller.setDisplayBrightness(0.9)));
     EXPECT_TRUE(input.events.empty());
 }
 
@@ -455,12 +456,12 @@ TEST(MacInputControllerDevicesTest, DevicesAreLookedForOnceOnly)
     EXPECT_EQ(brightness.displayOpens + brightness.keyboardOpens, 0);
 
     EXPECT_EQ(controller.displayBrightness(), std::nullopt);
-    EXPECT_FALSE(QCoro::waitFor(controller.setDisplayBrightness(0.9))); // no device: no key either
+    EXPECT_FALSE(test::runTask(controller.setDisplayBrightness(0.9))); // no device: no key either
     EXPECT_EQ(controller.keyboardBrightness(), std::nullopt);
     brightness.displayPresent = true; // appears later: not looked for again
     brightness.keyboardPresent = true;
     EXPECT_EQ(controller.displayBrightness(), std::nullopt);
-    EXPECT_FALSE(QCoro::waitFor(controller.setKeyboardBrightnessDirect(0.5)));
+    EXPECT_FALSE(test::runTask(controller.setKeyboardBrightnessDirect(0.5)));
     EXPECT_EQ(brightness.displayOpens, 1);
     EXPECT_EQ(brightness.keyboardOpens, 1);
     EXPECT_TRUE(input.events.empty());
@@ -488,10 +489,10 @@ TEST_F(MacInputControllerTest, KeyboardBrightnessReading)
 
 TEST_F(MacInputControllerTest, KeyboardBacklightDirect)
 {
-    QCoro::waitFor(controller.setKeyboardBrightness(0.3));
+    test::runTask(controller.setKeyboardBrightness(0.3));
     EXPECT_THAT(brightness.keyboard.writes, ElementsAre(0.3f));
     EXPECT_DOUBLE_EQ(controller.keyboardEstimate(), 0.3);
-    QCoro::waitFor(controller.setKeyboardBrightness(kNaN));
+    test::runTask(controller.setKeyboardBrightness(kNaN));
     EXPECT_DOUBLE_EQ(controller.keyboardEstimate(), 0.0);
     EXPECT_TRUE(input.events.empty());
 }
@@ -515,10 +516,10 @@ TEST_F(MacInputControllerTest, KeyboardBacklightKeyFallback)
         {0.1, 0.9, presses(SystemKey::illuminationUp, 13), 0.9},
     };
     for (const Case& c : cases) {
-        QCoro::waitFor(controller.setKeyboardBrightness(c.estimate)); // leaves the estimate where the case starts
+        test::runTask(controller.setKeyboardBrightness(c.estimate)); // leaves the estimate where the case starts
         input.events.clear();
         brightness.keyboard.acceptsWrites = false;
-        QCoro::waitFor(controller.setKeyboardBrightness(c.level));
+        test::runTask(controller.setKeyboardBrightness(c.level));
         EXPECT_EQ(input.events, c.events) << c.estimate << " -> " << c.level;
         EXPECT_DOUBLE_EQ(controller.keyboardEstimate(), c.estimateAfter);
         brightness.keyboard.acceptsWrites = true;
@@ -529,7 +530,7 @@ TEST_F(MacInputControllerTest, KeyboardBacklightFallbackWhileSandboxedKeepsTheEs
 {
     brightness.keyboard.acceptsWrites = false;
     const SandboxMarker sandbox;
-    QCoro::waitFor(controller.setKeyboardBrightness(0.9));
+    test::runTask(controller.setKeyboardBrightness(0.9));
     EXPECT_TRUE(input.events.empty());
     EXPECT_DOUBLE_EQ(controller.keyboardEstimate(), 0.5);
 }

@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                             const QVariantList counts = fakeServiceCounts(bus);
                             return counts.size() == 3 ? counts.at(2).toInt() : -1;
                         }}),
-    [](const ::testing::TestParamInfo<KeychainBackend>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<KeychainBackend>& backend) { return std::string(backend.param.name); });
 
 mode_t modeOf(const QString& path)
 {

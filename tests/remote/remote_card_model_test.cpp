@@ -4,6 +4,7 @@
 #include "tests/fakes/fake_input_access.h"
 #include "tests/fakes/fake_remote_control_state.h"
 #include "tests/fakes/in_memory_user_defaults.h"
+#include "tests/support/paired_phones.h"
 #include "ui_kit/tints.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,7 @@
 namespace vimo {
 namespace {
 
-QList<PairedDevice> phones(int count)
-{
-    QList<PairedDevice> list;
-    for (int i = 1; i <= count; ++i)
-        list.append({QStringLiteral("p%1").arg(i), QStringLiteral("Phone %1").arg(i), 700'000'000.0 + i});
-    return list;
-}
+using test::phones;
 
 RemoteCardInputs inputs(int phoneCount, bool allowed)
 {

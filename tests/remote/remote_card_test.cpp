@@ -11,6 +11,7 @@
 #include "tests/fakes/fake_timers.h"
 #include "tests/fakes/in_memory_user_defaults.h"
 #include "tests/remote/remote_server_fixture.h"
+#include "tests/support/paired_phones.h"
 #include "tests/support/qr_decoding.h"
 #include "ui_kit/tints.h"
 #include "ui_kit/vimo_glass_card.h"
@@ -31,13 +32,7 @@
 namespace vimo {
 namespace {
 
-QList<PairedDevice> phones(int count)
-{
-    QList<PairedDevice> list;
-    for (int i = 1; i <= count; ++i)
-        list.append({QStringLiteral("p%1").arg(i), QStringLiteral("Phone %1").arg(i), 700'000'000.0 + i});
-    return list;
-}
+using test::phones;
 
 int lightness(const QImage& image, QPoint point)
 {

@@ -16,6 +16,7 @@
 #include "tests/fakes/in_memory_keychain.h"
 #include "tests/fakes/in_memory_user_defaults.h"
 #include "tests/remote/test_phone.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -29,19 +30,6 @@
 #include <memory>
 
 namespace vimo::test {
-
-// Runs the event loop until done() holds (keychain calls finish on their own thread); false when
-// it does not within a few seconds.
-inline bool eventually(const std::function<bool()>& done)
-{
-    const QDeadlineTimer deadline(5'000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(2);
-    }
-    return true;
-}
 
 // Holds the keychain's thread while it lives (a keyring that does not answer): every keychain call
 // made meanwhile waits behind it, in order.

@@ -5,191 +5,28 @@
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_input_trust.h"
 #include "tests/fakes/fake_timers.h"
-#include "tests/support/xvfb_server.h"
+#include "tests/support/run_task.h"
+#include "tests/support/x_input_receiver.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
 
-#include <QDeadlineTimer>
-#include <QThread>
-
 #include <X11/XF86keysym.h>
-#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
-#include <X11/Xutil.h>
+#include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <clocale>
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace vimo {
 namespace {
 
-// A focused window covering the screen that reads what arrives: keys as symbols and as text,
-// buttons, and moves with the buttons held.
-class Receiver {
-public:
-    struct Received {
-        int type = 0;
-        KeySym keysym = NoSymbol;
-        QString text;
-        unsigned int button = 0;
-        unsigned int state = 0;
-        QPoint position;
-    };
-
-    explicit Receiver(const QString& displayName) : m_display(XOpenDisplay(displayName.toLocal8Bit().constData()))
-    {
-        if (!m_display)
-            return;
-        const Window root = DefaultRootWindow(m_display);
-        m_window = XCreateSimpleWindow(m_display, root, 0, 0, 1280, 800, 0, 0, 0);
-        XSelectInput(m_display, m_window,
-                     KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ExposureMask);
-        XMapRaised(m_display, m_window);
-        XSync(m_display, False);
-        waitFor(Expose);
-        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
-        // Load the key map now, as a program does when it starts: Xlib loads it at the first
-        // lookup and only then asks to hear of changes, so a change made meanwhile goes unseen.
-        XKeysymToKeycode(m_display, XK_a);
-        XSync(m_display, False);
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-        XSetLocaleModifiers("@im=none");
-        m_inputMethod = XOpenIM(m_display, nullptr, nullptr, nullptr);
-        if (m_inputMethod)
-            m_inputContext = XCreateIC(m_inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
-                                       m_window, nullptr);
-        m_events.clear();
-    }
-
-    ~Receiver()
-    {
-        if (m_inputContext)
-            XDestroyIC(m_inputContext);
-        if (m_inputMethod)
-            XCloseIM(m_inputMethod);
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-
-    bool isReady() const { return m_display && m_inputContext; }
-    Display* display() const { return m_display; }
-
-    // Reads events until one of the given type has come count times; false after 5 s without.
-    bool waitFor(int type, int count = 1)
-    {
-        const QDeadlineTimer deadline(5'000);
-        while (!deadline.hasExpired()) {
-            readPending();
-            if (std::count_if(m_events.begin(), m_events.end(), [type](const Received& r) { return r.type == type; }) >= count)
-                return true;
-            QThread::msleep(5);
-        }
-        return false;
-    }
-
-    // Reads what has arrived so far, as a program does when it gets round to it.
-    void read() { readPending(); }
-
-    // Reads until the typed text is this long (modifier presses do not count); false after 5 s.
-    bool waitForText(qsizetype units)
-    {
-        const QDeadlineTimer deadline(5'000);
-        while (!deadline.hasExpired()) {
-            readPending();
-            if (typedText().size() >= units)
-                return true;
-            QThread::msleep(5);
-        }
-        return false;
-    }
-
-    std::vector<Received> take()
-    {
-        readPending();
-        return std::exchange(m_events, {});
-    }
-
-    QString typedText()
-    {
-        QString text;
-        for (const Received& received : m_events) {
-            if (received.type == KeyPress)
-                text += received.text;
-        }
-        return text;
-    }
-
-private:
-    void readPending()
-    {
-        while (XPending(m_display)) {
-            XEvent event;
-            XNextEvent(m_display, &event);
-            Received received;
-            received.type = event.type;
-            switch (event.type) {
-            case KeyPress:
-            case KeyRelease: {
-                received.keysym = XLookupKeysym(&event.xkey, 0);
-                if (event.type == KeyPress && m_inputContext) {
-                    char buffer[64] = {};
-                    KeySym symbol = NoSymbol;
-                    Status status = 0;
-                    const int length = Xutf8LookupString(m_inputContext, &event.xkey, buffer, sizeof buffer - 1, &symbol, &status);
-                    received.text = QString::fromUtf8(buffer, length);
-                }
-                break;
-            }
-            case ButtonPress:
-            case ButtonRelease:
-                received.button = event.xbutton.button;
-                received.position = QPoint(event.xbutton.x_root, event.xbutton.y_root);
-                break;
-            case MotionNotify:
-                received.state = event.xmotion.state;
-                received.position = QPoint(event.xmotion.x_root, event.xmotion.y_root);
-                break;
-            case MappingNotify:
-                XRefreshKeyboardMapping(&event.xmapping);
-                continue;
-            default:
-                break;
-            }
-            m_events.push_back(received);
-        }
-    }
-
-    Display* m_display;
-    Window m_window = 0;
-    XIM m_inputMethod = nullptr;
-    XIC m_inputContext = nullptr;
-    std::vector<Received> m_events;
-};
-
-class XTestInputTest : public ::testing::Test {
+class XTestInputTest : public test::XInputReceiverTest {
 protected:
-    static void SetUpTestSuite() { server = new test::XvfbServer; }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
-    void SetUp() override
-    {
-        if (!server->isRunning())
-            GTEST_SKIP() << "Xvfb could not be started";
-        receiver = std::make_unique<Receiver>(server->displayName());
-        ASSERT_TRUE(receiver->isReady());
-    }
-
     std::vector<unsigned int> buttonPresses()
     {
         std::vector<unsigned int> buttons;
@@ -200,11 +37,9 @@ protected:
         return buttons;
     }
 
-    static inline test::XvfbServer* server = nullptr;
-    std::unique_ptr<Receiver> receiver;
     test::FakeClock clock;
     test::FakeTimers timers{clock};
-    XTestSyntheticInput input{timers, server ? server->displayName().toLocal8Bit() : QByteArray()};
+    XTestSyntheticInput input{clock, displayName()};
     test::FakeInputTrust trust;
     test::FakeBrightnessDevices brightness;
     MacInputController controller{{input, trust, brightness, timers}};
@@ -303,33 +138,35 @@ TEST_F(XTestInputTest, LockedModifiersDoNotChangeTypedText)
         unsigned int modifiers;
     };
     const Lock locks[] = {{"Caps Lock", LockMask}, {"Caps Lock and Num Lock", LockMask | Mod2Mask}};
+    const QString texts[] = {
+        QStringLiteral("hello World 42 ÄÖü ×"),
+        QStringLiteral("ёж Съешь ЁЖ"),
+        QStringLiteral("ΓΕΙΆ σου κόσμε"),
+        QStringLiteral("żółć ŻÓŁĆ gęślą jaźń"),
+    };
     for (const Lock& lock : locks) {
         XkbLockModifiers(display, XkbUseCoreKbd, lock.modifiers, lock.modifiers);
         XSync(display, False);
-        receiver->take();
-        const QString text = QStringLiteral("hello World 42 ÄÖü ×");
-        controller.key(QStringLiteral("type"), text);
-        ASSERT_TRUE(receiver->waitForText(text.size())) << lock.name;
-        EXPECT_EQ(receiver->typedText().toStdString(), text.toStdString()) << lock.name;
+        for (const QString& text : texts) {
+            receiver->take();
+            controller.key(QStringLiteral("type"), text);
+            ASSERT_TRUE(receiver->waitForText(text.size())) << lock.name;
+            EXPECT_EQ(receiver->typedText().toStdString(), text.toStdString()) << lock.name;
+        }
         XkbLockModifiers(display, XkbUseCoreKbd, lock.modifiers, 0);
         XSync(display, False);
     }
 }
 
-TEST_F(XTestInputTest, SpareKeysAreGivenBackLater)
+TEST_F(XTestInputTest, AReaderThatReadsMuchLaterStillReadsTheText)
 {
-    controller.key(QStringLiteral("type"), QStringLiteral("€"));
-    ASSERT_TRUE(receiver->waitFor(KeyRelease));
-    const KeyCode lent = XKeysymToKeycode(receiver->display(), KeySym(0x010020ac));
-    ASSERT_NE(lent, 0);
-
-    timers.advance(XTestSyntheticInput::kSpareKeyHold);
-    XSync(receiver->display(), False);
-    int perKeycode = 0;
-    KeySym* symbols = XGetKeyboardMapping(receiver->display(), lent, 1, &perKeycode);
-    ASSERT_TRUE(symbols);
-    EXPECT_EQ(symbols[0], KeySym(NoSymbol));
-    XFree(symbols);
+    const QString text = distinctCjk(60) + QStringLiteral(" é€");
+    controller.key(QStringLiteral("type"), text);
+    timers.fireDue();
+    // The reader has not looked at its events for a minute.
+    timers.advance(60);
+    ASSERT_TRUE(receiver->waitForText(text.size()));
+    EXPECT_EQ(receiver->typedText().toStdString(), text.toStdString());
 }
 
 TEST_F(XTestInputTest, NamedAndMediaKeys)
@@ -343,7 +180,7 @@ TEST_F(XTestInputTest, NamedAndMediaKeys)
     for (const auto& [name, keysym] : keys)
         controller.key(QString::fromLatin1(name), std::nullopt);
     brightness.keyboard.acceptsWrites = false; // the direct set fails: key presses
-    QCoro::waitFor(controller.setKeyboardBrightness(0.99));
+    test::runTask(controller.setKeyboardBrightness(0.99));
     ASSERT_TRUE(receiver->waitFor(KeyRelease, int(std::size(keys)) + 16));
     std::vector<KeySym> pressed;
     for (const auto& received : receiver->take()) {
@@ -423,7 +260,7 @@ TEST(XTestWithoutServerTest, NothingIsPostedAndNothingFails)
 {
     test::FakeClock clock;
     test::FakeTimers timers(clock);
-    XTestSyntheticInput input(timers, QByteArrayLiteral(":4093"));
+    XTestSyntheticInput input(clock, QByteArrayLiteral(":4093"));
     EXPECT_FALSE(input.isAvailable());
     EXPECT_TRUE(input.activeDisplays().empty());
     EXPECT_EQ(input.pointerLocation(), QPointF());

@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QTextDocument>
 
+#include <functional>
+
 namespace vimo {
 namespace {
 
@@ -181,19 +183,49 @@ TEST(DiagnosticsView, HelpPillsInARowOrAColumn)
     EXPECT_TRUE(page.helpPillsInRow());
 }
 
-TEST(DiagnosticsView, CompactDotsFollowTheLampsEveryTwoSeconds)
+// The server's and the store's changes show at once; the input trust, which nothing announces,
+// at the next two-second tick.
+TEST(DiagnosticsView, CompactDotsFollowTheServerAndStoreAtOnceAndTheTrustEveryTwoSeconds)
 {
     PageRig rig;
     MacDiagnosticsView& page = rig.open();
     ASSERT_EQ(page.compactDots().size(), 4);
-    EXPECT_EQ(page.compactDots()[1]->color(), VimoTheme::chargingGreen());
     EXPECT_EQ(shownToolTip(*page.compactDots()[1]), "Local network: Listening");
-    rig.remote.setListening(false);
-    rig.timers.advance(1.9);
-    EXPECT_EQ(page.compactDots()[1]->color(), VimoTheme::chargingGreen());
-    rig.timers.advance(0.2);
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        int dot;
+        const char* shown;
+    };
+    const Change changes[] = {
+        {"the listener stops", [&] { rig.remote.setListening(false); }, 1, "Local network: Stopped"},
+        {"a phone is paired",
+            [&] {
+                rig.remote.setPairedDevices({{QStringLiteral("p"), QStringLiteral("Phone"), 0}});
+            },
+            3, "iPhone: Paired, not connected"},
+        {"it connects", [&] { rig.remote.setConnectedDeviceIDs({QStringLiteral("p")}); }, 3, "iPhone: Connected"},
+        {"it leaves", [&] { rig.remote.setConnectedDeviceIDs({}); }, 3, "iPhone: Paired, not connected"},
+        {"the store syncs", [&] { rig.store.setIsSyncing(true); }, 0, "iCloud sync: Syncing"},
+        {"the store reports",
+            [&] {
+                rig.store.setIsSyncing(false);
+                rig.store.setStatusText(QStringLiteral("Cloud waiting: offline"));
+            },
+            0, "iCloud sync: Cloud waiting: offline"},
+    };
+    for (const Change& change : changes) {
+        change.make();
+        EXPECT_EQ(shownToolTip(*page.compactDots()[change.dot]), QString::fromUtf8(change.shown)) << change.what;
+    }
     EXPECT_EQ(page.compactDots()[1]->color(), VimoTheme::lowRed());
-    EXPECT_EQ(shownToolTip(*page.compactDots()[1]), "Local network: Stopped");
+
+    rig.input.trusted = false;
+    rig.timers.advance(1.9);
+    EXPECT_EQ(shownToolTip(*page.compactDots()[2]), "Mac control: Allowed");
+    rig.timers.advance(0.2);
+    EXPECT_EQ(shownToolTip(*page.compactDots()[2]), "Mac control: Needs permission");
     page.hide();
     EXPECT_EQ(rig.timers.pendingCount(), 0);
 }

@@ -64,51 +64,54 @@ TEST_F(UpdateCheck, AdapterFailures)
     const struct {
         const char* name;
         test::TlsTestServer::Script script;
+        // What the console line says, where it matters.
+        const char* reason = nullptr;
     } cases[] = {
-        {"silence", [](QSslSocket&) {}},
+        {"silence", [](QSslSocket&) {}, "no answer came within 0.5 s"},
         {"close mid-body",
-         [](QSslSocket& socket) {
-             socket.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"version\"");
-             socket.flush();
-             socket.disconnectFromHost();
-         }},
+            [](QSslSocket& socket) {
+                socket.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"version\"");
+                socket.flush();
+                socket.disconnectFromHost();
+            }},
         {"slow drip past the whole-request bound",
-         [](QSslSocket& socket) {
-             socket.write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
-             auto* drip = new QTimer(&socket);
-             QObject::connect(drip, &QTimer::timeout, &socket, [&socket] { socket.write(" "); });
-             drip->start(200);
-         }},
+            [](QSslSocket& socket) {
+                socket.write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+                auto* drip = new QTimer(&socket);
+                QObject::connect(drip, &QTimer::timeout, &socket, [&socket] { socket.write(" "); });
+                drip->start(200);
+            }},
         {"body over the cap",
-         [](QSslSocket& socket) {
-             socket.write(test::httpAnswer(200, QByteArray(64 * 1024 + 1, 'x')));
-             socket.disconnectFromHost();
-         }},
+            [](QSslSocket& socket) {
+                socket.write(test::httpAnswer(200, QByteArray(64 * 1024 + 1, 'x')));
+                socket.disconnectFromHost();
+            }},
         {"announced length over the cap",
-         [](QSslSocket& socket) {
-             socket.write("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n{}");
-         }},
+            [](QSslSocket& socket) { socket.write("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n{}"); }},
         {"compressed bomb",
-         [bomb](QSslSocket& socket) {
-             socket.write(test::httpAnswer(200, bomb, {"Content-Encoding: deflate"}));
-             socket.disconnectFromHost();
-         }},
+            [bomb](QSslSocket& socket) {
+                socket.write(test::httpAnswer(200, bomb, {"Content-Encoding: deflate"}));
+                socket.disconnectFromHost();
+            }},
         {"redirect to http",
-         [](QSslSocket& socket) {
-             socket.write(test::httpAnswer(302, "", {"Location: http://127.0.0.1:1/downloads/mac-version.json"}));
-             socket.disconnectFromHost();
-         }},
+            [](QSslSocket& socket) {
+                socket.write(test::httpAnswer(302, "", {"Location: http://127.0.0.1:1/downloads/mac-version.json"}));
+                socket.disconnectFromHost();
+            }},
         {"garbage instead of HTTP",
-         [](QSslSocket& socket) {
-             socket.write("\x01\x02 not http at all\r\n\r\n");
-             socket.disconnectFromHost();
-         }},
+            [](QSslSocket& socket) {
+                socket.write("\x01\x02 not http at all\r\n\r\n");
+                socket.disconnectFromHost();
+            }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.setScript(c.script);
         const HttpResult result = get();
-        EXPECT_TRUE(failed(result));
+        ASSERT_TRUE(failed(result));
+        if (c.reason) {
+            EXPECT_EQ(std::get<HttpFailure>(result).reason, QString::fromUtf8(c.reason));
+        }
     }
 }
 

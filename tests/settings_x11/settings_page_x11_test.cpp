@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPainter>
@@ -62,7 +64,9 @@ protected:
         ASSERT_TRUE(x.isOpen());
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new MacDiagnosticsView(fakes.sources(), [] {}, [] {});
+        page = new MacDiagnosticsView(
+            fakes.sources(), [this] { actions << QStringLiteral("close"); },
+            [this] { actions << QStringLiteral("reorder"); });
         layout->addWidget(page);
         window.resize(720, 780); // the server's screen is 800 high
         window.show();
@@ -105,6 +109,7 @@ protected:
     test::DiagnosticsPageSources fakes{ColorScheme::light};
     PaintedWindow window;
     MacDiagnosticsView* page = nullptr; // a child of window
+    QStringList actions;
 };
 
 TEST_F(SettingsPageOnXTest, ScrollingOpeningAndResizingLeaveNoOldPixels)
@@ -129,6 +134,38 @@ TEST_F(SettingsPageOnXTest, ScrollingOpeningAndResizingLeaveNoOldPixels)
     EXPECT_TRUE(showsAFreshPaint(QStringLiteral("narrower")));
     window.resize(700, 600);
     EXPECT_TRUE(showsAFreshPaint(QStringLiteral("wider")));
+}
+
+// Focus rings are not drawn, so the keyboard must reach no button of the page, its sections
+// open or not: Tab after Tab leaves no button with the focus, and Space presses nothing.
+TEST_F(SettingsPageOnXTest, TabReachesNoButtonAndSpacePressesNothing)
+{
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const bool sectionsOpen : {false, true}) {
+        SCOPED_TRACE(sectionsOpen ? "sections open" : "sections closed");
+        if (sectionsOpen) {
+            page->toggleLamps();
+            page->toggleCloud();
+            settle();
+        }
+        // As the window delivers keys: to the widget with the focus, else to the window.
+        const auto press = [this](Qt::Key key) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : &window, key);
+        };
+        for (int i = 0; i < 30; ++i) {
+            press(Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            EXPECT_EQ(qobject_cast<QAbstractButton*>(focused), nullptr)
+                << "Tab " << i + 1 << " gave the focus to a " << focused->metaObject()->className();
+            press(Qt::Key_Space);
+        }
+    }
+    settle();
+    EXPECT_EQ(actions, QStringList());
+    EXPECT_EQ(fakes.calls.log, QStringList());
+    EXPECT_TRUE(fakes.http.requests.isEmpty()) << "Space started an update check";
 }
 
 } // namespace

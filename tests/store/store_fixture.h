@@ -35,9 +35,14 @@ inline const QString kThisComputer = QStringLiteral("MAC-1");
 struct StoreRig {
     static constexpr TimePoint kStart = 800'000'000;
 
-    explicit StoreRig(std::shared_ptr<CloudDatabase> database) : cloud(std::move(database))
+    // With preferences in files (fileDomains), this computer's id is whatever they hold or the
+    // store makes; in memory it is kThisComputer.
+    explicit StoreRig(
+        std::shared_ptr<CloudDatabase> database, std::unique_ptr<UserDefaultsDomains> fileDomains = nullptr)
+        : files(std::move(fileDomains)), cloud(std::move(database))
     {
-        defaults.standard().setValue(QString::fromLatin1(DeviceIdentity::kKey), kThisComputer);
+        if (!files)
+            defaults.standard().setValue(QString::fromLatin1(DeviceIdentity::kKey), kThisComputer);
         setBattery(87);
         idle.idleSeconds.reset(); // nobody at the keyboard: no active marks unless a test wants them
     }
@@ -45,15 +50,17 @@ struct StoreRig {
     FakeClock clock{kStart};
     FakeTimers timers{clock};
     FakeUserDefaultsDomains defaults;
+    std::unique_ptr<UserDefaultsDomains> files;
+    UserDefaultsDomains& domains() { return files ? *files : defaults; }
     FakeWidgetCenter widgets;
     std::shared_ptr<CloudDatabase> cloud;
-    DeviceIdentity identity{defaults.standard()};
+    DeviceIdentity identity{domains().standard()};
     FakePowerSources power;
     FakeHostInfo host;
     FakeIdleTime idle;
     FakeNotificationCenter notifications;
     FakeAppearance appearance;
-    LowBatteryAlerts alerts{{cloud, notifications, defaults, appearance, clock}};
+    LowBatteryAlerts alerts{{cloud, notifications, domains(), appearance, clock}};
     FakeInputDeviceRegistry registry;
     FakeBluetoothDevices bluetooth;
     FakePowerSources accessoryPower;
@@ -64,19 +71,9 @@ struct StoreRig {
 
     MacDeviceStore::Services services()
     {
-        return {defaults,
-                widgets,
-                cloud,
-                QStringLiteral("iCloud.test.vimolink"),
-                identity,
-                {power, host, idle, identity, clock, alerts},
-                {registry, bluetooth, accessoryPower, launcher, host, clock},
-                connects,
-                wakes,
-                notifications,
-                alerts,
-                timers,
-                clock};
+        return {domains(), widgets, cloud, QStringLiteral("iCloud.test.vimolink"), identity,
+            {power, host, idle, identity, clock, alerts}, {registry, bluetooth, accessoryPower, launcher, host, clock},
+            connects, wakes, notifications, alerts, timers, clock};
     }
 
     MacDeviceStore& makeStore()

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -51,32 +52,52 @@ XDisplayClient::~XDisplayClient()
         XCloseDisplay(m_display);
 }
 
-XWindowId XDisplayClient::topLevelWindow(qint64 pid) const
+namespace {
+
+// The top-level windows of process pid, with their attributes.
+std::vector<std::pair<Window, XWindowAttributes>> windowsOf(Display* display, qint64 pid)
 {
-    if (!m_display)
-        return 0;
+    std::vector<std::pair<Window, XWindowAttributes>> windows;
+    if (!display)
+        return windows;
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-        return 0;
-    XWindowId found = 0;
-    std::pair<bool, qint64> foundRank(false, 0);
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return windows;
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes{};
-        if (processOf(m_display, children[i]) != pid || !XGetWindowAttributes(m_display, children[i], &attributes))
-            continue;
-        // A shown window before any hidden one left from an earlier opening.
-        const std::pair rank(attributes.map_state == IsViewable, qint64(attributes.width) * attributes.height);
-        if (rank > foundRank) {
-            found = children[i];
-            foundRank = rank;
-        }
+        if (processOf(display, children[i]) == pid && XGetWindowAttributes(display, children[i], &attributes))
+            windows.emplace_back(children[i], attributes);
     }
     if (children)
         XFree(children);
+    return windows;
+}
+
+} // namespace
+
+XWindowId XDisplayClient::topLevelWindow(qint64 pid) const
+{
+    XWindowId found = 0;
+    std::pair<bool, qint64> foundRank(false, 0);
+    for (const auto& [window, attributes] : windowsOf(m_display, pid)) {
+        // A shown window before any hidden one left from an earlier opening.
+        const std::pair rank(attributes.map_state == IsViewable, qint64(attributes.width) * attributes.height);
+        if (rank > foundRank) {
+            found = window;
+            foundRank = rank;
+        }
+    }
     return found;
+}
+
+int XDisplayClient::viewableWindows(qint64 pid) const
+{
+    const auto windows = windowsOf(m_display, pid);
+    return int(std::count_if(
+        windows.begin(), windows.end(), [](const auto& window) { return window.second.map_state == IsViewable; }));
 }
 
 bool XDisplayClient::isViewable(XWindowId window) const

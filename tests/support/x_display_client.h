@@ -29,6 +29,8 @@ public:
     // The largest top-level window that process pid made (by its _NET_WM_PID), a shown one before
     // a hidden one; 0 when there is none.
     XWindowId topLevelWindow(qint64 pid) const;
+    // How many top-level windows of process pid are shown (a dialog counts too).
+    int viewableWindows(qint64 pid) const;
     bool isViewable(XWindowId window) const;
     // Its place on the screen; empty when it is gone.
     QRect geometry(XWindowId window) const;

@@ -89,9 +89,9 @@ void drawPanel(QPainter& painter, ColorScheme scheme, TimePoint now)
 DeviceSnapshot ContactSheet::sampleReading(Reading reading, TimePoint now)
 {
     const auto make = [now](const QString& name, DeviceType type, qint64 level, DeviceBatteryState state) {
-        DeviceSnapshot reading = device(QStringLiteral("sheet-") + name, now - 300, level, type, name);
-        reading.batteryState = state;
-        return reading;
+        DeviceSnapshot sample = device(QStringLiteral("sheet-") + name, now - 300, level, type, name);
+        sample.batteryState = state;
+        return sample;
     };
     switch (reading) {
     case Reading::normal: return make(QStringLiteral("iPhone"), DeviceType::iPhone, 64, DeviceBatteryState::unplugged);

@@ -4,6 +4,7 @@
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_timers.h"
 #include "tests/fakes/in_memory_user_defaults.h"
+#include "tests/support/required_service.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         if (test::xDisplayName.isEmpty())
-            GTEST_SKIP() << "Xvfb could not be started";
+            VIMO_SERVICE_UNAVAILABLE("Xvfb");
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         observer = XOpenDisplay(test::xDisplayName.toLocal8Bit().constData());
         ASSERT_TRUE(observer);

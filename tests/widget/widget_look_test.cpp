@@ -35,34 +35,22 @@ using I = WidgetIndicatorOption;
 using C = WidgetCardStyleOption;
 using P = WidgetPaletteOption;
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WidgetLookResolution,
+INSTANTIATE_TEST_SUITE_P(Table, WidgetLookResolution,
     ::testing::Values(
         LookCase{"newWidgetEmptyStore", {}, {}, {IndicatorStyle::ring, CardStyle::glass, VimoPalette::vimo}, 3},
-        LookCase{"appIndicatorBar",
-                 {},
-                 {{"vimo_indicator", "bar"}},
-                 {IndicatorStyle::bar, CardStyle::glass, VimoPalette::vimo},
-                 3},
-        LookCase{"concreteSquareIgnoresStore",
-                 {I::square, C::app, P::app},
-                 {{"vimo_indicator", "bar"}},
-                 {IndicatorStyle::square, CardStyle::glass, VimoPalette::vimo},
-                 2},
+        LookCase{"appIndicatorBar", {}, {{"vimo_indicator", "bar"}},
+            {IndicatorStyle::bar, CardStyle::glass, VimoPalette::vimo}, 3},
+        LookCase{"concreteSquareIgnoresStore", {I::square, C::app, P::app}, {{"vimo_indicator", "bar"}},
+            {IndicatorStyle::square, CardStyle::glass, VimoPalette::vimo}, 2},
         LookCase{"capitalSunsetIsNoPalette", {}, {{"vimo_palette", "Sunset"}}, {}, 3},
         LookCase{"capitalNeonIsNoPalette", {}, {{"vimo_palette", "Neon"}}, {}, 3},
         LookCase{"emptyAndNumberTexts", {}, {{"vimo_palette", ""}, {"vimo_card_style", "2"}}, {}, 3},
-        LookCase{"mixedOptions",
-                 {I::app, C::app, P::ocean},
-                 {{"vimo_card_style", "outline"}},
-                 {IndicatorStyle::ring, CardStyle::outline, VimoPalette::ocean},
-                 2},
-        LookCase{"allConcreteReadsNothing",
-                 {I::battery, C::soft, P::graphite},
-                 {{"vimo_indicator", "bar"}, {"vimo_card_style", "outline"}, {"vimo_palette", "ocean"}},
-                 {IndicatorStyle::battery, CardStyle::soft, VimoPalette::graphite},
-                 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+        LookCase{"mixedOptions", {I::app, C::app, P::ocean}, {{"vimo_card_style", "outline"}},
+            {IndicatorStyle::ring, CardStyle::outline, VimoPalette::ocean}, 2},
+        LookCase{"allConcreteReadsNothing", {I::battery, C::soft, P::graphite},
+            {{"vimo_indicator", "bar"}, {"vimo_card_style", "outline"}, {"vimo_palette", "ocean"}},
+            {IndicatorStyle::battery, CardStyle::soft, VimoPalette::graphite}, 0}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(WidgetLookResolution, AStoreThatCannotBeOpenedGivesTheFallbacksSilently)
 {

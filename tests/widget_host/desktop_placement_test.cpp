@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vimo {
 namespace {
 
@@ -48,6 +50,78 @@ TEST(DesktopPlacement, ANewWidgetGoesWhereNoneIs)
     const QPoint spot = freeSpot(small, crowded, {full});
     EXPECT_TRUE(full.contains(QRect(spot, small)));
     EXPECT_NE(spot, QPoint(0, 0));
+}
+
+// With no free spot left, each new widget cascades from the one added just before it.
+TEST(DesktopPlacement, NewWidgetsOnAFullScreenNeverLandOnOneAnother)
+{
+    const QRect screen(0, 0, 1024, 600);
+    const QSize small = widgetFamilySize(WidgetFamily::systemSmall);
+    QList<QRect> occupied{QRect(0, 0, 1024, 600)};
+    for (int i = 0; i < 30; ++i) {
+        const QRect placed(freeSpot(small, occupied, {screen}), small);
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(screen.contains(placed));
+        for (const QRect& other : occupied)
+            EXPECT_NE(placed.topLeft(), other.topLeft());
+        if (i == 1) {
+            EXPECT_EQ(placed.topLeft(), occupied.last().topLeft() + QPoint(32, 32)) << "not from the last one";
+        }
+        occupied.append(placed);
+    }
+}
+
+// Widgets kept from an earlier run: those a screen shows whole stay, even where they overlap (a
+// person put them there); those moved onto a screen cover none of them or of each other.
+TEST(DesktopPlacement, RestoredWidgetsMovedOntoAScreenCoverNoOther)
+{
+    const QSize small = widgetFamilySize(WidgetFamily::systemSmall);
+    const QSize medium = widgetFamilySize(WidgetFamily::systemMedium);
+    const QSize large = widgetFamilySize(WidgetFamily::systemLarge);
+    const QSize extraLarge = widgetFamilySize(WidgetFamily::systemExtraLarge);
+    const struct {
+        const char* name;
+        QList<QRect> widgets;
+        QList<QRect> screens;
+        QList<qsizetype> staying; // widgets expected exactly where they were
+    } cases[] = {
+        {"four from an unplugged screen",
+            {{QPoint(5000, 100), extraLarge}, {QPoint(5100, 200), large}, {QPoint(5200, 300), medium},
+                {QPoint(5300, 400), small}},
+            {kLeft}, {}},
+        {"two small ones on a small screen", {{QPoint(1500, 900), small}, {QPoint(1600, 700), small}},
+            {QRect(0, 0, 1024, 600)}, {}},
+        {"one moved next to one that stays", {{QPoint(1600 - 400, 1000 - 200), medium}, {QPoint(1700, 900), large}},
+            {kLeft}, {0}},
+        {"two that overlap where they are stay", {{QPoint(100, 100), large}, {QPoint(200, 200), large}}, {kLeft},
+            {0, 1}},
+        {"a second screen keeps its own", {{QPoint(1700, 100), large}, {QPoint(3400, 100), large}}, {kLeft, kRight},
+            {0}},
+    };
+    for (const auto& [name, widgets, screens, staying] : cases) {
+        SCOPED_TRACE(name);
+        const QList<QPoint> places = keptWhole(widgets, screens);
+        ASSERT_EQ(places.size(), widgets.size());
+        QList<QRect> moved;
+        QList<QRect> all;
+        for (qsizetype i = 0; i < widgets.size(); ++i) {
+            const QRect placed(places[i], widgets[i].size());
+            EXPECT_TRUE(std::any_of(screens.begin(), screens.end(), [&](const QRect& s) { return s.contains(placed); }))
+                << i;
+            if (staying.contains(i)) {
+                EXPECT_EQ(places[i], widgets[i].topLeft()) << i;
+            } else {
+                moved.append(placed);
+            }
+            all.append(placed);
+        }
+        for (const QRect& one : moved) {
+            for (const QRect& other : all)
+                EXPECT_TRUE(one == other || !one.intersects(other)) << one.x() << "," << one.y();
+        }
+    }
+    // Moved only as far as needed when that covers nothing.
+    EXPECT_EQ(keptWhole({QRect(QPoint(1700, 900), small)}, {kLeft}), QList<QPoint>{QPoint(1430, 830)});
 }
 
 TEST(DesktopPlacement, TheGalleryWrapsAndScalesToFitTheScreen)

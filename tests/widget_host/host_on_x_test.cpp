@@ -125,6 +125,36 @@ TEST_F(HostOnX, ASecondHostHandsOverToTheFirstAndEnds)
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+// Started in the same instant, one host stays and the other hands over to it as a later start does.
+TEST_F(HostOnX, OfTwoHostsStartedAtOnceOneStaysAndTheOtherHandsOver)
+{
+    storeWidget(QStringLiteral("w1"), QStringLiteral("small"), QPoint(100, 100));
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        QProcess& one = start();
+        QProcess& other = start();
+        QProcess* ended = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                ended = one.state() == QProcess::NotRunning ? &one
+                    : other.state() == QProcess::NotRunning ? &other
+                                                            : nullptr;
+                return ended != nullptr;
+            },
+            kPatience))
+            << "neither host ended";
+        QProcess& running = ended == &one ? other : one;
+        EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(ended->exitCode(), 0);
+        const QString said = QString::fromUtf8(ended->readAll());
+        EXPECT_TRUE(said.contains(u"already running") && !said.contains(u"did not answer")) << said.toStdString();
+        ASSERT_NE(shownWindow(running), 0u);
+        EXPECT_EQ(running.state(), QProcess::Running);
+        running.kill();
+        running.waitForFinished(kPatience);
+    }
+}
+
 TEST_F(HostOnX, AWidgetKeptOnAScreenThatIsGoneComesBackOnThisOne)
 {
     const struct {

@@ -1,3 +1,4 @@
+#include "widget_host/host_arguments.h"
 #include "widget_host/plugin_loader.h"
 #include "widget_host/render_command.h"
 
@@ -7,6 +8,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace vimo {
 namespace {
@@ -42,6 +45,16 @@ TEST(PluginLoader, RefusesAnythingButAWidgetPluginOfThisInterface)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a library");
     file.close();
+    const QString empty = dir.filePath(QStringLiteral("empty.so"));
+    const QString truncated = dir.filePath(QStringLiteral("truncated.so"));
+    QFile whole(QStringLiteral(VIMO_WIDGET_PLUGIN));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    for (const auto& [name, size] : {std::pair(empty, 0), std::pair(truncated, 100'000)}) {
+        QFile cut(name);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.read(size));
+        whole.seek(0);
+    }
 
     const std::pair<QString, const char*> refused[] = {
         {dir.filePath(QStringLiteral("missing.so")), "No widget plug-in at"},
@@ -49,6 +62,8 @@ TEST(PluginLoader, RefusesAnythingButAWidgetPluginOfThisInterface)
         {dir.path(), "No widget plug-in at"},
         {QStringLiteral(VIMO_OTHER_INTERFACE_PLUGIN), "was built for another widget interface"},
         {QStringLiteral(VIMO_NO_ENTRY_LIBRARY), "without the widget plug-in entry point"},
+        {truncated, "is damaged or is no library"},
+        {empty, "is damaged or is no library"},
     };
     for (const auto& [path, reason] : refused) {
         const auto loaded = loadWidgetPlugin(path);
@@ -100,10 +115,60 @@ TEST(RenderArguments, RefuseWhatTheyCannotUse)
     EXPECT_EQ(request.scale, 2);
 }
 
+TEST(HostArguments, NameWhatIsWrongWithTheHostsOwnAndTheRenderOptions)
+{
+    const QStringList render{"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "-o", "x.png"};
+    const struct {
+        QStringList arguments;
+        const char* refusal;
+    } refused[] = {
+        {{"--scheme"}, "--scheme needs a value"},
+        {{"--gallery", "--scheme"}, "--scheme needs a value"},
+        {{"--scheme", "dim"}, "Bad value for --scheme: dim"},
+        {{"--size", "2"}, "Unknown argument --size"},
+        {{"--plugin"}, "--plugin needs a path"},
+        {{"gallery"}, "Unknown argument gallery"},
+        {render + QStringList{"--scheme"}, "--scheme needs a value"},
+        {render + QStringList{"--family", "huge"}, "Bad value for --family: huge"},
+        {{"render", "--family", "small"}, "render needs --family, --scheme, --request and -o"},
+    };
+    for (const auto& [arguments, refusal] : refused) {
+        const auto parsed = parseHostArguments(arguments);
+        ASSERT_TRUE(std::holds_alternative<QString>(parsed)) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(std::get<QString>(parsed).startsWith(QString::fromUtf8(refusal)))
+            << std::get<QString>(parsed).toStdString();
+    }
+
+    const struct {
+        QStringList arguments;
+        QString plugin;
+        bool gallery;
+        std::optional<ColorScheme> scheme;
+        bool render;
+    } accepted[] = {
+        {{}, {}, false, std::nullopt, false},
+        {{"--gallery", "--scheme", "light"}, {}, true, ColorScheme::light, false},
+        {{"--scheme", "dark", "--plugin", "/p.so"}, "/p.so", false, ColorScheme::dark, false},
+        {QStringList{"--plugin", "/p.so"} + render, "/p.so", false, std::nullopt, true},
+        {render + QStringList{"--plugin", "/p.so"}, "/p.so", false, std::nullopt, true},
+    };
+    for (const auto& [arguments, plugin, gallery, scheme, isRender] : accepted) {
+        const auto parsed = parseHostArguments(arguments);
+        ASSERT_TRUE(std::holds_alternative<HostArguments>(parsed)) << std::get<QString>(parsed).toStdString();
+        const HostArguments& options = std::get<HostArguments>(parsed);
+        EXPECT_EQ(options.pluginPath, plugin);
+        EXPECT_EQ(options.showGallery, gallery);
+        EXPECT_EQ(options.scheme, scheme);
+        EXPECT_EQ(options.render.has_value(), isRender);
+    }
+}
+
 TEST(RenderProgram, WritesTheEntryAtItsSizeOrExitsNonZero)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("w.png"));
+    const QString empty = dir.filePath(QStringLiteral("empty.so"));
+    ASSERT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
     const HostRun ok = runHost({"render", "--family", "medium", "--scheme", "light", "--request", "snapshot", "--preview",
                             "--scale", "2", "-o", out});
     ASSERT_EQ(ok.exitCode, 0) << ok.output.toStdString();
@@ -114,26 +179,81 @@ TEST(RenderProgram, WritesTheEntryAtItsSizeOrExitsNonZero)
 
     const QStringList failing[] = {
         {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "--entry", "4", "-o", out},
-        {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "--option", "colour=red", "-o", out},
+        {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "--option", "colour=red", "-o",
+            out},
         {"render", "--family", "small", "--scheme", "dim", "--request", "timeline", "-o", out},
         {"--plugin", QStringLiteral(VIMO_OTHER_INTERFACE_PLUGIN), "render", "--family", "small", "--scheme", "dark",
-         "--request", "timeline", "-o", out},
-        {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "-o", dir.filePath("no/such/x.png")},
-        {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "--option", "palette=Ocean", "-o", out},
+            "--request", "timeline", "-o", out},
+        {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "-o",
+            dir.filePath("no/such/x.png")},
+        {"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "--option", "palette=Ocean", "-o",
+            out},
         {"--plugin", QStringLiteral(VIMO_NO_ENTRY_LIBRARY), "render", "--family", "small", "--scheme", "dark",
-         "--request", "timeline", "-o", out},
+            "--request", "timeline", "-o", out},
+        {"--plugin", empty, "render", "--family", "small", "--scheme", "dark", "--request", "timeline", "-o", out},
+        {"--scheme"},
     };
     for (const QStringList& arguments : failing) {
         const HostRun run = runHost(arguments);
         EXPECT_NE(run.exitCode, 0) << arguments.join(u' ').toStdString();
         EXPECT_EQ(run.output.count(u'\n'), 1) << run.output.toStdString();
         EXPECT_TRUE(run.output.startsWith(u"🔴 [WIDGET] ")) << run.output.toStdString();
-        EXPECT_FALSE(run.errors.contains(u"plugin")) << "Qt took --plugin as its own: " << run.errors.toStdString();
+        // Neither Qt's own line about a file it cannot map nor its taking --plugin as its own.
+        EXPECT_FALSE(run.errors.contains(u"plugin")) << "Qt printed: " << run.errors.toStdString();
     }
     const HostRun badValue =
         runHost({"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "--option", "palette=Ocean", "-o", out});
     EXPECT_TRUE(badValue.output.contains(u"Ocean") && badValue.output.contains(u"vimo, sunset, ocean, neon, pastel, graphite"))
         << badValue.output.toStdString();
+}
+
+// The mean difference of two images of one size over every channel of every pixel, of 255.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage first = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage second = b.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb p = first.pixel(x, y);
+            const QRgb q = second.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q))
+                + std::abs(qAlpha(p) - qAlpha(q));
+        }
+    }
+    return sum / (4.0 * first.width() * first.height());
+}
+
+// A render at any scale shows the whole widget: shrunk to one size, renders at different scales
+// differ no more than two right ones at 2 and 1 do (about 1 of 255); a cut-off picture of the top
+// left part differs by tens.
+TEST(RenderProgram, EveryScaleShowsTheWholeWidget)
+{
+    ASSERT_TRUE(runCacheWriter({QStringLiteral("devices")}));
+    QTemporaryDir dir;
+    for (const QString family : {"small", "extraLarge"}) {
+        const auto rendered = [&](const QString& scale) {
+            const QString out = dir.filePath(family + scale + QStringLiteral(".png"));
+            const HostRun run = runHost({"render", "--family", family, "--scheme", "dark", "--request", "timeline",
+                "--now", "800000000", "--scale", scale, "-o", out});
+            EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+            return QImage(out);
+        };
+        const QImage whole = rendered(QStringLiteral("1"));
+        ASSERT_FALSE(whole.isNull());
+        for (const QString scale : {"0.55", "0.3", "2"}) {
+            SCOPED_TRACE(QString(family + u' ' + scale).toStdString());
+            const QImage image = rendered(scale);
+            ASSERT_EQ(image.size(),
+                QSize(int(std::ceil(whole.width() * scale.toDouble())),
+                    int(std::ceil(whole.height() * scale.toDouble()))));
+            const QImage& larger = image.width() > whole.width() ? image : whole;
+            const QImage& smaller = image.width() > whole.width() ? whole : image;
+            EXPECT_LT(
+                meanDifference(smaller, larger.scaled(smaller.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+                3);
+        }
+    }
 }
 
 // A charging phone read 10,000 s before now: the first entry shows it fresh, the next one, shown

@@ -20,6 +20,8 @@ BackButton::BackButton(Appearance& appearance, QWidget* parent) : QAbstractButto
 {
     setText(localized(u"Back"));
     setFixedSize(sizeHint());
+    // Focus rings are not drawn: a button that took the keyboard would be pressed unseen by Space.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 QSize BackButton::sizeHint() const

@@ -57,17 +57,17 @@ void CardLayoutItem::setGeometry(const QRect& rect)
     // maximum size, the room left out: a widget of fixed size would lose its room.
     if (isEmpty())
         return;
-    const Qt::Alignment align = alignment();
+    const Qt::Alignment itemAlignment = alignment();
     QSize size = rect.size().boundedTo(maximumSize());
-    if (align & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) {
+    if (itemAlignment & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) {
         const QSize preferred = hasHeightForWidth() ? QSize(sizeHint().width(), heightForWidth(size.width()))
                                                     : sizeHint();
-        if (align & Qt::AlignHorizontal_Mask)
+        if (itemAlignment & Qt::AlignHorizontal_Mask)
             size.setWidth(std::min(size.width(), preferred.width()));
-        if (align & Qt::AlignVertical_Mask)
+        if (itemAlignment & Qt::AlignVertical_Mask)
             size.setHeight(std::min(size.height(), preferred.height()));
     }
-    const QRect placed = QStyle::alignedRect(widget()->layoutDirection(), align, size, rect);
+    const QRect placed = QStyle::alignedRect(widget()->layoutDirection(), itemAlignment, size, rect);
     widget()->setGeometry(placed.marginsAdded(m_room));
 }
 

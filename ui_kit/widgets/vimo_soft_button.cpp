@@ -16,6 +16,8 @@ VimoSoftButton::VimoSoftButton(VimoLabel label, DynamicColor tint, Appearance& a
     setText(m_label.title);
     setFont(m_label.font);
     setCursor(Qt::PointingHandCursor);
+    // Focus rings are not drawn: a button that took the keyboard would be pressed unseen by Space.
+    setFocusPolicy(Qt::NoFocus);
     m_press.setEasingCurve(easeOutCurve());
     m_press.setDuration(VimoSoftButtonStyle::kPressMilliseconds);
     m_press.setStartValue(0.0);

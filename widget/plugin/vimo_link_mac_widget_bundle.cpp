@@ -6,7 +6,7 @@ namespace vimo {
 
 VimoLinkMacWidgetBundle::VimoLinkMacWidgetBundle() : m_widget(paths::appGroupDirectory())
 {
-    startWarmingUpWidgetDrawing();
+    warmUpWidgetDrawing();
 }
 
 } // namespace vimo

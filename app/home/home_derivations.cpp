@@ -1,4 +1,4 @@
-#include "app/home/home_layout.h"
+#include "app/home/home_derivations.h"
 
 #include "model/device_texts.h"
 #include "platform/text/localized.h"
@@ -20,9 +20,12 @@ HomeLayout homeLayout(const QString& stored)
 qreal dragPreviewWidth(HomeLayout layout)
 {
     switch (layout) {
-    case HomeLayout::list: return 320;
-    case HomeLayout::mini: return 116;
-    case HomeLayout::tiles: break;
+    case HomeLayout::list:
+        return 320;
+    case HomeLayout::mini:
+        return 116;
+    case HomeLayout::tiles:
+        break;
     }
     return 170;
 }
@@ -40,8 +43,9 @@ GridShape gridShape(int deviceCount, double gridWidth, double spacing, HomeLayou
 
 QString devicesHint(bool reordering)
 {
-    return reordering ? localized(u"Drag cards to change the order")
-                      : localized(u"Click a device to see details. Right-click a card to remove it or change the order.");
+    return reordering
+        ? localized(u"Drag cards to change the order")
+        : localized(u"Click a device to see details. Right-click a card to remove it or change the order.");
 }
 
 DynamicColor syncingColor(VimoPalette palette)

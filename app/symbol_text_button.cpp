@@ -1,4 +1,4 @@
-#include "app/plain_buttons.h"
+#include "app/symbol_text_button.h"
 
 #include "app/symbol_line.h"
 #include "platform/appearance/appearance.h"
@@ -10,7 +10,7 @@
 namespace vimo {
 
 SymbolTextButton::SymbolTextButton(QString symbol, const QString& text, QFont font, DynamicColor color,
-                                   qreal verticalPadding, Appearance& appearance, QWidget* parent)
+    qreal verticalPadding, Appearance& appearance, QWidget* parent)
     : QAbstractButton(parent),
       m_symbol(std::move(symbol)),
       m_font(std::move(font)),
@@ -19,6 +19,8 @@ SymbolTextButton::SymbolTextButton(QString symbol, const QString& text, QFont fo
       m_appearance(appearance)
 {
     setText(text);
+    // Focus rings are not drawn: a button that took the keyboard would be pressed unseen by Space.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void SymbolTextButton::setColor(const DynamicColor& color)

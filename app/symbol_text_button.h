@@ -18,7 +18,7 @@ class SymbolTextButton final : public QAbstractButton {
     Q_OBJECT
 public:
     SymbolTextButton(QString symbol, const QString& text, QFont font, DynamicColor color, qreal verticalPadding,
-                     Appearance& appearance, QWidget* parent = nullptr);
+        Appearance& appearance, QWidget* parent = nullptr);
 
     const DynamicColor& color() const { return m_color; }
     void setColor(const DynamicColor& color);

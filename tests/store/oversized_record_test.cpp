@@ -1,0 +1,103 @@
+// Another device's record with a name of megabytes, met by a computer whose preferences are real
+// files, on each kind of cloud database: it is refused, the files stay readable, and the next start
+// keeps this computer's id.
+#include "platform/cloud/postgres_cloud_database.h"
+#include "platform/cloud/sqlite_cloud_database.h"
+#include "platform/defaults/file_user_defaults_domains.h"
+#include "platform/launch/launch_arguments.h"
+#include "tests/fakes/console_capture.h"
+#include "tests/store/store_fixture.h"
+#include "tests/support/postgres_server.h"
+#include "tests/support/run_task.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace vimo {
+namespace {
+
+using OpenDatabase = std::function<std::shared_ptr<CloudDatabase>()>;
+
+// Far more than the preferences files may hold once kept there.
+constexpr qsizetype kHugeNameLength = 14'000'000;
+
+void publish(CloudDatabase& otherDevice, const QList<DeviceSnapshot>& devices)
+{
+    QList<CloudRecord> records;
+    QStringList names;
+    for (const DeviceSnapshot& device : devices) {
+        records.append(DeviceRepository::record(device));
+        names.append(device.id);
+    }
+    CloudRecord directory(QString::fromLatin1(DeviceRepository::kDirectoryRecordType), QStringLiteral("main"));
+    directory.setValue(QString::fromLatin1(DeviceRepository::kDirectoryField), toCloudList(names));
+    records.append(directory);
+    const CloudModifyResult result = test::runTask(otherDevice.modifyRecords(records, {}));
+    for (const auto& failure : result.saveResults)
+        ASSERT_FALSE(failure.has_value()) << failure->description().toStdString();
+}
+
+void meetAnOversizedRecordAndRestart(const OpenDatabase& open)
+{
+    overrideScreenshotModeForTesting(false);
+    const QTemporaryDir preferences;
+    const QString standardFolder = preferences.filePath(QStringLiteral("standard"));
+    const QString appGroupFolder = preferences.filePath(QStringLiteral("group"));
+    const auto files = [&] { return std::make_unique<FileUserDefaultsDomains>(standardFolder, appGroupFolder); };
+
+    const DeviceSnapshot phone = test::device(
+        QStringLiteral("PHONE"), test::StoreRig::kStart, 64, DeviceType::iPhone, QStringLiteral("Phone"));
+    DeviceSnapshot huge = test::device(QStringLiteral("HUGE"), test::StoreRig::kStart, 30, DeviceType::iPad);
+    huge.name = QString(kHugeNameLength, QChar(u'n'));
+    publish(*open(), {phone, huge});
+
+    QString id;
+    {
+        test::ConsoleCapture capture;
+        test::StoreRig computer(open(), files());
+        MacDeviceStore& store = computer.makeStore();
+        id = store.deviceID();
+        store.sync(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isSyncing(); }, 60'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !computer.alerts.isEvaluating(); }, 10'000));
+        computer.waitForSaves();
+
+        EXPECT_EQ(test::StoreRig::idsOf(store.devices()), (QStringList{id, phone.id}));
+        // Said by each fetch: the sync's and the diagnostics' of a forced sync.
+        EXPECT_FALSE(capture.lines().filter(QStringLiteral("Skipped the cloud record HUGE")).isEmpty())
+            << capture.lines().join(u'\n').toStdString();
+        for (const QString& folder : {standardFolder, appGroupFolder}) {
+            const QFileInfo file(QDir(folder).filePath(QString::fromLatin1(JsonFileUserDefaults::kFileName)));
+            EXPECT_TRUE(file.isFile()) << file.filePath().toStdString();
+            EXPECT_LT(file.size(), 64 * 1024) << file.filePath().toStdString();
+        }
+    }
+
+    // The next start reads the same id and the saved list.
+    test::StoreRig restarted(open(), files());
+    MacDeviceStore& store = restarted.makeStore();
+    EXPECT_EQ(store.deviceID(), id);
+    EXPECT_EQ(test::StoreRig::idsOf(store.devices()), (QStringList{id, phone.id}));
+    overrideScreenshotModeForTesting(std::nullopt);
+}
+
+TEST(OversizedRecord, OnTheFileDatabase)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("cloud.sqlite"));
+    meetAnOversizedRecordAndRestart([&] { return std::make_shared<SqliteCloudDatabase>(path); });
+}
+
+TEST(OversizedRecord, OnAPostgresServer)
+{
+    test::PostgresServer server;
+    ASSERT_TRUE(server.isRunning()) << server.problem().toStdString();
+    const QString database = server.createDatabase();
+    ASSERT_FALSE(database.isEmpty());
+    meetAnOversizedRecordAndRestart([&] { return std::make_shared<PostgresCloudDatabase>(server.uri(database)); });
+}
+
+} // namespace
+} // namespace vimo
