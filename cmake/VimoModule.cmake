@@ -1,7 +1,13 @@
 # Shared compile settings for every target of the project.
 add_library(vimo_compile_options INTERFACE)
+# Shadowed names are warned of in the code that ships. A test body is a member of its fixture, and a
+# local named after the fixture's member it stands for reads well there: folders that set
+# VIMO_TEST_CODE (tests/, bench/) leave -Wshadow out.
+define_property(TARGET PROPERTY VIMO_TEST_CODE INHERITED)
+define_property(DIRECTORY PROPERTY VIMO_TEST_CODE INHERITED)
 target_compile_options(vimo_compile_options INTERFACE -Wall -Wextra -Wpedantic
-  -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wsuggest-override)
+  $<$<NOT:$<BOOL:$<TARGET_PROPERTY:VIMO_TEST_CODE>>>:-Wshadow> -Wnon-virtual-dtor -Woverloaded-virtual
+  -Wsuggest-override)
 if(VIMO_WERROR)
   target_compile_options(vimo_compile_options INTERFACE -Werror)
 endif()

@@ -2,6 +2,7 @@
 #include "app/device_tile_card.h"
 #include "tests/support/device_builder.h"
 #include "tests/ui_kit/pixels.h"
+#include "tests/support/pixel_probes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,21 +31,7 @@ DeviceSnapshot reading(DeviceBatteryState state, double age)
     return reading(DeviceType::iPhone, 50, state, age);
 }
 
-// Counts the pixels of image within tolerance of colour in every channel.
-int pixelsNear(const QImage& image, const QColor& colour, int tolerance = 24)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() > 200 && std::abs(pixel.red() - colour.red()) <= tolerance
-                && std::abs(pixel.green() - colour.green()) <= tolerance
-                && std::abs(pixel.blue() - colour.blue()) <= tolerance)
-                ++count;
-        }
-    }
-    return count;
-}
+using test::pixelsNear;
 
 struct AgeCase {
     const char* what;
@@ -237,8 +224,8 @@ TEST(DeviceCardPixels, TheBoltShowsWhilePluggedAndFresh)
     const QColor bolt = VimoTheme::chargingBright().resolved(ColorScheme::dark);
     const auto boltPixels = [&](double age, DeviceBatteryState state) {
         const DeviceSnapshot device = reading(DeviceType::iPhone, -1, state, age);
-        return std::pair{pixelsNear(paintedTile(DeviceTileCard(device, {}, false, std::nullopt, kNow)), bolt),
-                         pixelsNear(paintedRow(DeviceRowCompact(device, {}, std::nullopt, kNow)), bolt)};
+        return std::pair{pixelsNear(paintedTile(DeviceTileCard(device, {}, false, std::nullopt, kNow)), bolt, 24),
+                         pixelsNear(paintedRow(DeviceRowCompact(device, {}, std::nullopt, kNow)), bolt, 24)};
     };
     const auto [tileCharging, rowCharging] = boltPixels(10'799, DeviceBatteryState::charging);
     EXPECT_GT(tileCharging, 0);
@@ -251,7 +238,7 @@ TEST(DeviceCardPixels, TheBoltShowsWhilePluggedAndFresh)
     }
     const DeviceTileCard mini(reading(DeviceType::iPhone, -1, DeviceBatteryState::charging, 10), {}, true,
                               std::nullopt, kNow);
-    EXPECT_EQ(pixelsNear(paintedTile(mini), bolt), 0) << "a mini tile has no status line";
+    EXPECT_EQ(pixelsNear(paintedTile(mini), bolt, 24), 0) << "a mini tile has no status line";
 }
 
 TEST(DeviceCardPixels, TheBarFillEndsWhereTheLevelSays)

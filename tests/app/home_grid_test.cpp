@@ -148,6 +148,8 @@ protected:
     }
 };
 
+using ThousandDevicesOnAWindowSystem = OnAWindowSystem<ThousandDevicesTest>;
+
 TEST_F(ThousandDevicesTest, ScrollingShowsEveryCardOnceInItsPlaceWithAFewCells)
 {
     auto view = makeView(kWindow);
@@ -301,10 +303,8 @@ TEST_F(ThousandDevicesTest, AReorderFlightMovesEachCardFromItsOwnDevicesPlace)
 // What the X server shows of the window: on a window system, the cards that a scroll reveals are
 // drawn where the cells now stand, the cells handed on drawn with their new devices (no card left
 // over from before, missing or drawn twice). Each card's edge strip shows its device's colour.
-TEST_F(ThousandDevicesTest, OnAWindowSystemTheScrolledWindowShowsEachCardOnceInItsPlace)
+TEST_F(ThousandDevicesOnAWindowSystem, TheScrolledWindowShowsEachCardOnceInItsPlace)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "no window system offscreen";
     auto view = makeView(kWindow);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view->windowHandle()));
     DeviceGrid& grid = view->homeContent()->mainGrid();
@@ -351,10 +351,8 @@ TEST_F(ThousandDevicesTest, OnAWindowSystemTheScrolledWindowShowsEachCardOnceInI
 // the X server shows of the whole window is what a fresh paint of it draws (its background drawn
 // anew too). A strip of an earlier frame left in the copied background, or a card's room repainted
 // over a background copied from elsewhere, shows only there.
-TEST_F(ThousandDevicesTest, OnAWindowSystemASmallWindowShowsAFreshPaintAsItScrollsAndResizes)
+TEST_F(ThousandDevicesOnAWindowSystem, ASmallWindowShowsAFreshPaintAsItScrollsAndResizes)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "no window system offscreen";
     auto view = makeView(QSize(520, 520));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view->windowHandle()));
     const auto expectShowsAFreshPaint = [&] {
@@ -400,10 +398,8 @@ TEST_F(ThousandDevicesTest, OnAWindowSystemASmallWindowShowsAFreshPaintAsItScrol
 
 // A drag keeps its cell while the view scrolls its card out of the band and back (QDrag::exec
 // runs on it); the cell goes once the drag is over.
-TEST_F(ThousandDevicesTest, OnAWindowSystemADraggedCardKeepsItsCellWhileTheViewScrolls)
+TEST_F(ThousandDevicesOnAWindowSystem, ADraggedCardKeepsItsCellWhileTheViewScrolls)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "no drag loop offscreen";
     auto view = makeView(kWindow);
     view->model().beginReorder();
     view->refresh();
@@ -442,10 +438,8 @@ TEST_F(ThousandDevicesTest, OnAWindowSystemADraggedCardKeepsItsCellWhileTheViewS
 // A dragged card held near the bottom edge scrolls the view on the scroller's timer, faster nearer
 // the edge, and near the top edge back up; in the middle the view stands still. The wheel scrolls
 // during the drag too. (The drag's own loop runs only on a window system.)
-TEST_F(ThousandDevicesTest, OnAWindowSystemADragHeldAtAnEdgeAndTheWheelScrollTheView)
+TEST_F(ThousandDevicesOnAWindowSystem, ADragHeldAtAnEdgeAndTheWheelScrollTheView)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "no drag loop offscreen";
     auto view = makeView(kWindow);
     view->model().beginReorder();
     view->refresh();

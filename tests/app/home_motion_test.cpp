@@ -99,6 +99,9 @@ protected:
     }
 };
 
+// Runs offscreen and again on a window system.
+using HomeMotionAlsoOnAWindowSystem = HomeMotionTest;
+
 TEST_F(HomeMotionTest, ANewDensityRegroupsTheCardsInAFifthOfASecondAndLandsOnTheStillLayout)
 {
     auto view = makeView(kTall);
@@ -188,7 +191,7 @@ TEST_F(HomeMotionTest, TheOtherAccessoriesOpenAndCloseByTheirHeight)
 // Opening the section makes the content taller than the window: the scroll view gives it its new
 // height only on a later turn of the event loop. The section still opens under the main grid and
 // nothing is ever drawn over its last row. Runs offscreen and again on a window system.
-TEST_F(HomeMotionTest, OnAWindowSystemTheOtherAccessoriesOpenUnderTheMainGridInALowWindow)
+TEST_F(HomeMotionAlsoOnAWindowSystem, TheOtherAccessoriesOpenUnderTheMainGridInALowWindow)
 {
     data.otherDevices.push_back(reading(QStringLiteral("o2"), DeviceType::airPods, QStringLiteral("Speaker")));
     auto view = makeView(QSize(720, 820));

@@ -41,25 +41,13 @@ inline DeviceSnapshot reading(const QString& id, DeviceType type, const QString&
     return test::device(id, kNow - 30, level, type, name);
 }
 
+using test::differingPixels;
+using test::showsColor;
 // The largest difference of two colours in one channel.
 inline int distance(const QColor& a, const QColor& b)
 {
-    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+    return test::channelDistance(a, b);
 }
-
-// Whether some pixel of area in image is within tolerance of color.
-inline bool showsColor(const QImage& image, const QRect& area, const QColor& color, int tolerance = 12)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (image.rect().contains(x, y) && distance(image.pixelColor(x, y), color) <= tolerance)
-                return true;
-        }
-    }
-    return false;
-}
-
-using test::differingPixels;
 
 class HomeViewTest : public ::testing::Test {
 protected:
@@ -143,6 +131,20 @@ protected:
         view->show();
         QCoreApplication::processEvents();
         return view;
+    }
+};
+
+// A fixture whose tests need a window system (a real drag loop, or what the X server itself shows):
+// they skip offscreen, and the app_drags_on_x_server entry runs every fixture named
+// *OnAWindowSystem on a private X server. A test that also runs offscreen uses AlsoOnAWindowSystem.
+template <typename Base>
+class OnAWindowSystem : public Base {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            GTEST_SKIP() << "no window system offscreen";
+        Base::SetUp();
     }
 };
 

@@ -15,6 +15,7 @@
 #include "ui_kit/widgets/kit_scroll_bar.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -164,7 +165,10 @@ TEST_F(HomeViewTest, TheGlowsFollowThePaletteAndTheTitleKeepsTheVimoAccent)
     // The third glow's centre lies below the content, on bare background.
     const QPoint glow = view->rect().center() + QPoint(-140, 380);
     const QImage vimo = view->grab().toImage();
-    vimo.save(QStringLiteral("home_view_vimo.png")); // kept in the build folder to look at
+    // Kept with the program's private folders, to look at while it runs.
+    const QDir pictures(qEnvironmentVariable("XDG_CACHE_HOME"));
+    ASSERT_TRUE(pictures.mkpath(QStringLiteral(".")));
+    vimo.save(pictures.filePath(QStringLiteral("home_view_vimo.png")));
     domains.standard().setValue(QString::fromLatin1(kPaletteKey), QStringLiteral("neon"));
     view->refresh();
     const QImage neon = view->grab().toImage();
@@ -267,11 +271,11 @@ TEST_F(HomeViewTest, WhileSyncingTheDotAndTheSyncIconTakeThePalettesPhoneColour)
     const QColor syncing = VimoTheme::hexColor(0xFF7A59);
     const QRect button = placeIn(home.syncButton(), *view);
     const QRect statusLine(button.left() - 250, button.top(), 240, button.height());
-    EXPECT_TRUE(showsColor(image, statusLine, syncing)) << "no syncing dot";
-    EXPECT_FALSE(showsColor(image, statusLine, VimoTheme::chargingGreen().dark)) << "the idle green while syncing";
-    EXPECT_TRUE(showsColor(image, button.adjusted(8, 8, -8, -8), syncing)) << "the Sync Now icon keeps its idle colour";
+    EXPECT_TRUE(showsColor(image, statusLine, syncing, 12)) << "no syncing dot";
+    EXPECT_FALSE(showsColor(image, statusLine, VimoTheme::chargingGreen().dark, 12)) << "the idle green while syncing";
+    EXPECT_TRUE(showsColor(image, button.adjusted(8, 8, -8, -8), syncing, 12)) << "the Sync Now icon keeps its idle colour";
     const QColor settings = VimoTheme::accent(VimoPalette::sunset).base.dark;
-    EXPECT_TRUE(showsColor(image, placeIn(home.settingsButton(), *view).adjusted(8, 8, -8, -8), settings));
+    EXPECT_TRUE(showsColor(image, placeIn(home.settingsButton(), *view).adjusted(8, 8, -8, -8), settings, 12));
 }
 
 // Over the pixels of place where reference stands out from bare and is even around them (so that
@@ -414,12 +418,12 @@ QImage shownPopover(QWidget& popover)
     return shot;
 }
 
+using HomeViewOnAWindowSystem = OnAWindowSystem<HomeViewTest>;
+
 // The appearance switches while the popover is open (an automatic day/night switch): the
 // popover, options included, is drawn at once as one opened in the new appearance.
-TEST_F(HomeViewTest, OnAWindowSystemAnOpenPopoverFollowsTheAppearanceAsAFreshOneShowsIt)
+TEST_F(HomeViewOnAWindowSystem, AnOpenPopoverFollowsTheAppearanceAsAFreshOneShowsIt)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "no window system offscreen";
     MacHomeView::Neighbours withOptions = neighbours();
     withOptions.makeViewOptions = [this](std::function<void()> onReorder) {
         return new MacViewOptions(domains, appearance, std::move(onReorder));
@@ -505,6 +509,8 @@ protected:
     }
 };
 
+using HundredDevicesOnAWindowSystem = OnAWindowSystem<HundredDevicesTest>;
+
 // A store update gives the cells their devices' new readings and places: it makes no cell, leaves
 // none behind, and a device shown before and after keeps its cell. Turned around, the list shows
 // other devices in the same cells.
@@ -573,10 +579,8 @@ TEST_F(HundredDevicesTest, TheCardsCarryNoStyleSheetStateAndTheContentStaysTrans
 
 // A drag runs its own event loop only on a window system: offscreen this test skips, and the
 // app_drags_on_x_server test runs it on a private X server.
-TEST_F(HundredDevicesTest, OnAWindowSystemARealDragSurvivesTheStoreDroppingTheDraggedCard)
+TEST_F(HundredDevicesOnAWindowSystem, ARealDragSurvivesTheStoreDroppingTheDraggedCard)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "no drag loop offscreen";
     auto view = makeView();
     view->model().beginReorder();
     view->refresh();
@@ -649,6 +653,8 @@ protected:
     }
 };
 
+using HomeWindowOnAWindowSystem = OnAWindowSystem<HomeWindowTest>;
+
 TEST_F(HomeWindowTest, ClosingWithThePopoverAMenuOrAnAnimationUnderWayLeavesNothingBehind)
 {
     setWindowAnimationsEnabled(true);
@@ -691,11 +697,9 @@ TEST_F(HomeWindowTest, ClosingWithThePopoverAMenuOrAnAnimationUnderWayLeavesNoth
     EXPECT_EQ(open().model().screen(), MacHomeViewModel::Screen::home);
 }
 
-// See OnAWindowSystemARealDragSurvivesTheStoreDroppingTheDraggedCard.
-TEST_F(HomeWindowTest, OnAWindowSystemClosingMidDragLeavesNothingBehind)
+// See HundredDevicesOnAWindowSystem.ARealDragSurvivesTheStoreDroppingTheDraggedCard.
+TEST_F(HomeWindowOnAWindowSystem, ClosingMidDragLeavesNothingBehind)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "no drag loop offscreen";
     MacHomeView& view = open();
     view.model().beginReorder();
     view.refresh();
@@ -775,7 +779,7 @@ TEST_F(HomeViewTest, MarkupAndTenThousandCharacterTextsAreShownPlainAndCut)
     const QImage image = view->grab().toImage();
     const QRect button = placeIn(home.syncButton(), *view);
     EXPECT_TRUE(showsColor(image, QRect(button.left() - 250, button.top(), 240, button.height()),
-                           VimoTheme::chargingGreen().dark));
+                           VimoTheme::chargingGreen().dark, 12));
 }
 
 } // namespace
@@ -837,20 +841,7 @@ TEST(FirstWindowSize, FitsTheScreensFreeAreaButNeverBelowTheMinimum)
 namespace vimo {
 namespace {
 
-// How many of the image's pixels are close to color.
-int pixelsNear(const QImage& image, const QColor& color, int tolerance = 40)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green())
-                    + std::abs(pixel.blue() - color.blue()) <= tolerance)
-                ++count;
-        }
-    }
-    return count;
-}
+using test::pixelsNear;
 
 // The home window's own controls in both appearances: a thin scroll bar that leaves the
 // background showing, and the card menu with its symbols and a red Remove on the window's colour.

@@ -2,6 +2,7 @@
 
 #include "app/home/home_painting.h"
 #include "model/demo_devices.h"
+#include "tests/support/pixel_probes.h"
 #include "ui_kit/device_styles.h"
 #include "ui_kit/grid_rule.h"
 
@@ -25,11 +26,6 @@ constexpr int kMainDemoDevices = 5; // all but this computer
 constexpr ColorScheme kScheme = ColorScheme::light;
 constexpr VimoPalette kPalette = VimoPalette::vimo;
 
-bool near(QColor found, QColor wanted, int tolerance)
-{
-    return std::abs(found.red() - wanted.red()) <= tolerance && std::abs(found.green() - wanted.green()) <= tolerance
-           && std::abs(found.blue() - wanted.blue()) <= tolerance;
-}
 
 DeviceSnapshot demoDevice(DeviceType type)
 {
@@ -98,7 +94,7 @@ int countDark(const QImage& shot, const QRect& area)
 std::optional<int> firstRowOf(const QImage& shot, int x, int top, int bottom, QColor wanted)
 {
     for (int y = std::max(top, 0); y <= std::min(bottom, shot.height() - 1); ++y) {
-        if (near(shot.pixelColor(x, y), wanted, 12))
+        if (test::colorsNear(shot.pixelColor(x, y), wanted, 12))
             return y;
     }
     return std::nullopt;
@@ -108,7 +104,7 @@ std::optional<int> firstRowOf(const QImage& shot, int x, int top, int bottom, QC
 AssertionResult edgeAcross(const QImage& shot, int y, int left, int right, QColor wanted, const char* what)
 {
     for (int x : {left + 30, (left + right) / 2, right - 30}) {
-        if (!near(shot.pixelColor(x, y), wanted, 12))
+        if (!test::colorsNear(shot.pixelColor(x, y), wanted, 12))
             return AssertionFailure() << what << ": at (" << x << ", " << y << ") "
                                       << shot.pixelColor(x, y).name().toStdString() << ", not its accent edge "
                                       << wanted.name().toStdString();
@@ -138,7 +134,7 @@ AssertionResult HomeWindowProbes::background() const
     for (const QPoint& place : places) {
         const QColor found = m_shot.pixelColor(place);
         const QColor wanted = m_background.pixelColor(place);
-        if (!near(found, wanted, 6))
+        if (!test::colorsNear(found, wanted, 6))
             return AssertionFailure() << "background at (" << place.x() << ", " << place.y() << ") is "
                                       << found.name().toStdString() << ", the window gradient there "
                                       << wanted.name().toStdString();

@@ -14,6 +14,7 @@
 #include "tests/fakes/in_memory_user_defaults.h"
 #include "tests/support/device_builder.h"
 #include "ui_kit/widgets/back_button.h"
+#include "tests/support/pixel_probes.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -83,11 +84,6 @@ QImage grabbed(QWidget& window)
     return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-bool near(const QColor& a, const QColor& b, int tolerance)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-           && std::abs(a.blue() - b.blue()) <= tolerance;
-}
 
 int failures = 0;
 
@@ -140,7 +136,7 @@ int run(const QString& picturePath)
     const QImage pickerImage = grabbed(picker);
 
     // Cards: the tile's card lies over the window's background, and the row's bar is filled to 64 %.
-    check(!near(cardsImage.pixelColor(CardsWindow::kTile.topLeft().toPoint() + QPoint(30, 8)), kWindowBackground, 4),
+    check(!test::colorsNear(cardsImage.pixelColor(CardsWindow::kTile.topLeft().toPoint() + QPoint(30, 8)), kWindowBackground, 4),
           "the tile's card is drawn");
     const QRectF bar = cards.row().levelBarRect(CardsWindow::kRow);
     const int barY = int(bar.center().y());
@@ -149,12 +145,12 @@ int run(const QString& picturePath)
 
     // Details: the back button's circle and the picker's selected tile, with its border.
     const QPoint back = details.backButton().mapTo(&details, QPoint(17, 2));
-    check(!near(detailsImage.pixelColor(back), kWindowBackground, 4), "the back button is drawn");
+    check(!test::colorsNear(detailsImage.pixelColor(back), kWindowBackground, 4), "the back button is drawn");
     check(details.picker() && details.picker()->isVisible(), "the details screen shows the picker");
     const auto selectedBorder = [](AccessoryTypePicker& shown, QWidget& window, const QImage& image) {
         AccessoryTypeTileButton& tile = shown.tile(AccessoryType::speaker);
         const QPoint edge = tile.mapTo(&window, QPoint(0, tile.height() / 2));
-        return tile.isChecked() && near(image.pixelColor(edge), tile.tile().colors.base.dark, 60);
+        return tile.isChecked() && test::colorsNear(image.pixelColor(edge), tile.tile().colors.base.dark, 60);
     };
     if (details.picker())
         check(selectedBorder(*details.picker(), details, detailsImage), "the screen's picker borders the choice");

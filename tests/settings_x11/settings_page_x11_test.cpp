@@ -2,6 +2,8 @@
 // window: what the server shows after scrolling and resizing must be what a fresh paint gives.
 #include "settings/mac_diagnostics_view.h"
 #include "tests/settings/diagnostics_page_sources.h"
+#include "tests/support/pixel_probes.h"
+#include "tests/support/required_service.h"
 #include "tests/support/x_display_client.h"
 
 #include <gtest/gtest.h>
@@ -36,30 +38,14 @@ protected:
     }
 };
 
-// Pixels of the region whose channels differ by more than a rounding step.
-int differingPixels(const QImage& shown, const QImage& painted, const QRect& region)
-{
-    const QImage a = shown.convertToFormat(QImage::Format_RGB32);
-    const QImage b = painted.convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = region.top(); y <= region.bottom(); ++y) {
-        for (int x = region.left(); x <= region.right(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 3 || std::abs(qGreen(p) - qGreen(q)) > 3 ||
-                std::abs(qBlue(p) - qBlue(q)) > 3)
-                ++count;
-        }
-    }
-    return count;
-}
+using test::differingPixels;
 
 class SettingsPageOnXTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (test::xDisplayName.isEmpty())
-            GTEST_SKIP() << "Xvfb could not be started";
+            VIMO_SERVICE_UNAVAILABLE("Xvfb");
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_TRUE(x.isOpen());
         auto* layout = new QVBoxLayout(&window);
@@ -95,7 +81,7 @@ protected:
             return ::testing::AssertionFailure() << "captured " << shown.width() << "x" << shown.height();
         const QWidget& viewport = *page->findChild<QScrollArea*>()->viewport();
         const QRect region(viewport.mapTo(&window, QPoint(0, 0)), viewport.size());
-        const int differing = differingPixels(shown, painted, region);
+        const int differing = differingPixels(shown, painted, 3, region); // more than a rounding step
         if (differing == 0)
             return ::testing::AssertionSuccess();
         const QDir folder(QCoreApplication::applicationDirPath());

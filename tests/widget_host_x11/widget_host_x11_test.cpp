@@ -2,6 +2,7 @@
 // and when the screens change, read back from the window system.
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_timers.h"
+#include "tests/support/required_service.h"
 #include "tests/support/x_display_client.h"
 #include "tests/widget_host/colour_plugin.h"
 #include "widget_host/widget_geometry.h"
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         if (test::xDisplayName.isEmpty())
-            GTEST_SKIP() << "Xvfb could not be started";
+            VIMO_SERVICE_UNAVAILABLE("Xvfb");
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         x = std::make_unique<test::XDisplayClient>(test::xDisplayName);
         ASSERT_TRUE(x->isOpen());
