@@ -6,7 +6,6 @@
 
 #include <QPointer>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
@@ -30,11 +29,14 @@ QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
 // The request connection, made when first needed and again after it broke. Only the worker
 // thread touches it.
 struct PostgresCloudDatabase::Session {
-    Session(QString location, pq::Timeouts limits) : uri(std::move(location)), timeouts(limits) {}
+    Session(QString location, pq::Timeouts limits, std::shared_ptr<const pq::Canceller> sharedCanceller)
+        : uri(std::move(location)), timeouts(limits), canceller(std::move(sharedCanceller))
+    {
+    }
 
     QString uri;
     pq::Timeouts timeouts;
-    std::shared_ptr<pq::Canceller> canceller = std::make_shared<pq::Canceller>();
+    std::shared_ptr<const pq::Canceller> canceller;
     std::unique_ptr<pq::Connection> connection;
     std::optional<pq::CloudStore> store;
     // One line per outage, not one per request.
@@ -93,11 +95,10 @@ namespace {
 // Jobs are started outside coroutines: GCC 12 mishandles lambda temporaries inside a co_await
 // expression.
 template <typename Work, typename T = std::invoke_result_t<Work&, pq::CloudStore&>>
-QFuture<Outcome<T>> startJob(QThreadPool& worker, std::shared_ptr<PostgresCloudDatabase::Session> session, Work work)
+QFuture<Outcome<T>> startJob(OrderedWorker<PostgresCloudDatabase::Session>& worker, Work work)
 {
-    return QtConcurrent::run(&worker, [session = std::move(session), work = std::move(work)]() mutable {
-        return session->run(work);
-    });
+    return worker.run(
+        [work = std::move(work)](PostgresCloudDatabase::Session& session) mutable { return session.run(work); });
 }
 
 QCoro::Task<CloudAccountStatus> statusOf(QFuture<Outcome<CloudAccountStatus>> job)
@@ -116,10 +117,10 @@ PostgresCloudDatabase::PostgresCloudDatabase(QString uri, Options options, QObje
       m_uri(std::move(uri)),
       m_options(options),
       m_writer(QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      m_session(std::make_shared<Session>(m_uri, options.timeouts))
+      m_worker([uri = m_uri, timeouts = options.timeouts, canceller = m_canceller] {
+          return std::make_unique<Session>(uri, timeouts, canceller);
+      })
 {
-    m_worker.setMaxThreadCount(1);
-    m_worker.setExpiryTimeout(-1);
     if (const auto mode = pq::Location(m_uri).exposingSslMode()) {
         console::warning("sync",
             QStringLiteral("The connection to %1 does not verify the server (sslmode=%2): the password "
@@ -133,12 +134,10 @@ PostgresCloudDatabase::PostgresCloudDatabase(QString uri, Options options, QObje
 
 PostgresCloudDatabase::~PostgresCloudDatabase()
 {
-    // Every wait of a job ends now; the jobs still queued fail at once.
-    m_session->canceller->cancel();
+    // Every wait of a job ends now; the jobs still queued fail at once, and then the worker
+    // closes the connection, saying goodbye to the server from its own thread.
+    m_canceller->cancel();
     m_listener.reset();
-    // The connection says goodbye to the server from the worker.
-    (void)QtConcurrent::run(&m_worker, [session = std::move(m_session)] {});
-    m_worker.waitForDone();
 }
 
 QString PostgresCloudDatabase::location() const
@@ -148,36 +147,35 @@ QString PostgresCloudDatabase::location() const
 
 QCoro::Task<QList<CloudFetchResult>> PostgresCloudDatabase::fetchRecords(QStringList recordNames)
 {
-    return awaitJob(startJob(m_worker, m_session, [names = std::move(recordNames)](pq::CloudStore& store) {
-        return store.fetchRecords(names);
-    }));
+    return awaitJob(startJob(
+        m_worker, [names = std::move(recordNames)](pq::CloudStore& store) { return store.fetchRecords(names); }));
 }
 
 QCoro::Task<std::any> PostgresCloudDatabase::fetchRecordsDigested(QStringList recordNames, Digest digest)
 {
-    return awaitJob(startJob(m_worker, m_session, [names = std::move(recordNames), digest = std::move(digest)](pq::CloudStore& store) {
-        return digest(store.fetchRecords(names));
-    }));
+    return awaitJob(
+        startJob(m_worker, [names = std::move(recordNames), digest = std::move(digest)](pq::CloudStore& store) {
+            return digest(store.fetchRecords(names));
+        }));
 }
 
 QCoro::Task<CloudRecord> PostgresCloudDatabase::fetchRecord(QString recordName)
 {
-    return awaitJob(startJob(m_worker, m_session, [name = std::move(recordName)](pq::CloudStore& store) {
-        return store.fetchRecord(name);
-    }));
+    return awaitJob(
+        startJob(m_worker, [name = std::move(recordName)](pq::CloudStore& store) { return store.fetchRecord(name); }));
 }
 
 QCoro::Task<CloudModifyResult> PostgresCloudDatabase::modifyRecords(QList<CloudRecord> recordsToSave,
                                                                     QStringList recordNamesToDelete)
 {
-    return awaitJob(startJob(m_worker, m_session,
-                             [saves = std::move(recordsToSave), deletes = std::move(recordNamesToDelete),
-                              writer = m_writer](pq::CloudStore& store) { return store.modifyRecords(saves, deletes, writer); }));
+    return awaitJob(startJob(m_worker,
+        [saves = std::move(recordsToSave), deletes = std::move(recordNamesToDelete), writer = m_writer](
+            pq::CloudStore& store) { return store.modifyRecords(saves, deletes, writer); }));
 }
 
 QCoro::Task<CloudSubscription> PostgresCloudDatabase::fetchSubscription(QString subscriptionID)
 {
-    return awaitJob(startJob(m_worker, m_session, [id = std::move(subscriptionID)](pq::CloudStore& store) {
+    return awaitJob(startJob(m_worker, [id = std::move(subscriptionID)](pq::CloudStore& store) {
         if (auto subscription = store.subscription(id))
             return *subscription;
         throw CloudError(CloudErrorCode::unknownItem, QStringLiteral("Subscription not found: %1").arg(id));
@@ -186,7 +184,7 @@ QCoro::Task<CloudSubscription> PostgresCloudDatabase::fetchSubscription(QString 
 
 QCoro::Task<CloudSubscription> PostgresCloudDatabase::saveSubscription(CloudSubscription subscription)
 {
-    return awaitJob(startJob(m_worker, m_session, [subscription = std::move(subscription)](pq::CloudStore& store) {
+    return awaitJob(startJob(m_worker, [subscription = std::move(subscription)](pq::CloudStore& store) {
         if (subscription.subscriptionID.isEmpty() || subscription.recordType.isEmpty())
             throw CloudError(CloudErrorCode::invalidArguments, QStringLiteral("A subscription needs an identifier and a record type"));
         store.saveSubscription(subscription);
@@ -196,12 +194,12 @@ QCoro::Task<CloudSubscription> PostgresCloudDatabase::saveSubscription(CloudSubs
 
 QCoro::Task<CloudAccountStatus> PostgresCloudDatabase::accountStatus()
 {
-    return statusOf(startJob(m_worker, m_session, [](pq::CloudStore&) { return CloudAccountStatus::available; }));
+    return statusOf(startJob(m_worker, [](pq::CloudStore&) { return CloudAccountStatus::available; }));
 }
 
 QCoro::Task<QString> PostgresCloudDatabase::userRecordName()
 {
-    return awaitJob(startJob(m_worker, m_session, [](pq::CloudStore& store) { return store.userRecordName(); }));
+    return awaitJob(startJob(m_worker, [](pq::CloudStore& store) { return store.userRecordName(); }));
 }
 
 QCoro::Task<void> PostgresCloudDatabase::registerForPushes()
@@ -243,10 +241,12 @@ QCoro::Task<void> PostgresCloudDatabase::catchUpWithPushes()
     QPromise<void>& promise = m_markersAwaited[marker];
     promise.start();
     QFuture<void> reached = promise.future();
-    co_await awaitJob(startJob(m_worker, m_session, [payload = m_writer + QLatin1Char(pq::PushListener::kMarkerSeparator) + QString::number(marker)](pq::CloudStore& store) {
+    QString announcement = m_writer + QLatin1Char(pq::PushListener::kMarkerSeparator) + QString::number(marker);
+    QFuture<Outcome<bool>> announced = startJob(m_worker, [payload = std::move(announcement)](pq::CloudStore& store) {
         store.announce(payload);
         return true;
-    }));
+    });
+    co_await awaitJob(std::move(announced));
     co_await reached;
 }
 

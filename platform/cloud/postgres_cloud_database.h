@@ -2,9 +2,9 @@
 
 #include "platform/cloud/cloud_database.h"
 #include "platform/cloud/postgres_connection.h"
+#include "platform/core/ordered_worker.h"
 
 #include <QPromise>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <map>
@@ -72,9 +72,9 @@ private:
     Options m_options;
     // Names this process's changes in their announcements, so that they never push to itself.
     QString m_writer;
-    std::shared_ptr<Session> m_session;
-    // One thread: the session's connection is never used by two at once.
-    QThreadPool m_worker;
+    // Ends the worker's waits from this thread when the database goes.
+    std::shared_ptr<pq::Canceller> m_canceller = std::make_shared<pq::Canceller>();
+    OrderedWorker<Session> m_worker;
     std::unique_ptr<pq::PushListener> m_listener;
     QTimer m_pushDelay;
     qint64 m_lastMarker = 0;
