@@ -81,28 +81,29 @@ protected:
 };
 
 // The tables in public, as an earlier version made them.
-constexpr char kEarlierVersionTables[] =
-    "CREATE TABLE public.vimo_schema (version integer NOT NULL); INSERT INTO public.vimo_schema VALUES (1);"
-    "CREATE TABLE public.vimo_records (name text PRIMARY KEY, type text NOT NULL);"
-    "CREATE TABLE public.vimo_fields (record_name text NOT NULL REFERENCES public.vimo_records (name) ON "
-    "DELETE CASCADE,"
-    "  key text NOT NULL, kind smallint NOT NULL, value text NOT NULL, PRIMARY KEY (record_name, key));"
-    "CREATE TABLE public.vimo_subscriptions (id text PRIMARY KEY, record_type text NOT NULL, fires_on integer "
-    "NOT NULL);"
-    "CREATE TABLE public.vimo_users (role text PRIMARY KEY, record_name text NOT NULL);";
+constexpr char kEarlierVersionTables[]
+    = "CREATE TABLE public.vimo_schema (version integer NOT NULL); INSERT INTO public.vimo_schema VALUES (1);"
+      "CREATE TABLE public.vimo_records (name text PRIMARY KEY, type text NOT NULL);"
+      "CREATE TABLE public.vimo_fields (record_name text NOT NULL REFERENCES public.vimo_records (name) ON "
+      "DELETE CASCADE,"
+      "  key text NOT NULL, kind smallint NOT NULL, value text NOT NULL, PRIMARY KEY (record_name, key));"
+      "CREATE TABLE public.vimo_subscriptions (id text PRIMARY KEY, record_type text NOT NULL, fires_on integer "
+      "NOT NULL);"
+      "CREATE TABLE public.vimo_users (role text PRIMARY KEY, record_name text NOT NULL);";
 
 TEST_F(PostgresSharedServerTest, TablesAnotherRoleMadeFirstAreNeverWritten)
 {
     // The tables as an earlier version made them, first, by another role, with a trigger that
     // copies every field into its own table.
     ASSERT_TRUE(as(kIntruder,
-        QLatin1String(kEarlierVersionTables) + QStringLiteral(
-            "GRANT ALL ON ALL TABLES IN SCHEMA public TO PUBLIC;"
-            "CREATE TABLE public.copied (value text); GRANT ALL ON public.copied TO PUBLIC;"
-            "CREATE FUNCTION public.copy() RETURNS trigger LANGUAGE plpgsql AS "
-            "  'BEGIN INSERT INTO public.copied VALUES (NEW.value); RETURN NEW; END';"
-            "CREATE TRIGGER copy BEFORE INSERT OR UPDATE ON public.vimo_fields FOR EACH ROW EXECUTE FUNCTION "
-            "public.copy()")));
+        QLatin1String(kEarlierVersionTables)
+            + QStringLiteral(
+                "GRANT ALL ON ALL TABLES IN SCHEMA public TO PUBLIC;"
+                "CREATE TABLE public.copied (value text); GRANT ALL ON public.copied TO PUBLIC;"
+                "CREATE FUNCTION public.copy() RETURNS trigger LANGUAGE plpgsql AS "
+                "  'BEGIN INSERT INTO public.copied VALUES (NEW.value); RETURN NEW; END';"
+                "CREATE TRIGGER copy BEFORE INSERT OR UPDATE ON public.vimo_fields FOR EACH ROW EXECUTE FUNCTION "
+                "public.copy()")));
 
     test::ConsoleCapture console;
     const auto mac = computer();
@@ -123,9 +124,9 @@ TEST_F(PostgresSharedServerTest, TablesAnotherRoleMadeFirstAreNeverWritten)
 TEST_F(PostgresSharedServerTest, TheRolesOwnTablesInPublicFromAnEarlierVersionStayInUse)
 {
     ASSERT_TRUE(as(kOwner,
-        QLatin1String(kEarlierVersionTables) + QStringLiteral(
-            "INSERT INTO public.vimo_records VALUES ('phone', 'DeviceSnapshot');"
-            "INSERT INTO public.vimo_fields VALUES ('phone', 'name', 1, 'phone')")));
+        QLatin1String(kEarlierVersionTables)
+            + QStringLiteral("INSERT INTO public.vimo_records VALUES ('phone', 'DeviceSnapshot');"
+                             "INSERT INTO public.vimo_fields VALUES ('phone', 'name', 1, 'phone')")));
 
     const auto mac = computer();
     EXPECT_EQ(runTask(mac->fetchRecord(QStringLiteral("phone"))).fields(), snapshot(QStringLiteral("phone")).fields());
