@@ -1,8 +1,9 @@
-#include "app/vimo_link_mac_app.h"
 #include "app/home/mac_home_window.h"
+#include "app/vimo_link_mac_app.h"
 #include "platform/console/console.h"
 #include "platform/core/build_settings.h"
 #include "platform/instance/single_instance.h"
+#include "platform/process/dbus_thread.h"
 #include "platform/process/heap_policy.h"
 #include "platform/process/quit_signals.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char* argv[])
     // Caught before anything is made that must be cleaned up: a log-out, a service stop or
     // Ctrl+C in a terminal then quits as Ctrl+Q does.
     vimo::QuitSignals quitSignals;
+    vimo::startDBusThread();
     vimo::VimoLinkMacApp app;
     QObject::connect(&quitSignals, &vimo::QuitSignals::quitRequested, &app, &vimo::VimoLinkMacApp::quit);
     QObject::connect(instance.get(), &vimo::SingleInstance::activationRequested, &app,

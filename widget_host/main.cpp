@@ -5,6 +5,7 @@
 #include "platform/core/paths.h"
 #include "platform/defaults/json_file_user_defaults.h"
 #include "platform/instance/single_instance.h"
+#include "platform/process/dbus_thread.h"
 #include "platform/timer/qt_timers.h"
 #include "widget_host/host_arguments.h"
 #include "widget_host/plugin_loader.h"
@@ -137,6 +138,7 @@ int main(int argc, char* argv[])
             vimo::JsonFileUserDefaults oldDomain(hostFolder);
             store.adoptList(oldDomain);
         }
+        vimo::startDBusThread();
         vimo::PortalAppearance appearance(QDBusConnection::sessionBus());
         const auto scheme = [&] { return options.scheme.value_or(appearance.colorScheme()); };
         vimo::WidgetHost host({plugin, store, clock, timers, scheme, vimo::paths::appGroupDirectory(), applicationProgram()});

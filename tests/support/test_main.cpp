@@ -8,6 +8,7 @@ using TestApplication = QApplication;
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
 #endif
+#include "platform/process/dbus_thread.h"
 #include "tests/support/private_xdg_folders.h"
 
 #include <QTemporaryDir>
@@ -23,5 +24,6 @@ int main(int argc, char* argv[])
 
     ::testing::InitGoogleMock(&argc, argv);
     TestApplication application(argc, argv);
+    vimo::startDBusThread();
     return RUN_ALL_TESTS();
 }
