@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 namespace vimo {
 namespace {
 
@@ -42,8 +44,10 @@ public:
     }
 
     // Starts the application and returns once it waits in its event loop with the identifier
-    // stored; it is then stopped.
-    ::testing::AssertionResult runUntilIdle(const QStringList& arguments) const
+    // stored and `done` holds; it is then stopped. Its main thread asleep does not mean its
+    // workers are: what they write is waited for through `done`.
+    ::testing::AssertionResult runUntilIdle(
+        const QStringList& arguments, const std::function<bool()>& done = [] { return true; }) const
     {
         QProcess application;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -58,7 +62,7 @@ public:
 
         const auto settled = [&] {
             JsonFileUserDefaults standard(QFileInfo(standardFile()).path());
-            if (!standard.string(QStringLiteral("vimo_link_device_id")))
+            if (!standard.string(QStringLiteral("vimo_link_device_id")) || !done())
                 return false;
             // Seen sleeping twice in a row: it has left main() for its event loop.
             if (test::processState(application.processId()) != 'S')
@@ -102,23 +106,25 @@ TEST(ApplicationLaunch, ScreenshotModeKeepsTheOlderIdentifierAndWritesNoWidgetCa
     EXPECT_FALSE(QFile::exists(installation.reloadStamp()));
 }
 
-// The same start without the flag does write the cache, with this computer's first reading: the
-// wait above is long enough to see it.
+// The same start without the flag does write the cache, with this computer's first reading.
 TEST(ApplicationLaunch, ANormalStartCopiesTheOlderIdentifierAndWritesTheWidgetCache)
 {
     Installation installation;
     ASSERT_TRUE(writeFile(installation.standardFile(),
                           QByteArray(R"({"vimo_link_mac_device_id": {"string": ")") + kOlderID + "\"}}"));
+    const auto cached = [&] {
+        JsonFileUserDefaults shared(QFileInfo(installation.appGroupFile()).path());
+        return QJsonDocument::fromJson(shared.data(QStringLiteral("vimo_link_widget_devices")).value_or("")).array();
+    };
 
-    ASSERT_TRUE(installation.runUntilIdle({}));
+    // The stamp follows the cache.
+    ASSERT_TRUE(installation.runUntilIdle(
+        {}, [&] { return !cached().isEmpty() && QFile::exists(installation.reloadStamp()); }));
 
     JsonFileUserDefaults standard(QFileInfo(installation.standardFile()).path());
     EXPECT_EQ(standard.string(QStringLiteral("vimo_link_device_id")), QString::fromLatin1(kOlderID));
-    JsonFileUserDefaults shared(QFileInfo(installation.appGroupFile()).path());
-    const QJsonArray cached = QJsonDocument::fromJson(shared.data(QStringLiteral("vimo_link_widget_devices")).value_or("")).array();
-    ASSERT_EQ(cached.size(), 1);
-    EXPECT_EQ(cached.first()[QLatin1String("id")].toString(), QString::fromLatin1(kOlderID));
-    EXPECT_TRUE(QFile::exists(installation.reloadStamp()));
+    ASSERT_EQ(cached().size(), 1);
+    EXPECT_EQ(cached().first()[QLatin1String("id")].toString(), QString::fromLatin1(kOlderID));
 }
 
 } // namespace
