@@ -39,6 +39,17 @@ bool isOwnCardDrag(const QDropEvent* event)
     return qobject_cast<DeviceCell*>(event->source()) != nullptr && event->mimeData()->hasText();
 }
 
+bool acceptAsMove(QDropEvent* event, bool wanted)
+{
+    if (!wanted) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    return true;
+}
+
 DeviceCell::DeviceCell(MacHomeViewModel& model, QWidget* parent) : QAbstractButton(parent), m_model(model)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -298,34 +309,19 @@ bool DeviceCell::acceptsDrop(const QDropEvent* event) const
 
 void DeviceCell::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!acceptsDrop(event)) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-    m_model.dragEnteredCard(m_device, m_list);
+    if (acceptAsMove(event, acceptsDrop(event)))
+        m_model.dragEnteredCard(m_device, m_list);
 }
 
 void DeviceCell::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!acceptsDrop(event)) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::MoveAction); // a drag over a card is always a move
-    event->accept();
+    acceptAsMove(event, acceptsDrop(event));
 }
 
 void DeviceCell::dropEvent(QDropEvent* event)
 {
-    if (!acceptsDrop(event)) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-    m_model.dropOnCard(m_device, m_list);
+    if (acceptAsMove(event, acceptsDrop(event)))
+        m_model.dropOnCard(m_device, m_list);
 }
 
 } // namespace vimo

@@ -99,4 +99,8 @@ private:
 // so that program never deletes it as moved).
 bool isOwnCardDrag(const QDropEvent* event);
 
+// Takes a drag or a drop as a move (a card over a card or the grid is always moved) when it is
+// `wanted`, refuses it otherwise; returns `wanted`.
+bool acceptAsMove(QDropEvent* event, bool wanted);
+
 } // namespace vimo

@@ -210,33 +210,18 @@ void DeviceGrid::paintEvent(QPaintEvent* event)
 
 void DeviceGrid::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (isOwnCardDrag(event)) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    acceptAsMove(event, isOwnCardDrag(event));
 }
 
 void DeviceGrid::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (isOwnCardDrag(event)) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    acceptAsMove(event, isOwnCardDrag(event));
 }
 
 void DeviceGrid::dropEvent(QDropEvent* event)
 {
-    if (!isOwnCardDrag(event)) {
-        event->ignore();
-        return;
-    }
-    m_model.dropOnGrid();
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
+    if (acceptAsMove(event, isOwnCardDrag(event)))
+        m_model.dropOnGrid();
 }
 
 } // namespace vimo
