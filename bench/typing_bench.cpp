@@ -12,6 +12,7 @@
 #include "remote/mac_input_controller.h"
 #include "tests/fakes/fake_brightness_devices.h"
 #include "tests/fakes/fake_input_trust.h"
+#include "tests/support/x_text_window.h"
 #include "tests/support/xvfb_server.h"
 
 #include <benchmark/benchmark.h>
@@ -22,7 +23,6 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <poll.h>
 
@@ -37,28 +37,10 @@ namespace {
 // A window that has the focus and reads, promptly or late, what is typed into it.
 class Reader {
 public:
-    explicit Reader(const QString& displayName) : m_display(XOpenDisplay(displayName.toLocal8Bit().constData()))
+    explicit Reader(const QString& displayName) : m_window(displayName, KeyPressMask | PointerMotionMask)
     {
-        if (!m_display)
-            return;
-        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1280, 800, 0, 0, 0);
-        XSelectInput(m_display, m_window, KeyPressMask | PointerMotionMask | ExposureMask);
-        XMapRaised(m_display, m_window);
-        XEvent event;
-        do
-            XNextEvent(m_display, &event);
-        while (event.type != Expose);
-        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
-        XKeysymToKeycode(m_display, 'a'); // loads the key map, as a program does when it starts
-        XSetLocaleModifiers("@im=none");
-        m_method = XOpenIM(m_display, nullptr, nullptr, nullptr);
-        if (m_method)
-            m_context = XCreateIC(
-                m_method, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, m_window, nullptr);
-        XSync(m_display, False);
-        while (XPending(m_display))
-            XNextEvent(m_display, &event);
-        m_thread = std::thread([this] { run(); });
+        if (m_window.isReady())
+            m_thread = std::thread([this] { run(); });
     }
 
     ~Reader()
@@ -66,18 +48,12 @@ public:
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
-        if (m_context)
-            XDestroyIC(m_context);
-        if (m_method)
-            XCloseIM(m_method);
-        if (m_display)
-            XCloseDisplay(m_display);
     }
 
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    bool isReady() const { return m_context != nullptr; }
+    bool isReady() const { return m_window.isReady(); }
 
     // Events wait unread until this moment of the reader's own clock.
     void readNothingFor(double seconds) { m_readFrom = m_clock.elapsed() + qint64(seconds * 1000); }
@@ -103,26 +79,23 @@ private:
     void run()
     {
         m_clock.start();
-        pollfd descriptor{ConnectionNumber(m_display), POLLIN, 0};
+        Display* const display = m_window.display();
+        pollfd descriptor{ConnectionNumber(display), POLLIN, 0};
         while (!m_stop) {
             if (m_clock.elapsed() < m_readFrom.load()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 continue;
             }
-            if (!XPending(m_display)) {
+            if (!XPending(display)) {
                 poll(&descriptor, 1, 10);
                 continue;
             }
             XEvent event;
-            XNextEvent(m_display, &event);
+            XNextEvent(display, &event);
             if (event.type == KeyPress) {
-                char buffer[64] = {};
-                KeySym symbol = NoSymbol;
-                Status status = 0;
-                const int length
-                    = Xutf8LookupString(m_context, &event.xkey, buffer, sizeof buffer - 1, &symbol, &status);
+                const QString typed = m_window.text(event);
                 const std::lock_guard lock(m_mutex);
-                m_text += QString::fromUtf8(buffer, length);
+                m_text += typed;
             } else if (event.type == MotionNotify) {
                 const std::lock_guard lock(m_mutex);
                 ++m_moves;
@@ -132,10 +105,7 @@ private:
         }
     }
 
-    Display* m_display;
-    Window m_window = 0;
-    XIM m_method = nullptr;
-    XIC m_context = nullptr;
+    test::XTextWindow m_window;
     QElapsedTimer m_clock;
     std::atomic<qint64> m_readFrom = 0;
     std::atomic<bool> m_stop = false;

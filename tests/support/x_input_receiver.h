@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/required_service.h"
+#include "tests/support/x_text_window.h"
 #include "tests/support/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,9 @@ public:
     };
 
     explicit XInputReceiver(const QString& displayName);
-    ~XInputReceiver();
-    XInputReceiver(const XInputReceiver&) = delete;
-    XInputReceiver& operator=(const XInputReceiver&) = delete;
 
-    bool isReady() const { return m_display && m_inputContext; }
-    Display* display() const { return m_display; }
+    bool isReady() const { return m_window.isReady(); }
+    Display* display() const { return m_window.display(); }
 
     // Reads events until one of the given type has come count times; false after 5 s without.
     bool waitFor(int type, int count = 1);
@@ -49,10 +47,7 @@ public:
 private:
     void readPending();
 
-    Display* m_display;
-    Window m_window = 0;
-    XIM m_inputMethod = nullptr;
-    XIC m_inputContext = nullptr;
+    XTextWindow m_window;
     std::vector<Received> m_events;
 };
 
