@@ -67,12 +67,12 @@ public:
     // "move", "click", "doubleClick", "rightClick", "scroll", "dragBegin", "dragEnd"; other
     // actions do nothing.
     [[nodiscard]] QCoro::Task<void> pointer(InputSource source, const QString& action, double dx, double dy) override;
-    // The same for this computer's own input, which nobody awaits.
+    // The same for input nobody awaits (tests and benchmarks).
     void key(const QString& name, const std::optional<QString>& text);
     void pointer(const QString& action, double dx, double dy);
     void dropPendingInput(InputSource source) override;
     bool isDragging() const override { return m_isDragging; }
-    // Lets go of the button a drag holds (when its session ends); nothing when not dragging.
+    // Lets go of the button a posted drag holds (when its session ends); nothing when none is held.
     void releaseHeldButton() override;
 
     [[nodiscard]] QCoro::Task<bool> setKeyboardBrightnessDirect(double level);

@@ -64,7 +64,7 @@ MacRemoteServer::~MacRemoteServer()
         session->close();
         m_parts.input.dropPendingInput(session);
     }
-    if (m_dragSession && m_parts.input.isDragging())
+    if (m_dragSession)
         m_parts.input.releaseHeldButton();
     m_advertisement.reset();
     if (m_listener)
@@ -201,7 +201,8 @@ void MacRemoteServer::sessionClosed(ServerSession* session)
     // Input the phone asked for goes with its session: once it is closed (by the phone, or because
     // the user removed the phone) nothing more of it is typed.
     m_parts.input.dropPendingInput(session);
-    if (m_dragSession == session && m_parts.input.isDragging())
+    // Whether or not its drag's end was still waiting (and dropped just now).
+    if (m_dragSession == session)
         m_parts.input.releaseHeldButton();
     // Its channel is still inside close().
     session->deleteLater();

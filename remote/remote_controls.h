@@ -30,7 +30,7 @@ public:
     virtual bool setMuted(bool muted) = 0;
 };
 
-// Who asked for input: a session, or nullptr for this computer's own (letting go of a held button).
+// Who asked for input: a session, or nullptr for input nobody awaits (tests and benchmarks).
 // Input still waiting to be posted belongs to its source.
 using InputSource = const void*;
 
@@ -61,9 +61,10 @@ public:
         = 0;
     // Drops what source asked for and is not yet posted: its session has ended.
     virtual void dropPendingInput(InputSource source) = 0;
-    // Whether "dragBegin" holds the left button down.
+    // Whether the last drag asked for is "dragBegin" (its press may still wait to be posted).
     virtual bool isDragging() const = 0;
-    // Lets go of a button held by "dragBegin" where the pointer is; nothing when not dragging.
+    // Lets go of a button that a posted "dragBegin" holds down, where the pointer is; nothing when
+    // none is held.
     virtual void releaseHeldButton() = 0;
 };
 

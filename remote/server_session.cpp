@@ -263,8 +263,8 @@ std::optional<QCoro::Task<void>> ServerSession::handleMessage(const QByteArray& 
     return std::nullopt;
 }
 
-// Levels set through the system's services are awaited, so that the answer shows them and the
-// session's next command comes after.
+// A command still in progress (a level set through the system's services, keys or text being
+// posted) is awaited, so that the answer shows its outcome and the session's next command comes after.
 QCoro::Task<void> ServerSession::answerAfter(QCoro::Task<void> setting)
 {
     const QPointer<ServerSession> self(this);

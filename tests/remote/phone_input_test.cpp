@@ -123,5 +123,32 @@ TEST_F(PhoneInputTest, APhonesTextIsTypedBeforeItsNextFrameIsReadAndOthersTakeTu
     EXPECT_TRUE(typist.ask(kind("queryState")));
 }
 
+// A phone that hangs up while its drag's end still waits behind another phone's text leaves no
+// button held.
+TEST_F(PhoneInputTest, APhoneThatHangsUpBeforeItsDragEndIsPostedLeavesNoButtonHeld)
+{
+    const auto pointer = [](const char* name) {
+        return QJsonObject{
+            {QStringLiteral("kind"), QStringLiteral("pointer")}, {QStringLiteral("name"), QLatin1String(name)}};
+    };
+    started();
+    FakeLink dragger = establish(kPhone, kDeviceKey);
+    FakeLink typist = establish(QStringLiteral("PHONE-2"), kDeviceKey);
+    dragger.push(dragger.phone.seal(pointer("dragBegin")));
+    timers.advance(1);
+    ASSERT_EQ(synthetic.events,
+        (std::vector<FakeSyntheticInput::Event>{FakeSyntheticInput::Button{MouseButton::left, true, 1}}));
+
+    synthetic.events.clear();
+    synthetic.typeLimit = 0; // the text waits for a free key, and the queue with it
+    typist.push(typist.phone.seal(typing(distinctText(10))));
+    dragger.push(dragger.phone.seal(pointer("dragEnd")));
+    dragger.script->deliver({}, true);
+    timers.advance(30);
+    EXPECT_EQ(synthetic.events,
+        (std::vector<FakeSyntheticInput::Event>{FakeSyntheticInput::Button{MouseButton::left, false, 1}}))
+        << "the held button is let go once";
+}
+
 } // namespace
 } // namespace vimo::test
