@@ -264,12 +264,10 @@ FetchedDevices decodeFetched(const QList<CloudFetchResult>& results)
     FetchedDevices fetched;
     for (const CloudFetchResult& result : results) {
         if (const auto* record = std::get_if<CloudRecord>(&result.outcome)) {
-            if (const auto overlong = DeviceRepository::overlongText(*record)) {
-                sayRefused(*record, *overlong);
-                continue;
-            }
             if (auto snapshot = DeviceRepository::snapshot(*record))
                 fetched.snapshots.append(std::move(*snapshot));
+            else if (const auto overlong = DeviceRepository::overlongText(*record))
+                sayRefused(*record, *overlong);
         } else if (std::get<CloudError>(result.outcome).code() == CloudErrorCode::unknownItem) {
             fetched.missing.append(result.recordName);
         }

@@ -36,15 +36,14 @@ std::variant<LoadedWidgetPlugin, QString> loadWidgetPlugin(const QString& path)
     if (metaData.isEmpty()) {
         // A library file cut short, for one: never opened as a library, which would crash.
         const QString reason = loader->errorString();
-        if (isElfFile(file.absoluteFilePath()) && !reason.contains(u"metadata not found"))
+        if (!isElfFile(file.absoluteFilePath()))
+            return QStringLiteral("%1 is no widget plug-in: %2").arg(path, reason);
+        if (!reason.contains(u"metadata not found"))
             return QStringLiteral("%1 is damaged or is no library: %2").arg(path, reason);
         // A complete library that lacks the entry point: name what is missing.
-        if (isElfFile(file.absoluteFilePath())) {
-            return QStringLiteral("%1 is a library without the widget plug-in entry point "
-                                  "(no Qt plug-in metadata; it must be built with Q_PLUGIN_METADATA(IID \"%2\"))")
-                .arg(path, QLatin1StringView(VIMO_WIDGET_PLUGIN_IID));
-        }
-        return QStringLiteral("%1 is no widget plug-in: %2").arg(path, loader->errorString());
+        return QStringLiteral("%1 is a library without the widget plug-in entry point "
+                              "(no Qt plug-in metadata; it must be built with Q_PLUGIN_METADATA(IID \"%2\"))")
+            .arg(path, QLatin1StringView(VIMO_WIDGET_PLUGIN_IID));
     }
     const QString iid = metaData.value(QStringLiteral("IID")).toString();
     if (iid != QLatin1StringView(VIMO_WIDGET_PLUGIN_IID))

@@ -7,7 +7,6 @@
 #include "app/home/mac_home_view_model.h"
 #include "platform/text/localized.h"
 #include "platform/text/plain_text.h"
-#include "ui_kit/kit_easing.h"
 #include "ui_kit/vimo_jiggle.h"
 #include "ui_kit/widgets/kit_menu.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
@@ -15,7 +14,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
-#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>

@@ -6,13 +6,10 @@
 #include "app/home/home_motion.h"
 #include "model/device_snapshot.h"
 
-#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 
 #include <map>
-#include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDragMoveEvent>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "platform/cloud/postgres_cloud_database.h"
 
 #include "platform/cloud/postgres_cloud_store.h"
+#include "platform/cloud/postgres_location.h"
 #include "platform/cloud/postgres_push_listener.h"
 #include "platform/console/console.h"
 

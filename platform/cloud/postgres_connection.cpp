@@ -1,5 +1,6 @@
 #include "platform/cloud/postgres_connection.h"
 
+#include "platform/cloud/postgres_location.h"
 #include "platform/console/console.h"
 #include "platform/text/plain_text.h"
 

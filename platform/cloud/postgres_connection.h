@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/cloud/cloud_database.h"
-#include "platform/cloud/postgres_location.h"
 
 #include <QByteArray>
 #include <QList>
@@ -135,7 +134,6 @@ private:
 namespace sentence {
 inline constexpr char unreachable[] = "The cloud server cannot be reached";
 inline constexpr char loginRefused[] = "The cloud server refused the login";
-inline constexpr char changeRefused[] = "The cloud server refused this change";
 } // namespace sentence
 
 } // namespace vimo::pq

@@ -17,7 +17,6 @@ public:
     explicit Location(QString text);
 
     bool isValid() const { return m_valid; }
-    const QString& text() const { return m_text; }
     // Whether the text is in libpq's keyword=value form rather than a URI.
     bool isKeyValueForm() const;
 

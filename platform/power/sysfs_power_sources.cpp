@@ -1,6 +1,7 @@
 #include "platform/power/sysfs_power_sources.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace vimo {
 namespace {
@@ -8,6 +9,13 @@ namespace {
 bool isExternalSupply(const PowerSupply& supply)
 {
     return supply.type == u"Mains" || supply.type.startsWith(u"USB");
+}
+
+bool anyWithStatus(const QList<PowerSupply>& batteries, std::initializer_list<QStringView> statuses)
+{
+    return std::any_of(batteries.cbegin(), batteries.cend(), [&](const PowerSupply& battery) {
+        return std::find(statuses.begin(), statuses.end(), battery.status) != statuses.end();
+    });
 }
 
 // Prefer what the supplies say about themselves; a machine that lists none falls back on the
@@ -23,14 +31,9 @@ std::optional<QLatin1StringView> powerSourceState(
         if (*supply.online)
             return power_source::kACPowerState;
     }
-    const auto anyWithStatus = [&](std::initializer_list<QStringView> statuses) {
-        return std::any_of(batteries.cbegin(), batteries.cend(), [&](const PowerSupply& battery) {
-            return std::find(statuses.begin(), statuses.end(), battery.status) != statuses.end();
-        });
-    };
-    if (anyExternal || anyWithStatus({u"Discharging"}))
+    if (anyExternal || anyWithStatus(batteries, {u"Discharging"}))
         return power_source::kBatteryPowerState;
-    if (anyWithStatus({u"Charging", u"Full", u"Not charging"}))
+    if (anyWithStatus(batteries, {u"Charging", u"Full", u"Not charging"}))
         return power_source::kACPowerState;
     return std::nullopt;
 }
@@ -111,9 +114,7 @@ PowerSourceDescription describeTogether(const QList<PowerSupply>& batteries)
     description.insert(power_source::kName, names.join(u'+'));
     description.insert(power_source::kType, QString(power_source::kInternalBatteryType));
     insertCharge(description, combinedCharge(batteries));
-    description.insert(power_source::kIsCharging,
-        std::any_of(
-            batteries.cbegin(), batteries.cend(), [](const PowerSupply& b) { return b.status == u"Charging"; }));
+    description.insert(power_source::kIsCharging, anyWithStatus(batteries, {u"Charging"}));
     return description;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/cloud/open_cloud_database.h"
 #include "platform/cloud/postgres_cloud_database.h"
 #include "platform/cloud/postgres_connection.h"
+#include "platform/cloud/postgres_location.h"
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "tests/fakes/console_capture.h"
 #include "tests/platform/postgres_test_helpers.h"
