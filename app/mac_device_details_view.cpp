@@ -62,11 +62,7 @@ MacDeviceDetailsView::MacDeviceDetailsView(DeviceListSource& store, UserDefaults
       m_appearance(appearance),
       m_model(store, domains, clock, std::move(deviceID), std::move(onClose))
 {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBar(new KitScrollBar(Qt::Vertical, appearance));
-    viewport()->setAutoFillBackground(false);
+    useKitScrolling(*this, appearance);
 
     m_content = new QWidget;
     auto* stack = stackIn(m_content, kPadding, kSpacing);

@@ -78,12 +78,7 @@ MacDiagnosticsView::MacDiagnosticsView(Sources sources, std::function<void()> on
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The home screen's thin bar in the window's colours, not the platform's.
-    scroll->setVerticalScrollBar(new KitScrollBar(Qt::Vertical, m_sources.appearance));
-    scroll->viewport()->setAutoFillBackground(false);
+    useKitScrolling(*scroll, m_sources.appearance);
     outer->addWidget(scroll);
     auto* content = new QWidget;
     scroll->setWidget(content);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScrollArea>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 
@@ -139,6 +140,15 @@ bool KitScrollBar::event(QEvent* event)
     if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
         update();
     return QScrollBar::event(event);
+}
+
+void useKitScrolling(QScrollArea& area, Appearance& appearance)
+{
+    area.setFrameShape(QFrame::NoFrame);
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setVerticalScrollBar(new KitScrollBar(Qt::Vertical, appearance));
+    area.viewport()->setAutoFillBackground(false);
 }
 
 } // namespace vimo

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QScrollArea;
 class QStyle;
 
 namespace vimo {
@@ -34,5 +35,9 @@ private:
     Appearance& m_appearance;
     std::unique_ptr<Style> m_style;
 };
+
+// A page of the window that scrolls up and down: no frame, content as wide as the page, the kit's
+// bar, and the window's background showing through.
+void useKitScrolling(QScrollArea& area, Appearance& appearance);
 
 } // namespace vimo
