@@ -10,8 +10,7 @@ bool isServerLocation(const QString& location)
 {
     // libpq's keyword=value settings are a server's address too: taken for a file, they would
     // name a file after the password.
-    return location.startsWith(u"postgresql://") || location.startsWith(u"postgres://")
-        || pq::Location(location).isKeyValueForm();
+    return pq::Location(location).namesServer();
 }
 
 std::shared_ptr<CloudDatabase> openCloudDatabase()

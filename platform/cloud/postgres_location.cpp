@@ -139,9 +139,9 @@ Location::Location(QString text) : m_text(std::move(text))
     }
 }
 
-bool Location::isKeyValueForm() const
+bool Location::namesServer() const
 {
-    return m_valid && uriSchemeLength(m_text) == 0 && m_text.contains(u'=');
+    return uriSchemeLength(m_text) > 0 || (m_valid && m_text.contains(u'='));
 }
 
 std::optional<QString> Location::setting(const char* keyword) const

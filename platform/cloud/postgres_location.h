@@ -17,8 +17,8 @@ public:
     explicit Location(QString text);
 
     bool isValid() const { return m_valid; }
-    // Whether the text is in libpq's keyword=value form rather than a URI.
-    bool isKeyValueForm() const;
+    // Whether the text is a server's URI (valid or not) or libpq's keyword=value settings.
+    bool namesServer() const;
 
     // A setting as the text gives it (decoded), or nothing when the text leaves it out.
     std::optional<QString> setting(const char* keyword) const;
