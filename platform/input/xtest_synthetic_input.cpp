@@ -285,9 +285,10 @@ QPointF XTestSyntheticInput::pointerLocation()
 
 void XTestSyntheticInput::pressSystemKey(SystemKey key)
 {
+    // One lookup for the press and its release.
     if (Connection* link = connection()) {
-        if (link->key(keysymFor(key), true))
-            link->key(keysymFor(key), false);
+        if (const std::optional<KeyStroke> stroke = link->strokeFor(keysymFor(key), link->lockedState()))
+            link->type({*stroke});
     }
 }
 
