@@ -4,7 +4,7 @@
 #include "tests/fakes/fake_appearance.h"
 #include "tests/fakes/in_memory_user_defaults.h"
 #include "tests/support/device_builder.h"
-#include "tests/ui_kit/pixels.h"
+#include "tests/support/painted_pixels.h"
 #include "ui_kit/device_styles.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 

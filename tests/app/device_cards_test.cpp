@@ -1,7 +1,7 @@
 #include "app/device_row_compact.h"
 #include "app/device_tile_card.h"
 #include "tests/support/device_builder.h"
-#include "tests/ui_kit/pixels.h"
+#include "tests/support/painted_pixels.h"
 #include "tests/support/pixel_probes.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/home/home_painting.h"
 #include "tests/app/home_view_fixture.h"
-#include "tests/ui_kit/pixels.h"
+#include "tests/support/painted_pixels.h"
 
 #include <gtest/gtest.h>
 

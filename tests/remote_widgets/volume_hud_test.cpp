@@ -1,11 +1,11 @@
 #include "model/look_keys.h"
+#include "remote/volume_hud_view.h"
 #include "remote/widgets/hud_panel.h"
 #include "remote/widgets/mac_volume_hud.h"
-#include "remote/volume_hud_view.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_timers.h"
 #include "tests/fakes/in_memory_user_defaults.h"
-#include "tests/ui_kit/pixels.h"
+#include "tests/support/painted_pixels.h"
 #include "ui_kit/kit_fonts.h"
 
 #include <gtest/gtest.h>

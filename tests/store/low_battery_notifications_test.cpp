@@ -1,7 +1,7 @@
 #include "store/low_battery_badge.h"
 #include "tests/store/alerts_fixture.h"
+#include "tests/support/painted_pixels.h"
 #include "tests/support/printers.h"
-#include "tests/ui_kit/pixels.h"
 #include "ui_kit/device_styles.h"
 
 #include <QDir>

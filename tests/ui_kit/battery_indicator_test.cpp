@@ -1,4 +1,4 @@
-#include "tests/ui_kit/pixels.h"
+#include "tests/support/painted_pixels.h"
 #include "ui_kit/kit_text.h"
 #include "ui_kit/vimo_battery_indicator.h"
 

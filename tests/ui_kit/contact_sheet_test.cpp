@@ -1,4 +1,4 @@
-#include "tests/ui_kit/pixels.h"
+#include "tests/support/painted_pixels.h"
 #include "tests/ui_kit_contact_sheet/contact_sheet.h"
 
 #include <gtest/gtest.h>

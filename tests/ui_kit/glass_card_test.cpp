@@ -1,5 +1,5 @@
 #include "tests/fakes/in_memory_user_defaults.h"
-#include "tests/ui_kit/pixels.h"
+#include "tests/support/painted_pixels.h"
 #include "ui_kit/vimo_glass_card.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "tests/fakes/fake_appearance.h"
-#include "tests/ui_kit/pixels.h"
+#include "tests/support/painted_pixels.h"
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/vimo_soft_button_style.h"
 #include "ui_kit/widgets/vimo_soft_button.h"

@@ -1,6 +1,6 @@
 #include "model/device_texts.h"
 #include "tests/support/device_builder.h"
-#include "tests/ui_kit/pixels.h"
+#include "tests/support/painted_pixels.h"
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/symbols.h"
 

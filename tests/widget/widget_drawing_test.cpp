@@ -1,5 +1,5 @@
 #include "tests/support/device_builder.h"
-#include "tests/ui_kit/pixels.h"
+#include "tests/support/painted_pixels.h"
 #include "tests/widget/widget_render.h"
 #include "ui_kit/device_styles.h"
 

@@ -43,13 +43,14 @@ inline QString describe(const QColor& color)
 }
 
 // The pixel at point (unpremultiplied) is within tolerance of expected in every channel.
-inline ::testing::AssertionResult pixelNear(const QImage& image, QPoint point, const QColor& expected, int tolerance = 3)
+inline ::testing::AssertionResult pixelNear(
+    const QImage& image, QPoint point, const QColor& expected, int tolerance = 3)
 {
     const QColor actual = image.pixelColor(point);
     const bool near = std::abs(actual.red() - expected.red()) <= tolerance
-                      && std::abs(actual.green() - expected.green()) <= tolerance
-                      && std::abs(actual.blue() - expected.blue()) <= tolerance
-                      && std::abs(actual.alpha() - expected.alpha()) <= tolerance;
+        && std::abs(actual.green() - expected.green()) <= tolerance
+        && std::abs(actual.blue() - expected.blue()) <= tolerance
+        && std::abs(actual.alpha() - expected.alpha()) <= tolerance;
     if (near)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pixel (" << point.x() << ", " << point.y() << ") is "
