@@ -259,6 +259,7 @@ std::optional<Completion> MacInputController::queuePointer(
 void MacInputController::releaseHeldButton()
 {
     m_isDragging = false;
+    m_heldButtonCheck.reset();
     // Not input of the phone's but the end of it: posted at once, whatever the consent now.
     if (std::exchange(m_buttonHeld, false))
         m_input.postButton(MouseButton::left, false, 1);
@@ -316,17 +317,28 @@ void MacInputController::dropPendingInput(InputSource source)
         done.finish();
 }
 
+void MacInputController::trustEnded()
+{
+    std::vector<Completion> dropped;
+    for (PendingInput& input : m_pending)
+        dropped.push_back(input.done);
+    m_pending.clear();
+    m_nextBatch.reset();
+    releaseHeldButton();
+    // Last: a waiter may ask for more at once.
+    for (Completion& done : dropped)
+        done.finish();
+}
+
 void MacInputController::postPending()
 {
     m_nextBatch.reset();
-    std::vector<Completion> finished;
+    // Consent is checked as the input is posted: what was asked for while it held goes no further.
     if (!m_pending.empty() && !mayPostInput()) {
-        // Consent is checked as the input is posted: what was asked for while it held goes no further.
-        for (PendingInput& input : m_pending)
-            finished.push_back(input.done);
-        m_pending.clear();
-        releaseHeldButton();
+        trustEnded();
+        return;
     }
+    std::vector<Completion> finished;
     // The oldest input of each source in turn, so that one phone's long text does not hold up
     // another's keys and pointer.
     std::vector<InputSource> served;
@@ -417,6 +429,15 @@ std::optional<Completion> MacInputController::drag(InputSource source, bool begi
     return postAction(source, [this, begin] {
         m_input.postButton(MouseButton::left, begin, 1);
         m_buttonHeld = begin;
+        if (!begin) {
+            m_heldButtonCheck.reset();
+        } else if (!m_heldButtonCheck) {
+            // Nothing else may come to find that trust has ended while the button is down.
+            m_heldButtonCheck = m_timers.every(kHeldButtonTrustCheck, [this] {
+                if (!mayPostInput())
+                    trustEnded();
+            });
+        }
     });
 }
 

@@ -75,6 +75,10 @@ public:
     // Lets go of the button a posted drag holds (when its session ends); nothing when none is held.
     void releaseHeldButton() override;
 
+    // Seconds between looks at the user's trust while a drag holds the button: when trust ends the
+    // button goes up even though nothing more is asked for.
+    static constexpr double kHeldButtonTrustCheck = 0.1;
+
     [[nodiscard]] QCoro::Task<bool> setKeyboardBrightnessDirect(double level);
     void postMediaKey(SystemKey key);
     // Posted in short batches, so a long text never holds up the main thread; what the same source
@@ -107,6 +111,8 @@ private:
     std::optional<Completion> queuePointer(InputSource source, const QString& action, double dx, double dy);
     // One batch: a few pieces of the oldest input of each source, while trust holds.
     void postPending();
+    // Trust has ended: what waits goes no further, and what is held is let go.
+    void trustEnded();
     Progress postSome(PendingInput& input);
 
     SyntheticInput& m_input;
@@ -121,6 +127,8 @@ private:
     // In the order asked for.
     std::deque<PendingInput> m_pending;
     std::unique_ptr<TimerHandle> m_nextBatch;
+    // Looks at trust while the button is held.
+    std::unique_ptr<TimerHandle> m_heldButtonCheck;
     // Awaited writes look at it before touching the controller again: it may be gone by then.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -349,15 +349,23 @@ TEST_F(MacInputControllerTest, ReleasingTheHeldButton)
     EXPECT_THAT(input.events, ElementsAre(Input::Button{MouseButton::left, false, 1}));
     EXPECT_FALSE(controller.isDragging());
 
-    // Consent withdrawn mid-drag refuses the phone's own release, but the button is not left held:
-    // it goes up when its session ends, or at once with input that was still waiting.
+    // Consent withdrawn mid-drag with nothing else asked for: the button goes up at the next look
+    // at trust, once; the phone's own moves and release are refused, and its session's end lets go
+    // of nothing more.
     controller.pointer(QStringLiteral("dragBegin"), 0, 0);
+    controller.pointer(QStringLiteral("move"), 5, 0);
+    timers.advance(1);
     trust.trusted = false;
     input.events.clear();
-    controller.pointer(QStringLiteral("dragEnd"), 0, 0);
-    EXPECT_TRUE(input.events.empty());
-    controller.releaseHeldButton();
+    timers.advance(MacInputController::kHeldButtonTrustCheck);
     EXPECT_THAT(input.events, ElementsAre(Input::Button{MouseButton::left, false, 1}));
+    EXPECT_FALSE(controller.isDragging());
+    controller.pointer(QStringLiteral("move"), 5, 0);
+    controller.pointer(QStringLiteral("dragEnd"), 0, 0);
+    controller.releaseHeldButton();
+    timers.advance(1);
+    EXPECT_THAT(input.events, ElementsAre(Input::Button{MouseButton::left, false, 1}));
+    EXPECT_EQ(timers.pendingCount(), 0) << "nothing is looked at once nothing is held";
 
     trust.trusted = true;
     controller.pointer(QStringLiteral("dragBegin"), 0, 0);

@@ -1,10 +1,19 @@
 // The input controller driving a real X server through XTest, read back by a plain Xlib window.
+// Qt's headers come before Xlib's, whose macros clash with them.
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include "platform/input/xtest_synthetic_input.h"
+#include "platform/input_trust/consent_input_trust.h"
+#include "platform/input_trust/input_consent_file.h"
 #include "remote/mac_input_controller.h"
 #include "tests/fakes/fake_brightness_devices.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_input_trust.h"
 #include "tests/fakes/fake_timers.h"
+#include "tests/support/required_service.h"
 #include "tests/support/run_task.h"
 #include "tests/support/x_input_receiver.h"
 
@@ -217,6 +226,44 @@ TEST_F(XTestInputTest, ClicksDragsAndWheel)
     controller.pointer(QStringLiteral("scroll"), 39.9, 0);
     ASSERT_TRUE(receiver->waitFor(ButtonRelease, 6));
     EXPECT_EQ(buttonPresses(), (std::vector<unsigned int>{4, 4, 4, 5, 7, 6}));
+}
+
+// The user withdraws consent in the middle of a phone's drag, with nothing else asked for: the
+// button is up on the X server at the next look at consent, and the phone's later moves and
+// release do nothing.
+TEST_F(XTestInputTest, WithdrawnConsentLetsGoOfADragsButton)
+{
+    QTemporaryDir folder;
+    InputConsentFile consent(folder.filePath(QStringLiteral("input-consent")));
+    ASSERT_TRUE(consent.grant());
+    ConsentInputTrust consentTrust(
+        consent, input, [] {}, QProcessEnvironment());
+    MacInputController phoneInput({input, consentTrust, brightness, timers});
+    const auto leftButtonDown = [this] {
+        Window root = 0, child = 0;
+        int x = 0, y = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        XQueryPointer(receiver->display(), DefaultRootWindow(receiver->display()), &root, &child, &x, &y, &windowX,
+            &windowY, &mask);
+        return (mask & Button1Mask) != 0;
+    };
+
+    phoneInput.pointer(QStringLiteral("dragBegin"), 0, 0);
+    phoneInput.pointer(QStringLiteral("move"), 30, 0);
+    ASSERT_TRUE(receiver->waitFor(MotionNotify));
+    ASSERT_TRUE(leftButtonDown());
+
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("input-consent"))));
+    timers.advance(MacInputController::kHeldButtonTrustCheck);
+    ASSERT_TRUE(receiver->waitFor(ButtonRelease));
+    EXPECT_FALSE(leftButtonDown());
+
+    const QPointF dropped = input.pointerLocation();
+    phoneInput.pointer(QStringLiteral("move"), 30, 0);
+    phoneInput.pointer(QStringLiteral("dragEnd"), 0, 0);
+    timers.advance(1);
+    EXPECT_EQ(input.pointerLocation(), dropped);
+    EXPECT_EQ(buttonPresses(), (std::vector<unsigned int>{1}));
 }
 
 TEST_F(XTestInputTest, MovesStayInsideTheMonitors)
