@@ -4,21 +4,18 @@
 #include "platform/core/private_files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 
 namespace vimo {
 
 InputConsentFile::InputConsentFile(QString path)
-    : m_path(QFileInfo(path).absoluteFilePath()), m_watcher(std::make_unique<QFileSystemWatcher>())
+    : m_path(QFileInfo(path).absoluteFilePath()), m_encodedPath(QFile::encodeName(m_path))
 {
-    // A folder's watch sees its entries made, removed and renamed, and the folder itself go.
-    QObject::connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, m_watcher.get(), [this] { follow(); });
-    follow();
 }
-
-InputConsentFile::~InputConsentFile() = default;
 
 QString InputConsentFile::defaultPath()
 {
@@ -27,7 +24,9 @@ QString InputConsentFile::defaultPath()
 
 bool InputConsentFile::isGranted() const
 {
-    return m_watched ? m_granted : QFileInfo(m_path).isFile();
+    // A watch would follow a folder that moves away, not the path: the path is looked at instead.
+    struct stat status { };
+    return ::stat(m_encodedPath.constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool InputConsentFile::grant()
@@ -38,27 +37,7 @@ bool InputConsentFile::grant()
     QSaveFile file(m_path);
     const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(private_files::kOwnerOnlyFile)
         && file.write("granted\n") >= 0 && file.commit();
-    follow();
     return written;
-}
-
-void InputConsentFile::follow()
-{
-    QString folder = QFileInfo(m_path).path();
-    while (!QFileInfo(folder).isDir()) {
-        const QString above = QFileInfo(folder).path();
-        if (above == folder)
-            break;
-        folder = above;
-    }
-    const QStringList watched = m_watcher->directories();
-    if (watched != QStringList{folder}) {
-        if (!watched.isEmpty())
-            m_watcher->removePaths(watched);
-        m_watched = m_watcher->addPath(folder);
-    }
-    // Looked at after the watch is set, so that no change falls between the two.
-    m_granted = QFileInfo(m_path).isFile();
 }
 
 } // namespace vimo

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <functional>
 
@@ -27,7 +26,11 @@ QProcessEnvironment environmentWith(std::initializer_list<std::pair<const char*,
 class InputTrustTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
-    InputConsentFile consent{folder.filePath(QStringLiteral("data/input-consent"))};
+    // The data folder has a folder of its own above it, as in a home folder.
+    const QString home = folder.filePath(QStringLiteral("home"));
+    const QString data = home + QStringLiteral("/data");
+    const QString path = data + QStringLiteral("/input-consent");
+    InputConsentFile consent{path};
     test::FakeSyntheticInput input;
     int prompts = 0;
 };
@@ -39,22 +42,27 @@ TEST_F(InputTrustTest, ConsentIsAFileOnlyTheUserCanReadInAFolderOnlyTheUserCanEn
     ASSERT_TRUE(consent.grant());
     ::umask(previousMask);
     EXPECT_TRUE(consent.isGranted());
-    EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("data/input-consent"))).permissions()
-                  & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
-              QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(path).permissions()
+            & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+        QFileDevice::Permissions());
     // The data folder it makes also holds the cloud file.
-    struct stat data {};
-    ASSERT_EQ(::stat(QFile::encodeName(folder.filePath(QStringLiteral("data"))).constData(), &data), 0);
-    EXPECT_EQ(data.st_mode & 0777, 0700u);
-    EXPECT_TRUE(InputConsentFile(folder.filePath(QStringLiteral("data/input-consent"))).isGranted());
+    struct stat folderStatus { };
+    ASSERT_EQ(::stat(QFile::encodeName(data).constData(), &folderStatus), 0);
+    EXPECT_EQ(folderStatus.st_mode & 0777, 0700u);
+    EXPECT_TRUE(InputConsentFile(path).isGranted());
 }
 
-// Another writer: a second instance's dialog, or the user's own shell.
-TEST_F(InputTrustTest, ConsentFollowsTheFileAsOthersChangeIt)
+// Consent is there exactly while a regular file is at its path, whoever changes the file or a
+// folder on its way (a second instance's dialog, the user's shell, the file manager's trash), and
+// the answer is right at once.
+TEST_F(InputTrustTest, ConsentIsThereExactlyWhileARegularFileIsAtItsPath)
 {
-    const QString data = folder.filePath(QStringLiteral("data"));
-    const QString path = folder.filePath(QStringLiteral("data/input-consent"));
-    const QString aside = folder.filePath(QStringLiteral("data/aside"));
+    const QString aside = data + QStringLiteral("/aside");
+    const QString trash = folder.filePath(QStringLiteral("trash"));
+    const QString elsewhere = folder.filePath(QStringLiteral("elsewhere"));
+    const QString grantedFolder = elsewhere + QStringLiteral("/granted");
+    const QString emptyFolder = elsewhere + QStringLiteral("/empty");
+    const QString linkedGrant = elsewhere + QStringLiteral("/grant");
     const auto write = [](const QString& file) {
         QFile made(file);
         return made.open(QIODevice::WriteOnly) && made.write("granted\n") > 0;
@@ -72,11 +80,34 @@ TEST_F(InputTrustTest, ConsentFollowsTheFileAsOthersChangeIt)
         {"granted by another instance", [&] { return InputConsentFile(path).grant(); }, true},
         {"its folder removed", [&] { return QDir(data).removeRecursively(); }, false},
         {"its folder made again, with the file", [&] { return QDir().mkpath(data) && write(path); }, true},
+        {"its folder moved to the trash",
+            [&] { return QDir().mkpath(trash) && QDir().rename(data, trash + QStringLiteral("/data")); }, false},
+        {"its folder restored from the trash", [&] { return QDir().rename(trash + QStringLiteral("/data"), data); },
+            true},
+        {"a folder above it renamed", [&] { return QDir().rename(home, home + QStringLiteral("-old")); }, false},
+        {"that folder's name given back", [&] { return QDir().rename(home + QStringLiteral("-old"), home); }, true},
+        {"its folder a link to a folder that holds the file",
+            [&] {
+                return QDir().mkpath(elsewhere) && QDir().rename(data, grantedFolder)
+                    && QFile::link(grantedFolder, data);
+            },
+            true},
+        {"the link repointed to a folder without it",
+            [&] { return QDir().mkpath(emptyFolder) && QFile::remove(data) && QFile::link(emptyFolder, data); }, false},
+        {"the link pointed back", [&] { return QFile::remove(data) && QFile::link(grantedFolder, data); }, true},
+        {"the file a link to a file elsewhere",
+            [&] {
+                return QFile::remove(data) && QDir().mkpath(data) && write(linkedGrant)
+                    && QFile::link(linkedGrant, path);
+            },
+            true},
+        {"the linked file deleted", [&] { return QFile::remove(linkedGrant); }, false},
+        {"a folder in its place", [&] { return QFile::remove(path) && QDir().mkpath(path); }, false},
     };
     ASSERT_FALSE(consent.isGranted());
     for (const Step& step : steps) {
         ASSERT_TRUE(step.make()) << step.change;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return consent.isGranted() == step.granted; }, 5'000)) << step.change;
+        EXPECT_EQ(consent.isGranted(), step.granted) << step.change;
     }
 }
 
