@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace vimo {
 namespace {
@@ -36,6 +37,31 @@ void fakeKey(Display* display, KeyCode keycode, bool down)
         XTestFakeKeyEvent(display, keycode, down ? True : False, CurrentTime);
 }
 
+constexpr unsigned int kMapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+
+bool hasNoSymbols(XkbDescPtr keyboard, int keycode)
+{
+    const KeySym* symbols = XkbKeySymsPtr(keyboard, keycode);
+    const int count = XkbKeyNumSyms(keyboard, keycode);
+    return std::all_of(symbols, symbols + count, [](KeySym s) { return s == NoSymbol; });
+}
+
+// Holds the server for this client alone: no other client's request is carried out meanwhile.
+class ServerGrab {
+public:
+    explicit ServerGrab(Display* display) : m_display(display) { XGrabServer(display); }
+    ~ServerGrab()
+    {
+        XUngrabServer(m_display);
+        XFlush(m_display);
+    }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+private:
+    Display* m_display;
+};
+
 } // namespace
 
 void postKeyStroke(Display* display, const KeyStroke& stroke, bool down)
@@ -59,32 +85,123 @@ void SpareKeys::KeyboardDeleter::operator()(_XkbDesc* keyboard) const
 
 SpareKeys::SpareKeys(Display* display, const Clock& clock) : m_display(display), m_clock(clock)
 {
-    m_keyboard.reset(XkbGetMap(
-        display, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask | XkbExplicitComponentsMask, XkbUseCoreKbd));
-    if (!m_keyboard || !m_keyboard->map)
-        return;
-    for (int keycode = m_keyboard->min_key_code; keycode <= m_keyboard->max_key_code; ++keycode) {
-        const KeySym* symbols = XkbKeySymsPtr(m_keyboard.get(), keycode);
-        const int count = XkbKeyNumSyms(m_keyboard.get(), keycode);
-        if (std::all_of(symbols, symbols + count, [](KeySym s) { return s == NoSymbol; }))
-            m_keys.push_back(KeyCode(keycode));
-    }
-    chooseKeyType(XKeysymToKeycode(display, XK_Shift_L), XKeysymToKeycode(display, XK_ISO_Level3_Shift));
-    for (KeyCode keycode : m_keys) {
-        for (int reach = 0; reach < int(m_reach.size()); ++reach)
-            m_levels.push_back({keycode, reach});
-    }
+    int opcode = 0, errorBase = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(display, &opcode, &m_eventBase, &errorBase, &major, &minor))
+        XkbSelectEvents(display, XkbUseCoreKbd, kMapEvents, kMapEvents);
+    else
+        m_eventBase = -1;
+    read();
 }
 
 SpareKeys::~SpareKeys()
 {
+    const auto written = [](const Level& level) { return level.written != NoSymbol; };
+    if (std::none_of(m_levels.begin(), m_levels.end(), written))
+        return;
+    const ServerGrab grab(m_display);
+    XSync(m_display, False);
+    // A key that was given other symbols meanwhile is the new owner's.
+    if (takeMapChanges())
+        read();
     std::vector<KeyCode> lent;
     for (const Level& level : m_levels) {
-        if (level.symbol != NoSymbol && std::find(lent.begin(), lent.end(), level.keycode) == lent.end())
+        if (written(level) && std::find(lent.begin(), lent.end(), level.keycode) == lent.end())
             lent.push_back(level.keycode);
     }
     if (!lent.empty())
         writeKeys(lent, true);
+}
+
+void SpareKeys::read()
+{
+    const std::vector<Level> before = std::exchange(m_levels, {});
+    const std::vector<Reach> reachBefore = std::exchange(m_reach, {});
+    const int typeBefore = std::exchange(m_keyType, -1);
+    const int widthBefore = std::exchange(m_width, 0);
+    m_keys.clear();
+    m_changed.clear();
+    m_shift = 0;
+    m_keyboard.reset(XkbGetMap(
+        m_display, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask | XkbExplicitComponentsMask, XkbUseCoreKbd));
+    if (!m_keyboard || !m_keyboard->map)
+        return;
+    m_shift = keycodeOf(XK_Shift_L);
+    chooseKeyType(m_shift, keycodeOf(XK_ISO_Level3_Shift));
+    // A kept level is pressed as before only when its key type reaches it as before.
+    const bool sameLevels = m_keyType == typeBefore && m_width == widthBefore && m_reach == reachBefore;
+    for (int keycode = m_keyboard->min_key_code; keycode <= m_keyboard->max_key_code; ++keycode) {
+        if (sameLevels && holdsWritten(before, KeyCode(keycode))) {
+            // Each level keeps what the server has and when it was pressed; a lend not yet
+            // written is void.
+            for (const Level& level : before) {
+                if (level.keycode == keycode) {
+                    m_levels.push_back(level);
+                    m_levels.back().symbol = level.written;
+                }
+            }
+            m_keys.push_back(KeyCode(keycode));
+        } else if (hasNoSymbols(m_keyboard.get(), keycode)) {
+            m_keys.push_back(KeyCode(keycode));
+            for (int reach = 0; reach < int(m_reach.size()); ++reach)
+                m_levels.push_back({KeyCode(keycode), reach});
+        }
+    }
+}
+
+bool SpareKeys::holdsWritten(const std::vector<Level>& levels, KeyCode keycode) const
+{
+    std::vector<KeySym> expected(std::size_t(m_width), NoSymbol);
+    bool lent = false;
+    for (const Level& level : levels) {
+        if (level.keycode == keycode && level.written != NoSymbol) {
+            expected[std::size_t(m_reach[std::size_t(level.reach)].level)] = level.written;
+            lent = true;
+        }
+    }
+    XkbDescPtr keyboard = m_keyboard.get();
+    return lent && XkbKeyNumGroups(keyboard, keycode) == 1 && XkbKeyKeyTypeIndex(keyboard, keycode, 0) == m_keyType
+        && XkbKeyGroupsWidth(keyboard, keycode) == m_width
+        && std::equal(expected.begin(), expected.end(), XkbKeySymsPtr(keyboard, keycode));
+}
+
+bool SpareKeys::takeMapChanges()
+{
+    bool changed = false;
+    while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        // Only the map's events are asked for from the extension.
+        changed = changed || event.type == MappingNotify || (m_eventBase >= 0 && event.type == m_eventBase);
+    }
+    return changed;
+}
+
+bool SpareKeys::follow()
+{
+    if (!takeMapChanges())
+        return false;
+    read();
+    return true;
+}
+
+KeyCode SpareKeys::keycodeOf(KeySym symbol) const
+{
+    XkbDescPtr keyboard = m_keyboard.get();
+    if (!keyboard || !keyboard->map || symbol == NoSymbol)
+        return 0;
+    // Level by level, as the core lookup goes: a symbol's plain key before one it shares a key with.
+    for (int column = 0;; ++column) {
+        bool anyWider = false;
+        for (int keycode = keyboard->min_key_code; keycode <= keyboard->max_key_code; ++keycode) {
+            if (column >= XkbKeyNumSyms(keyboard, keycode))
+                continue;
+            anyWider = true;
+            if (XkbKeySymsPtr(keyboard, keycode)[column] == symbol)
+                return KeyCode(keycode);
+        }
+        if (!anyWider)
+            return 0;
+    }
 }
 
 bool SpareKeys::isSpare(KeyCode keycode) const
@@ -158,12 +275,22 @@ std::optional<KeyStroke> SpareKeys::strokeFor(KeySym symbol, unsigned int locked
     return KeyStroke{held->keycode, (lockedState & LockMask) ? reach.locked : reach.unlocked};
 }
 
-void SpareKeys::commit()
+bool SpareKeys::commit()
 {
     if (m_changed.empty())
-        return;
+        return true;
+    const ServerGrab grab(m_display);
+    // Every change made before the grab has told of itself by the end of this round trip.
+    XSync(m_display, False);
+    if (takeMapChanges()) {
+        read();
+        return false;
+    }
     writeKeys(m_changed, false);
+    for (Level& level : m_levels)
+        level.written = level.symbol;
     m_changed.clear();
+    return true;
 }
 
 void SpareKeys::writeKeys(std::vector<KeyCode> keycodes, bool clear)
@@ -206,12 +333,9 @@ void SpareKeys::writeKeys(std::vector<KeyCode> keycodes, bool clear)
         run = end;
     }
     XSync(m_display, False);
-    // The server tells every client of the change; nothing here reads events, so they are dropped
-    // rather than kept for good.
-    while (XPending(m_display) > 0) {
-        XEvent event;
-        XNextEvent(m_display, &event);
-    }
+    // The server tells every client of the change, this one too: written while the server is
+    // held, it is the only change they tell of.
+    takeMapChanges();
 }
 
 } // namespace vimo

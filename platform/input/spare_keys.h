@@ -38,28 +38,46 @@ void postKeyStroke(_XDisplay* display, const KeyStroke& stroke, bool down);
 // longest ago: a reader that falls behind still reads right until more distinct characters have
 // been typed than the spares hold. A level pressed within the last kRest seconds is never lent
 // again: a reader that keeps up has surely read it by then.
+//
+// The map is the server's, and others change it: a desktop loads a layout (another, or the same
+// one again when a keyboard is plugged in or the computer resumes), the user gives a key symbols.
+// After such a change the map is read again: the spares are chosen afresh among the keys that are
+// empty then, and a lent key that no longer holds what it was lent is forgotten. A key is written
+// only while the server is held for this client alone and the map is known to be the one read,
+// so only a key that is empty, or still holds what it was lent, is ever written; at the end only
+// keys that still hold what they were lent are cleared.
 class SpareKeys {
 public:
     static constexpr double kRest = 1.0;
 
-    // Takes the keys that have no symbols now; the display stays the caller's.
+    // Takes the keys that have no symbols now and asks the server to tell of changes to the map;
+    // the display stays the caller's.
     SpareKeys(_XDisplay* display, const Clock& clock);
-    // Leaves the lent keys without symbols again.
+    // Leaves the keys that still hold what they were lent without symbols again.
     ~SpareKeys();
     SpareKeys(const SpareKeys&) = delete;
     SpareKeys& operator=(const SpareKeys&) = delete;
 
+    // The map as last read, for looking keys up; nullptr when it could not be read.
+    _XkbDesc* keyboard() const { return m_keyboard.get(); }
+    // The left Shift key of that map; 0 without one.
+    XKeyCode shiftKey() const { return m_shift; }
     bool isSpare(XKeyCode keycode) const;
     // How many characters the spares hold at once; 0 when the map has no key to spare.
     int capacity() const { return int(m_levels.size()); }
 
+    // Reads the map again when another client has changed it since the last look, and says so:
+    // strokes chosen before are void then. It sees the changes made before the last reply the
+    // caller had from the server.
+    bool follow();
     // The stroke that types the symbol under the locked modifiers, counted as pressed now. A symbol
     // that no level holds gets the level pressed longest ago; nothing when every level has been
     // pressed within kRest. The map has the symbols lent here only after commit().
     std::optional<KeyStroke> strokeFor(XKeySym symbol, unsigned int lockedState);
     // Gives the server the symbols lent since the last commit, in one change of the map, and waits
-    // until it has them.
-    void commit();
+    // until it has them. False, with nothing written, when another client had changed the map: it
+    // has been read again, and the strokes chosen since the last look are void.
+    [[nodiscard]] bool commit();
 
 private:
     struct KeyboardDeleter {
@@ -70,6 +88,7 @@ private:
         XKeyCode keycode;
         int reach; // index into m_reach
         XKeySym symbol = 0; // none
+        XKeySym written = 0; // what the server was given last
         TimePoint lastPressed = -1e300;
     };
     // How to reach a level of the spares' key type, with Caps Lock off and on.
@@ -77,15 +96,28 @@ private:
         int level;
         std::array<XKeyCode, 2> unlocked{};
         std::array<XKeyCode, 2> locked{};
+
+        bool operator==(const Reach&) const = default;
     };
 
+    // Reads the map and chooses the spares: the keys empty now, and the lent keys that still hold
+    // what they were last given.
+    void read();
+    // Takes the events that have arrived; true when one tells of a change to the map.
+    bool takeMapChanges();
+    bool holdsWritten(const std::vector<Level>& levels, XKeyCode keycode) const;
+    // The key that makes the symbol in the map as last read, as XKeysymToKeycode finds it; 0 for none.
+    XKeyCode keycodeOf(XKeySym symbol) const;
     void chooseKeyType(XKeyCode shift, XKeyCode levelThree);
     // Writes the levels' symbols of the spare keys into the server's map, or clears the keys.
     void writeKeys(std::vector<XKeyCode> keycodes, bool clear);
 
     _XDisplay* m_display;
     const Clock& m_clock;
+    // The type of the extension's events; -1 without the extension.
+    int m_eventBase = -1;
     std::unique_ptr<_XkbDesc, KeyboardDeleter> m_keyboard;
+    XKeyCode m_shift = 0;
     std::vector<XKeyCode> m_keys;
     int m_keyType = -1;
     int m_width = 0;

@@ -94,6 +94,10 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // How often one batch is chosen again when the map keeps changing under it; the rest is then
+    // offered again later.
+    static constexpr int kMostAttempts = 3;
+
     std::vector<DisplayInfo> monitors() const
     {
         std::vector<DisplayInfo> displays;
@@ -128,26 +132,28 @@ public:
         return QPointF(x, y);
     }
 
-    // Presses (or releases) the key that makes the symbol; a symbol no key makes gets a spare key.
-    // Returns false when there is no key for it.
-    bool key(KeySym symbol, bool down)
+    // The stroke that makes the symbol, with the spares it needs given their symbols; none when no
+    // key makes it and no spare is free. Chosen against the server's map of this moment: when
+    // another client changes it meanwhile, the choice is made again against the new one.
+    std::optional<KeyStroke> readyStroke(KeySym symbol)
     {
-        const std::optional<KeyStroke> chosen = strokeFor(symbol, lockedState());
-        if (!chosen)
-            return false;
-        m_spares.commit();
-        postKeyStroke(display(), *chosen, down);
-        return true;
+        for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
+            const std::optional<KeyStroke> chosen = strokeFor(symbol, beginBatch());
+            if (!chosen || m_spares.commit())
+                return chosen;
+        }
+        return std::nullopt;
     }
 
     // The modifiers and group that the keyboard has locked now (Caps Lock, a second layout, ...),
-    // in the form a key lookup takes.
-    unsigned int lockedState() const
+    // in the form a key lookup takes, with the map read again if another client has changed it
+    // (the state's reply comes after the news of every change made before it).
+    unsigned int beginBatch()
     {
         XkbStateRec state{};
-        if (XkbGetState(display(), XkbUseCoreKbd, &state) != Success)
-            return 0;
-        return XkbBuildCoreState(state.locked_mods, state.group);
+        const bool read = XkbGetState(display(), XkbUseCoreKbd, &state) == Success;
+        m_spares.follow();
+        return read ? XkbBuildCoreState(state.locked_mods, state.group) : 0;
     }
 
     // The press that makes the symbol whatever the keyboard has locked: a key of the map with or
@@ -160,15 +166,20 @@ public:
 
     bool hasSpares() const { return m_spares.capacity() > 0; }
 
-    // Presses and releases each in turn, once the spares they use hold their symbols.
-    void type(const std::vector<KeyStroke>& strokes)
+    // Presses and releases each in turn, once the spares they use hold their symbols; false, with
+    // nothing posted, when another client changed the map since the strokes were chosen.
+    [[nodiscard]] bool type(const std::vector<KeyStroke>& strokes)
     {
-        m_spares.commit();
+        if (!m_spares.commit())
+            return false;
         for (const KeyStroke& stroke : strokes) {
-            postKeyStroke(display(), stroke, true);
-            postKeyStroke(display(), stroke, false);
+            post(stroke, true);
+            post(stroke, false);
         }
+        return true;
     }
+
+    void post(const KeyStroke& stroke, bool down) { postKeyStroke(display(), stroke, down); }
 
     void motion(QPointF position)
     {
@@ -188,26 +199,11 @@ private:
     {
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
         m_hasMonitors = XRRQueryExtension(this->display(), &eventBase, &errorBase)
-                        && XRRQueryVersion(this->display(), &major, &minor) && (major > 1 || (major == 1 && minor >= 5));
-        XDisplayKeycodes(this->display(), &m_minKeycode, &m_maxKeycode);
-        KeySym* map = XGetKeyboardMapping(this->display(), KeyCode(m_minKeycode), m_maxKeycode - m_minKeycode + 1,
-                                          &m_perKeycode);
-        if (map) {
-            m_keymap.assign(map, map + std::size_t(m_maxKeycode - m_minKeycode + 1) * std::size_t(m_perKeycode));
-            XFree(map);
-        }
-        m_shift = XKeysymToKeycode(this->display(), XK_Shift_L);
+            && XRRQueryVersion(this->display(), &major, &minor) && (major > 1 || (major == 1 && minor >= 5));
     }
 
     Display* display() const { return m_display.get(); }
     Window root() const { return DefaultRootWindow(display()); }
-
-    // The cached symbols of one key, one per level; nullptr when the map could not be read.
-    const KeySym* symbolsOf(int keycode) const
-    {
-        const std::size_t offset = std::size_t(keycode - m_minKeycode) * std::size_t(m_perKeycode);
-        return offset + std::size_t(m_perKeycode) <= m_keymap.size() ? m_keymap.data() + offset : nullptr;
-    }
 
     // What the receiver reads from the key under the modifiers: the key map's symbol, in capitals
     // when Caps Lock is on and the key's type leaves case to the reader.
@@ -215,7 +211,7 @@ private:
     {
         unsigned int consumed = 0;
         KeySym symbol = NoSymbol;
-        if (!XkbLookupKeySym(display(), keycode, state, &consumed, &symbol))
+        if (!XkbTranslateKeyCode(m_spares.keyboard(), keycode, state, &consumed, &symbol))
             return NoSymbol;
         if ((state & LockMask) && !(consumed & LockMask)) {
             KeySym lower = NoSymbol, upper = NoSymbol;
@@ -227,15 +223,19 @@ private:
 
     std::optional<KeyStroke> mappedStroke(KeySym symbol, unsigned int lockedState) const
     {
-        for (int keycode = m_minKeycode; keycode <= m_maxKeycode; ++keycode) {
-            const KeySym* row = symbolsOf(keycode);
-            if (!row || m_spares.isSpare(KeyCode(keycode))
-                || std::find(row, row + m_perKeycode, symbol) == row + m_perKeycode)
+        XkbDescPtr keyboard = m_spares.keyboard();
+        if (!keyboard)
+            return std::nullopt;
+        const KeyCode shift = m_spares.shiftKey();
+        for (int keycode = keyboard->min_key_code; keycode <= keyboard->max_key_code; ++keycode) {
+            const KeySym* row = XkbKeySymsPtr(keyboard, keycode);
+            const int count = XkbKeyNumSyms(keyboard, keycode);
+            if (m_spares.isSpare(KeyCode(keycode)) || std::find(row, row + count, symbol) == row + count)
                 continue;
             if (lookUp(KeyCode(keycode), lockedState) == symbol)
                 return KeyStroke{KeyCode(keycode), {}};
-            if (m_shift && lookUp(KeyCode(keycode), lockedState | ShiftMask) == symbol)
-                return KeyStroke{KeyCode(keycode), {m_shift, 0}};
+            if (shift && lookUp(KeyCode(keycode), lockedState | ShiftMask) == symbol)
+                return KeyStroke{KeyCode(keycode), {shift, 0}};
         }
         return std::nullopt;
     }
@@ -243,11 +243,6 @@ private:
     XDisplayHandle m_display;
     SpareKeys m_spares;
     bool m_hasMonitors = false;
-    int m_minKeycode = 0;
-    int m_maxKeycode = 0;
-    int m_perKeycode = 0;
-    std::vector<KeySym> m_keymap;
-    KeyCode m_shift = 0;
 };
 
 XTestSyntheticInput::XTestSyntheticInput(const Clock& clock, QByteArray displayName)
@@ -287,15 +282,19 @@ void XTestSyntheticInput::pressSystemKey(SystemKey key)
 {
     // One lookup for the press and its release.
     if (Connection* link = connection()) {
-        if (const std::optional<KeyStroke> stroke = link->strokeFor(keysymFor(key), link->lockedState()))
-            link->type({*stroke});
+        if (const std::optional<KeyStroke> stroke = link->readyStroke(keysymFor(key))) {
+            link->post(*stroke, true);
+            link->post(*stroke, false);
+        }
     }
 }
 
 void XTestSyntheticInput::postKey(KeyboardKey key, bool down)
 {
-    if (Connection* link = connection())
-        link->key(keysymFor(key), down);
+    if (Connection* link = connection()) {
+        if (const std::optional<KeyStroke> stroke = link->readyStroke(keysymFor(key)))
+            link->post(*stroke, down);
+    }
 }
 
 qsizetype XTestSyntheticInput::typeText(QStringView text)
@@ -303,27 +302,30 @@ qsizetype XTestSyntheticInput::typeText(QStringView text)
     Connection* link = connection();
     if (!link)
         return text.size();
-    const unsigned int locked = link->lockedState();
-    std::vector<KeyStroke> strokes;
-    qsizetype typed = 0;
-    while (typed < text.size()) {
-        char32_t character = text[typed].unicode();
-        qsizetype units = 1;
-        if (QChar::isHighSurrogate(character) && typed + 1 < text.size() && text[typed + 1].isLowSurrogate()) {
-            character = QChar::surrogateToUcs4(text[typed], text[typed + 1]);
-            units = 2;
+    for (int attempt = 0; attempt < Connection::kMostAttempts; ++attempt) {
+        const unsigned int locked = link->beginBatch();
+        std::vector<KeyStroke> strokes;
+        qsizetype typed = 0;
+        while (typed < text.size()) {
+            char32_t character = text[typed].unicode();
+            qsizetype units = 1;
+            if (QChar::isHighSurrogate(character) && typed + 1 < text.size() && text[typed + 1].isLowSurrogate()) {
+                character = QChar::surrogateToUcs4(text[typed], text[typed + 1]);
+                units = 2;
+            }
+            if (const auto symbol = keysymForCharacter(character)) {
+                const std::optional<KeyStroke> stroke = link->strokeFor(*symbol, locked);
+                if (!stroke && link->hasSpares())
+                    break; // every spare was pressed a moment ago: the rest waits
+                if (stroke)
+                    strokes.push_back(*stroke);
+            }
+            typed += units;
         }
-        if (const auto symbol = keysymForCharacter(character)) {
-            const std::optional<KeyStroke> stroke = link->strokeFor(*symbol, locked);
-            if (!stroke && link->hasSpares())
-                break; // every spare was pressed a moment ago: the rest waits
-            if (stroke)
-                strokes.push_back(*stroke);
-        }
-        typed += units;
+        if (link->type(strokes))
+            return typed;
     }
-    link->type(strokes);
-    return typed;
+    return 0; // the map keeps changing: offered again a moment later
 }
 
 void XTestSyntheticInput::movePointer(QPointF position, bool)

@@ -75,7 +75,7 @@ protected:
                 break;
             strokes.push_back(*stroke);
         }
-        spares->commit();
+        EXPECT_TRUE(spares->commit()) << "nobody else changes the map here";
         for (const KeyStroke& stroke : strokes) {
             postKeyStroke(display.get(), stroke, true);
             postKeyStroke(display.get(), stroke, false);
@@ -123,7 +123,7 @@ TEST_F(SpareKeysTest, TheCharacterPressedLongestAgoGivesUpItsKey)
         strokes.push_back(spares->strokeFor(symbolOf(character.unicode()), 0).value());
         clock.advance(0.01);
     }
-    spares->commit();
+    ASSERT_TRUE(spares->commit());
     const auto sameStroke = [](const std::optional<KeyStroke>& a, const KeyStroke& b) {
         return a && a->keycode == b.keycode && a->modifiers == b.modifiers;
     };

@@ -56,12 +56,28 @@ protected:
 
 TEST_F(XTestInputTest, TypedTextArrivesWhole)
 {
-    // "é" and "€" need a spare key in the default map; the pair lands on the 16-unit cut.
-    const QString text = QStringLiteral("Hi! é€😀 ") + QString(10, u'x') + QStringLiteral("😀tail");
-    controller.key(QStringLiteral("type"), text);
-    timers.fireDue();
-    ASSERT_TRUE(receiver->waitForText(text.size()));
-    EXPECT_EQ(receiver->typedText().toStdString(), text.toStdString());
+    struct Case {
+        const char* name;
+        QString text;
+        QString read; // a Return reads as a carriage return
+    };
+    const Case cases[] = {
+        // "é" and "€" need a spare key in the default map; the pair lands on the 16-unit cut.
+        {"spares and a pair on the cut", QStringLiteral("Hi! é€😀 ") + QString(10, u'x') + QStringLiteral("😀tail"),
+            QStringLiteral("Hi! é€😀 ") + QString(10, u'x') + QStringLiteral("😀tail")},
+        {"Windows line ends", QStringLiteral("line1\r\nline2\r\n"), QStringLiteral("line1\rline2\r")},
+        {"a Windows line end on the cut", QString(15, u'x') + QStringLiteral("\r\nnext"),
+            QString(15, u'x') + QStringLiteral("\rnext")},
+        {"lone line ends of either kind", QStringLiteral("a\rb\nc\n\rd"), QStringLiteral("a\rb\rc\r\rd")},
+    };
+    for (const Case& c : cases) {
+        receiver->take();
+        controller.key(QStringLiteral("type"), c.text);
+        timers.fireDue();
+        // A Return too many shifts what follows it, so reading the expected length shows it.
+        ASSERT_TRUE(receiver->waitForText(c.read.size())) << c.name;
+        EXPECT_EQ(receiver->typedText().toStdString(), c.read.toStdString()) << c.name;
+    }
 }
 
 // Leaves only the given number of keys without symbols, as on a common desktop keyboard map, and
@@ -125,18 +141,10 @@ TEST_F(XTestInputTest, TextInAnyScriptReadsAsSentByAReaderThatReadsLate)
         distinctCjk(100),
         QStringLiteral("Mix: 😀 naïve 東京 😺 Ωμέγα ✓ 42 🚀 end"),
     };
-    for (const QString& text : texts) {
-        receiver->take();
-        controller.key(QStringLiteral("type"), text);
-        // The reader gets round to its events only between the controller's turns; a press read
-        // that late must still translate to what was typed.
-        for (int turn = 0; turn < 2000 && receiver->typedText().size() < text.size(); ++turn) {
-            timers.advance(0.1);
-            XSync(receiver->display(), False);
-            receiver->read();
-        }
-        EXPECT_EQ(receiver->typedText().toStdString(), text.toStdString());
-    }
+    // The reader gets round to its events only between the controller's turns; a press read that
+    // late must still translate to what was typed.
+    for (const QString& text : texts)
+        EXPECT_EQ(typeAndRead(controller, timers, *receiver, text).toStdString(), text.toStdString());
 }
 
 TEST_F(XTestInputTest, LockedModifiersDoNotChangeTypedText)
@@ -301,6 +309,103 @@ TEST_F(XTestInputTest, MovesStayInsideTheMonitors)
     EXPECT_EQ(input.pointerLocation(), QPointF(1199, 599));
     controller.pointer(QStringLiteral("move"), -5000, -5000);
     EXPECT_EQ(input.pointerLocation(), QPointF(0, 0));
+}
+
+// Every key's symbols as a client reads them, without the empty levels at the end.
+std::vector<std::vector<KeySym>> keySymbols(Display* display)
+{
+    int minKeycode = 0, maxKeycode = 0, perKeycode = 0;
+    XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+    KeySym* map = XGetKeyboardMapping(display, KeyCode(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
+    std::vector<std::vector<KeySym>> keys(std::size_t(maxKeycode + 1));
+    for (int keycode = minKeycode; map && keycode <= maxKeycode; ++keycode) {
+        const KeySym* row = map + std::ptrdiff_t(keycode - minKeycode) * perKeycode;
+        auto& symbols = keys[std::size_t(keycode)];
+        symbols.assign(row, row + perKeycode);
+        while (!symbols.empty() && symbols.back() == NoSymbol)
+            symbols.pop_back();
+    }
+    XFree(map);
+    return keys;
+}
+
+// The keyboard map replaced or changed by another client between two texts: a desktop loads a
+// layout (another one, or the same again when a keyboard is plugged in or the computer resumes),
+// or the user gives a key symbols. The suite has an X server of its own: no other test meets a
+// changed map.
+class KeyboardMapChangeTest : public test::XInputReceiverTest {
+protected:
+    void SetUp() override
+    {
+        XInputReceiverTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
+            VIMO_SERVICE_UNAVAILABLE("setxkbmap");
+    }
+
+    bool setLayout(const char* layout)
+    {
+        QProcess run;
+        run.start(QStringLiteral("setxkbmap"),
+            {QStringLiteral("-display"), server->displayName(), QStringLiteral("-layout"), QLatin1String(layout)});
+        const bool done
+            = run.waitForFinished(10'000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+        XSync(receiver->display(), False);
+        return done;
+    }
+
+    test::FakeClock clock;
+    test::FakeTimers timers{clock};
+    test::FakeInputTrust trust;
+    test::FakeBrightnessDevices brightness;
+};
+
+TEST_F(KeyboardMapChangeTest, TextThroughSparesReadsAsSentAcrossAChangeAndTheChangedMapIsLeftAsItIs)
+{
+    Display* display = receiver->display();
+    ASSERT_TRUE(setLayout("us"));
+    const std::vector<std::vector<KeySym>> usMap = keySymbols(display);
+    // Enough distinct characters to lend every spare up to key 97, which Brazilian and Japanese
+    // layouts use for a key of their own.
+    const auto firstSpare = KeyCode(std::find(usMap.begin() + 8, usMap.end(), std::vector<KeySym>{}) - usMap.begin());
+    ASSERT_TRUE(usMap.at(97).empty());
+    const int sparesUpTo97 = int(std::count(usMap.begin() + 8, usMap.begin() + 98, std::vector<KeySym>{}));
+    const QString first = distinctCjk(4 * sparesUpTo97) + QStringLiteral("жä€ ok");
+    const QString second = QStringLiteral("жä€ ok, yz ") + first + QStringLiteral("ñ");
+
+    const struct {
+        const char* name;
+        std::function<bool()> change;
+    } changes[] = {
+        {"the same layout again", [&] { return setLayout("us"); }},
+        {"another layout", [&] { return setLayout("de"); }},
+        {"a layout with key 97", [&] { return setLayout("br"); }},
+        {"the user gives a lent key a symbol",
+            [&] {
+                KeySym symbol = XK_F35;
+                XChangeKeyboardMapping(display, firstSpare, 1, &symbol, 1);
+                XSync(display, False);
+                return true;
+            }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        // What the change makes of the map when nothing is lent: what must be left at the end.
+        ASSERT_TRUE(setLayout("us"));
+        ASSERT_TRUE(change.change());
+        const std::vector<std::vector<KeySym>> changedMap = keySymbols(display);
+        ASSERT_TRUE(setLayout("us"));
+        {
+            XTestSyntheticInput input(clock, displayName());
+            MacInputController controller({input, trust, brightness, timers});
+            ASSERT_EQ(typeAndRead(controller, timers, *receiver, first).toStdString(), first.toStdString());
+            ASSERT_TRUE(change.change());
+            EXPECT_EQ(typeAndRead(controller, timers, *receiver, second).toStdString(), second.toStdString());
+        }
+        XSync(display, False);
+        EXPECT_EQ(keySymbols(display), changedMap) << "every key as the change left it";
+    }
 }
 
 TEST(XTestWithoutServerTest, NothingIsPostedAndNothingFails)
