@@ -277,6 +277,9 @@ std::optional<Completion> MacInputController::typeText(InputSource source, const
     PendingInput input;
     input.source = source;
     input.text = text;
+    // A Windows line end is one line end, so one Return; a lone carriage return stays one too.
+    if (text.contains(u'\r'))
+        input.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return post(std::move(input));
 }
 

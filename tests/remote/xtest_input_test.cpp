@@ -28,6 +28,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -126,6 +127,21 @@ QString distinctCjk(int count)
     for (int i = 0; i < count; ++i)
         text += QChar(char16_t(0x4e00 + 7 * i));
     return text;
+}
+
+// Types the text through the controller, the reader reading what has come between the
+// controller's turns; what it has read once the whole length has come, or after 2000 turns.
+QString typeAndRead(
+    MacInputController& controller, test::FakeTimers& timers, test::XInputReceiver& receiver, const QString& text)
+{
+    receiver.take();
+    controller.key(QStringLiteral("type"), text);
+    for (int turn = 0; turn < 2000 && receiver.typedText().size() < text.size(); ++turn) {
+        timers.advance(0.1);
+        XSync(receiver.display(), False);
+        receiver.read();
+    }
+    return receiver.typedText();
 }
 
 TEST_F(XTestInputTest, TextInAnyScriptReadsAsSentByAReaderThatReadsLate)
