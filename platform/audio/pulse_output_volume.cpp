@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace vimo {
 namespace {
@@ -52,9 +53,11 @@ struct PulseOutputVolume::SinkState {
 
 class PulseOutputVolume::Connection {
 public:
-    explicit Connection(std::unique_ptr<pa_mainloop, MainloopFree> loop)
+    // onLost is called once, when the connection is seen to have failed.
+    Connection(std::unique_ptr<pa_mainloop, MainloopFree> loop, std::function<void()> onLost)
         : m_loop(std::move(loop)),
-          m_context(pa_context_new(pa_mainloop_get_api(m_loop.get()), "VimoLink"))
+          m_context(pa_context_new(pa_mainloop_get_api(m_loop.get()), "VimoLink")),
+          m_onLost(std::move(onLost))
     {
         pa_mainloop_set_poll_func(m_loop.get(), &Connection::pollAndNote, this);
     }
@@ -78,6 +81,7 @@ public:
 
     pa_context* context() const { return m_context.get(); }
     bool isGood() const { return PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context.get())); }
+    bool lossReported() const { return m_lossReported; }
 
     // Runs the loop until the operation is done. At the deadline, or when the connection fails,
     // the operation is cancelled first: its callback points into the caller's stack frame.
@@ -163,8 +167,11 @@ private:
             watch.readable->setEnabled(false);
             watch.writable->setEnabled(false);
         }
-        if (!good)
+        if (!good) {
+            if (!std::exchange(m_lossReported, true) && m_onLost)
+                m_onLost();
             return;
+        }
         for (const pollfd& polled : m_polled) {
             auto found = std::find_if(
                 m_watches.begin(), m_watches.end(), [&](const Watch& watch) { return watch.descriptor == polled.fd; });
@@ -231,6 +238,8 @@ private:
     std::unique_ptr<pa_context, ContextDrop> m_context;
     std::vector<pollfd> m_polled;
     std::vector<Watch> m_watches;
+    std::function<void()> m_onLost;
+    bool m_lossReported = false;
 
     std::optional<SinkState> m_sink;
     bool m_known = false;
@@ -253,15 +262,19 @@ PulseOutputVolume::Connection* PulseOutputVolume::connection(SteadyClock::time_p
     if (m_connection) {
         if (m_connection->isGood())
             return m_connection.get();
-        dropAfterFailure(); // lost between calls
-        return nullptr;
+        // Lost between calls: the back-off started when the loss was seen, if it was; once it is
+        // over, a server that is back is asked at once.
+        if (!m_connection->lossReported())
+            startBackOff();
+        m_connection.reset();
     }
     if (m_retryAfter && m_now() < *m_retryAfter)
         return nullptr;
     std::unique_ptr<pa_mainloop, MainloopFree> loop(pa_mainloop_new());
     if (!loop)
         return nullptr;
-    auto made = std::make_unique<Connection>(std::move(loop));
+    // Seen from the event loop while nothing is asked: the server is left alone from then on.
+    auto made = std::make_unique<Connection>(std::move(loop), [this] { startBackOff(); });
     if (!made->open(m_serverAddress, deadline))
         return nullptr;
     m_connection = std::move(made);
@@ -281,9 +294,14 @@ void PulseOutputVolume::dropAfterFailure()
 {
     // Cut short or the connection failed: the server is left alone for a while, then the next
     // call starts afresh.
+    startBackOff();
+    m_connection.reset();
+}
+
+void PulseOutputVolume::startBackOff()
+{
     if (!m_retryAfter || !(m_now() < *m_retryAfter))
         m_retryAfter = m_now() + m_backOff;
-    m_connection.reset();
 }
 
 std::optional<PulseOutputVolume::SinkState> PulseOutputVolume::defaultSink(SteadyClock::time_point deadline)

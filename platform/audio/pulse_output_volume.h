@@ -25,8 +25,10 @@ namespace vimo {
 // already arrived, so a change made elsewhere is seen as soon as its event is here.
 //
 // The connection is kept between calls and dropped after any failure. After a failure the server
-// is left alone for the back-off: calls meanwhile fail at once, so a server that went away or hung
-// costs one deadline per back-off, not one per call. The server is never started on demand.
+// is left alone for the back-off, counted from when the failure was seen (by a call, or from the
+// event loop for a connection lost meanwhile): calls meanwhile fail at once, so a server that went
+// away or hung costs one deadline per back-off, not one per call. The server is never started on
+// demand.
 //
 // Setting the volume scales the sink's own channel levels, keeping their balance; a sink brought
 // to silence gets back the balance it had before.
@@ -70,6 +72,8 @@ private:
     bool run(const std::function<pa_operation*(pa_context*)>& start, Deadline deadline);
     // Drops the connection and starts the back-off, unless one is running.
     void dropAfterFailure();
+    // Leaves the server alone from now on for the back-off, unless one is running.
+    void startBackOff();
 
     QByteArray m_serverAddress;
     std::chrono::milliseconds m_deadline;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -97,6 +98,24 @@ TEST_F(PulseOutputVolumeTest, AfterAFailureTheServerIsLeftAloneForTheBackOff)
     EXPECT_FALSE(patient.setMuted(true));
     now += 5s;
     EXPECT_TRUE(patient.read().volume);
+}
+
+// The sound server restarts (an update, a crash) while nothing is asked of it, and a phone asks
+// while it is away: the back-off counts from when the loss was seen, not from that question.
+TEST_F(PulseOutputVolumeTest, TheBackOffCountsFromTheLossOfTheServer)
+{
+    auto now = std::chrono::steady_clock::now();
+    PulseOutputVolume patient(server.address(), 250ms, 5s, [&now] { return now; });
+    ASSERT_TRUE(patient.read().volume);
+    server.stop();
+    QCoreApplication::processEvents(); // the closed connection is seen from the event loop
+    now += 2s;
+    EXPECT_EQ(patient.read().volume, std::nullopt) << "gone, and left alone";
+    ASSERT_TRUE(server.start());
+    now += 1s;
+    EXPECT_EQ(patient.read().volume, std::nullopt) << "back, but within the back-off";
+    now += 2s;
+    EXPECT_TRUE(patient.read().volume) << "asked again once the back-off from the loss is over";
 }
 
 TEST_F(PulseOutputVolumeTest, FollowsAChangeOfDefaultSink)

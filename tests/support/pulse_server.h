@@ -20,6 +20,22 @@ public:
     {
         if (!m_dir.isValid() || !QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             return;
+        start();
+    }
+
+    ~PulseServer() { stop(); }
+
+    PulseServer(const PulseServer&) = delete;
+    PulseServer& operator=(const PulseServer&) = delete;
+
+    bool isRunning() const { return m_running; }
+    QByteArray address() const { return QByteArrayLiteral("unix:") + socketPath().toLocal8Bit(); }
+
+    // Starts the daemon (again, after stop()) at the same address; true once it takes connections.
+    bool start()
+    {
+        // A daemon that was killed leaves its socket behind, which would look like a live one.
+        QFile::remove(socketPath());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"})
             environment.insert(QString::fromLatin1(name), m_dir.path());
@@ -36,28 +52,25 @@ public:
                         QStringLiteral("module-null-sink sink_name=vimo_test"), QStringLiteral("-L"),
                         QStringLiteral("module-native-protocol-unix socket=") + socketPath() + QStringLiteral(" auth-anonymous=1")});
         if (!m_daemon.waitForStarted(5'000))
-            return;
+            return false;
         for (int i = 0; i < 500 && m_daemon.state() == QProcess::Running; ++i) {
             if (QFileInfo(socketPath()).exists()) {
                 m_running = true;
-                return;
+                return true;
             }
             QThread::msleep(10);
         }
+        return false;
     }
 
-    ~PulseServer()
+    // Kills the daemon, as a crash would; its clients' connections are closed once this returns.
+    void stop()
     {
         resume();
         m_daemon.kill();
         m_daemon.waitForFinished(3'000);
+        m_running = false;
     }
-
-    PulseServer(const PulseServer&) = delete;
-    PulseServer& operator=(const PulseServer&) = delete;
-
-    bool isRunning() const { return m_running; }
-    QByteArray address() const { return QByteArrayLiteral("unix:") + socketPath().toLocal8Bit(); }
 
     // Runs pactl against this daemon; true when it succeeded.
     bool pactl(const QStringList& arguments, QByteArray* output = nullptr) const
