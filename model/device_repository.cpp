@@ -66,9 +66,9 @@ std::optional<CloudList> storedDirectoryList(const CloudRecord& directory)
     return std::nullopt;
 }
 
-[[noreturn]] void failUpload(const CloudError& error)
+[[noreturn]] void failUpload(console::RecurringWarnings& warnings, const CloudError& error)
 {
-    console::warning("sync", QStringLiteral("CloudKit upload failed: ") + error.description());
+    warnings.say(QStringLiteral("CloudKit upload failed: ") + error.description());
     throw error;
 }
 
@@ -204,8 +204,8 @@ QCoro::Task<void> DeviceRepository::upload(DeviceSnapshot snapshot)
 
     if (failure) {
         if (!snapshot.detail && !snapshot.seenOn)
-            failUpload(*failure);
-        console::warning("sync", QStringLiteral("Retrying upload without optional fields: ") + failure->description());
+            failUpload(m_uploadWarnings, *failure);
+        m_uploadWarnings.say(QStringLiteral("Retrying upload without optional fields: ") + failure->description());
         // Absent fields are not sent, so the stored detail and seenOn stay as they were.
         DeviceSnapshot trimmed = snapshot;
         trimmed.detail.reset();
@@ -217,12 +217,13 @@ QCoro::Task<void> DeviceRepository::upload(DeviceSnapshot snapshot)
             failure = error;
         }
         if (failure)
-            failUpload(*failure);
+            failUpload(m_uploadWarnings, *failure);
     }
 
     // Another device's fetch may have pruned the name while the record did not exist yet: listed
     // again now, the record is not left unlisted until its next upload.
     co_await listForUpload(snapshot.id);
+    m_uploadWarnings.over();
 }
 
 QCoro::Task<void> DeviceRepository::listForUpload(QString recordName)
@@ -235,7 +236,7 @@ QCoro::Task<void> DeviceRepository::listForUpload(QString recordName)
         failure = error;
     }
     if (failure)
-        failUpload(*failure);
+        failUpload(m_uploadWarnings, *failure);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "model/device_persistence.h"
 #include "model/device_snapshot.h"
 #include "platform/cloud/cloud_database.h"
+#include "platform/console/console.h"
 
 #include <QCoroTask>
 
@@ -85,6 +86,8 @@ private:
     std::shared_ptr<CloudDatabase> m_database;
     DeviceIdentity& m_identity;
     QString m_containerIdentifier;
+    // An upload that fails at every heartbeat is said once, until one succeeds.
+    console::RecurringWarnings m_uploadWarnings{"sync"};
 };
 
 } // namespace vimo

@@ -50,7 +50,12 @@ struct PostgresCloudDatabase::Session {
         if (!connection || !connection->stillOpen()) {
             store.reset();
             connection.reset();
-            connection = std::make_unique<pq::Connection>(uri, timeouts, canceller);
+            try {
+                connection = std::make_unique<pq::Connection>(uri, timeouts, canceller);
+            } catch (const CloudError& error) {
+                report(error);
+                throw;
+            }
         }
         if (!store)
             store.emplace(*connection);
@@ -122,7 +127,8 @@ PostgresCloudDatabase::PostgresCloudDatabase(QString uri, Options options, QObje
           return std::make_unique<Session>(uri, timeouts, canceller);
       })
 {
-    if (const auto mode = pq::Location(m_uri).exposingSslMode()) {
+    const pq::Location address(m_uri);
+    if (const auto mode = address.isValid() ? address.exposingSslMode() : std::nullopt) {
         console::warning("sync",
             QStringLiteral("The connection to %1 does not verify the server (sslmode=%2): the password "
                            "and the readings are exposed to anyone on the way")
@@ -205,6 +211,9 @@ QCoro::Task<QString> PostgresCloudDatabase::userRecordName()
 
 QCoro::Task<void> PostgresCloudDatabase::registerForPushes()
 {
+    // Trying again would never read the address.
+    if (auto unreadable = pq::unreadableLocation(m_uri))
+        throw *unreadable;
     if (!m_listener) {
         m_listener = std::make_unique<pq::PushListener>(
             pq::PushListener::Settings{m_uri, m_options.timeouts, m_writer, m_options.firstRetry, m_options.longestRetry},

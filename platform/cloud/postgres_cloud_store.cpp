@@ -35,8 +35,10 @@ CREATE TABLE @vimo_users (role text PRIMARY KEY, record_name text NOT NULL);
 constexpr char kTableNames[] = "{vimo_schema,vimo_records,vimo_fields,vimo_subscriptions,vimo_users}";
 
 // Any number of the application's processes on any number of computers may meet an empty
-// database at once: one of them makes the tables, the others wait for it.
-constexpr char kSchemaLock[] = "SELECT pg_catalog.pg_advisory_xact_lock(7620160901)";
+// database at once: one of them makes the tables, the others wait for it. The key is the role's
+// own (its oid beside the application's number), so that no other role can hold up its start.
+constexpr char kSchemaLock[] = "SELECT pg_catalog.pg_advisory_xact_lock(762016090, r.oid::integer) "
+                               "FROM pg_catalog.pg_roles r WHERE r.rolname = current_user";
 
 Parameter parameter(const QString& text)
 {

@@ -4,6 +4,8 @@
 #include "platform/console/console.h"
 #include "platform/text/plain_text.h"
 
+#include <QRegularExpression>
+
 #include <libpq-fe.h>
 
 #include <poll.h>
@@ -31,9 +33,36 @@ constexpr int kMostNoticesShown = 3;
 // libpq's cancel request waits until the server closes its end, which a vanished server never does.
 constexpr std::chrono::seconds kCancelPatience{2};
 
+// libpq aligns its texts with double spaces ("FATAL:  ..."): one line, single-spaced.
+QString serverText(const QString& text)
+{
+    return displayLine(text.simplified(), kLongestServerText);
+}
+
 QString serverText(const char* text)
 {
-    return displayLine(QString::fromUtf8(text).trimmed(), kLongestServerText);
+    return serverText(QString::fromUtf8(text));
+}
+
+// A connection's failure as libpq words it in verbose mode ("FATAL:  3D000: database "x" does not
+// exist", then "LOCATION:  ..."): the last state the server gave, and the text without the states
+// and the source locations.
+struct ConnectionFailure {
+    QByteArray state;
+    QString text;
+};
+
+ConnectionFailure readConnectionFailure(const char* message)
+{
+    static const QRegularExpression stateAfterSeverity(QStringLiteral(":  ([0-9A-Z]{5}): "));
+    ConnectionFailure failure;
+    QStringList lines = QString::fromUtf8(message).split(u'\n');
+    lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("LOCATION:")); });
+    QString text = lines.join(u'\n');
+    for (const QRegularExpressionMatch& match : stateAfterSeverity.globalMatch(text))
+        failure.state = match.captured(1).toLatin1();
+    failure.text = serverText(text.replace(stateAfterSeverity, QStringLiteral(": ")));
+    return failure;
 }
 
 struct StateMeaning {
@@ -47,6 +76,9 @@ StateMeaning meaningOfState(const QByteArray& state)
         return {CloudErrorCode::networkFailure, CloudFailure::unreachable};
     if (state.startsWith("28"))
         return {CloudErrorCode::notAuthenticated, CloudFailure::unspecified};
+    // A read-only role or transaction, or a standby server.
+    if (state == "25006")
+        return {CloudErrorCode::internalError, CloudFailure::readOnly};
     if (state == "42501")
         return {CloudErrorCode::internalError, CloudFailure::refused};
     // The session's own bounds ended a wait (lock_timeout, statement_timeout).
@@ -75,6 +107,15 @@ void requestCancel(pg_conn* connection)
 }
 
 } // namespace
+
+std::optional<ServerError> unreadableLocation(const QString& location)
+{
+    const Location readable(location);
+    if (!readable.problem())
+        return std::nullopt;
+    return ServerError(
+        CloudErrorCode::invalidArguments, QString::fromLatin1(sentence::unreadableAddress), *readable.problem());
+}
 
 Canceller::Canceller() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
@@ -136,31 +177,46 @@ Connection::~Connection()
 
 void Connection::connect(const QString& uri)
 {
-    const QByteArray database = uri.toUtf8();
-    // The URI comes last so that what it says wins; libpq reads the environment, a service file
-    // and the password file for whatever it leaves out.
-    const QList<Location::Setting> defaults = Location(uri).defaults();
+    if (auto unreadable = unreadableLocation(uri))
+        throw *unreadable;
+    const Location location(uri);
+    const QByteArray database = location.forLibpq();
+    // What the URI says wins over the defaults ahead of it; libpq reads the service file, the
+    // environment and the password file for whatever is left out. The overrides after it win over
+    // all of these.
+    const QList<Location::Setting> defaults = location.defaults();
+    const QList<Location::Setting> overrides = Location::overrides();
     std::vector<const char*> keywords{"fallback_application_name"};
     std::vector<const char*> values{"VimoLink"};
-    for (const auto& [keyword, value] : defaults) {
-        keywords.push_back(keyword.constData());
-        values.push_back(value.constData());
-    }
-    keywords.insert(keywords.end(), {"dbname", nullptr});
-    values.insert(values.end(), {database.constData(), nullptr});
+    const auto add = [&](const QList<Location::Setting>& settings) {
+        for (const auto& [keyword, value] : settings) {
+            keywords.push_back(keyword.constData());
+            values.push_back(value.constData());
+        }
+    };
+    add(defaults);
+    keywords.push_back("dbname");
+    values.push_back(database.constData());
+    add(overrides);
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
     m_connection = PQconnectStartParams(keywords.data(), values.data(), 1);
     if (!m_connection)
         throw unreachable();
     PQsetNoticeProcessor(m_connection, &Connection::showNotice, this);
+    // The server's refusal then names its state, which tells a refusal from an outage.
+    PQsetErrorVerbosity(m_connection, PQERRORS_VERBOSE);
     const Deadline deadline = std::chrono::steady_clock::now() + m_timeouts.connect;
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (PQstatus(m_connection) != CONNECTION_BAD && status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
         if (!waitForSocket(status == PGRES_POLLING_WRITING, deadline))
-            failConnection(QStringLiteral("no answer within %1 ms").arg(m_timeouts.connect.count()));
+            failConnection(
+                QStringLiteral("no answer within %1 ms").arg(m_timeouts.connect.count()).toUtf8().constData());
         status = PQconnectPoll(m_connection);
     }
     if (status != PGRES_POLLING_OK || PQstatus(m_connection) != CONNECTION_OK)
-        failConnection(serverText(PQerrorMessage(m_connection)));
+        failConnection(PQerrorMessage(m_connection));
+    PQsetErrorVerbosity(m_connection, PQERRORS_DEFAULT);
     PQsetnonblocking(m_connection, 1);
     configureSession();
 }
@@ -191,14 +247,24 @@ void Connection::abandon()
     PQfinish(std::exchange(m_connection, nullptr));
 }
 
-void Connection::failConnection(const QString& detail)
+void Connection::failConnection(const char* message)
 {
-    const bool refused = PQconnectionNeedsPassword(m_connection)
-                         || detail.contains(QStringLiteral("authentication failed"), Qt::CaseInsensitive)
-                         || (PQconnectionUsedPassword(m_connection) && detail.contains(QStringLiteral("password")));
-    throw ServerError(refused ? CloudErrorCode::notAuthenticated : CloudErrorCode::networkFailure,
-                      QString::fromLatin1(refused ? sentence::loginRefused : sentence::unreachable),
-                      withoutSecrets(detail, m_uri));
+    const auto [state, detail] = readConnectionFailure(message);
+    auto code = CloudErrorCode::networkFailure;
+    const char* said = sentence::unreachable;
+    if (PQconnectionNeedsPassword(m_connection) || state.startsWith("28")
+        || detail.contains(QStringLiteral("authentication failed"), Qt::CaseInsensitive)
+        || (PQconnectionUsedPassword(m_connection) && detail.contains(QStringLiteral("password")))) {
+        code = CloudErrorCode::notAuthenticated;
+        said = sentence::loginRefused;
+    } else if (state == "3D000" || state == "42501") { // no such database; no right to connect to it
+        code = CloudErrorCode::notAuthenticated;
+        said = sentence::connectionRefused;
+    } else if (state == "53300") { // too many connections
+        code = CloudErrorCode::serviceUnavailable;
+        said = sentence::connectionRefused;
+    }
+    throw ServerError(code, QString::fromLatin1(said), withoutSecrets(detail, m_uri));
 }
 
 Deadline Connection::requestDeadline() const

@@ -87,9 +87,11 @@ class Connection {
 public:
     // Connects to the server of the URI (libpq's form; the password may also come from the
     // environment, a service file or the password file). Throws networkFailure when the server
-    // cannot be reached, notAuthenticated when it refuses the login. The session resolves names in
-    // the system catalog alone, and bounds its statements (see Timeouts::serverLimit) unless the
-    // URI's own options set a bound.
+    // cannot be reached, notAuthenticated when it refuses the login or the database,
+    // serviceUnavailable when it has no room for another connection, and invalidArguments when
+    // libpq cannot read the URI. The session speaks UTF-8, resolves names in the system catalog
+    // alone, and bounds its statements (see Timeouts::serverLimit) unless the URI's own options
+    // set a bound.
     Connection(const QString& uri, Timeouts timeouts, std::shared_ptr<const Canceller> canceller);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -120,7 +122,8 @@ private:
     // Asks the server to stop the statement in progress, then drops the connection.
     void abandon();
     static void showNotice(void* connection, const char* message);
-    [[noreturn]] void failConnection(const QString& detail);
+    // Throws the failure that libpq's message describes.
+    [[noreturn]] void failConnection(const char* message);
     QList<QByteArray> takeNotifications();
 
     pg_conn* m_connection = nullptr;
@@ -134,6 +137,13 @@ private:
 namespace sentence {
 inline constexpr char unreachable[] = "The cloud server cannot be reached";
 inline constexpr char loginRefused[] = "The cloud server refused the login";
+// The server answered and turned the connection away: no such database, no right to connect to
+// it, or no room for another connection.
+inline constexpr char connectionRefused[] = "The cloud server refused the connection";
+inline constexpr char unreadableAddress[] = "The cloud server's address cannot be read";
 } // namespace sentence
+
+// The failure of every connection to a location that libpq cannot read, or nothing when it can.
+std::optional<ServerError> unreadableLocation(const QString& location);
 
 } // namespace vimo::pq

@@ -1,5 +1,8 @@
 #include "platform/cloud/postgres_location.h"
 
+#include "platform/cloud/postgres_service_file.h"
+#include "platform/text/plain_text.h"
+
 #include <QHostAddress>
 #include <QUrl>
 
@@ -19,18 +22,84 @@ bool isSecretKeyword(const QString& keyword)
         [&](const char* secret) { return keyword == QLatin1String(secret); });
 }
 
-qsizetype uriSchemeLength(const QString& text)
+bool isAsciiLetter(QChar c)
 {
-    for (const QLatin1String scheme : {QLatin1String("postgresql://"), QLatin1String("postgres://")}) {
-        if (text.startsWith(scheme))
-            return scheme.size();
-    }
-    return 0;
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
 }
 
 bool isSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+}
+
+qsizetype leadingSpaces(const QString& text)
+{
+    qsizetype at = 0;
+    while (at < text.size() && isSpace(text.at(at)))
+        ++at;
+    return at;
+}
+
+// Where a URI's scheme and its "://" end, or 0 when the text (after white space) starts with
+// none. A scheme holds letters, digits and "+-.:" ("jdbc:postgresql"), so a path's slash before a
+// "://" makes it no URI.
+qsizetype schemeEnd(const QString& text)
+{
+    const qsizetype start = leadingSpaces(text);
+    const qsizetype separator = text.indexOf(QLatin1String("://"), start);
+    if (separator <= start || !isAsciiLetter(text.at(start)))
+        return 0;
+    for (qsizetype i = start + 1; i < separator; ++i) {
+        const QChar c = text.at(i);
+        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != u'+' && c != u'-' && c != u'.' && c != u':')
+            return 0;
+    }
+    return separator + 3;
+}
+
+// The schemes libpq reads, which it takes in lower case only.
+bool hasPostgresScheme(const QString& text)
+{
+    const qsizetype start = leadingSpaces(text);
+    const QStringView scheme = QStringView(text).mid(start, std::max<qsizetype>(schemeEnd(text) - 3 - start, 0));
+    return scheme.compare(u"postgresql", Qt::CaseInsensitive) == 0
+        || scheme.compare(u"postgres", Qt::CaseInsensitive) == 0;
+}
+
+// Whether the text opens as libpq's keyword=value settings do: a keyword, then "=".
+bool opensWithKeyword(const QString& text)
+{
+    qsizetype at = leadingSpaces(text);
+    if (at == text.size() || !(isAsciiLetter(text.at(at)) || text.at(at) == u'_'))
+        return false;
+    while (at < text.size() && (isAsciiLetter(text.at(at)) || isAsciiDigit(text.at(at)) || text.at(at) == u'_'))
+        ++at;
+    while (at < text.size() && isSpace(text.at(at)))
+        ++at;
+    return at < text.size() && text.at(at) == u'=';
+}
+
+// libpq ends a URI's user part at its first "@" and takes the rest up to the path as the host:
+// a second "@" there means the user name or the password holds one.
+bool hasUnencodedAt(const QString& text, qsizetype schemeLength)
+{
+    const qsizetype slash = text.indexOf(u'/', schemeLength);
+    const qsizetype first = text.indexOf(u'@', schemeLength);
+    if (first < 0 || (slash >= 0 && first > slash))
+        return false;
+    qsizetype hostEnd = text.size();
+    for (const QChar end : {u'/', u'?'}) {
+        const qsizetype found = text.indexOf(end, first);
+        if (found >= 0)
+            hostEnd = std::min(hostEnd, found);
+    }
+    const qsizetype second = text.indexOf(u'@', first + 1);
+    return second >= 0 && second < hostEnd;
 }
 
 bool isLoopback(const QString& host)
@@ -85,6 +154,7 @@ QList<Span> keyValueSecretSpans(const QString& text)
     QList<Span> spans;
     const qsizetype size = text.size();
     qsizetype at = 0;
+    bool previousIsSecret = false;
     const auto skipSpaces = [&] {
         while (at < size && isSpace(text.at(at)))
             ++at;
@@ -98,8 +168,13 @@ QList<Span> keyValueSecretSpans(const QString& text)
             ++at;
         const QString keyword = text.mid(keyStart, at - keyStart);
         skipSpaces();
-        if (at >= size || text.at(at) != u'=')
+        if (at >= size || text.at(at) != u'=') {
+            // libpq gives up on a word without "=": after a password, that is the password's
+            // rest, written with a space and no quotes.
+            if (previousIsSecret)
+                spans.last().second = size - spans.last().first;
             break;
+        }
         ++at;
         skipSpaces();
         const qsizetype valueStart = at;
@@ -118,10 +193,20 @@ QList<Span> keyValueSecretSpans(const QString& text)
             }
         }
         at = std::min(at, size);
-        if (isSecretKeyword(keyword))
+        previousIsSecret = isSecretKeyword(keyword);
+        if (previousIsSecret)
             spans.append({valueStart, at - valueStart});
     }
     return spans;
+}
+
+const char* environmentVariable(const char* keyword)
+{
+    for (const PQconninfoOption* option = libpqOptions(); option && option->keyword; ++option) {
+        if (qstrcmp(option->keyword, keyword) == 0)
+            return option->envvar;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -130,18 +215,33 @@ Location::Location(QString text) : m_text(std::move(text))
 {
     char* error = nullptr;
     const std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(
-        PQconninfoParse(m_text.toUtf8().constData(), &error), PQconninfoFree);
+        PQconninfoParse(forLibpq().constData(), &error), PQconninfoFree);
+    const QString parseError = error ? QString::fromUtf8(error) : QString();
     PQfreemem(error);
-    m_valid = options != nullptr;
     for (const PQconninfoOption* option = options.get(); option && option->keyword; ++option) {
         if (option->val)
             m_settings.append({QByteArray(option->keyword), QString::fromUtf8(option->val)});
     }
+    const qsizetype scheme = schemeEnd(m_text);
+    if (scheme > 0 && !hasPostgresScheme(m_text))
+        m_problem = QStringLiteral("only postgresql:// and postgres:// URIs name a server");
+    else if (scheme > 0 && hasUnencodedAt(m_text, scheme))
+        m_problem = QStringLiteral("an @ in the user name or the password must be written as %40");
+    else if (!options)
+        m_problem = withoutSecrets(displayLine(parseError.simplified(), 200));
 }
 
 bool Location::namesServer() const
 {
-    return uriSchemeLength(m_text) > 0 || (m_valid && m_text.contains(u'='));
+    return schemeEnd(m_text) > 0 || opensWithKeyword(m_text);
+}
+
+QByteArray Location::forLibpq() const
+{
+    if (!hasPostgresScheme(m_text))
+        return m_text.toUtf8();
+    const qsizetype scheme = schemeEnd(m_text);
+    return (m_text.left(scheme).trimmed().toLower() + m_text.mid(scheme).trimmed()).toUtf8();
 }
 
 std::optional<QString> Location::setting(const char* keyword) const
@@ -153,46 +253,96 @@ std::optional<QString> Location::setting(const char* keyword) const
     return std::nullopt;
 }
 
+// Where libpq takes a setting from: the text, else the service entry that the text (or
+// PGSERVICE) names, else the setting's environment variable.
+class Location::Sources {
+public:
+    explicit Sources(const Location& location) : m_location(location)
+    {
+        const QString service = location.setting("service").value_or(qEnvironmentVariable("PGSERVICE"));
+        if (!service.isEmpty()) {
+            m_entry = findServiceEntry(service);
+            m_unknown = !m_entry;
+        }
+    }
+
+    // Whether a host libpq is to reach is reached over the network. A named service entry that
+    // cannot be found may name any host.
+    bool reachNetworkHost() const
+    {
+        if (m_unknown)
+            return true;
+        const auto listed = [&](const char* keyword) { return value(keyword).value_or(QString()).split(u','); };
+        const QStringList hosts = listed("host");
+        const QStringList addresses = listed("hostaddr");
+        for (qsizetype i = 0; i < std::max(hosts.size(), addresses.size()); ++i) {
+            const QString address = addresses.value(i).trimmed();
+            if (isNetworkHost(address.isEmpty() ? hosts.value(i).trimmed() : address))
+                return true;
+        }
+        return false;
+    }
+
+    std::optional<QString> value(const char* keyword) const
+    {
+        if (auto written = m_location.setting(keyword))
+            return written;
+        if (m_entry) {
+            const auto found = m_entry->constFind(QByteArray(keyword));
+            if (found != m_entry->cend())
+                return *found;
+        }
+        const char* variable = environmentVariable(keyword);
+        if (variable && !qEnvironmentVariableIsEmpty(variable))
+            return qEnvironmentVariable(variable);
+        return std::nullopt;
+    }
+
+private:
+    const Location& m_location;
+    std::optional<ServiceEntry> m_entry;
+    bool m_unknown = false;
+};
+
 bool Location::namesNetworkHost() const
 {
-    // What the text leaves out, libpq takes from the environment.
-    const auto listed = [&](const char* keyword, const char* variable) {
-        return setting(keyword).value_or(qEnvironmentVariable(variable)).split(u',');
-    };
-    const QStringList hosts = listed("host", "PGHOST");
-    const QStringList addresses = listed("hostaddr", "PGHOSTADDR");
-    for (qsizetype i = 0; i < std::max(hosts.size(), addresses.size()); ++i) {
-        const QString address = addresses.value(i).trimmed();
-        if (isNetworkHost(address.isEmpty() ? hosts.value(i).trimmed() : address))
-            return true;
-    }
-    return false;
+    return Sources(*this).reachNetworkHost();
 }
 
 std::optional<QString> Location::exposingSslMode() const
 {
-    if (!namesNetworkHost())
+    const Sources sources(*this);
+    if (!sources.reachNetworkHost())
         return std::nullopt;
-    const QString mode = setting("sslmode").value_or(qEnvironmentVariable("PGSSLMODE"));
-    const QString binding = setting("channel_binding").value_or(qEnvironmentVariable("PGCHANNELBINDING"));
+    const QString mode = sources.value("sslmode").value_or(QString());
     // Channel binding proves the server without sending the password.
-    if (mode.isEmpty() || mode == u"verify-full" || binding == u"require")
+    if (mode.isEmpty() || mode == u"verify-full" || sources.value("channel_binding") == u"require")
         return std::nullopt;
     return mode;
 }
 
 QList<Location::Setting> Location::defaults() const
 {
-    QList<Setting> settings{
-        {"keepalives", "1"}, {"keepalives_idle", "10"}, {"keepalives_interval", "5"}, {"keepalives_count", "3"}};
-    if (namesNetworkHost() && !setting("sslmode") && qEnvironmentVariableIsEmpty("PGSSLMODE"))
+    const Sources sources(*this);
+    QList<Setting> settings;
+    for (const Setting& setting : {Setting{"keepalives", "1"}, Setting{"keepalives_idle", "10"},
+             Setting{"keepalives_interval", "5"}, Setting{"keepalives_count", "3"}}) {
+        if (!sources.value(setting.first.constData()))
+            settings.append(setting);
+    }
+    if (sources.reachNetworkHost() && !sources.value("sslmode"))
         settings.append(Setting{"sslmode", "verify-full"});
     return settings;
 }
 
+QList<Location::Setting> Location::overrides()
+{
+    return {{"client_encoding", "UTF8"}};
+}
+
 QList<Span> Location::secretSpans() const
 {
-    const qsizetype scheme = uriSchemeLength(m_text);
+    const qsizetype scheme = schemeEnd(m_text);
     return scheme > 0 ? uriSecretSpans(m_text, scheme) : keyValueSecretSpans(m_text);
 }
 
@@ -206,6 +356,11 @@ QStringList Location::secretForms() const
     for (const auto& [start, length] : secretSpans()) {
         const QString written = m_text.mid(start, length);
         forms << written << QUrl::fromPercentEncoding(written.toUtf8());
+    }
+    // A password that is also the role's or the database's name is shown as that anyway.
+    for (const auto& [keyword, value] : m_settings) {
+        if (!isSecretKeyword(QString::fromLatin1(keyword)))
+            forms.removeAll(value);
     }
     forms.removeAll(QString());
     forms.removeDuplicates();
@@ -222,7 +377,7 @@ QString Location::masked() const
         if (length > 0)
             shown.replace(start, length, QStringLiteral("***"));
     }
-    return withoutSecrets(shown);
+    return shown;
 }
 
 QString Location::withoutSecrets(QString message) const

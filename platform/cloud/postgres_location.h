@@ -16,38 +16,53 @@ class Location {
 public:
     explicit Location(QString text);
 
-    bool isValid() const { return m_valid; }
-    // Whether the text is a server's URI (valid or not) or libpq's keyword=value settings.
+    // Whether the text plainly names a server rather than a file: a URI of any scheme (in any case,
+    // "jdbc:postgresql://" too), or keyword=value settings, whether libpq can read them or not.
     bool namesServer() const;
+    // Why libpq cannot be given the text, with its passwords masked; nothing when it can.
+    const std::optional<QString>& problem() const { return m_problem; }
+    bool isValid() const { return !m_problem; }
+    // The text as libpq is given it: libpq takes the scheme in lower case only.
+    QByteArray forLibpq() const;
 
     // A setting as the text gives it (decoded), or nothing when the text leaves it out.
     std::optional<QString> setting(const char* keyword) const;
 
-    // Whether a host it names is reached over the network: neither a Unix socket nor loopback.
+    // What follows looks, as libpq does, past the text to the service entry it names (or
+    // PGSERVICE names) and to the environment, for whatever the text leaves out.
+
+    // Whether a host it names is reached over the network: neither a Unix socket nor loopback. A
+    // named service entry that cannot be found counts as a network host.
     bool namesNetworkHost() const;
-    // The sslmode the text asks for toward a network host that leaves the password and the
-    // readings open to anyone on the way, or nothing.
+    // The sslmode asked for toward a network host that leaves the password and the readings open
+    // to anyone on the way, or nothing.
     std::optional<QString> exposingSslMode() const;
 
     using Setting = std::pair<QByteArray, QByteArray>;
-    // What libpq is given ahead of the text, so that whatever the text says wins: the server's
-    // identity checked toward a network host, and keep-alives that find a vanished server.
+    // What libpq is given ahead of the text, for whatever nothing else sets: the server's identity
+    // checked toward a network host, and keep-alives that find a vanished server.
     QList<Setting> defaults() const;
+    // What libpq is given after the text, whatever it says: the application reads and writes
+    // UTF-8 alone.
+    static QList<Setting> overrides();
 
     // The text with every password masked, for showing.
     QString masked() const;
-    // message with every form of the text's passwords masked.
+    // message with every form of the text's passwords masked, except where a password is written
+    // as another setting too (a role named as its password): masking that would tell it.
     QString withoutSecrets(QString message) const;
 
 private:
+    class Sources;
+
     // Where the text writes a password, as (start, length).
     QList<std::pair<qsizetype, qsizetype>> secretSpans() const;
     // Each password as libpq reads it and as the text writes it, longest first.
     QStringList secretForms() const;
 
     QString m_text;
-    bool m_valid = false;
     QList<std::pair<QByteArray, QString>> m_settings;
+    std::optional<QString> m_problem;
 };
 
 // The user's password in a location masked for showing ("postgresql://me:***@host/db"); a text

@@ -4,6 +4,8 @@
 #include "platform/cloud/postgres_location.h"
 #include "platform/console/console.h"
 
+#include <QUuid>
+
 #include <poll.h>
 
 namespace vimo::pq {
@@ -36,18 +38,28 @@ bool PushListener::pause(std::chrono::milliseconds delay) const
     return ::poll(&entry, 1, int(delay.count())) == 0;
 }
 
+namespace {
+
+// What a writer puts in its announcements (see PostgresCloudDatabase); anything else on the
+// channel is another role's, and no change.
+bool isWriterId(const QByteArray& payload)
+{
+    return payload.size() == 36 && !QUuid::fromString(QLatin1StringView(payload)).isNull();
+}
+
+} // namespace
+
 void PushListener::run()
 {
-    std::chrono::milliseconds delay = m_settings.firstRetry;
-    bool failed = false;
+    Attempts attempts{m_settings.firstRetry};
     while (!m_canceller->isCancelled()) {
         try {
-            listen(failed, delay);
+            listen(attempts);
             return;
         } catch (const CloudError& error) {
             if (m_canceller->isCancelled())
                 return;
-            if (!failed) {
+            if (!std::exchange(attempts.outageSaid, true)) {
                 const auto* server = dynamic_cast<const ServerError*>(&error);
                 console::warning("sync", QStringLiteral("Cloud pushes from %1 stopped: %2")
                                              .arg(maskedLocation(m_settings.uri),
@@ -55,29 +67,38 @@ void PushListener::run()
                                                                                         : error.description()));
             }
             settleFirstAttempt(error);
-            failed = true;
+            attempts.failed = true;
         }
-        if (!pause(delay))
+        if (!pause(attempts.delay))
             return;
-        delay = std::min(delay * 2, m_settings.longestRetry);
+        attempts.delay = std::min(attempts.delay * 2, m_settings.longestRetry);
     }
 }
 
-void PushListener::listen(bool& failed, std::chrono::milliseconds& delay)
+void PushListener::listen(Attempts& attempts)
 {
     Connection connection(m_settings.uri, m_settings.timeouts, m_canceller);
     connection.execute("LISTEN vimo_record_changes");
     static_assert(std::string_view(CloudStore::kNotificationChannel) == "vimo_record_changes");
     settleFirstAttempt(std::nullopt);
-    if (std::exchange(failed, false))
+    if (std::exchange(attempts.failed, false))
         m_onChange();
-    delay = m_settings.firstRetry;
+    // A connection that breaks again soon belongs to the same outage: one line, and no haste.
+    const auto listening = std::chrono::steady_clock::now();
+    const auto provenStable = [&] {
+        if (std::chrono::steady_clock::now() - listening >= m_settings.heartbeat) {
+            attempts.outageSaid = false;
+            attempts.delay = m_settings.firstRetry;
+        }
+    };
     for (;;) {
         const auto payloads = connection.waitForNotifications(std::chrono::steady_clock::now() + m_settings.heartbeat);
         if (payloads.isEmpty()) {
             connection.execute("SELECT 1");
+            provenStable();
             continue;
         }
+        provenStable();
         const QByteArray own = m_settings.writer.toUtf8();
         const QByteArray markerPrefix = own + kMarkerSeparator;
         bool changed = false;
@@ -87,7 +108,7 @@ void PushListener::listen(bool& failed, std::chrono::milliseconds& delay)
                     m_onChange();
                 changed = false;
                 m_onMarker(payload.mid(markerPrefix.size()).toLongLong());
-            } else if (payload != own && !payload.contains(kMarkerSeparator)) { // others' markers are no change
+            } else if (payload != own && isWriterId(payload)) {
                 changed = true;
             }
         }

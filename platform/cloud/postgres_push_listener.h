@@ -44,9 +44,16 @@ public:
     QFuture<std::optional<CloudError>> firstAttempt() const { return m_firstAttempt; }
 
 private:
+    // What the attempts to listen have met so far.
+    struct Attempts {
+        std::chrono::milliseconds delay; // before the next attempt
+        bool failed = false;             // since the last time it listened
+        bool outageSaid = false;         // until a connection has lasted a heartbeat
+    };
+
     void run();
     // Returns only when cancelled; throws when the connection fails.
-    void listen(bool& failed, std::chrono::milliseconds& delay);
+    void listen(Attempts& attempts);
     void settleFirstAttempt(std::optional<CloudError> outcome);
     bool pause(std::chrono::milliseconds delay) const;
 

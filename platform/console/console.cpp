@@ -51,6 +51,14 @@ void error(std::string_view area, const QString& message)
     emitLine(true, area, message);
 }
 
+void RecurringWarnings::say(const QString& message)
+{
+    if (!m_said.contains(message)) {
+        m_said.insert(message);
+        warning(m_area, message);
+    }
+}
+
 Sink installSink(Sink sink)
 {
     const std::lock_guard lock(sinkMutex());

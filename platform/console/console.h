@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -19,5 +20,20 @@ QString formatLine(bool isError, std::string_view area, const QString& message);
 // restore it.
 using Sink = std::function<void(const QString& line)>;
 Sink installSink(Sink sink);
+
+// The warnings of a trouble that recurs, such as an upload that fails at every heartbeat: each text
+// is said once until the trouble is over. For one thread.
+class RecurringWarnings {
+public:
+    explicit RecurringWarnings(std::string_view area) : m_area(area) { }
+
+    void say(const QString& message);
+    // What fails next is said again.
+    void over() { m_said.clear(); }
+
+private:
+    std::string_view m_area;
+    QSet<QString> m_said;
+};
 
 } // namespace vimo::console

@@ -325,6 +325,9 @@ TEST_F(DeviceRepositoryTest, AnUploadNeverWritesBackADirectoryListItCouldNotRead
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         console.clear();
+        // A computer of its own: what an earlier case said is said again.
+        repository = DeviceRepository::create(
+            DevicePersistence(defaults), cloud, identity, QStringLiteral("iCloud.test.vimo"));
         cloud->putRecord(c.directory);
         cloud->storage().records.remove(QStringLiteral("mac"));
 

@@ -4,6 +4,7 @@
 #include "platform/cloud/postgres_cloud_database.h"
 #include "platform/cloud/postgres_connection.h"
 #include "platform/cloud/postgres_location.h"
+#include "platform/cloud/postgres_push_listener.h"
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "tests/fakes/console_capture.h"
 #include "tests/platform/postgres_test_helpers.h"
@@ -12,15 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
 #include <libpq-fe.h>
+
+#include <atomic>
 
 namespace vimo {
 namespace {
@@ -47,11 +52,22 @@ TEST(PostgresLocationTest, MasksThePasswordWhereverTheUriIsShown)
         {"postgresql:///db?host=/run/pg", "postgresql:///db?host=/run/pg"},
         {"host=db.example.net password='a b\\'c' dbname=vimo", "host=db.example.net password=*** dbname=vimo"},
         {"/home/me/cloud.sqlite", "/home/me/cloud.sqlite"},
+        // A password that is also the role's or the database's name masks the password alone.
+        {"postgresql://vimo:vimo@host/vimo", "postgresql://vimo:***@host/vimo"},
+        {"host=db dbname=vimo user=vimo password=vimo", "host=db dbname=vimo user=vimo password=***"},
+        // Every piece of what was meant as the password, where libpq would end it early.
+        {"postgresql://vimo:K9x@Tail77@db.example.net/vimo", "postgresql://vimo:***@db.example.net/vimo"},
+        {"host=db.example.net password=two words", "host=db.example.net password=***"},
+        {"jdbc:postgresql://db.example.net/vimo?user=vimo&password=top",
+            "jdbc:postgresql://db.example.net/vimo?user=vimo&password=***"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pq::maskedLocation(QString::fromUtf8(c.uri)), QString::fromUtf8(c.shown)) << c.uri;
     EXPECT_EQ(PostgresCloudDatabase(QStringLiteral("postgresql://me:p%40ss@host/db")).location(),
         QStringLiteral("postgresql://me:***@host/db"));
+    // The server's words about the role stay as they are.
+    const QString refusal = QStringLiteral("password authentication failed for user \"vimo\"");
+    EXPECT_EQ(pq::withoutSecrets(refusal, QStringLiteral("postgresql://vimo:vimo@host/vimo")), refusal);
 }
 
 // The secrets as libpq itself reads them from a location: its password and its key's password.
@@ -156,35 +172,65 @@ TEST(PostgresLocationTest, ANetworkHostIsVerifiedUnlessTheLocationSaysOtherwise)
     }
 }
 
-TEST(PostgresLocationTest, TheVariableChoosesTheServerOnlyForItsUris)
+TEST(PostgresLocationTest, WhatNamesAServerIsNeverTakenForAFile)
 {
+    enum class Taken { file, server, refused };
     const struct {
         const char* location;
-        bool server;
+        Taken taken;
     } cases[] = {
-        {"postgresql://me@host/db", true},
-        {"postgres://host/db", true},
-        {"postgresql:///db?host=/run/pg", true},
-        {"host=db.example.net password=s3cret dbname=vimo", true}, // libpq's keyword=value form
-        {"dbname = vimo", true},
-        {"PostgreSQL://host/db", false}, // libpq takes the scheme only in lower case
-        {"/srv/postgresql://odd/cloud.sqlite", false},
-        {"/srv/a=b/cloud.sqlite", false},
-        {"/nonexistent/cloud=1.sqlite", false},
-        {"/nonexistent/vimo/cloud.sqlite", false},
-        {"", false},
+        {"postgresql://me@host/db", Taken::server},
+        {"postgres://host/db", Taken::server},
+        {"postgresql:///db?host=/run/pg", Taken::server},
+        {"host=db.example.net password=s3cret dbname=vimo", Taken::server}, // libpq's keyword=value form
+        {"dbname = vimo", Taken::server},
+        {"PostgreSQL://host/db", Taken::server},
+        {"POSTGRESQL://vimo:s3cret@db.example.net/vimo", Taken::server},
+        // libpq cannot read these: an option it does not know, another tool's URL, an "@" in the
+        // password that ends the user part early.
+        {"host=db.example.net require_auth=scram-sha-256 password=s3cret", Taken::refused},
+        {"jdbc:postgresql://db.example.net:5432/vimo?user=vimo&password=s3cret", Taken::refused},
+        {"postgresql://vimo:K9x@s3cret@db.example.net/vimo", Taken::refused},
+        {"/srv/postgresql://odd/cloud.sqlite", Taken::file},
+        {"/srv/a=b/cloud.sqlite", Taken::file},
+        {"/nonexistent/cloud=1.sqlite", Taken::file},
+        {"/nonexistent/vimo/cloud.sqlite", Taken::file},
+        {"", Taken::file},
     };
-    const QByteArray previous = qgetenv(SqliteCloudDatabase::kPathVariable);
+    // A location taken for a file would be made in the working folder.
+    const QTemporaryDir folder;
+    const QString previousFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
     for (const auto& c : cases) {
-        EXPECT_EQ(isServerLocation(QString::fromUtf8(c.location)), c.server) << c.location;
-        qputenv(SqliteCloudDatabase::kPathVariable, c.location);
+        SCOPED_TRACE(c.location);
+        EXPECT_EQ(isServerLocation(QString::fromUtf8(c.location)), c.taken != Taken::file);
+        const test::ScopedEnvironment environment({{SqliteCloudDatabase::kPathVariable, QByteArray(c.location)}});
+        test::ConsoleCapture console;
         const std::shared_ptr<CloudDatabase> opened = openCloudDatabase();
-        EXPECT_EQ(dynamic_cast<PostgresCloudDatabase*>(opened.get()) != nullptr, c.server) << c.location;
-        EXPECT_EQ(dynamic_cast<SqliteCloudDatabase*>(opened.get()) != nullptr, !c.server) << c.location;
+        EXPECT_EQ(dynamic_cast<PostgresCloudDatabase*>(opened.get()) != nullptr, c.taken != Taken::file);
+        EXPECT_EQ(dynamic_cast<SqliteCloudDatabase*>(opened.get()) != nullptr, c.taken == Taken::file);
+        if (c.taken == Taken::file)
+            continue;
+        EXPECT_EQ(pq::Location(QString::fromUtf8(c.location)).isValid(), c.taken == Taken::server);
+        if (c.taken == Taken::server)
+            continue;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const auto failure
+                = failureOf([&] { runTask(opened->modifyRecords({snapshot(QStringLiteral("mac"))}, {})); });
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->description(), QStringLiteral("The cloud server's address cannot be read"));
+        }
+        EXPECT_TRUE(failureOf([&] { runTask(opened->registerForPushes()); }));
+        // One line says why, and shows no piece of the password.
+        ASSERT_EQ(console.lines().size(), 1) << console.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(console.lines().first().contains(QStringLiteral("cannot be read")))
+            << console.lines().first().toStdString();
+        for (const char* piece : {"s3cret", "K9x"})
+            EXPECT_FALSE(console.lines().first().contains(QLatin1String(piece)))
+                << console.lines().first().toStdString();
+        EXPECT_TRUE(QDir(folder.path()).isEmpty());
     }
-    qputenv(SqliteCloudDatabase::kPathVariable, previous);
-    if (previous.isNull())
-        qunsetenv(SqliteCloudDatabase::kPathVariable);
+    QDir::setCurrent(previousFolder);
 }
 
 class PostgresCloudDatabaseTest : public ::testing::Test {
@@ -206,6 +252,15 @@ protected:
         options.firstRetry = 50ms;
         options.longestRetry = 500ms;
         return std::make_unique<PostgresCloudDatabase>(server->uri(name, password), options);
+    }
+
+    // A computer that has asked for pushes of device readings.
+    std::unique_ptr<PostgresCloudDatabase> listeningComputer() const
+    {
+        auto listening = computer();
+        runTask(listening->saveSubscription({QStringLiteral("snapshots"), QStringLiteral("DeviceSnapshot")}));
+        runTask(listening->registerForPushes());
+        return listening;
     }
 
     // Whether the condition holds in the test's database.
@@ -313,13 +368,35 @@ private:
     int m_answers = 0;
 };
 
-TEST(PostgresTransportTest, ThePasswordGoesOnlyToAVerifiedServerUnlessTheUriSaysOtherwise)
+// An address of this computer that is reached over the network, not loopback.
+std::optional<QHostAddress> networkAddress()
 {
     std::optional<QHostAddress> network;
     for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
         if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() && !address.isLinkLocal())
             network = address;
     }
+    return network;
+}
+
+bool writeFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0
+        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A service entry, as libpq's service file holds it.
+QString serviceEntry(const QString& name, const QString& host, quint16 port, const QString& extra = {},
+    const QString& database = QStringLiteral("vimo"))
+{
+    return QStringLiteral("# the shared readings\n[%1]\nhost=%2\nport=%3\nuser=vimo\ndbname=%4\n%5")
+        .arg(name, host, QString::number(port), database, extra);
+}
+
+TEST(PostgresTransportTest, ThePasswordGoesOnlyToAVerifiedServerUnlessTheUriSaysOtherwise)
+{
+    const std::optional<QHostAddress> network = networkAddress();
     if (!network)
         GTEST_SKIP() << "this computer has no network address";
     const QByteArray password = "caught-if-sent";
@@ -352,18 +429,107 @@ TEST(PostgresTransportTest, ThePasswordGoesOnlyToAVerifiedServerUnlessTheUriSays
     }
 }
 
+TEST(PostgresTransportTest, AServerNamedInAServiceEntryIsVerifiedToo)
+{
+    const std::optional<QHostAddress> network = networkAddress();
+    if (!network)
+        GTEST_SKIP() << "this computer has no network address";
+    const QByteArray password = "caught-if-sent";
+    enum class EntryIn { homeFile, namedFile, systemFolder };
+    const struct {
+        const char* location;
+        const char* serviceVariable; // PGSERVICE
+        EntryIn entryIn;
+        const char* entrySslmode;
+        bool passwordSent;
+    } cases[] = {
+        {"postgresql:///?service=shared", nullptr, EntryIn::homeFile, nullptr, false},
+        {"service=shared", nullptr, EntryIn::homeFile, nullptr, false},
+        {"postgresql:///vimo", "shared", EntryIn::homeFile, nullptr, false},
+        {"service=shared", nullptr, EntryIn::namedFile, nullptr, false},
+        {"service=shared", nullptr, EntryIn::systemFolder, nullptr, false},
+        // A weaker mode written in the entry is honoured, and said.
+        {"service=shared", nullptr, EntryIn::homeFile, "sslmode=prefer\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.location) + " " + std::to_string(int(c.entryIn)));
+        PasswordCatcher catcher(*network);
+        ASSERT_TRUE(catcher.isListening());
+        const QTemporaryDir home;
+        ASSERT_TRUE(writeFile(
+            home.filePath(QStringLiteral(".pgpass")), QStringLiteral("*:*:*:vimo:") + QString::fromLatin1(password)));
+        const QString entry = serviceEntry(QStringLiteral("shared"), network->toString(), catcher.port(),
+            QString::fromLatin1(c.entrySslmode ? c.entrySslmode : ""));
+        // Where libpq does not look first, a decoy names the loopback address.
+        const QString decoy = serviceEntry(QStringLiteral("shared"), QStringLiteral("127.0.0.1"), 1);
+        ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("etc")));
+        const QString named = home.filePath(QStringLiteral("elsewhere.conf"));
+        ASSERT_TRUE(writeFile(home.filePath(QStringLiteral(".pg_service.conf")),
+            c.entryIn == EntryIn::homeFile ? entry
+                : c.entryIn == EntryIn::namedFile
+                ? decoy
+                : serviceEntry(QStringLiteral("other"), QStringLiteral("127.0.0.1"), 1)));
+        ASSERT_TRUE(writeFile(named, entry));
+        ASSERT_TRUE(writeFile(
+            home.filePath(QStringLiteral("etc/pg_service.conf")), c.entryIn == EntryIn::systemFolder ? entry : decoy));
+        const test::ScopedEnvironment environment({{"HOME", home.path().toUtf8()},
+            {"PGSERVICE", c.serviceVariable ? QByteArray(c.serviceVariable) : QByteArray()},
+            {"PGSERVICEFILE", c.entryIn == EntryIn::namedFile ? named.toUtf8() : QByteArray()},
+            {"PGSYSCONFDIR", home.filePath(QStringLiteral("etc")).toUtf8()}, {"PGSSLMODE", QByteArray()},
+            {"PGHOST", QByteArray()}, {"PGPASSWORD", QByteArray()}, {"PGPASSFILE", QByteArray()}});
+
+        test::ConsoleCapture console;
+        PostgresCloudDatabase::Options options;
+        options.timeouts = {5s, 5s};
+        PostgresCloudDatabase database(QString::fromLatin1(c.location), options);
+        EXPECT_EQ(runTask(database.accountStatus()), CloudAccountStatus::couldNotDetermine);
+        EXPECT_GT(catcher.answers(), 0) << "the entry led elsewhere";
+        EXPECT_EQ(catcher.received().contains(password), c.passwordSent);
+        const QStringList warnings = console.lines().filter(QStringLiteral("exposed to anyone on the way"));
+        EXPECT_EQ(warnings.size(), c.passwordSent ? 1 : 0) << console.lines().join(u'\n').toStdString();
+    }
+}
+
+TEST_F(PostgresCloudDatabaseTest, AServiceEntryThatMovesToANetworkHostGetsNoPassword)
+{
+    const std::optional<QHostAddress> network = networkAddress();
+    if (!network)
+        GTEST_SKIP() << "this computer has no network address";
+    const QTemporaryDir home;
+    const QString serviceFile = home.filePath(QStringLiteral(".pg_service.conf"));
+    ASSERT_TRUE(writeFile(home.filePath(QStringLiteral(".pgpass")),
+        QStringLiteral("*:*:*:vimo:") + QString::fromLatin1(test::PostgresServer::kPassword)));
+    ASSERT_TRUE(writeFile(
+        serviceFile, serviceEntry(QStringLiteral("shared"), server->socketDirectory(), server->port(), {}, name)));
+    const test::ScopedEnvironment environment({{"HOME", home.path().toUtf8()}, {"PGSERVICE", QByteArray()},
+        {"PGSERVICEFILE", QByteArray()}, {"PGSSLMODE", QByteArray()}, {"PGHOST", QByteArray()},
+        {"PGPASSWORD", QByteArray()}, {"PGPASSFILE", QByteArray()}});
+    PostgresCloudDatabase::Options options;
+    options.timeouts = {5s, 5s};
+    PostgresCloudDatabase database(QStringLiteral("postgresql:///?service=shared"), options);
+    runTask(database.modifyRecords({snapshot(QStringLiteral("before"))}, {}));
+
+    // Between two connections the entry comes to name a network address, where a stand-in answers.
+    PasswordCatcher catcher(*network);
+    ASSERT_TRUE(writeFile(serviceFile, serviceEntry(QStringLiteral("shared"), network->toString(), catcher.port())));
+    ASSERT_TRUE(server->psql(QStringLiteral("postgres"),
+        QStringLiteral(
+            "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE application_name = 'VimoLink'")));
+    EXPECT_TRUE(failureOf([&] { runTask(database.modifyRecords({snapshot(QStringLiteral("after"))}, {})); }));
+    EXPECT_GT(catcher.answers(), 0);
+    EXPECT_FALSE(catcher.received().contains(test::PostgresServer::kPassword));
+}
+
 TEST_F(PostgresCloudDatabaseTest, KeywordValueSettingsReachTheServerAndMaskThePassword)
 {
     const QString settings = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
                                  .arg(server->socketDirectory(), QString::number(server->port()),
                                      QString::fromLatin1(test::PostgresServer::kUser),
                                      QString::fromLatin1(test::PostgresServer::kPassword), name);
-    const QByteArray previous = qgetenv(SqliteCloudDatabase::kPathVariable);
-    qputenv(SqliteCloudDatabase::kPathVariable, settings.toUtf8());
-    const std::shared_ptr<CloudDatabase> opened = openCloudDatabase();
-    qputenv(SqliteCloudDatabase::kPathVariable, previous);
-    if (previous.isNull())
-        qunsetenv(SqliteCloudDatabase::kPathVariable);
+    const std::shared_ptr<CloudDatabase> opened = [&] {
+        const test::ScopedEnvironment environment({{SqliteCloudDatabase::kPathVariable, settings.toUtf8()}});
+        return openCloudDatabase();
+    }();
 
     auto* database = dynamic_cast<PostgresCloudDatabase*>(opened.get());
     ASSERT_NE(database, nullptr);
@@ -439,15 +605,14 @@ TEST_F(PostgresCloudDatabaseTest, RefusesTextsThatWouldBeStoredCutShort)
 // Two computers on one server, and the ways the server goes away under them.
 TEST_F(PostgresCloudDatabaseTest, PushesComeBackAfterTheServerRestartsOrEndsTheConnections)
 {
-    const auto mac = computer();
+    const auto mac = listeningComputer();
     const auto phone = computer();
-    runTask(mac->saveSubscription({QStringLiteral("snapshots"), QStringLiteral("DeviceSnapshot")}));
-    runTask(mac->registerForPushes());
     QSignalSpy pushes(mac.get(), &CloudDatabase::pushReceived);
     runTask(phone->modifyRecords({snapshot(QStringLiteral("before"))}, {}));
     runTask(mac->catchUpWithPushes());
     ASSERT_EQ(pushes.count(), 1);
 
+    test::ConsoleCapture console;
     const std::function<bool()> interruptions[] = {
         [&] { return server->stop() && server->start(); },
         [&] {
@@ -467,6 +632,99 @@ TEST_F(PostgresCloudDatabaseTest, PushesComeBackAfterTheServerRestartsOrEndsTheC
         runTask(phone->modifyRecords({snapshot(QStringLiteral("after-%1").arg(i))}, {}));
         runTask(mac->catchUpWithPushes());
         EXPECT_EQ(pushes.count(), 2) << i;
+    }
+    // The second break came before the listener had lasted a heartbeat: the same outage.
+    EXPECT_EQ(console.lines().filter(QStringLiteral("Cloud pushes from")).size(), 1)
+        << console.lines().join(u'\n').toStdString();
+}
+
+TEST_F(PostgresCloudDatabaseTest, TheListenerSaysAnOutageOnceAndANewOneAfterItListenedAHeartbeat)
+{
+    std::atomic<int> relistens = 0;
+    test::ConsoleCapture console;
+    const std::chrono::milliseconds heartbeat = 300ms;
+    pq::PushListener listener(
+        {server->uri(name), {}, QStringLiteral("writer"), 20ms, 100ms, heartbeat}, [&] { ++relistens; }, [](qint64) {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.firstAttempt().isFinished(); }, 10'000));
+    // Whether the listener's connection runs the statement (it is idle in it afterwards).
+    const auto listenerRan = [&](const char* statement) {
+        return holds(
+            QStringLiteral("EXISTS (SELECT FROM pg_stat_activity WHERE application_name = 'VimoLink' AND query = '%1')")
+                .arg(QString::fromLatin1(statement)));
+    };
+    const auto breakAndListenAgain = [&] {
+        const int before = relistens;
+        EXPECT_TRUE(server->psql(QStringLiteral("postgres"),
+            QStringLiteral(
+                "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE application_name = 'VimoLink'")));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return relistens > before && listenerRan("LISTEN vimo_record_changes"); }, 10'000));
+    };
+    const auto stopLines = [&] { return console.lines().filter(QStringLiteral("Cloud pushes from")).size(); };
+
+    breakAndListenAgain();
+    breakAndListenAgain();
+    breakAndListenAgain();
+    EXPECT_EQ(stopLines(), 1);
+    // Once its connection has lasted a heartbeat (the statement that checks it ran), a break is
+    // news again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listenerRan("SELECT 1"); }, 10'000));
+    breakAndListenAgain();
+    EXPECT_EQ(stopLines(), 2);
+}
+
+TEST_F(PostgresCloudDatabaseTest, WhatOthersSendOnTheChannelIsNoChange)
+{
+    const auto mac = listeningComputer();
+    const auto phone = computer();
+    QSignalSpy pushes(mac.get(), &CloudDatabase::pushReceived);
+    // Anything but a writer's identifier: texts, numbers, another writer's marker, near misses.
+    const QString noise = QStringLiteral(
+        "SELECT pg_notify('vimo_record_changes', p) FROM (SELECT 'noise-' || g AS p FROM generate_series(1, 300) g "
+        "UNION ALL VALUES (''), ('12345'), ('0f0e0d0c-0b0a-0908-0706-050403020100/7'), "
+        "('0f0e0d0c-0b0a-0908-0706-05040302010'), ('{0f0e0d0c-0b0a-0908-0706-050403020100}'), "
+        "('0f0e0d0c-0b0a-0908-0706-050403020100x')) AS n");
+
+    ASSERT_TRUE(server->psql(name, noise));
+    runTask(mac->catchUpWithPushes());
+    EXPECT_EQ(pushes.count(), 0);
+
+    ASSERT_TRUE(server->psql(name, noise));
+    runTask(phone->modifyRecords({snapshot(QStringLiteral("phone"))}, {}));
+    ASSERT_TRUE(server->psql(name, noise));
+    runTask(mac->catchUpWithPushes());
+    EXPECT_EQ(pushes.count(), 1);
+}
+
+TEST_F(PostgresCloudDatabaseTest, NamesKeepEveryCharacterWhateverTheDatabasesEncoding)
+{
+    const struct {
+        const char* encoding;
+        const char* name;
+        const char* uriOption; // the URI's own, which the application's overrides
+    } cases[] = {
+        {"LATIN1", "Zoë's Mac", nullptr},
+        {"EUC_JP", "ゆきのiPhone", nullptr},
+        {"UTF8", "Zoë's 📱", "&client_encoding=LATIN1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        name = server->createDatabase(QString::fromLatin1(c.encoding));
+        ASSERT_FALSE(name.isEmpty());
+        QString uri = server->uri(name);
+        if (c.uriOption)
+            uri += QString::fromLatin1(c.uriOption);
+        PostgresCloudDatabase database(uri);
+        const QString text = QString::fromUtf8(c.name);
+        CloudRecord record = snapshot(QStringLiteral("mac"));
+        record.setValue(QStringLiteral("name"), text);
+        const CloudModifyResult saved = runTask(database.modifyRecords({record}, {}));
+        EXPECT_FALSE(saved.saveResults.value(QStringLiteral("mac")).has_value());
+        EXPECT_EQ(runTask(database.fetchRecord(QStringLiteral("mac"))).fields(), record.fields());
+        // As the server stores it, not only as it comes back.
+        EXPECT_TRUE(holds(QStringLiteral(
+            "(SELECT convert_to(value, 'UTF8') FROM vimo.vimo_fields WHERE key = 'name') = '\\x%1'::bytea")
+                              .arg(QString::fromLatin1(text.toUtf8().toHex()))));
     }
 }
 

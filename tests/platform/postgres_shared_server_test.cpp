@@ -12,6 +12,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 namespace vimo {
 namespace {
 
@@ -41,6 +43,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server->isRunning()) << server->problem().toStdString();
+        useFreshDatabase();
+    }
+
+    // The test goes on in a database of its own.
+    void useFreshDatabase()
+    {
         name = server->createDatabase();
         ASSERT_FALSE(name.isEmpty());
         // As on a server before PostgreSQL 15: every role may create in "public".
@@ -149,8 +157,7 @@ TEST_F(PostgresSharedServerTest, WhatAnotherRoleAddsToTheTablesIsRefusedAndSaidO
     };
     for (const QString& tampering : tamperings) {
         SCOPED_TRACE(tampering.toStdString());
-        name = server->createDatabase();
-        ASSERT_TRUE(as(nullptr, QStringLiteral("GRANT CREATE ON DATABASE %1 TO reader").arg(name)));
+        useFreshDatabase();
         runTask(computer()->modifyRecords({snapshot(QStringLiteral("before"))}, {}));
         ASSERT_TRUE(as(nullptr, tampering));
 
@@ -182,6 +189,93 @@ TEST_F(PostgresSharedServerTest, ARefusedRightReadsAsARefusedChange)
     EXPECT_EQ(cloudErrorText(*failure), QStringLiteral("The cloud server refused this change"));
     // The connection stays in use.
     EXPECT_EQ(runTask(mac->fetchRecord(QStringLiteral("before"))).recordName(), QStringLiteral("before"));
+}
+
+TEST_F(PostgresSharedServerTest, AServerThatTurnsTheConnectionAwaySaysSoOnce)
+{
+    const auto sql
+        = [](const char* statement, const QString& database) { return QString::fromLatin1(statement).arg(database); };
+    const struct {
+        const char* name;
+        std::function<bool(const QString& database)> refuse;
+        std::function<bool(const QString& database)> allow;
+        const char* sentence;
+        const char* serversReason;
+    } cases[] = {
+        {"no right to connect",
+            [&](const QString& d) { return as(nullptr, sql("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC", d)); },
+            [&](const QString& d) { return as(nullptr, sql("GRANT CONNECT ON DATABASE %1 TO PUBLIC", d)); },
+            "The cloud server refused the connection", "permission denied for database"},
+        {"no room for another connection",
+            [&](const QString& d) { return as(nullptr, sql("ALTER DATABASE %1 CONNECTION LIMIT 0", d)); },
+            [&](const QString& d) { return as(nullptr, sql("ALTER DATABASE %1 CONNECTION LIMIT -1", d)); },
+            "The cloud server refused the connection", "too many connections"},
+        {"no such database",
+            [&](const QString& d) {
+                return server->psql(QStringLiteral("postgres"), sql("ALTER DATABASE %1 RENAME TO %1_away", d));
+            },
+            [&](const QString& d) {
+                return server->psql(QStringLiteral("postgres"), sql("ALTER DATABASE %1_away RENAME TO %1", d));
+            },
+            "The cloud server refused the connection", "does not exist"},
+        {"no pg_hba.conf line", [&](const QString&) { return server->allowOnly(QString::fromLatin1(kIntruder)); },
+            [&](const QString&) { return server->allowEveryone(); }, "The cloud server refused the login",
+            "no pg_hba.conf entry"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFreshDatabase();
+        const auto mac = computer();
+        runTask(mac->modifyRecords({snapshot(QStringLiteral("before"))}, {}));
+
+        test::ConsoleCapture console;
+        ASSERT_TRUE(server->psql(QStringLiteral("postgres"),
+            QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = 'reader'")));
+        ASSERT_TRUE(c.refuse(name));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto failure = failureOf([&] { runTask(mac->fetchRecord(QStringLiteral("before"))); });
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->description(), QString::fromLatin1(c.sentence));
+        }
+        ASSERT_EQ(console.lines().size(), 1) << console.lines().join(u'\n').toStdString();
+        const QString line = console.lines().first();
+        EXPECT_TRUE(line.contains(QString::fromLatin1(c.serversReason))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("  "))) << line.toStdString();
+
+        ASSERT_TRUE(c.allow(name));
+        EXPECT_EQ(runTask(mac->fetchRecord(QStringLiteral("before"))).recordName(), QStringLiteral("before"));
+    }
+}
+
+TEST_F(PostgresSharedServerTest, AReadOnlyDatabaseReadsAsOne)
+{
+    const auto mac = computer();
+    runTask(mac->modifyRecords({snapshot(QStringLiteral("before"))}, {}));
+    // As on a standby server, or for a role that may only read.
+    ASSERT_TRUE(as(nullptr, QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on").arg(name)));
+    ASSERT_TRUE(server->psql(QStringLiteral("postgres"),
+        QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = 'reader'")));
+
+    const CloudModifyResult result = runTask(mac->modifyRecords({snapshot(QStringLiteral("after"))}, {}));
+    const std::optional<CloudError> failure = result.saveResults.value(QStringLiteral("after"));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(cloudErrorText(*failure), QStringLiteral("The cloud database is read-only"));
+    EXPECT_EQ(runTask(mac->fetchRecord(QStringLiteral("before"))).recordName(), QStringLiteral("before"));
+}
+
+TEST_F(PostgresSharedServerTest, AnotherRolesLockNeverHoldsUpTheFirstStart)
+{
+    // Another role holds the lock an earlier version took for every role, and its own first start's.
+    pq::Connection intruder(uriOf(kIntruder), {}, std::make_shared<pq::Canceller>());
+    intruder.execute("SELECT pg_advisory_lock(7620160901)");
+    intruder.execute("SELECT pg_advisory_lock(762016090, oid::integer) FROM pg_roles WHERE rolname = current_user");
+
+    PostgresCloudDatabase::Options options;
+    options.timeouts.request = 3s;
+    const auto mac = computer(kOwner, options);
+    const CloudModifyResult saved = runTask(mac->modifyRecords({snapshot(QStringLiteral("mac"))}, {}));
+    EXPECT_FALSE(saved.saveResults.value(QStringLiteral("mac")).has_value());
+    EXPECT_TRUE(holds(QStringLiteral("EXISTS (SELECT FROM reader.vimo_records WHERE name = 'mac')")));
 }
 
 // The URI's own options, which the application leaves as they are: no server-side bound.

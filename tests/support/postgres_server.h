@@ -97,12 +97,25 @@ public:
         return client.waitForFinished(30'000) && client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
     }
 
-    // A database of its own for one test.
-    QString createDatabase()
+    // A database of its own for one test, in the server's encoding (UTF8) or another.
+    QString createDatabase(const QString& encoding = {})
     {
         const QString name = QStringLiteral("test_%1").arg(++m_databases);
-        return psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(name)) ? name : QString();
+        const QString options = encoding.isEmpty()
+            ? QString()
+            : QStringLiteral(" TEMPLATE template0 ENCODING '%1' LOCALE 'C'").arg(encoding);
+        return psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1%2").arg(name, options)) ? name
+                                                                                                           : QString();
     }
+
+    // Lets only role log in (besides the server's own user), as a pg_hba.conf without a line for
+    // anyone else does; allowEveryone() takes the file back.
+    bool allowOnly(const QString& role)
+    {
+        return writeHba(QStringLiteral("local all %1,%2 scram-sha-256\nhost all %1,%2 127.0.0.1/32 scram-sha-256\n")
+                            .arg(QString::fromLatin1(kUser), role));
+    }
+    bool allowEveryone() { return writeHba(m_hba); }
 
     // Stops the server as an administrator would, closing every connection; start() brings it back
     // with everything it stored.
@@ -120,6 +133,21 @@ public:
     quint16 port() const { return m_port; }
 
 private:
+    bool writeHba(const QString& rules)
+    {
+        QFile file(dataPath() + QStringLiteral("/pg_hba.conf"));
+        if (m_hba.isEmpty()) {
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            m_hba = QString::fromUtf8(file.readAll());
+            file.close();
+        }
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(rules.toUtf8()) < 0)
+            return false;
+        file.close();
+        return psql(QStringLiteral("postgres"), QStringLiteral("SELECT pg_reload_conf()"));
+    }
+
     static QString binary(const char* name) { return QStringLiteral("%1/%2").arg(QString::fromLatin1(kBinaries), QString::fromLatin1(name)); }
     QString dataPath() const { return m_dir.filePath(QStringLiteral("data")); }
 
@@ -148,6 +176,7 @@ private:
     quint16 m_port = freePort();
     bool m_running = false;
     int m_databases = 0;
+    QString m_hba; // as the cluster was made
     QString m_problem;
     QString m_output;
 };
