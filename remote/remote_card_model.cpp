@@ -2,11 +2,14 @@
 
 #include "model/look_keys.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/input_trust/input_consent_file.h"
 #include "platform/text/localized.h"
 #include "remote/input_access.h"
 #include "remote/remote_control_state.h"
 #include "remote/remote_protocol.h"
 #include "ui_kit/device_styles.h"
+
+#include <QDir>
 
 #include <cmath>
 #include <limits>
@@ -62,9 +65,14 @@ QString RemoteCardModel::allowControlHelp()
                      u"a moment for this card to show the change.");
 }
 
-QString RemoteCardModel::lampTooltip(const StatusLamp& lamp)
+QString RemoteCardModel::lampTooltip(const StatusLamp& lamp) const
 {
-    return localized(u"%@: %@", {lamp.title, lamp.state});
+    const QString tooltip = localized(u"%@: %@", {lamp.title, lamp.state});
+    if (lamp.id != u"access" || !allowed())
+        return tooltip;
+    return tooltip + u'\n'
+        + localized(
+            u"To take this back, delete the file %@.", {QDir::toNativeSeparators(InputConsentFile::defaultPath())});
 }
 
 std::optional<QString> RemoteCardModel::connectedName() const

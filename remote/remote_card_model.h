@@ -72,7 +72,8 @@ public:
 
     // Front face.
     const std::vector<StatusLamp>& lamps() const { return m_inputs.lamps; }
-    static QString lampTooltip(const StatusLamp& lamp);
+    // While control is allowed, the "access" lamp's tooltip also says how to take it back.
+    QString lampTooltip(const StatusLamp& lamp) const;
     // The first paired phone, in stored order, that is connected.
     std::optional<QString> connectedName() const;
     std::optional<QString> connectedLine() const;

@@ -293,7 +293,7 @@ bool RemoteCardFront::event(QEvent* event)
     const Layout& layout = currentLayout();
     for (qsizetype i = 0; i < layout.lampDots.size(); ++i) {
         if (layout.lampDots[i].adjusted(-3, -3, 3, 3).contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), RemoteCardModel::lampTooltip(m_model.lamps()[std::size_t(i)]), this);
+            QToolTip::showText(help->globalPos(), m_model.lampTooltip(m_model.lamps()[std::size_t(i)]), this);
             return true;
         }
     }

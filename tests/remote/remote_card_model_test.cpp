@@ -1,5 +1,6 @@
 #include "remote/remote_card_model.h"
 
+#include "platform/input_trust/input_consent_file.h"
 #include "remote/input_access.h"
 #include "tests/fakes/fake_input_access.h"
 #include "tests/fakes/fake_remote_control_state.h"
@@ -203,7 +204,16 @@ TEST(RemoteCardModel, ReadAsksTheServerTheInputAndTheDefaults)
     EXPECT_EQ(model.permissionHint(), "Allow control on the Remote control card, then confirm in the dialog.");
     ASSERT_EQ(model.lamps().size(), 3u);
     EXPECT_EQ(model.lamps()[2].color, purpleTint(VimoPalette::ocean));
-    EXPECT_EQ(RemoteCardModel::lampTooltip(model.lamps()[1]), "Mac control: Needs permission");
+    EXPECT_EQ(model.lampTooltip(model.lamps()[1]), "Mac control: Needs permission");
+    EXPECT_EQ(model.lampTooltip(model.lamps()[2]), "iPhone: Paired, not connected");
+
+    // Once allowed, the lamp says how to take it back.
+    input.trusted = true;
+    const RemoteCardModel allowed(RemoteCardInputs::read(remote, input, domains));
+    EXPECT_EQ(allowed.lampTooltip(allowed.lamps()[1]),
+        "Mac control: Allowed\nTo take this back, delete the file " + InputConsentFile::defaultPath() + ".");
+    EXPECT_EQ(allowed.lampTooltip(allowed.lamps()[0]), "Local network: Listening");
+    input.trusted = false;
 
     input.sandboxed = true;
     const RemoteCardModel sandboxed(RemoteCardInputs::read(remote, input, domains));
