@@ -4,6 +4,7 @@
 #include "platform/text/plain_text.h"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <libpq-fe.h>
@@ -228,7 +229,23 @@ Location::Location(QString text) : m_text(std::move(text))
     else if (scheme > 0 && hasUnencodedAt(m_text, scheme))
         m_problem = QStringLiteral("an @ in the user name or the password must be written as %40");
     else if (!options)
-        m_problem = withoutSecrets(displayLine(parseError.simplified(), 200));
+        m_problem = withoutQuotedPieces(withoutSecrets(displayLine(parseError.simplified(), 200)));
+}
+
+QString Location::withoutQuotedPieces(QString message) const
+{
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
+    QStringList written;
+    for (const auto& [start, length] : secretSpans())
+        written << m_text.mid(start, length);
+    for (const QRegularExpressionMatch& match : quoted.globalMatch(QString(message))) {
+        const QString piece = match.captured(1);
+        if (piece.size() > 1 && std::any_of(written.cbegin(), written.cend(), [&](const QString& secret) {
+                return secret.contains(piece);
+            }))
+            message.replace(u'"' + piece + u'"', QStringLiteral("\"***\""));
+    }
+    return message;
 }
 
 bool Location::namesServer() const

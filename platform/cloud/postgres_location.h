@@ -59,6 +59,9 @@ private:
     QList<std::pair<qsizetype, qsizetype>> secretSpans() const;
     // Each password as libpq reads it and as the text writes it, longest first.
     QStringList secretForms() const;
+    // message without the words it quotes from a password: libpq quotes the word it stopped at,
+    // which may be the rest of a password written with a space.
+    QString withoutQuotedPieces(QString message) const;
 
     QString m_text;
     QList<std::pair<QByteArray, QString>> m_settings;

@@ -191,6 +191,7 @@ TEST(PostgresLocationTest, WhatNamesAServerIsNeverTakenForAFile)
         {"host=db.example.net require_auth=scram-sha-256 password=s3cret", Taken::refused},
         {"jdbc:postgresql://db.example.net:5432/vimo?user=vimo&password=s3cret", Taken::refused},
         {"postgresql://vimo:K9x@s3cret@db.example.net/vimo", Taken::refused},
+        {"host=db.example.net password=s3cret K9x dbname=vimo", Taken::refused}, // libpq quotes "K9x"
         {"/srv/postgresql://odd/cloud.sqlite", Taken::file},
         {"/srv/a=b/cloud.sqlite", Taken::file},
         {"/nonexistent/cloud=1.sqlite", Taken::file},
