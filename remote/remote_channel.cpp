@@ -144,17 +144,23 @@ bool RemoteChannel::deliverBuffered()
 
 void RemoteChannel::continueReceiving()
 {
-    if (m_isPaused)
-        return;
     if (m_peerEnded)
         close();
-    else if (!m_isReceiving)
+    else if (!m_isPaused && !m_isReceiving)
         receiveNext();
 }
 
 void RemoteChannel::pauseReceiving()
 {
+    if (m_isPaused || m_isClosed)
+        return;
     m_isPaused = true;
+    // A phone that hangs up while its command runs wants nothing more of it.
+    const QPointer<RemoteChannel> self(this);
+    m_connection->watchForHangUp([self](const ByteConnection::Failure& failure) {
+        if (self)
+            self->close(failure);
+    });
 }
 
 void RemoteChannel::resumeReceiving()
@@ -162,6 +168,7 @@ void RemoteChannel::resumeReceiving()
     if (!m_isPaused || m_isClosed)
         return;
     m_isPaused = false;
+    m_connection->watchForHangUp({});
     if (m_isReadable && deliverBuffered())
         continueReceiving();
 }

@@ -44,8 +44,9 @@ public:
     // The first call cancels the connection and runs onClose with the reason; later calls do nothing.
     void close(std::optional<QString> reason = std::nullopt);
     // While paused no frame is delivered and nothing more is read, so the peer is held back by the
-    // connection's window; bytes already read wait, and so does the peer's end of stream. Resuming
-    // delivers what waits (from inside the call) and reads on.
+    // connection's window; bytes already read wait. The peer's hang-up is still heard: it closes the
+    // channel at once, and what waits is dropped. Resuming delivers what waits (from inside the
+    // call) and reads on.
     void pauseReceiving();
     void resumeReceiving();
 

@@ -93,7 +93,7 @@ void ServerSession::handleFrame(const QByteArray& payload)
 {
     // An established session's command is carried out and answered at once, in this turn of the
     // loop; frames queue only behind a wait. The connection is still read while a command is
-    // awaited, so that a phone that hangs up is noticed, until one more frame waits.
+    // awaited, until one more frame waits; a phone that hangs up is noticed either way.
     if (!m_draining && m_stage == Stage::established) {
         if (std::optional<QCoro::Task<void>> waiting = handleMessage(payload))
             startDetached(drain(std::move(waiting)), "sync");

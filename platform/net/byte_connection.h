@@ -36,6 +36,8 @@ public:
     using ReceiveCompletion = std::function<void(const QByteArray& data, bool isComplete, const Failure& failure)>;
     // Called once the bytes have been handed to the network, or with the error that stopped them.
     using SendCompletion = std::function<void(const Failure& failure)>;
+    // The peer ended its stream (no failure) or the connection failed.
+    using HangUpHandler = std::function<void(const Failure& failure)>;
 
     virtual ~ByteConnection() = default;
 
@@ -46,6 +48,10 @@ public:
     // the end of the stream or on a failure.
     virtual void receive(qsizetype maximum, ReceiveCompletion completion) = 0;
     virtual void send(const QByteArray& data, SendCompletion completion) = 0;
+    // While a handler is set, it is called once when the peer ends its stream or the connection
+    // fails, although bytes sent before that end wait unread: a reader that holds back still hears
+    // of a hang-up. An empty handler ends the watch.
+    virtual void watchForHangUp(HangUpHandler handler) = 0;
     virtual void cancel() = 0;
 };
 

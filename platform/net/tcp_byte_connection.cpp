@@ -125,7 +125,10 @@ void TcpByteConnection::start()
     m_started = true;
     const auto endOfStream = [this] {
         m_endOfStream = true;
+        const QPointer<TcpByteConnection> self(this);
         deliverReceive();
+        if (self)
+            reportHangUp();
     };
     connect(m_socket, &QIODevice::readyRead, this, &TcpByteConnection::deliverReceive);
     connect(m_socket, &QIODevice::readChannelFinished, this, endOfStream);
@@ -190,6 +193,29 @@ void TcpByteConnection::send(const QByteArray& data, SendCompletion completion)
     });
 }
 
+void TcpByteConnection::watchForHangUp(HangUpHandler handler)
+{
+    m_hangUpWatch.reset();
+    m_hangUp = std::move(handler);
+    if (!m_hangUp || m_cancelled || !m_socket)
+        return;
+    if (m_endOfStream || m_failure || m_socket->state() != QAbstractSocket::ConnectedState) {
+        later([this] { reportHangUp(); });
+        return;
+    }
+    // What the socket has not read yet: its own signals tell of the end only once it reads again.
+    m_hangUpWatch = HangUpWatch::watch(int(m_socket->socketDescriptor()), [this] { reportHangUp(); });
+}
+
+void TcpByteConnection::reportHangUp()
+{
+    m_hangUpWatch.reset();
+    if (m_cancelled || !m_hangUp)
+        return;
+    const HangUpHandler handler = std::exchange(m_hangUp, nullptr);
+    handler(m_failure);
+}
+
 void TcpByteConnection::cancel()
 {
     if (m_cancelled)
@@ -197,6 +223,8 @@ void TcpByteConnection::cancel()
     m_cancelled = true;
     m_stateHandler = nullptr;
     m_receive = nullptr;
+    m_hangUp = nullptr;
+    m_hangUpWatch.reset();
     m_sends.clear();
     if (m_socket) {
         m_socket->disconnect(this);
@@ -217,7 +245,10 @@ void TcpByteConnection::handleSocketError(QAbstractSocket::SocketError error)
 {
     if (error == QAbstractSocket::RemoteHostClosedError) {
         m_endOfStream = true;
+        const QPointer<TcpByteConnection> self(this);
         deliverReceive();
+        if (self)
+            reportHangUp();
         return;
     }
     if (m_failure)
@@ -227,6 +258,8 @@ void TcpByteConnection::handleSocketError(QAbstractSocket::SocketError error)
     failPendingSends();
     if (self)
         deliverReceive();
+    if (self)
+        reportHangUp();
     if (self)
         reportState(ConnectionState::failed, m_failure);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/byte_connection.h"
+#include "platform/net/hang_up_watch.h"
 #include "platform/net/tcp_socket_options.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QTcpSocket>
 
 #include <deque>
+#include <memory>
 
 namespace vimo {
 
@@ -33,6 +35,7 @@ public:
     void start() override;
     void receive(qsizetype maximum, ReceiveCompletion completion) override;
     void send(const QByteArray& data, SendCompletion completion) override;
+    void watchForHangUp(HangUpHandler handler) override;
     void cancel() override;
 
 private:
@@ -51,9 +54,13 @@ private:
     void reportWrittenLater();
     void deliverReceive();
     void failPendingSends();
+    // Tells the hang-up watcher, if any, once.
+    void reportHangUp();
     void later(std::function<void()> work);
 
     QPointer<QTcpSocket> m_socket;
+    HangUpHandler m_hangUp;
+    std::unique_ptr<HangUpWatch> m_hangUpWatch;
     StateHandler m_stateHandler;
     ReceiveCompletion m_receive;
     qsizetype m_receiveMaximum = 0;

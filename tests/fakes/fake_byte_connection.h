@@ -18,6 +18,7 @@ struct FakeConnectionScript {
 
     ByteConnection::StateHandler stateHandler;
     ByteConnection::ReceiveCompletion pendingReceive;
+    ByteConnection::HangUpHandler hangUpWatcher;
     qsizetype receiveMaximum = 0;
     int receiveRequests = 0;
     QList<Send> sends;
@@ -35,6 +36,20 @@ struct FakeConnectionScript {
         const auto completion = std::move(pendingReceive);
         pendingReceive = nullptr;
         completion(data, isComplete, failure);
+        return true;
+    }
+
+    // The peer hangs up (or the connection fails): a pending receive ends with it, else the
+    // hang-up watcher hears of it; false when neither listens.
+    bool hangUp(const ByteConnection::Failure& failure = std::nullopt)
+    {
+        if (pendingReceive)
+            return deliver({}, !failure, failure);
+        if (!hangUpWatcher)
+            return false;
+        const auto watcher = std::move(hangUpWatcher);
+        hangUpWatcher = nullptr;
+        watcher(failure);
         return true;
     }
 
@@ -68,7 +83,12 @@ public:
     {
         m_script->sends.append({data, std::move(completion)});
     }
-    void cancel() override { m_script->cancelled = true; }
+    void watchForHangUp(HangUpHandler handler) override { m_script->hangUpWatcher = std::move(handler); }
+    void cancel() override
+    {
+        m_script->cancelled = true;
+        m_script->hangUpWatcher = nullptr;
+    }
 
 private:
     std::shared_ptr<FakeConnectionScript> m_script;

@@ -62,7 +62,21 @@ TEST_F(PhoneInputTest, TypingStopsWhenThePhoneIsRemovedConsentEndsOrTheSessionCl
     const Case cases[] = {
         {"the user removes the phone", [](PhoneInputTest& test, FakeLink&) { test.server->unpair(kPhone); }, false},
         {"the user withdraws consent", [](PhoneInputTest& test, FakeLink&) { test.trust.trusted = false; }, true},
-        {"the phone hangs up", [](PhoneInputTest&, FakeLink& link) { link.script->deliver({}, true); }, false},
+        {"the phone hangs up", [](PhoneInputTest&, FakeLink& link) { ASSERT_TRUE(link.script->hangUp()); }, false},
+        // A phone that polls: its query waits behind the text, and the connection is not read meanwhile.
+        {"the phone hangs up with a query waiting behind the text",
+            [](PhoneInputTest&, FakeLink& link) {
+                link.push(link.phone.seal(kind("queryState")));
+                ASSERT_FALSE(link.script->hasPendingReceive());
+                ASSERT_TRUE(link.script->hangUp());
+            },
+            false},
+        {"the connection is reset with a query waiting behind the text",
+            [](PhoneInputTest&, FakeLink& link) {
+                link.push(link.phone.seal(kind("queryState")));
+                ASSERT_TRUE(link.script->hangUp(QStringLiteral("Connection reset by peer")));
+            },
+            false},
     };
     const QString text = distinctText(150);
     for (const Case& c : cases) {
@@ -87,6 +101,30 @@ TEST_F(PhoneInputTest, TypingStopsWhenThePhoneIsRemovedConsentEndsOrTheSessionCl
         }
         server.reset();
     }
+}
+
+// The same over a real connection: the phone's end is heard although its query waits unread.
+TEST_F(PhoneInputTest, APhoneThatHangsUpOverARealConnectionStopsItsTextWhileAQueryWaitsBehindIt)
+{
+    trust.trusted = true;
+    TcpConnectionListenerFactory loopback{kRemoteSocketOptions, timers, QHostAddress::LocalHost};
+    make(loopback).start();
+    ASSERT_TRUE(eventually([this] { return server->isListening(); }));
+    storeDeviceKey(kPhone, kDeviceKey);
+    TcpPhone phone;
+    PhoneCodec codec;
+    ASSERT_TRUE(openSession(phone, codec, server->port(), kPhone, kDeviceKey));
+    const QString text = distinctText(2'000);
+    const QByteArray textFrame = framed(codec.seal(typing(text)));
+    phone.sendRaw(textFrame + framed(codec.seal(kind("queryState"))));
+    ASSERT_TRUE(eventually([this] { return !typed().isEmpty(); }));
+
+    phone.socket().disconnectFromHost();
+    EXPECT_TRUE(eventually([this] { return server->sessionCount() == 0; })) << "the hang-up is heard";
+    const QString before = typed();
+    timers.advance(30);
+    EXPECT_EQ(typed(), before) << "nothing more is typed";
+    EXPECT_LT(before.size(), text.size());
 }
 
 // A phone that sends text after text (each up to a frame's worth) has one of them pending at a

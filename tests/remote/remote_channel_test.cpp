@@ -201,18 +201,54 @@ TEST_F(ChannelTest, WhilePausedNothingIsDeliveredOrReadAndResumingCatchesUp)
     channel->resumeReceiving();
     EXPECT_EQ(frames.size(), 2);
     EXPECT_TRUE(script->hasPendingReceive());
+    EXPECT_FALSE(script->hangUpWatcher) << "a reading channel hears the end as it reads";
     EXPECT_EQ(script->receiveRequests, 2);
     channel->resumeReceiving(); // not paused: no second read
     EXPECT_EQ(script->receiveRequests, 2);
 
-    // The peer's end waits behind the frames held back.
-    channel->pauseReceiving();
+    // Without a pause, the frames before the peer's end are delivered first.
     script->deliver(frame("three").mid(5) + frame("four"), /*isComplete=*/true);
-    EXPECT_EQ(frames.size(), 2);
-    EXPECT_TRUE(closes.isEmpty());
-    channel->resumeReceiving();
     EXPECT_EQ(frames, (QList<QByteArray>{"one", "two", "three", "four"}));
     EXPECT_EQ(closes, (QList<std::optional<QString>>{std::nullopt}));
+}
+
+// While its owner holds the frames back the peer's hang-up still closes the channel, at once: what
+// waits is dropped.
+TEST_F(ChannelTest, AHangUpWhilePausedClosesAtOnceAndDropsWhatWaits)
+{
+    const struct {
+        const char* name;
+        ByteConnection::Failure failure;
+        bool inTheLastRead; // the end came with the bytes read before the pause
+    } cases[] = {
+        {"end of stream", std::nullopt, false},
+        {"reset", QStringLiteral("Connection reset by peer"), false},
+        {"end of stream in the same read", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto freshScript = std::make_shared<FakeConnectionScript>();
+        script = freshScript;
+        channel = std::make_unique<RemoteChannel>(std::make_unique<test::FakeByteConnection>(freshScript));
+        frames.clear();
+        closes.clear();
+        channel->onClose = [this](const std::optional<QString>& reason) { closes.append(reason); };
+        startReady();
+        channel->onFrame = [this](const QByteArray& payload) {
+            frames.append(payload);
+            channel->pauseReceiving();
+        };
+        script->deliver(frame("one") + frame("two"), c.inTheLastRead);
+        if (!c.inTheLastRead) {
+            EXPECT_TRUE(closes.isEmpty());
+            ASSERT_TRUE(script->hangUp(c.failure));
+        }
+        EXPECT_EQ(closes, (QList<std::optional<QString>>{c.failure}));
+        EXPECT_TRUE(script->cancelled);
+        channel->resumeReceiving();
+        EXPECT_EQ(frames, (QList<QByteArray>{"one"})) << "the frame held back is dropped";
+        EXPECT_EQ(closes.size(), 1);
+    }
 }
 
 TEST_F(ChannelTest, PausedBeforeReadyReadsNothingUntilResumed)

@@ -168,6 +168,46 @@ TEST_F(TcpByteConnectionTest, ASendFromACompletionKeepsTheCountOfWhatWasWritten)
     EXPECT_TRUE(received == first + queued + fromCompletion);
 }
 
+// A reader that holds back still hears of the phone's end, whatever waits unread before it: also
+// more than the socket reads ahead, which it then no longer reads.
+TEST(TcpByteConnectionHangUp, IsHeardWithoutReadingWhatWaitsBeforeIt)
+{
+    const struct {
+        const char* name;
+        qsizetype unread;
+        bool reset;
+    } cases[] = {
+        {"an end of stream", 0, false},
+        {"an end of stream behind a frame", 100, false},
+        {"an end of stream behind more than is read ahead", 100'000, false},
+        {"a reset behind more than is read ahead", 100'000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpServer listener;
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+        QTcpSocket phone;
+        phone.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        ASSERT_TRUE(phone.waitForConnected(kIoTimeoutMs));
+        ASSERT_TRUE(listener.waitForNewConnection(kIoTimeoutMs));
+        TcpByteConnection connection(listener.nextPendingConnection(), kRemoteSocketOptions);
+        connection.start();
+        std::optional<ByteConnection::Failure> heard;
+        connection.watchForHangUp([&](const ByteConnection::Failure& failure) { heard = failure; });
+
+        phone.write(QByteArray(c.unread, 'x'));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return phone.bytesToWrite() == 0; }, kIoTimeoutMs));
+        if (c.reset) {
+            const linger immediately{1, 0};
+            ::setsockopt(int(phone.socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
+            phone.abort();
+        } else {
+            phone.disconnectFromHost();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return heard.has_value(); }, kIoTimeoutMs));
+    }
+}
+
 // A phone that sends and never reads: its requests are no longer read while our answers pile up,
 // and are read again once it takes them.
 TEST_F(TcpByteConnectionTest, ReadsStopWhileMuchWaitsToBeWrittenAndResumeBelowTheLimit)
