@@ -19,11 +19,9 @@ public:
     VolumeController& volumeController() override { return m_volume; }
     VolumeHUD& hud() override { return m_hud; }
     InputController& input() override { return m_input; }
-    std::optional<QByteArray> takePairingSecret() override { return kPairingCode; }
-    void pairingConfirmationFailed() override {}
+    std::optional<QByteArray> takePairingSecret(const ServerSession&) override { return kPairingCode; }
     QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession&, QString, QString) override { co_return kDeviceKey; }
     QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString) override { co_return kDeviceKey; }
-    void sessionAccepted(ServerSession&) override { }
     void sessionConnected(ServerSession&) override {}
     [[nodiscard]] QCoro::Task<void> setBrightness(double level) override
     {

@@ -146,6 +146,12 @@ void MacRemoteServer::dropListener()
 
 void MacRemoteServer::accept(std::unique_ptr<ByteConnection> connection)
 {
+    // A host that has this many connections waiting to prove themselves gets no more: a flood from
+    // one address never closes another's connection that has not had its chance.
+    if (unprovenFrom(connection->peerAddress()) >= kUnprovenPerAddress) {
+        connection->cancel();
+        return;
+    }
     logEvent(QStringLiteral("incoming connection"));
     auto channel = std::make_unique<RemoteChannel>(std::move(connection));
     auto* session = new ServerSession(*this, std::move(channel), m_parts.timers, m_parts.timeouts, this);
@@ -156,40 +162,46 @@ void MacRemoteServer::accept(std::unique_ptr<ByteConnection> connection)
             self->sessionClosed(session);
     };
     session->start();
-    limitUnprovenSessions();
+    limitUnprovenSessions(*session);
 }
 
-// Sessions are listed in the order they were accepted, so the first unproven one found has
-// waited longest; the newest, which has not had its chance to speak, is never the one to go.
-void MacRemoteServer::limitUnprovenSessions()
+qsizetype MacRemoteServer::unprovenFrom(const QString& address) const
 {
-    const auto unproven = [](const ServerSession* session) { return !session->hasOpenedFrame(); };
-    if (std::count_if(m_sessions.begin(), m_sessions.end(), unproven) <= kUnprovenConnectionLimit)
+    return std::count_if(m_sessions.begin(), m_sessions.end(), [&address](const ServerSession* session) {
+        return !session->hasOpenedFrame() && session->peerAddress() == address;
+    });
+}
+
+// Past the cap one connection goes, from the address that holds the most (the one that has waited
+// longest first among equals): a host that floods closes its own. Sessions are listed in the
+// order they were accepted; the newcomer, which has not had its chance to speak, never goes.
+void MacRemoteServer::limitUnprovenSessions(const ServerSession& newcomer)
+{
+    std::vector<ServerSession*> unproven;
+    QHash<QString, qsizetype> held;
+    for (ServerSession* session : m_sessions) {
+        if (!session->hasOpenedFrame()) {
+            unproven.push_back(session);
+            ++held[session->peerAddress()];
+        }
+    }
+    if (qsizetype(unproven.size()) <= kUnprovenConnectionLimit)
         return;
-    const auto older = m_sessions.end() - 1;
-    // A pairing that awaits its code goes last: it may be the user typing, and a window grants
-    // only a few of them.
-    auto oldest = std::find_if(m_sessions.begin(), older,
-        [&](const ServerSession* session) { return unproven(session) && !session->awaitsPairConfirmation(); });
-    if (oldest == older)
-        oldest = std::find_if(m_sessions.begin(), older, unproven);
-    if (oldest != older)
+    qsizetype most = 0;
+    for (const ServerSession* session : unproven) {
+        if (session != &newcomer)
+            most = std::max(most, held.value(session->peerAddress()));
+    }
+    const auto candidate = [&](const ServerSession* session) {
+        return session != &newcomer && held.value(session->peerAddress()) == most;
+    };
+    // A pairing that awaits its code goes last: it may be the user typing.
+    auto oldest = std::find_if(unproven.begin(), unproven.end(),
+        [&](const ServerSession* session) { return candidate(session) && !session->awaitsPairConfirmation(); });
+    if (oldest == unproven.end())
+        oldest = std::find_if(unproven.begin(), unproven.end(), candidate);
+    if (oldest != unproven.end())
         (*oldest)->close();
-}
-
-void MacRemoteServer::sessionAccepted(ServerSession& session)
-{
-    const std::optional<QString>& id = session.establishedDeviceID();
-    std::vector<QPointer<ServerSession>> waiting;
-    for (ServerSession* other : m_sessions) {
-        if (other != &session && !other->hasOpenedFrame() && other->establishedDeviceID() == id)
-            waiting.emplace_back(other);
-    }
-    // The phone that just said hello stays: the one that holds the key proves itself at once.
-    for (std::size_t index = 0; index + kUnprovenSessionsPerPhone <= waiting.size(); ++index) {
-        if (waiting[index])
-            waiting[index]->close();
-    }
 }
 
 void MacRemoteServer::sessionClosed(ServerSession* session)
@@ -251,6 +263,8 @@ void MacRemoteServer::startPairing()
         return;
     }
     m_pairingAttempts = 0;
+    m_pairingAttemptsByAddress.clear();
+    setPairingAttemptsSpent(false);
     setPairing(code, m_parts.clock.now() + kPairingDuration);
     // Replacing the handle cancels the older window's expiry, so it never closes this one.
     const QPointer<MacRemoteServer> self(this);
@@ -269,27 +283,29 @@ void MacRemoteServer::endPairing()
 std::optional<QByteArray> MacRemoteServer::pairingSecret() const
 {
     if (!m_pairingCode || !m_pairingExpiresAt || !(m_parts.clock.now() < *m_pairingExpiresAt)
-        || m_pairingAttempts >= kPairingAttemptLimit)
+        || m_pairingAttempts >= kPairingAttemptsPerWindow)
         return std::nullopt;
     return m_pairingCode->toUtf8();
 }
 
-std::optional<QByteArray> MacRemoteServer::takePairingSecret()
+std::optional<QByteArray> MacRemoteServer::takePairingSecret(const ServerSession& requester)
 {
     auto secret = pairingSecret();
     if (!secret)
         return secret;
-    // With no attempt left the card turns back, so the user sees that a new window is needed;
-    // hellos already answered may still confirm.
-    if (++m_pairingAttempts >= kPairingAttemptLimit)
+    // Counted per address, so that one host spending its attempts does not close the window on
+    // the phone the user holds.
+    qint64& spentHere = m_pairingAttemptsByAddress[requester.peerAddress()];
+    if (spentHere >= kPairingAttemptLimit)
+        return std::nullopt;
+    ++spentHere;
+    // With no attempt left the card turns back and says why, so the user sees that a new window is
+    // needed; hellos already answered may still confirm.
+    if (++m_pairingAttempts >= kPairingAttemptsPerWindow) {
+        setPairingAttemptsSpent(true);
         endPairing();
+    }
     return secret;
-}
-
-void MacRemoteServer::pairingConfirmationFailed()
-{
-    if (m_pairingAttempts >= kPairingAttemptLimit)
-        endPairing();
 }
 
 QCoro::Task<std::optional<QByteArray>> MacRemoteServer::registerPairedDevice(const ServerSession& requester, QString id,
@@ -468,6 +484,14 @@ void MacRemoteServer::setPairing(std::optional<QString> code, std::optional<Time
         Q_EMIT pairingCodeChanged();
     if (expiryChanged)
         Q_EMIT pairingExpiresAtChanged();
+}
+
+void MacRemoteServer::setPairingAttemptsSpent(bool value)
+{
+    if (value == m_pairingAttemptsSpent)
+        return;
+    m_pairingAttemptsSpent = value;
+    Q_EMIT pairingAttemptsSpentChanged();
 }
 
 void MacRemoteServer::setPairedDevices(const QList<PairedDevice>& value)

@@ -39,13 +39,17 @@ class MacRemoteServer final : public RemoteControlState, public SessionHost {
 public:
     static constexpr char kPairedDefaultsKey[] = "vimo_remote_paired_devices";
     static constexpr double kPairingDuration = 120;
+    // Pairing hellos answered with a key per address in one window, against guessing the code;
+    // one host that spends them shuts out only itself.
     static constexpr qint64 kPairingAttemptLimit = 5;
-    // Connections that have not yet opened a sealed frame; past this the one that has waited
-    // longest is closed, a pairing that awaits its code last.
-    static constexpr qsizetype kUnprovenConnectionLimit = 16;
-    // Accepted session hellos of one phone that have not yet opened a sealed frame; past this the
-    // oldest of them is closed. The device id is no secret: anyone may send it.
-    static constexpr qsizetype kUnprovenSessionsPerPhone = 2;
+    // Pairing hellos answered in one window from all addresses; the last one ends the window.
+    static constexpr qint64 kPairingAttemptsPerWindow = 4 * kPairingAttemptLimit;
+    // Connections that have not yet opened a sealed frame (a device id in a hello is no proof:
+    // anyone may send it). A newcomer from an address that holds this many is refused at once...
+    static constexpr qsizetype kUnprovenPerAddress = 8;
+    // ...and past this many in all, the one that has waited longest at the address that holds the
+    // most is closed, a pairing that awaits its code last. A flooding host closes only its own.
+    static constexpr qsizetype kUnprovenConnectionLimit = 32;
 
     struct Parts {
         const Clock& clock;
@@ -81,7 +85,10 @@ public:
     std::optional<TimePoint> pairingExpiresAt() const override { return m_pairingExpiresAt; }
     QList<PairedDevice> pairedDevices() const override { return m_pairedDevices; }
     QSet<QString> connectedDeviceIDs() const override { return m_connectedDeviceIDs; }
+    // Attempts spent in the current window, from all addresses.
     qint64 pairingAttempts() const { return m_pairingAttempts; }
+    // The last window ended because its attempts were spent; false again once a new one opens.
+    bool pairingAttemptsSpent() const override { return m_pairingAttemptsSpent; }
     qsizetype sessionCount() const { return qsizetype(m_sessions.size()); }
     // The port being listened on, 0 when none.
     quint16 port() const;
@@ -102,12 +109,10 @@ public:
     VolumeController& volumeController() override { return m_parts.volumeController; }
     VolumeHUD& hud() override { return m_parts.hud; }
     InputController& input() override { return m_parts.input; }
-    std::optional<QByteArray> takePairingSecret() override;
-    void pairingConfirmationFailed() override;
+    std::optional<QByteArray> takePairingSecret(const ServerSession& requester) override;
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession& requester, QString id,
                                                                QString name) override;
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) override;
-    void sessionAccepted(ServerSession& session) override;
     void sessionConnected(ServerSession& session) override;
     [[nodiscard]] QCoro::Task<void> setBrightness(double level) override;
     [[nodiscard]] QCoro::Task<void> setKeyboard(double level) override;
@@ -123,7 +128,8 @@ private:
     void handleListenerState(ListenerState state, const std::optional<QString>& failure);
     void accept(std::unique_ptr<ByteConnection> connection);
     void sessionClosed(ServerSession* session);
-    void limitUnprovenSessions();
+    qsizetype unprovenFrom(const QString& address) const;
+    void limitUnprovenSessions(const ServerSession& newcomer);
     void dropListener();
     void refreshStatus();
     void refreshConnectedDeviceIDs();
@@ -136,6 +142,7 @@ private:
     void setStatusText(const QString& value);
     void setListening(bool value);
     void setPairing(std::optional<QString> code, std::optional<TimePoint> expiresAt);
+    void setPairingAttemptsSpent(bool value);
     void setPairedDevices(const QList<PairedDevice>& value);
     void setConnectedDeviceIDs(const QSet<QString>& value);
 
@@ -158,6 +165,8 @@ private:
     std::vector<ServerSession*> m_sessions;
     QPointer<ServerSession> m_dragSession;
     qint64 m_pairingAttempts = 0;
+    QHash<QString, qint64> m_pairingAttemptsByAddress;
+    bool m_pairingAttemptsSpent = false;
     // How often each phone was removed, so that a key stored meanwhile is not listed.
     QHash<QString, quint64> m_unpairCounts;
     std::unique_ptr<TimerHandle> m_pairingTask;

@@ -25,6 +25,7 @@ RemoteCardInputs RemoteCardInputs::read(const RemoteControlState& remote, const 
     inputs.isListening = remote.isListening();
     inputs.pairingCode = remote.pairingCode();
     inputs.pairingExpiresAt = remote.pairingExpiresAt();
+    inputs.pairingAttemptsSpent = remote.pairingAttemptsSpent();
     inputs.pairedDevices = remote.pairedDevices();
     inputs.connectedDeviceIDs = remote.connectedDeviceIDs();
     inputs.lamps = remote.statusLamps(inputs.palette);
@@ -88,6 +89,15 @@ std::optional<QString> RemoteCardModel::connectedLine() const
 {
     if (const std::optional<QString> name = connectedName())
         return localized(u"Connected: %@", {*name});
+    return std::nullopt;
+}
+
+std::optional<RemoteCardModel::HeaderLine> RemoteCardModel::headerLine() const
+{
+    if (m_inputs.pairingAttemptsSpent)
+        return HeaderLine{localized(u"Pairing stopped after too many attempts"), true};
+    if (const std::optional<QString> line = connectedLine())
+        return HeaderLine{*line, false};
     return std::nullopt;
 }
 

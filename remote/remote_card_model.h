@@ -24,6 +24,7 @@ struct RemoteCardInputs {
     bool isListening = false;
     std::optional<QString> pairingCode;
     std::optional<TimePoint> pairingExpiresAt;
+    bool pairingAttemptsSpent = false;
     QList<PairedDevice> pairedDevices;
     QSet<QString> connectedDeviceIDs;
     std::vector<StatusLamp> lamps;
@@ -77,6 +78,14 @@ public:
     // The first paired phone, in stored order, that is connected.
     std::optional<QString> connectedName() const;
     std::optional<QString> connectedLine() const;
+    // The line under the title: that the last pairing window stopped after too many attempts
+    // (until a new one opens), else the connected phone.
+    struct HeaderLine {
+        QString text;
+        bool warns = false;
+        bool operator==(const HeaderLine&) const = default;
+    };
+    std::optional<HeaderLine> headerLine() const;
     bool showsPairButton() const { return m_inputs.pairedDevices.isEmpty(); }
     qreal pairButtonSize() const { return allowed() ? 96 : 72; }
     QList<PairedPhoneRow> rows() const;

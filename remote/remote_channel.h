@@ -51,6 +51,7 @@ public:
     void resumeReceiving();
 
     bool isClosed() const { return m_isClosed; }
+    QString peerAddress() const { return m_connection->peerAddress(); }
     const QString& stateDescription() const { return m_stateDescription; }
 
     std::function<void()> onReady;

@@ -24,6 +24,9 @@ public:
     // The open pairing code as stored (8 characters, no dash) and when it expires; both or neither.
     virtual std::optional<QString> pairingCode() const = 0;
     virtual std::optional<TimePoint> pairingExpiresAt() const = 0;
+    // The last pairing window ended because its attempts were spent; false again once a new one
+    // opens.
+    virtual bool pairingAttemptsSpent() const = 0;
     // In stored order.
     virtual QList<PairedDevice> pairedDevices() const = 0;
     // Ids of the phones with at least one established session.
@@ -45,6 +48,7 @@ Q_SIGNALS:
     void isListeningChanged();
     void pairingCodeChanged();
     void pairingExpiresAtChanged();
+    void pairingAttemptsSpentChanged();
     void pairedDevicesChanged();
     void connectedDeviceIDsChanged();
     void lastEventChanged();

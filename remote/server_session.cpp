@@ -168,7 +168,7 @@ QCoro::Task<void> ServerSession::handleHello(QByteArray payload)
     m_host.logEvent(QStringLiteral("hello (%1) from %2").arg(toString(hello.mode), name));
 
     if (hello.mode == RemoteHello::Mode::pair) {
-        const auto secret = m_host.takePairingSecret();
+        const auto secret = m_host.takePairingSecret(*this);
         if (!secret) {
             reject(localized(kPairingClosed), serverNonce);
             co_return;
@@ -198,7 +198,6 @@ QCoro::Task<void> ServerSession::handleHello(QByteArray payload)
     m_stage = Stage::established;
     // The device id travels in clear: the hello proves nothing until a sealed frame opens.
     limitTime(m_timeouts.firstMessage);
-    m_host.sessionAccepted(*this);
 }
 
 QCoro::Task<void> ServerSession::handlePairConfirm(QByteArray payload)
@@ -206,7 +205,6 @@ QCoro::Task<void> ServerSession::handlePairConfirm(QByteArray payload)
     const QPointer<ServerSession> self(this);
     const auto message = openNext(payload);
     if (!message || message->kind != RemoteMessage::Kind::pairConfirm || !m_pairingDeviceID) {
-        m_host.pairingConfirmationFailed();
         closeWith(localized(kWrongPairingCode));
         co_return;
     }

@@ -54,6 +54,7 @@ public:
 
     Stage stage() const { return m_stage; }
     bool isClosed() const { return m_channel->isClosed(); }
+    QString peerAddress() const { return m_channel->peerAddress(); }
     // The phone of an accepted session hello.
     const std::optional<QString>& establishedDeviceID() const { return m_establishedDeviceID; }
     // The phone a session hello names, from the start of its key's load: accepted or not yet.

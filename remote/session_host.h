@@ -29,19 +29,16 @@ public:
     virtual VolumeHUD& hud() = 0;
     virtual InputController& input() = 0;
 
-    // The open pairing code's bytes, spending one of the window's attempts (the last one ends the
-    // window); nothing when pairing is closed, expired or out of attempts.
-    virtual std::optional<QByteArray> takePairingSecret() = 0;
-    // A pair confirmation did not prove the code.
-    virtual void pairingConfirmationFailed() = 0;
+    // The open pairing code's bytes, spending one of the attempts of the requester's address (and
+    // of the window's, the last of which ends it); nothing when pairing is closed, expired, or out
+    // of attempts for that address.
+    virtual std::optional<QByteArray> takePairingSecret(const ServerSession& requester) = 0;
     // Stores a new device key for the phone and lists it; nothing when the key could not be stored,
     // or when by then the requester has closed or the phone was removed.
     [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession& requester, QString id,
                                                                        QString name) = 0;
     // The phone's stored device key, read without blocking the thread; nothing when it has none.
     [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) = 0;
-    // The session's hello was accepted; it has proved nothing until its first sealed frame opens.
-    virtual void sessionAccepted(ServerSession& session) = 0;
     // The session's first sealed frame opened: its phone now counts as connected.
     virtual void sessionConnected(ServerSession& session) = 0;
 

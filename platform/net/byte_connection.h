@@ -53,6 +53,9 @@ public:
     // of a hang-up. An empty handler ends the watch.
     virtual void watchForHangUp(HangUpHandler handler) = 0;
     virtual void cancel() = 0;
+    // The peer's address (an IPv4 peer of a dual-stack socket in its IPv4 form), fixed at accept;
+    // empty when unknown.
+    virtual QString peerAddress() const = 0;
 };
 
 } // namespace vimo

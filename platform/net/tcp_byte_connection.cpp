@@ -81,9 +81,18 @@ void lingerThenClose(QTcpSocket* socket)
     halfClose();
 }
 
+QString addressText(QHostAddress address)
+{
+    bool isIPv4 = false;
+    if (const quint32 ipv4 = address.toIPv4Address(&isIPv4); isIPv4)
+        address = QHostAddress(ipv4);
+    return address.isNull() ? QString() : address.toString();
+}
+
 } // namespace
 
-TcpByteConnection::TcpByteConnection(QTcpSocket* socket, const TcpSocketOptions& options) : m_socket(socket)
+TcpByteConnection::TcpByteConnection(QTcpSocket* socket, const TcpSocketOptions& options)
+    : m_socket(socket), m_peerAddress(addressText(socket->peerAddress()))
 {
     m_socket->setParent(nullptr);
     m_socket->setReadBufferSize(kReadBufferSize);

@@ -37,6 +37,7 @@ public:
     void send(const QByteArray& data, SendCompletion completion) override;
     void watchForHangUp(HangUpHandler handler) override;
     void cancel() override;
+    QString peerAddress() const override { return m_peerAddress; }
 
 private:
     struct PendingSend {
@@ -59,6 +60,7 @@ private:
     void later(std::function<void()> work);
 
     QPointer<QTcpSocket> m_socket;
+    QString m_peerAddress;
     HangUpHandler m_hangUp;
     std::unique_ptr<HangUpWatch> m_hangUpWatch;
     StateHandler m_stateHandler;

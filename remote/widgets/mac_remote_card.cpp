@@ -52,8 +52,8 @@ MacRemoteCard::MacRemoteCard(Sources sources, QWidget* parent)
 
     RemoteControlState& remote = sources.remote;
     for (auto changed : {&RemoteControlState::isListeningChanged, &RemoteControlState::pairingCodeChanged,
-                         &RemoteControlState::pairingExpiresAtChanged, &RemoteControlState::pairedDevicesChanged,
-                         &RemoteControlState::connectedDeviceIDsChanged})
+             &RemoteControlState::pairingExpiresAtChanged, &RemoteControlState::pairingAttemptsSpentChanged,
+             &RemoteControlState::pairedDevicesChanged, &RemoteControlState::connectedDeviceIDsChanged})
         connect(&remote, changed, this, &MacRemoteCard::reload);
     connect(&sources.domains.standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == QLatin1String(kPaletteKey) || key == QLatin1String(kCardStyleKey))

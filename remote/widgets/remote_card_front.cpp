@@ -110,10 +110,11 @@ void RemoteCardFront::paintHeader(QPainter& painter, const Layout& layout) const
     const auto& lamps = m_model.lamps();
     for (qsizetype i = 0; i < layout.lampDots.size(); ++i)
         LampDot::paint(painter, layout.lampDots[i], lamps[std::size_t(i)].color, scheme);
-    if (const std::optional<QString> line = m_model.connectedLine()) {
+    if (const std::optional<RemoteCardModel::HeaderLine> line = m_model.headerLine()) {
+        const DynamicColor& color = line->warns ? VimoTheme::orange() : VimoTheme::chargingGreen();
         drawFittedLine(painter, QRectF(title.left(), title.bottom() + 3, title.width(), kConnectedHeight),
-                       displayLine(*line), textFont(11, QFont::DemiBold),
-                       QBrush(VimoTheme::chargingGreen().resolved(scheme)), 1, Qt::AlignLeft | Qt::AlignVCenter);
+            displayLine(line->text), textFont(11, QFont::DemiBold), QBrush(color.resolved(scheme)), 1,
+            Qt::AlignLeft | Qt::AlignVCenter);
     }
 }
 

@@ -199,7 +199,7 @@ RemoteCardFrontLayout::Layout RemoteCardFrontLayout::layoutFor(const QRectF& con
 {
     Layout layout;
     qreal headerHeight = kTitleHeight;
-    if (m_model.connectedName())
+    if (m_model.headerLine())
         headerHeight += 3 + kConnectedHeight;
     layout.header = {content.left(), content.top(), content.width(), headerHeight};
 

@@ -19,6 +19,7 @@ struct FakeConnectionScript {
     ByteConnection::StateHandler stateHandler;
     ByteConnection::ReceiveCompletion pendingReceive;
     ByteConnection::HangUpHandler hangUpWatcher;
+    QString peerAddress = QStringLiteral("192.0.2.1");
     qsizetype receiveMaximum = 0;
     int receiveRequests = 0;
     QList<Send> sends;
@@ -89,6 +90,7 @@ public:
         m_script->cancelled = true;
         m_script->hangUpWatcher = nullptr;
     }
+    QString peerAddress() const override { return m_script->peerAddress; }
 
 private:
     std::shared_ptr<FakeConnectionScript> m_script;

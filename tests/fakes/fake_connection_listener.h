@@ -25,10 +25,13 @@ struct FakeListenerScript {
             handler(state, failure);
     }
 
-    // A new connection from a peer; the returned script drives it.
-    std::shared_ptr<FakeConnectionScript> connect()
+    // A new connection from a peer at address (one fixed address unless given); the returned script
+    // drives it.
+    std::shared_ptr<FakeConnectionScript> connect(const std::optional<QString>& address = std::nullopt)
     {
         auto script = std::make_shared<FakeConnectionScript>();
+        if (address)
+            script->peerAddress = *address;
         if (const auto handler = onConnection)
             handler(std::make_unique<FakeByteConnection>(script));
         return script;

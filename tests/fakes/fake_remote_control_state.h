@@ -16,6 +16,7 @@ public:
     bool isListening() const override { return m_listening; }
     std::optional<QString> pairingCode() const override { return m_code; }
     std::optional<TimePoint> pairingExpiresAt() const override { return m_expiresAt; }
+    bool pairingAttemptsSpent() const override { return m_attemptsSpent; }
     QList<PairedDevice> pairedDevices() const override { return m_paired; }
     QSet<QString> connectedDeviceIDs() const override { return m_connected; }
     QString lastEvent() const override { return m_lastEvent; }
@@ -40,6 +41,10 @@ public:
     {
         assign(m_code, std::move(code), &RemoteControlState::pairingCodeChanged);
         assign(m_expiresAt, expiresAt, &RemoteControlState::pairingExpiresAtChanged);
+    }
+    void setPairingAttemptsSpent(bool value)
+    {
+        assign(m_attemptsSpent, value, &RemoteControlState::pairingAttemptsSpentChanged);
     }
     void setPairedDevices(QList<PairedDevice> devices)
     {
@@ -70,6 +75,7 @@ private:
     bool m_listening = false;
     std::optional<QString> m_code;
     std::optional<TimePoint> m_expiresAt;
+    bool m_attemptsSpent = false;
     QList<PairedDevice> m_paired;
     QSet<QString> m_connected;
     QString m_lastEvent = QStringLiteral("No connections yet");

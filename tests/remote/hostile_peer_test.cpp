@@ -4,6 +4,7 @@
 #include "tests/remote/remote_server_fixture.h"
 
 #include <QJsonDocument>
+#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace vimo::test {
 namespace {
 
 const QString kHonest = QStringLiteral("HONEST-PHONE");
+// Another host on the network, as the server sees it; the honest phone is 127.0.0.1.
+const QHostAddress kStranger(QStringLiteral("127.0.0.2"));
 
 struct HostilePeerTest : LoopbackServerTest {
     QByteArray honestKey;
@@ -181,9 +184,10 @@ TEST_F(HostilePeerTest, SilentSessionHellosUnderAPairedIDHoldNoPlace)
     for (int index = 0; index < 20; ++index) {
         held.push_back(std::make_unique<TcpPhone>());
         PhoneCodec codec;
-        accepted += openSession(*held.back(), codec, QByteArray(32, 'w')) ? 1 : 0;
+        accepted
+            += test::openSession(*held.back(), codec, server->port(), kHonest, QByteArray(32, 'w'), kStranger) ? 1 : 0;
     }
-    EXPECT_EQ(accepted, 20);
+    EXPECT_EQ(accepted, MacRemoteServer::kUnprovenPerAddress) << "the rest are refused before they are read";
     EXPECT_TRUE(honestPhoneIsAnswered());
 
     server->startPairing();
@@ -194,15 +198,104 @@ TEST_F(HostilePeerTest, SilentSessionHellosUnderAPairedIDHoldNoPlace)
         EXPECT_TRUE(phone->waitForClose());
 }
 
+// A host that sends one hello after another from its own address, each on a new connection, as
+// often as its timer fires, and reads nothing of the answers.
+class HelloFlood {
+public:
+    HelloFlood(quint16 port, QByteArray hello, int perSecond) : m_port(port), m_hello(framed(hello))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { sendOne(); });
+        m_timer.start(1000 / perSecond);
+    }
+
+    int sent() const { return m_sent; }
+
+private:
+    void sendOne()
+    {
+        std::erase_if(
+            m_sockets, [](const auto& socket) { return socket->state() == QAbstractSocket::UnconnectedState; });
+        auto socket = std::make_unique<QTcpSocket>();
+        QTcpSocket* raw = socket.get();
+        raw->bind(kStranger);
+        QObject::connect(raw, &QTcpSocket::connected, raw, [this, raw] {
+            raw->write(m_hello);
+            ++m_sent;
+        });
+        raw->connectToHost(QHostAddress::LocalHost, m_port);
+        m_sockets.push_back(std::move(socket));
+    }
+
+    quint16 m_port;
+    QByteArray m_hello;
+    QTimer m_timer;
+    std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
+    int m_sent = 0;
+};
+
+// While one host floods session hellos with the phone's id, each of the phone's sessions is
+// answered after its round trip; so are four opened at once.
+TEST_F(HostilePeerTest, AHostFloodingHellosWithThePhonesIDClosesNoneOfItsSessions)
+{
+    constexpr int roundTripMs = 20; // a phone on Wi-Fi
+    HelloFlood flood(
+        server->port(), PhoneCodec().hello(QStringLiteral("session"), kHonest, QStringLiteral("Stranger")), 200);
+    ASSERT_TRUE(eventually([&] { return flood.sent() >= 10; }));
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        SCOPED_TRACE(attempt);
+        TcpPhone phone;
+        PhoneCodec codec;
+        ASSERT_TRUE(openSession(phone, codec, honestKey));
+        QTest::qWait(roundTripMs);
+        const auto answer = ask(phone, codec, kind("queryState"));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->value(QLatin1String("kind")).toString(), QStringLiteral("state"));
+    }
+
+    std::vector<TcpPhone> phones(4);
+    std::vector<PhoneCodec> codecs(4);
+    for (std::size_t index = 0; index < phones.size(); ++index) {
+        ASSERT_TRUE(phones[index].connectTo(server->port()));
+        phones[index].sendFrame(codecs[index].hello(QStringLiteral("session"), kHonest));
+    }
+    for (std::size_t index = 0; index < phones.size(); ++index) {
+        const auto reply = phones[index].nextFrame();
+        ASSERT_TRUE(reply);
+        ASSERT_TRUE(codecs[index]
+                        .readReply(*reply, honestKey, PhoneCodec::kSessionInfo)
+                        .value(QLatin1String("accepted"))
+                        .toBool());
+    }
+    QTest::qWait(roundTripMs);
+    for (std::size_t index = 0; index < phones.size(); ++index)
+        EXPECT_TRUE(ask(phones[index], codecs[index], kind("queryState"))) << "session " << index;
+    EXPECT_GT(flood.sent(), 20) << "the flood ran meanwhile";
+}
+
+// One host spends its own pairing attempts within moments of the window opening; the user's phone
+// pairs all the same, in the middle of the flood.
+TEST_F(HostilePeerTest, AHostFloodingPairingHellosDoesNotKeepThePhoneFromPairing)
+{
+    server->startPairing();
+    HelloFlood flood(server->port(), PhoneCodec().hello(QStringLiteral("pair"), QStringLiteral("FLOOD")), 200);
+    ASSERT_TRUE(eventually([&] { return flood.sent() > MacRemoteServer::kPairingAttemptLimit * 2; }));
+    ASSERT_TRUE(server->pairingCode());
+    const auto key = pairOverTcp(server->port(), QStringLiteral("NEW-PHONE"), *server->pairingCode());
+    ASSERT_TRUE(key);
+    EXPECT_EQ(server->pairedDevices().last().id, QStringLiteral("NEW-PHONE"));
+    EXPECT_FALSE(server->pairingAttemptsSpent());
+}
+
 // Connects count sockets in batches small enough for the listen backlog (a full backlog makes the
 // kernel drop connects, which retry only after a second).
-std::vector<std::unique_ptr<QTcpSocket>> connectMany(quint16 port, int count)
+std::vector<std::unique_ptr<QTcpSocket>> connectMany(quint16 port, int count, const QHostAddress& from = kStranger)
 {
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     while (int(sockets.size()) < count) {
         const auto batchStart = sockets.size();
         for (int index = 0; index < 25 && int(sockets.size()) < count; ++index) {
             sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->bind(from);
             sockets.back()->connectToHost(QHostAddress::LocalHost, port);
         }
         eventually([&] {
@@ -219,9 +312,9 @@ TEST_F(HostilePeerTest, IdleCrowdsAndQuickConnectsLeaveTheListenerUp)
     const auto idle = connectMany(server->port(), 200);
     EXPECT_TRUE(eventually([&] {
         return std::count_if(idle.begin(), idle.end(), [](const auto& socket) {
-                   return socket->state() == QAbstractSocket::UnconnectedState;
-               }) >= 200 - MacRemoteServer::kUnprovenConnectionLimit;
-    })) << "past the cap the oldest silent connections are closed";
+            return socket->state() == QAbstractSocket::UnconnectedState;
+        }) >= 200 - MacRemoteServer::kUnprovenPerAddress;
+    })) << "past its limit a host's newcomers are refused";
     EXPECT_TRUE(honestPhoneIsAnswered());
 
     for (int round = 0; round < 20; ++round)
@@ -242,8 +335,12 @@ TEST_F(HostilePeerTest, AFloodThatUsesUpTheDescriptorsPausesTheListenerForAMomen
     address.sin_family = AF_INET;
     address.sin_port = htons(server->port());
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in stranger{};
+    stranger.sin_family = AF_INET;
+    stranger.sin_addr.s_addr = htonl(kStranger.toIPv4Address());
     std::vector<int> flood;
     for (int descriptor; (descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) >= 0;) {
+        ::bind(descriptor, reinterpret_cast<const sockaddr*>(&stranger), sizeof stranger);
         ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         flood.push_back(descriptor);
     }

@@ -206,37 +206,90 @@ TEST_F(MacRemoteServerTest, AFailedKeyStoreLeavesNoEntryAndKeepsTheWindowOpen)
               oldKey);
 }
 
-TEST_F(MacRemoteServerTest, TheFifthKeyHandedOutEndsTheWindowAndItsHellosMayStillConfirm)
+// A pairing hello from address, answered (or refused); the link, keyed with the code the phone
+// holds, and whether a key was granted.
+std::pair<FakeLink, bool> pairingHello(
+    RemoteServerTest& test, const QString& address, const QString& deviceID, const QByteArray& code = "WRONGCOD")
 {
+    FakeLink link = test.connect(address);
+    link.push(link.phone.hello(QStringLiteral("pair"), deviceID));
+    const bool accepted
+        = link.phone.readReply(link.reply(), code, PhoneCodec::kPairInfo).value(QLatin1String("accepted")).toBool();
+    return {link, accepted};
+}
+
+// One host that sends pairing hellos as fast as it can spends only its own attempts: the phone the
+// user holds, on another address, pairs in the middle of the flood.
+TEST_F(MacRemoteServerTest, AHostThatFloodsPairingHellosSpendsOnlyItsOwnAttempts)
+{
+    const QString flooder = QStringLiteral("198.51.100.7");
+    started();
+    server->startPairing();
+    const QString code = *server->pairingCode();
+    QList<FakeLink> flood;
+    int granted = 0;
+    const auto floodHellos = [&](int count) {
+        for (int index = 0; index < count; ++index) {
+            auto [link, accepted] = pairingHello(*this, flooder, QStringLiteral("FLOOD"));
+            granted += accepted ? 1 : 0;
+            link.flush(); // a refusal closes once it is out
+            flood.append(link);
+        }
+    };
+    floodHellos(3);
+    auto [phone, phoneAccepted] = pairingHello(*this, QStringLiteral("192.0.2.50"), kPhone, code.toUtf8());
+    ASSERT_TRUE(phoneAccepted);
+    floodHellos(6);
+    EXPECT_EQ(granted, MacRemoteServer::kPairingAttemptLimit);
+    EXPECT_TRUE(std::all_of(flood.begin() + MacRemoteServer::kPairingAttemptLimit, flood.end(),
+        [](const FakeLink& link) { return link.script->cancelled; }))
+        << "refused once its attempts are spent";
+    EXPECT_EQ(server->pairingCode(), code) << "the window stays open for everyone else";
+
+    phone.push(phone.phone.seal(kind("pairConfirm")));
+    EXPECT_TRUE(phone.phone.open(phone.reply()));
+    EXPECT_EQ(server->pairedDevices().value(0).id, kPhone);
+    EXPECT_FALSE(server->pairingAttemptsSpent());
+}
+
+TEST_F(MacRemoteServerTest, TheLastAttemptOfTheWindowEndsItAndSaysSoAndItsHellosMayStillConfirm)
+{
+    constexpr qint64 hosts = MacRemoteServer::kPairingAttemptsPerWindow / MacRemoteServer::kPairingAttemptLimit;
     started();
     server->startPairing();
     const QString code = *server->pairingCode();
     QSignalSpy codeChanges(server.get(), &MacRemoteServer::pairingCodeChanged);
+    QSignalSpy spentChanges(server.get(), &RemoteControlState::pairingAttemptsSpentChanged);
     QList<FakeLink> held;
-    for (int attempt = 1; attempt <= 5; ++attempt) {
+    for (qint64 attempt = 1; attempt <= MacRemoteServer::kPairingAttemptsPerWindow; ++attempt) {
         EXPECT_TRUE(server->pairingCode()) << "open before attempt " << attempt;
-        FakeLink link = connect();
-        link.push(link.phone.hello(QStringLiteral("pair"), kPhone));
-        const QByteArray secret = attempt == 5 ? code.toUtf8() : QByteArray("WRONGCOD");
-        EXPECT_TRUE(link.phone.readReply(link.reply(), secret, PhoneCodec::kPairInfo).value(QLatin1String("accepted")).toBool());
+        const bool last = attempt == MacRemoteServer::kPairingAttemptsPerWindow;
+        auto [link, accepted] = pairingHello(*this, QStringLiteral("203.0.113.%1").arg((attempt - 1) % hosts), kPhone,
+            last ? code.toUtf8() : QByteArray("WRONGCOD"));
+        EXPECT_TRUE(accepted);
         held.append(link);
     }
-    EXPECT_EQ(server->pairingAttempts(), 5);
+    EXPECT_EQ(server->pairingAttempts(), MacRemoteServer::kPairingAttemptsPerWindow);
     EXPECT_FALSE(server->pairingCode()) << "the card turns back: a new window is needed";
+    EXPECT_TRUE(server->pairingAttemptsSpent());
     EXPECT_EQ(codeChanges.count(), 1);
-    FakeLink sixth = connect();
-    sixth.push(sixth.phone.hello(QStringLiteral("pair"), kPhone));
-    EXPECT_EQ(decoded(sixth.reply()).value(QLatin1String("reason")).toString(), QStringLiteral("Pairing is closed on the Mac"));
+    EXPECT_EQ(spentChanges.count(), 1);
+    auto [late, lateAccepted] = pairingHello(*this, QStringLiteral("192.0.2.50"), kPhone);
+    EXPECT_FALSE(lateAccepted);
 
     held[0].push(held[0].phone.seal(kind("pairConfirm")));
-    EXPECT_TRUE(held[0].script->cancelled);
+    EXPECT_TRUE(held[0].script->cancelled) << "a wrong code";
     EXPECT_TRUE(held[0].replies().isEmpty());
-    held[4].push(held[4].phone.seal(kind("pairConfirm")));
-    EXPECT_TRUE(held[4].phone.open(held[4].reply())) << "the right code still confirms";
+    FakeLink& last = held.last();
+    last.push(last.phone.seal(kind("pairConfirm")));
+    EXPECT_TRUE(last.phone.open(last.reply())) << "the right code still confirms";
     EXPECT_EQ(server->pairedDevices().size(), 1);
+    EXPECT_TRUE(server->pairingAttemptsSpent()) << "until a new window opens";
 
     server->startPairing();
     EXPECT_EQ(server->pairingAttempts(), 0);
+    EXPECT_FALSE(server->pairingAttemptsSpent());
+    EXPECT_EQ(spentChanges.count(), 2);
     EXPECT_NE(server->pairingCode(), code);
 }
 

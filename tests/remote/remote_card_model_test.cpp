@@ -73,6 +73,38 @@ TEST(RemoteCardModel, RowsKeepStoredOrderAndConnection)
     EXPECT_EQ(RemoteCardModel(in).connectedLine(), std::nullopt);
 }
 
+// Under the title: why the last pairing window stopped (until a new one opens), else the
+// connected phone.
+TEST(RemoteCardModel, HeaderLineSaysWhyPairingStoppedBeforeNamingTheConnectedPhone)
+{
+    using Line = RemoteCardModel::HeaderLine;
+    const struct {
+        const char* name;
+        bool attemptsSpent;
+        QSet<QString> connected;
+        std::optional<Line> line;
+    } cases[] = {
+        {"nothing to say", false, {}, std::nullopt},
+        {"a phone connected", false, {"p1"}, Line{"Connected: Phone 1", false}},
+        {"attempts spent", true, {}, Line{"Pairing stopped after too many attempts", true}},
+        {"attempts spent while a phone is connected", true, {"p1"},
+            Line{"Pairing stopped after too many attempts", true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteCardInputs in = inputs(2, true);
+        in.pairingAttemptsSpent = c.attemptsSpent;
+        in.connectedDeviceIDs = c.connected;
+        EXPECT_EQ(RemoteCardModel(in).headerLine(), c.line);
+    }
+
+    test::FakeInputAccess input;
+    test::FakeRemoteControlState remote(input);
+    test::FakeUserDefaultsDomains domains;
+    remote.setPairingAttemptsSpent(true);
+    EXPECT_TRUE(RemoteCardInputs::read(remote, input, domains).pairingAttemptsSpent);
+}
+
 TEST(RemoteCardModel, CardStyleFromTheStoredText)
 {
     const struct {

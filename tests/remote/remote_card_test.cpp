@@ -498,13 +498,17 @@ TEST(RemoteCard, RefreshLaysOutAndPaintsOnlyOnARealChange)
         std::function<bool(const Layout& before, const Layout& after)> shows;
     } cases[] = {
         {"a phone connects", [](CardRig& rig) { rig.remote.setConnectedDeviceIDs({"p1"}); },
-         [](const Layout& before, const Layout& after) { return after.header.height() > before.header.height(); }},
+            [](const Layout& before, const Layout& after) { return after.header.height() > before.header.height(); }},
+        {"pairing stops after too many attempts", [](CardRig& rig) { rig.remote.setPairingAttemptsSpent(true); },
+            [](const Layout& before, const Layout& after) { return after.header.height() > before.header.height(); }},
         {"trust is granted", [](CardRig& rig) { rig.input.trusted = true; },
-         [](const Layout&, const Layout& after) { return after.accessibility.row.isEmpty(); }},
+            [](const Layout&, const Layout& after) { return after.accessibility.row.isEmpty(); }},
         {"the app is sandboxed", [](CardRig& rig) { rig.input.sandboxed = true; },
-         [](const Layout&, const Layout& after) { return after.accessibility.allowButton.isEmpty(); }},
+            [](const Layout&, const Layout& after) { return after.accessibility.allowButton.isEmpty(); }},
         {"the card grows wider", [](CardRig& rig) { rig.card->resize(rig.card->width() + 100, rig.card->height()); },
-         [](const Layout& before, const Layout& after) { return after.header.width() == before.header.width() + 100; }},
+            [](const Layout& before, const Layout& after) {
+                return after.header.width() == before.header.width() + 100;
+            }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -135,9 +135,10 @@ struct RemoteServerTest : ::testing::Test {
         return *server;
     }
 
-    FakeLink connect()
+    // A connection from address (the fake's one address unless given); the server may refuse it.
+    FakeLink connect(const std::optional<QString>& address = std::nullopt)
     {
-        auto script = listeners.last().connect();
+        auto script = listeners.last().connect(address);
         script->setState(ConnectionState::ready);
         return {script, PhoneCodec(), 0};
     }

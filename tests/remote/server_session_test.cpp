@@ -450,75 +450,122 @@ TEST_F(ServerSessionTest, SilentConnectionsAreClosedAtTheirTimeLimits)
     EXPECT_TRUE(proven.ask(kind("queryState")));
 }
 
-TEST_F(ServerSessionTest, PastSixteenUnprovenConnectionsTheOldestIsClosed)
+const QString kFloodAddress = QStringLiteral("198.51.100.7");
+
+QString host(int index)
 {
+    return QStringLiteral("203.0.113.%1").arg(index);
+}
+
+qsizetype closedCount(const QList<FakeLink>& links)
+{
+    return std::count_if(links.begin(), links.end(), [](const FakeLink& link) { return link.script->cancelled; });
+}
+
+TEST_F(ServerSessionTest, UnprovenConnectionsAreLimitedPerAddressAndPastTheCapTheBusiestAddressLosesItsOldest)
+{
+    constexpr qsizetype perAddress = MacRemoteServer::kUnprovenPerAddress;
+    constexpr qsizetype cap = MacRemoteServer::kUnprovenConnectionLimit;
+    static_assert(cap % 4 == 0 && cap > perAddress);
     started();
     FakeLink proven = establish(kPhone, kDeviceKey);
-    proven.ask(kind("queryState"));
-    QList<FakeLink> links;
-    for (int index = 0; index < 16; ++index)
-        links.append(connect());
-    EXPECT_EQ(std::count_if(links.begin(), links.end(), [](const FakeLink& link) { return link.script->cancelled; }), 0);
-    links.append(connect());
-    EXPECT_TRUE(links.first().script->cancelled);
-    EXPECT_FALSE(links.at(1).script->cancelled);
+    ASSERT_TRUE(proven.ask(kind("queryState")));
+
+    // One host past its limit: the newcomer is refused before anything of it is read.
+    QList<FakeLink> flood;
+    for (qsizetype index = 0; index <= perAddress; ++index)
+        flood.append(connect(kFloodAddress));
+    EXPECT_EQ(closedCount(flood), 1);
+    EXPECT_TRUE(flood.last().script->cancelled);
+    EXPECT_FALSE(flood.last().script->started);
+    flood.removeLast();
+
+    // Other hosts fill the cap with fewer each; one more from a host of its own closes the
+    // flooding host's oldest, and nobody else's.
+    QList<FakeLink> others;
+    for (int index = 0; others.size() + perAddress < cap; ++index) {
+        for (int each = 0; each < 4; ++each)
+            others.append(connect(host(index)));
+    }
+    EXPECT_EQ(closedCount(flood) + closedCount(others), 0);
+    const FakeLink newcomer = connect(host(99));
+    EXPECT_TRUE(flood.first().script->cancelled);
+    EXPECT_EQ(closedCount(flood), 1);
+    EXPECT_EQ(closedCount(others), 0);
+    EXPECT_FALSE(newcomer.script->cancelled);
     EXPECT_FALSE(proven.script->cancelled);
-    EXPECT_EQ(server->sessionCount(), 17);
+    EXPECT_EQ(server->sessionCount(), cap + 1) << "the cap and the proven session";
 }
 
 TEST_F(ServerSessionTest, PastTheCapAPairingThatAwaitsItsCodeGoesLast)
 {
+    constexpr qsizetype perAddress = MacRemoteServer::kUnprovenPerAddress;
     started();
     server->startPairing();
     FakeLink pairing = connect();
     pairing.push(pairing.phone.hello(QStringLiteral("pair"), kPhone));
     ASSERT_TRUE(decoded(pairing.reply()).value(QLatin1String("accepted")).toBool());
-    QList<FakeLink> silent;
-    for (int index = 0; index < 17; ++index)
-        silent.append(connect());
+    // The pairing's own host holds the most.
+    QList<FakeLink> beside;
+    for (qsizetype index = 1; index < perAddress; ++index)
+        beside.append(connect());
+    QList<FakeLink> others;
+    for (int index = 0; others.size() + perAddress < MacRemoteServer::kUnprovenConnectionLimit; ++index)
+        others.append(connect(host(index % 8)));
+    EXPECT_EQ(closedCount(beside) + closedCount(others), 0);
+    connect(host(99));
+    connect(host(98));
     EXPECT_FALSE(pairing.script->cancelled) << "the user is typing the code";
-    EXPECT_TRUE(silent.at(0).script->cancelled);
-    EXPECT_TRUE(silent.at(1).script->cancelled);
-    EXPECT_FALSE(silent.at(2).script->cancelled);
-    EXPECT_EQ(server->sessionCount(), 16);
+    EXPECT_TRUE(beside.at(0).script->cancelled);
+    EXPECT_TRUE(beside.at(1).script->cancelled);
+    EXPECT_FALSE(beside.at(2).script->cancelled);
+    EXPECT_EQ(closedCount(others), 0);
 }
 
-// Strangers who send a paired phone's id (it travels in clear) and then nothing: the phone that
-// holds the key still gets in, whatever they hold open.
-TEST_F(ServerSessionTest, SilentSessionHellosNeverShutOutThePhoneWithItsKey)
+// Anyone may send a paired phone's id (it travels in clear). Strangers' hellos with it, arriving
+// while the phone's own sessions wait for their first sealed frame, close none of them.
+TEST_F(ServerSessionTest, StrangersHellosWithThePhonesIDDuringItsRoundTripCloseNothingOfIt)
 {
     struct Case {
         const char* name;
-        int phones; // paired ids the strangers name
+        int phoneSessions; // opened at once, each hello accepted before the strangers come
+        int strangerHosts;
         int hellosEach;
-        int heldAfterwards; // their connections still open once the phone is in
     };
     const Case cases[] = {
-        {"twenty hellos naming the phone itself", 1, 20, MacRemoteServer::kUnprovenSessionsPerPhone - 1},
-        {"two hellos for each of eight phones fill the cap", 8, 2, 15},
+        {"one host sends twenty", 1, 1, 20},
+        {"many hosts fill the cap", 1, 20, 2},
+        {"the phone opens four sessions at once", 4, 1, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         started();
-        QList<FakeLink> held;
-        for (int phone = 0; phone < c.phones; ++phone) {
-            const QString id = phone == 0 ? kPhone : QStringLiteral("OTHER-%1").arg(phone);
-            for (int hello = 0; hello < c.hellosEach; ++hello)
-                held.append(establish(id, QByteArray(32, 'k')));
+        QList<FakeLink> phone;
+        for (int index = 0; index < c.phoneSessions; ++index)
+            phone.append(establish(kPhone, kDeviceKey));
+        QList<FakeLink> strangers;
+        for (int stranger = 0; stranger < c.strangerHosts; ++stranger) {
+            for (int hello = 0; hello < c.hellosEach; ++hello) {
+                FakeLink link = connect(c.strangerHosts == 1 ? kFloodAddress : host(stranger));
+                if (link.script->cancelled)
+                    continue; // refused at once: its host holds enough
+                link.push(link.phone.hello(QStringLiteral("session"), kPhone));
+                link.replies();
+                strangers.append(link);
+            }
         }
-        FakeLink phone = establish(kPhone, kDeviceKey);
-        const auto state = phone.ask(kind("queryState"));
-        ASSERT_TRUE(state);
-        EXPECT_EQ(text(*state, "kind"), QStringLiteral("state"));
+        EXPECT_LT(closedCount(strangers), strangers.size()) << "strangers' hellos are accepted";
+        for (FakeLink& session : phone) {
+            ASSERT_FALSE(session.script->cancelled);
+            const auto state = session.ask(kind("queryState"));
+            ASSERT_TRUE(state);
+            EXPECT_EQ(text(*state, "kind"), QStringLiteral("state"));
+        }
         EXPECT_EQ(server->connectedDeviceIDs(), QSet<QString>{kPhone});
-        EXPECT_EQ(std::count_if(held.begin(), held.end(), [](const FakeLink& link) { return !link.script->cancelled; }),
-            c.heldAfterwards);
-        EXPECT_TRUE(held.first().script->cancelled) << "the one that waited longest went first";
-        EXPECT_FALSE(held.last().script->cancelled);
 
         timers.advance(SessionTimeouts{}.firstMessage);
-        EXPECT_TRUE(std::all_of(held.begin(), held.end(), [](const FakeLink& link) { return link.script->cancelled; }));
-        EXPECT_FALSE(phone.script->cancelled);
+        EXPECT_EQ(closedCount(strangers), strangers.size()) << "silent hellos hold no place for long";
+        EXPECT_EQ(closedCount(phone), 0);
         server.reset();
     }
 }

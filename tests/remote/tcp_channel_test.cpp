@@ -192,6 +192,7 @@ TEST(TcpByteConnectionHangUp, IsHeardWithoutReadingWhatWaitsBeforeIt)
         ASSERT_TRUE(listener.waitForNewConnection(kIoTimeoutMs));
         TcpByteConnection connection(listener.nextPendingConnection(), kRemoteSocketOptions);
         connection.start();
+        EXPECT_EQ(connection.peerAddress(), QStringLiteral("127.0.0.1"));
         std::optional<ByteConnection::Failure> heard;
         connection.watchForHangUp([&](const ByteConnection::Failure& failure) { heard = failure; });
 

@@ -68,8 +68,10 @@ std::optional<QJsonObject> PhoneCodec::open(const QByteArray& box)
     return QJsonDocument::fromJson(*plaintext).object();
 }
 
-bool TcpPhone::connectTo(quint16 port)
+bool TcpPhone::connectTo(quint16 port, const QHostAddress& from)
 {
+    if (!m_socket.bind(from))
+        return false;
     m_socket.connectToHost(QHostAddress::LocalHost, port);
     const QDeadlineTimer deadline(kWaitMs);
     while (m_socket.state() != QAbstractSocket::ConnectedState && !deadline.hasExpired()
@@ -124,12 +126,12 @@ bool TcpPhone::waitForClose(int waitMs)
     return m_socket.state() != QAbstractSocket::ConnectedState;
 }
 
-std::optional<QByteArray> pairOverTcp(quint16 port, const QString& deviceID, const QString& code,
-                                      const QString& deviceName)
+std::optional<QByteArray> pairOverTcp(
+    quint16 port, const QString& deviceID, const QString& code, const QString& deviceName, const QHostAddress& from)
 {
     TcpPhone phone;
     PhoneCodec codec;
-    if (!phone.connectTo(port))
+    if (!phone.connectTo(port, from))
         return std::nullopt;
     phone.sendFrame(codec.hello(QStringLiteral("pair"), deviceID, deviceName));
     const auto reply = phone.nextFrame();
@@ -141,9 +143,10 @@ std::optional<QByteArray> pairOverTcp(quint16 port, const QString& deviceID, con
     return QByteArray::fromBase64(answer->value(QLatin1String("key")).toString().toLatin1());
 }
 
-bool openSession(TcpPhone& phone, PhoneCodec& codec, quint16 port, const QString& deviceID, const QByteArray& key)
+bool openSession(TcpPhone& phone, PhoneCodec& codec, quint16 port, const QString& deviceID, const QByteArray& key,
+    const QHostAddress& from)
 {
-    if (!phone.connectTo(port))
+    if (!phone.connectTo(port, from))
         return false;
     phone.sendFrame(codec.hello(QStringLiteral("session"), deviceID));
     const auto reply = phone.nextFrame();

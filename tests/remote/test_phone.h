@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QString>
 #include <QTcpSocket>
@@ -53,7 +54,8 @@ class TcpPhone {
 public:
     static constexpr int kWaitMs = 5'000;
 
-    bool connectTo(quint16 port);
+    // From a loopback address of the phone's own (127.0.0.2, ...: another host, as the server sees it).
+    bool connectTo(quint16 port, const QHostAddress& from = QHostAddress::LocalHost);
     void sendFrame(const QByteArray& payload);
     void sendRaw(const QByteArray& bytes);
     // The next whole frame's payload; nothing when the connection ends or nothing comes in time.
@@ -74,9 +76,10 @@ private:
 
 // Pairs with code as the user types it; the device key the server handed out and then closed on.
 std::optional<QByteArray> pairOverTcp(quint16 port, const QString& deviceID, const QString& code,
-                                      const QString& deviceName = QStringLiteral("Test Phone"));
+    const QString& deviceName = QStringLiteral("Test Phone"), const QHostAddress& from = QHostAddress::LocalHost);
 // Connects phone and has its session hello accepted under key; codec then holds the session key.
-bool openSession(TcpPhone& phone, PhoneCodec& codec, quint16 port, const QString& deviceID, const QByteArray& key);
+bool openSession(TcpPhone& phone, PhoneCodec& codec, quint16 port, const QString& deviceID, const QByteArray& key,
+    const QHostAddress& from = QHostAddress::LocalHost);
 // Sends message sealed on an open session; the server's sealed answer, opened.
 std::optional<QJsonObject> ask(TcpPhone& phone, PhoneCodec& codec, const QJsonObject& message);
 
