@@ -5,10 +5,11 @@
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "platform/text/localized.h"
 #include "tests/app_e2e/home_probes.h"
-#include "tests/support/device_builder.h"
 #include "tests/support/cloud_seed.h"
+#include "tests/support/device_builder.h"
 #include "tests/support/private_desktop.h"
 #include "tests/support/process_stat.h"
+#include "tests/support/required_service.h"
 #include "tests/support/x_display_client.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(desktop.isRunning()) << "Xvfb or dbus-daemon could not be started";
+        VIMO_REQUIRE_SERVICE(desktop.isRunning(), "Xvfb or dbus-daemon");
         ASSERT_TRUE(x.isOpen());
         ASSERT_TRUE(home.isValid());
         application.setProcessChannelMode(QProcess::MergedChannels);

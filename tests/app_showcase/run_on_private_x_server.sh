@@ -18,8 +18,10 @@ mkfifo "$dir/display"
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -auth /dev/null 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 if ! read -r number <"$dir/display" || [[ -z "$number" ]]; then
-    echo "Xvfb did not start:" >&2
+    echo "missing service: Xvfb did not start:" >&2
     cat "$dir/xvfb.log" >&2
-    exit 1
+    # The tests' rule for a missing service: a skip (CTest's SKIP_RETURN_CODE), a failure in CI.
+    [[ -n "${VIMO_TESTS_REQUIRE_SERVICES:-}" ]] && exit 1
+    exit 77
 fi
 DISPLAY=":$number" QT_QPA_PLATFORM=xcb "$@"

@@ -8,6 +8,7 @@
 #include "tests/fakes/in_memory_user_defaults.h"
 #include "tests/support/device_builder.h"
 #include "tests/support/postgres_server.h"
+#include "tests/support/required_service.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace {
 TEST(CloudServerDiagnosticsTest, ShowTheAccountStatusAndTheFirstFailure)
 {
     test::PostgresServer server;
-    ASSERT_TRUE(server.isRunning()) << server.problem().toStdString();
+    VIMO_REQUIRE_SERVICE(server.isRunning(), "PostgreSQL: " << server.problem().toStdString());
     const QString database = server.createDatabase();
     const struct {
         const char* name;
@@ -49,7 +50,7 @@ TEST(CloudServerDiagnosticsTest, ShowTheAccountStatusAndTheFirstFailure)
 TEST(CloudServerDiagnosticsTest, AnUploadRefusedAtEveryHeartbeatIsSaidOnceUntilOneSucceeds)
 {
     test::PostgresServer server;
-    ASSERT_TRUE(server.isRunning()) << server.problem().toStdString();
+    VIMO_REQUIRE_SERVICE(server.isRunning(), "PostgreSQL: " << server.problem().toStdString());
     const QString database = server.createDatabase();
     test::InMemoryUserDefaults defaults;
     DeviceIdentity identity(defaults);

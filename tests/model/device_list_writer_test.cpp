@@ -4,6 +4,7 @@
 #include "platform/defaults/file_user_defaults_domains.h"
 #include "platform/widget_center/widget_center.h"
 #include "tests/support/device_builder.h"
+#include "tests/support/required_service.h"
 #include "tests/support/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ TEST_F(DeviceListWriterTest, SavesInTheOrderHandedOverAndWaitsOnRequest)
 TEST_F(DeviceListWriterTest, AListHandedOverIsWrittenWhenTheDisplayGoesAway)
 {
     std::optional<test::XvfbServer> display(std::in_place);
-    ASSERT_TRUE(display->isRunning());
+    VIMO_REQUIRE_SERVICE(display->isRunning(), "Xvfb");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display->displayName());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

@@ -2,6 +2,7 @@
 
 #include "tests/fakes/console_capture.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/required_service.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ namespace {
 const QString kAvahi = QStringLiteral("org.freedesktop.Avahi");
 
 struct AvahiTest : ::testing::Test {
+    void SetUp() override { VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon"); }
     test::PrivateBus bus;
     test::ConsoleCapture console;
 

@@ -4,6 +4,7 @@
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "tests/fakes/fake_cloud_database.h"
 #include "tests/support/postgres_server.h"
+#include "tests/support/required_service.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,9 @@ public:
     virtual std::shared_ptr<CloudDatabase> makeDevice() = 0;
     // Lets the pushes that are due reach the device.
     virtual void deliverPushes(CloudDatabase& device) = 0;
-    // Why the backend cannot serve, if it cannot.
+    // The service the backend needs, when it could not be started.
+    virtual QString missingService() const { return {}; }
+    // Why the backend cannot serve otherwise, if it cannot.
     virtual QString problem() const { return {}; }
     // Whether requests run on a thread of the adapter's own rather than the caller's.
     virtual bool fetchesOnAWorker() const { return true; }
@@ -72,10 +75,12 @@ public:
     {
         runTask(static_cast<PostgresCloudDatabase&>(device).catchUpWithPushes());
     }
+    QString missingService() const override
+    {
+        return server()->isRunning() ? QString() : QStringLiteral("PostgreSQL: ") + server()->problem();
+    }
     QString problem() const override
     {
-        if (!server()->isRunning())
-            return server()->problem();
         return m_database.isEmpty() ? QStringLiteral("no database could be made") : QString();
     }
 
@@ -102,6 +107,7 @@ protected:
 
     void SetUp() override
     {
+        VIMO_REQUIRE_SERVICE(backend->missingService().isEmpty(), backend->missingService().toStdString());
         ASSERT_EQ(backend->problem(), QString());
         database = backend->makeDevice();
     }

@@ -2,6 +2,7 @@
 #include "platform/notifications/freedesktop_notification_center.h"
 #include "tests/fakes/fake_timers.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/required_service.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(bus.isRunning());
+        VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon");
         center = std::make_unique<FreedesktopNotificationCenter>(bus.connection(), timers, attachmentFolder());
         center->setCategories({{QStringLiteral("LOW"), {{QStringLiteral("LATER"), QStringLiteral("Remind in an hour")}}}});
     }
@@ -255,7 +256,7 @@ TEST(FreedesktopNotificationsActivation, AServerTheBusCanStartCountsAsAllowed)
     description.close();
 
     test::PrivateBus bus(services.path());
-    ASSERT_TRUE(bus.isRunning());
+    VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon");
     test::FakeClock clock;
     test::FakeTimers timers(clock);
     const QTemporaryDir home;

@@ -3,6 +3,7 @@
 #include "tests/fakes/console_capture.h"
 #include "tests/support/fake_secret_service.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/required_service.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,7 @@ TEST(FileKeychain, MovesAnUnreadableFileAsideInsteadOfOverwritingIt)
 TEST(SecretServiceKeychain, NeverPromptsForALockedCollection)
 {
     test::PrivateBus bus;
+    VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon");
     ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {test::kFakeSecretService, QStringLiteral("--locked")},
                                  QStringLiteral("org.freedesktop.secrets")));
     SecretServiceKeychain keychain(bus.connection());

@@ -1,6 +1,7 @@
 #include "platform/wake/logind_wake_notices.h"
 #include "tests/fakes/console_capture.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/required_service.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ const QString kImpostor = QStringLiteral("org.vimolink.Impostor");
 
 class LogindWakeNoticesTest : public testing::Test {
 protected:
+    void SetUp() override { VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon"); }
     test::PrivateBus bus;
     test::ConsoleCapture console;
 

@@ -1,5 +1,6 @@
 #include "platform/appearance/portal_appearance.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/required_service.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,8 @@ bool waitForChanges(QSignalSpy& changes, int count)
 
 class PortalAppearanceTest : public ::testing::Test {
 protected:
+    void SetUp() override { VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon"); }
+
     bool startPortal(const QString& busName, int scheme)
     {
         return bus.startService(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), kFakePortal, busName, QString::number(scheme)},
@@ -86,7 +89,6 @@ protected:
 
 TEST_F(PortalAppearanceTest, WithoutAPortalTheFallbackDecidesAtEveryCall)
 {
-    ASSERT_TRUE(bus.isRunning());
     fallback = ColorScheme::dark;
     PortalAppearance appearance(bus.connection(), fallbackFunction);
     EXPECT_EQ(appearance.colorScheme(), ColorScheme::dark);

@@ -9,6 +9,7 @@
 #include "tests/fakes/console_capture.h"
 #include "tests/platform/postgres_test_helpers.h"
 #include "tests/support/postgres_server.h"
+#include "tests/support/required_service.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -241,7 +242,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(server->isRunning()) << server->problem().toStdString();
+        VIMO_REQUIRE_SERVICE(server->isRunning(), "PostgreSQL: " << server->problem().toStdString());
         name = server->createDatabase();
         ASSERT_FALSE(name.isEmpty());
     }

@@ -6,6 +6,7 @@
 #include "tests/fakes/console_capture.h"
 #include "tests/platform/postgres_test_helpers.h"
 #include "tests/support/postgres_server.h"
+#include "tests/support/required_service.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(server->isRunning()) << server->problem().toStdString();
+        VIMO_REQUIRE_SERVICE(server->isRunning(), "PostgreSQL: " << server->problem().toStdString());
         useFreshDatabase();
     }
 

@@ -1,4 +1,5 @@
 #include "tests/support/private_bus.h"
+#include "tests/support/required_service.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 TEST(PrivateBus, RunsADaemonAndWaitsForAServiceToOwnItsName)
 {
     test::PrivateBus bus;
-    ASSERT_TRUE(bus.isRunning());
+    VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon");
     ASSERT_TRUE(bus.connection().isConnected());
 
     const QString script = QStringLiteral(

@@ -17,11 +17,7 @@ using namespace std::chrono_literals;
 
 class PulseOutputVolumeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!server.isRunning())
-            VIMO_SERVICE_UNAVAILABLE("PulseAudio");
-    }
+    void SetUp() override { VIMO_REQUIRE_SERVICE(server.isRunning(), "PulseAudio"); }
 
     test::PulseServer server;
     PulseOutputVolume output{server.address()};

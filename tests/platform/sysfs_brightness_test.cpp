@@ -1,6 +1,7 @@
 #include "platform/brightness/sysfs_brightness_devices.h"
 #include "tests/support/power_supply_tree.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/required_service.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ using namespace std::chrono_literals;
 // power supplies lays out any class.
 class SysfsBrightnessTest : public ::testing::Test {
 protected:
+    void SetUp() override { VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon"); }
     bool startLogind(const char* mode)
     {
         const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("fake_logind_brightness.py"));

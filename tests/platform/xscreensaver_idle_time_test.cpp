@@ -1,5 +1,6 @@
 #include "platform/idle/xscreensaver_idle_time.h"
 #include "tests/fakes/console_capture.h"
+#include "tests/support/required_service.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ private:
 TEST(XScreenSaverIdleTime, GrowsWhileNothingHappensAndSyntheticInputResetsIt)
 {
     VirtualDisplay screen;
-    ASSERT_TRUE(screen.display()) << "Xvfb did not start";
+    VIMO_REQUIRE_SERVICE(screen.display(), "Xvfb");
     const XScreenSaverIdleTime idle(screen.name());
 
     QThread::msleep(400); // a short quiet spell, far below any window the callers use

@@ -6,6 +6,7 @@
 #include "tests/fakes/in_memory_keychain.h"
 #include "tests/support/fake_secret_service.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/required_service.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,7 @@ class KeychainContract : public ::testing::TestWithParam<KeychainBackend> {
 protected:
     void SetUp() override
     {
+        VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon");
         ASSERT_TRUE(directory.isValid());
         keychain = GetParam().open(directory, bus);
         ASSERT_TRUE(keychain);
@@ -179,6 +181,7 @@ TEST(OpenKeychain, FallsBackToTheFileWithOneWarningWhenNoServiceAnswers)
     const QString fallback = home.filePath(QStringLiteral("keys"));
     {
         test::PrivateBus bus;
+        VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon");
         ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {test::kFakeSecretService},
                                      QStringLiteral("org.freedesktop.secrets")));
         test::ConsoleCapture console;
@@ -207,6 +210,7 @@ TEST(OpenKeychain, KeysLeftInTheFileByALaunchWithoutTheServiceMoveIntoIt)
     const QString fallback = home.filePath(QStringLiteral("keys"));
     const QString account = peerKeyAccount(QStringLiteral("phone-1"));
     test::PrivateBus bus;
+    VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon");
     {
         // The first launch: no Secret Service answers, the phone's key goes to the file.
         const std::unique_ptr<Keychain> keychain = openKeychain(bus.connection(), fallback);

@@ -356,8 +356,7 @@ protected:
         XInputReceiverTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
-            VIMO_SERVICE_UNAVAILABLE("setxkbmap");
+        VIMO_REQUIRE_SERVICE(!QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty(), "setxkbmap");
     }
 
     bool setLayout(const char* layout)

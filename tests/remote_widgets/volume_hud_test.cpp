@@ -6,6 +6,7 @@
 #include "tests/fakes/fake_timers.h"
 #include "tests/fakes/in_memory_user_defaults.h"
 #include "tests/support/painted_pixels.h"
+#include "tests/support/required_service.h"
 #include "ui_kit/kit_fonts.h"
 
 #include <gtest/gtest.h>
@@ -141,8 +142,7 @@ TEST_F(VolumeHUDPixelsTest, RoundedGlassWithTheSymbolAndDigits)
     EXPECT_GT(inkIn(228, 240), 0);
     EXPECT_EQ(inkIn(210, 224), 0);
 
-    if (!symbolFontAvailable())
-        GTEST_SKIP() << "no symbol font";
+    VIMO_REQUIRE_SERVICE(symbolFontAvailable(), "the Material Icons font");
     int orange = 0;
     for (int x = 20; x < 48; ++x) {
         for (int y = 18; y < 46; ++y) {
@@ -175,8 +175,7 @@ TEST_F(VolumeHUDPixelsTest, EveryVolumeStepAndBothKeyboardLightEndsLookTheirOwn)
         EXPECT_EQ(wavesDrawn(render({HUDKind::volume, c.volume, false, VimoPalette::vimo})), c.waves) << c.volume;
     }
 
-    if (!symbolFontAvailable())
-        GTEST_SKIP() << "no symbol font";
+    VIMO_REQUIRE_SERVICE(symbolFontAvailable(), "the Material Icons font");
     // The bright end has rays above the keyboard; the dark end has nothing there.
     const auto inkAboveTheKeyboard = [](const QImage& image) {
         int count = 0;

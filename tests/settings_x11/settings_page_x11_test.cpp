@@ -44,8 +44,7 @@ class SettingsPageOnXTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (test::xDisplayName.isEmpty())
-            VIMO_SERVICE_UNAVAILABLE("Xvfb");
+        VIMO_REQUIRE_SERVICE(!test::xDisplayName.isEmpty(), "Xvfb");
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_TRUE(x.isOpen());
         auto* layout = new QVBoxLayout(&window);

@@ -8,6 +8,7 @@
 #include "tests/fakes/fake_timers.h"
 #include "tests/support/power_supply_tree.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/required_service.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@ TEST(AccessoryKernelValues, OddDriverValuesReadAsNoLevelThroughTheRealAdapters)
     const QJsonObject objects{{"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_07", device("Studio Buds", "AA:BB:CC:DD:EE:07")},
                               {"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_08", device("Travel Buds", "AA:BB:CC:DD:EE:08")}};
     test::PrivateBus bus;
+    VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon");
     const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("../platform/fake_bluez.py"));
     ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"),
                                  {script, QStringLiteral("org.bluez"),

@@ -8,6 +8,7 @@
 #include "tests/fakes/console_capture.h"
 #include "tests/store/store_fixture.h"
 #include "tests/support/postgres_server.h"
+#include "tests/support/required_service.h"
 #include "tests/support/run_task.h"
 
 #include <QDir>
@@ -93,7 +94,7 @@ TEST(OversizedRecord, OnTheFileDatabase)
 TEST(OversizedRecord, OnAPostgresServer)
 {
     test::PostgresServer server;
-    ASSERT_TRUE(server.isRunning()) << server.problem().toStdString();
+    VIMO_REQUIRE_SERVICE(server.isRunning(), "PostgreSQL: " << server.problem().toStdString());
     const QString database = server.createDatabase();
     ASSERT_FALSE(database.isEmpty());
     meetAnOversizedRecordAndRestart([&] { return std::make_shared<PostgresCloudDatabase>(server.uri(database)); });

@@ -2,6 +2,7 @@
 #include "tests/fakes/fake_timers.h"
 #include "tests/store/alerts_fixture.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/required_service.h"
 
 #include <QDBusMessage>
 #include <QDeadlineTimer>
@@ -29,6 +30,7 @@ protected:
 
     void SetUp() override
     {
+        VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon");
         const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("../platform/fake_notifications.py"));
         ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {script, kServer, QStringLiteral("actions")}, kServer));
         center = std::make_unique<FreedesktopNotificationCenter>(bus.connection(), timers,

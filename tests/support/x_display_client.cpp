@@ -43,7 +43,9 @@ XDisplayClient::XDisplayClient(const QString& displayName)
     // Xlib's own handler ends the program at the first error, such as reading a window that has
     // just gone away.
     XSetErrorHandler(ignoreError);
-    m_display = XOpenDisplay(displayName.toLocal8Bit().constData());
+    // No name would be Xlib's DISPLAY: the developer's own screen, never a test's.
+    if (!displayName.isEmpty())
+        m_display = XOpenDisplay(displayName.toLocal8Bit().constData());
 }
 
 XDisplayClient::~XDisplayClient()

@@ -64,8 +64,7 @@ protected:
 
     void SetUp() override
     {
-        if (!server->isRunning())
-            VIMO_SERVICE_UNAVAILABLE("Xvfb");
+        VIMO_REQUIRE_SERVICE(server->isRunning(), "Xvfb");
         receiver = std::make_unique<XInputReceiver>(server->displayName());
         ASSERT_TRUE(receiver->isReady());
     }

@@ -3,6 +3,7 @@
 #include "platform/cloud/postgres_cloud_database.h"
 #include "store/low_battery_alerts.h"
 #include "tests/support/postgres_server.h"
+#include "tests/support/required_service.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ private:
 TEST(TwoComputersTest, EachShowsTheOthersBatteryAndTheOneInUseWarnsAboutTheOther)
 {
     test::PostgresServer server;
-    ASSERT_TRUE(server.isRunning()) << server.problem().toStdString();
+    VIMO_REQUIRE_SERVICE(server.isRunning(), "PostgreSQL: " << server.problem().toStdString());
     const QString uri = server.uri(server.createDatabase());
     QTemporaryDir folders;
     Computer study(uri, folders.filePath(QStringLiteral("study")), QStringLiteral("MAC-STUDY"), QStringLiteral("Study"), true);

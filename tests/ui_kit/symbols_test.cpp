@@ -1,6 +1,7 @@
 #include "model/device_texts.h"
 #include "tests/support/device_builder.h"
 #include "tests/support/painted_pixels.h"
+#include "tests/support/required_service.h"
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/symbols.h"
 
@@ -43,7 +44,7 @@ TEST(Symbols, EverySymbolTheModelNamesHasItsOwnGlyph)
 // A ligature the font does not have would come out as a row of letters.
 TEST(Symbols, EveryGlyphIsOneLigatureOfTheSymbolFont)
 {
-    ASSERT_TRUE(symbolFontAvailable()) << "Material Icons is not installed";
+    VIMO_REQUIRE_SERVICE(symbolFontAvailable(), "the Material Icons font");
     QStringList ligatures;
     for (const SymbolGlyph& glyph : symbolGlyphs())
         ligatures << glyph.ligature.toString();
@@ -97,7 +98,7 @@ double inkOverlap(const QImage& a, const QImage& b)
 // The on-screen display shows the display's brightness and the keyboard light side by side.
 TEST(Symbols, TheKeyboardLightLooksLikeAKeyboardNotLikeTheDisplaysSun)
 {
-    ASSERT_TRUE(symbolFontAvailable()) << "Material Icons is not installed";
+    VIMO_REQUIRE_SERVICE(symbolFontAvailable(), "the Material Icons font");
     const auto draw = [](QStringView name) {
         return test::paintedImage(QSize(48, 48), [name](QPainter& painter) {
             drawSymbol(painter, QRectF(0, 0, 48, 48), name, 40, QColor(Qt::black));

@@ -27,8 +27,7 @@ class VolumeHUDOnXTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (test::xDisplayName.isEmpty())
-            VIMO_SERVICE_UNAVAILABLE("Xvfb");
+        VIMO_REQUIRE_SERVICE(!test::xDisplayName.isEmpty(), "Xvfb");
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         observer = XOpenDisplay(test::xDisplayName.toLocal8Bit().constData());
         ASSERT_TRUE(observer);

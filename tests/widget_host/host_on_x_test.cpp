@@ -3,6 +3,7 @@
 // the host ends.
 #include "platform/core/build_settings.h"
 #include "tests/support/private_desktop.h"
+#include "tests/support/required_service.h"
 #include "tests/support/x_display_client.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ class HostOnX : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(desktop.isRunning()) << "Xvfb or dbus-daemon could not be started";
+        VIMO_REQUIRE_SERVICE(desktop.isRunning(), "Xvfb or dbus-daemon");
         ASSERT_TRUE(x.isOpen());
         ASSERT_TRUE(home.isValid());
     }

@@ -30,8 +30,7 @@ class WidgetsOnX : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (test::xDisplayName.isEmpty())
-            VIMO_SERVICE_UNAVAILABLE("Xvfb");
+        VIMO_REQUIRE_SERVICE(!test::xDisplayName.isEmpty(), "Xvfb");
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         x = std::make_unique<test::XDisplayClient>(test::xDisplayName);
         ASSERT_TRUE(x->isOpen());
