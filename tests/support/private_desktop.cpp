@@ -5,20 +5,15 @@
 
 namespace vimo::test {
 
-PrivateDesktop::PrivateDesktop(QSize screen) : m_x(screen) {}
-
-QProcessEnvironment PrivateDesktop::environment(const QString& home) const
+QProcessEnvironment privateSessionEnvironment(const PrivateBus& bus, const QString& home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // What would tie the run to the machine's own session, its look or its data.
-    for (const char* name : {"WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE", "DESKTOP_SESSION",
-                             "SESSION_MANAGER", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "XAUTHORITY",
-                             "VIMO_CLOUD_DATABASE"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE", "DESKTOP_SESSION",
+             "SESSION_MANAGER", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "XAUTHORITY", "VIMO_CLOUD_DATABASE"})
         environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("DISPLAY"), m_x.displayName());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_bus.address());
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
 
     const QDir folder(home);
     for (const char* name :
@@ -29,6 +24,18 @@ QProcessEnvironment PrivateDesktop::environment(const QString& home) const
     }
     QFile::setPermissions(folder.filePath(QStringLiteral("xdg_runtime_dir")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return environment;
+}
+
+PrivateDesktop::PrivateDesktop(QSize screen) : m_x(screen)
+{
+}
+
+QProcessEnvironment PrivateDesktop::environment(const QString& home) const
+{
+    QProcessEnvironment environment = privateSessionEnvironment(m_bus, home);
+    environment.insert(QStringLiteral("DISPLAY"), m_x.displayName());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     return environment;
 }
 
