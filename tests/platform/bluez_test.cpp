@@ -6,9 +6,11 @@
 #include "tests/support/power_supply_tree.h"
 #include "tests/support/printers.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/required_service.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
@@ -65,6 +67,7 @@ QJsonObject bluetoothObjects()
 
 class BluezTest : public testing::Test {
 protected:
+    void SetUp() override { VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon"); }
     test::PrivateBus bus;
     test::FakeClock clock;
     test::FakeTimers timers{clock};
@@ -169,9 +172,10 @@ TEST_F(BluezTest, NoServiceNoAnswerOrAnotherShapeIsNoList)
         }
         const BluezObjectManager objects(bus.connection(), timers);
         if (c.mode) {
-            // Once the service was asked, an answer of another shape has arrived too; let it be read.
             ASSERT_TRUE(QTest::qWaitFor([&] { return managedObjectsCalls() == 1; }, 5'000));
-            QTest::qWait(50);
+            // The service sent its answer, if any, before the count that says it was asked, and the
+            // bus keeps their order: the answer is queued for this thread already. Hand it over.
+            QCoreApplication::sendPostedEvents();
         }
         EXPECT_EQ(BluezBluetoothDevices(objects).pairedDevices(), std::nullopt);
         EXPECT_TRUE(BluezBatterySources(objects).descriptions().isEmpty());
