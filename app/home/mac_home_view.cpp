@@ -5,6 +5,7 @@
 #include "app/home/launch_at_login_switch.h"
 #include "app/home/painted_button.h"
 #include "app/home/screen_host.h"
+#include "app/home/view_options_popover.h"
 #include "model/accessory_type_overrides.h"
 #include "model/device_order.h"
 #include "model/look_keys.h"
@@ -16,100 +17,20 @@
 #include "ui_kit/look_settings.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace vimo {
 namespace {
 
 constexpr int kBackgroundKeepMs = 2000;
-constexpr int kPopoverWidth = 440;
-constexpr int kPopoverPadding = 16;
-constexpr int kPopoverRadius = 12;
-constexpr int kArrowHeight = 10;
-constexpr int kArrowHalfWidth = 12;
 
 bool isMirroredLookKey(const QString& key)
 {
     return key == QLatin1StringView(kCardStyleKey) || key == QLatin1StringView(kIndicatorKey)
            || key == QLatin1StringView(kPaletteKey);
 }
-
-// The view-options popover: its own window that closes on a click outside or Escape, a rounded
-// panel with an arrow on top whose tip touches the pill it belongs to. Its background follows the
-// appearance while it is open, as its content does.
-class Popover final : public QWidget {
-public:
-    Popover(QWidget* content, Appearance& appearance, std::function<void()> onHide, QWidget* parent)
-        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_appearance(appearance), m_onHide(std::move(onHide))
-    {
-        setAttribute(Qt::WA_DeleteOnClose);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(kPopoverPadding, kArrowHeight + kPopoverPadding, kPopoverPadding, kPopoverPadding);
-        layout->addWidget(content);
-        setFixedWidth(kPopoverWidth);
-        connect(&appearance, &Appearance::colorSchemeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-    // Places the popover below tip (global), inside the screen, its arrow pointing at tip.
-    void pointAt(QPoint tip)
-    {
-        adjustSize();
-        int left = tip.x() - width() / 2;
-        if (const QScreen* screen = QGuiApplication::screenAt(tip)) {
-            const QRect area = screen->availableGeometry();
-            left = std::clamp(left, area.left(), std::max(area.left(), area.right() + 1 - width()));
-        }
-        const int inset = kPopoverRadius + kArrowHalfWidth;
-        m_arrowX = std::clamp(tip.x() - left, inset, width() - inset);
-        move(left, tip.y());
-        updateMask();
-    }
-
-protected:
-    QPainterPath outline() const
-    {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(0, kArrowHeight, width(), height() - kArrowHeight), kPopoverRadius, kPopoverRadius);
-        QPainterPath arrow;
-        arrow.moveTo(m_arrowX - kArrowHalfWidth, kArrowHeight + 1);
-        arrow.lineTo(m_arrowX, 0);
-        arrow.lineTo(m_arrowX + kArrowHalfWidth, kArrowHeight + 1);
-        arrow.closeSubpath();
-        return path.united(arrow);
-    }
-    void updateMask()
-    {
-        // A window without a compositor is opaque: the mask cuts out the rounded corners and the
-        // room beside the arrow.
-        setMask(QRegion(outline().toFillPolygon().toPolygon()));
-        update();
-    }
-    void resizeEvent(QResizeEvent*) override { updateMask(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        // The mask shapes it: a softened edge would show the black of an uncomposited screen.
-        QPainter painter(this);
-        paintWindowGradient(painter, QRectF(rect()), m_appearance.colorScheme());
-    }
-    void hideEvent(QHideEvent*) override
-    {
-        if (m_onHide)
-            std::exchange(m_onHide, nullptr)();
-    }
-
-private:
-    Appearance& m_appearance;
-    std::function<void()> m_onHide;
-    int m_arrowX = kPopoverWidth / 2;
-};
 
 } // namespace
 
@@ -256,16 +177,15 @@ void MacHomeView::updateViewOptionsPopover()
         if (model)
             model->reorderFromOptions();
     });
-    auto* popover = new Popover(
+    auto* popover = new ViewOptionsPopover(
         options, m_services.appearance,
         [model] {
             if (model)
                 model->setViewOptionsShown(false);
         },
         this);
-    // Under the "View" pill, the arrow's tip on the pill's bottom edge.
     const QWidget& pill = m_home->viewPill();
-    popover->pointAt(pill.mapToGlobal(QPoint(pill.width() / 2, pill.height())));
+    popover->placeFor(QRect(pill.mapToGlobal(QPoint(0, 0)), pill.size()));
     popover->show();
     m_popover = popover;
 }

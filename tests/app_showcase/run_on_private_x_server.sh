@@ -1,6 +1,7 @@
 #!/bin/bash
 # Runs a program on an X server of its own: Xvfb picks a free display and reports it through a
 # pipe once it accepts connections, so parallel runs never collide and nothing waits on a timer.
+# VIMO_X_SCREEN sets the screen (default 1600x1200x24).
 set -euo pipefail
 
 dir=$(mktemp -d)
@@ -15,7 +16,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkfifo "$dir/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -auth /dev/null 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${VIMO_X_SCREEN:-1600x1200x24}" -nolisten tcp -auth /dev/null 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 if ! read -r number <"$dir/display" || [[ -z "$number" ]]; then
     echo "missing service: Xvfb did not start:" >&2
