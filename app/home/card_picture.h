@@ -21,10 +21,12 @@ public:
 
     // Draws the picture over rect, making it first when it is stale.
     void draw(QPainter& painter, const QRect& rect, qreal ratio, const PaintCard& paint);
-    // What the card shows changed: the next draw makes the picture afresh.
-    void invalidate() { m_stale = true; }
+    // What the card shows changed: the next draw makes the picture afresh, and the stale one's
+    // memory goes back at once.
+    void invalidate() { release(); }
     // Gives the picture's memory back, until the next draw.
     void release();
+    bool isHeld() const { return !m_visible.isNull(); }
     // How often the picture was made.
     int renders() const { return m_renders; }
 

@@ -77,6 +77,16 @@ void DeviceCell::hideEvent(QHideEvent*)
     m_picture.release();
 }
 
+void DeviceCell::releasePicture()
+{
+    m_picture.release();
+}
+
+bool DeviceCell::holdsPicture() const
+{
+    return m_picture.isHeld();
+}
+
 void DeviceCell::moveEvent(QMoveEvent* event)
 {
     if (QWidget* grid = parentWidget(); grid && !isHidden())

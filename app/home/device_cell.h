@@ -51,6 +51,9 @@ public:
     // Where the card and its glow are drawn, in the grid.
     QRect pictureRect() const;
     void paintPicture(QPainter& painter);
+    // Gives the picture's memory back until the card is drawn again.
+    void releasePicture();
+    bool holdsPicture() const;
 
     void setVisible(bool visible) override;
 

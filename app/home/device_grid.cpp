@@ -138,6 +138,15 @@ void DeviceGrid::updateCells(Redraw redraw)
     releaseRetiredCells();
 }
 
+void DeviceGrid::releasePicturesOutOfView()
+{
+    const QRect shown = partInView(*this);
+    for (const QPointer<DeviceCell>& cell : m_order) {
+        if (cell && !cell->pictureRect().intersects(shown))
+            cell->releasePicture();
+    }
+}
+
 int DeviceGrid::columnCount() const
 {
     return m_places.columns();

@@ -37,6 +37,9 @@ public:
     // The part of the grid that shows moved (the view scrolled or changed its size): the cells
     // follow it.
     void followShownPart();
+    // For a window at rest: the cells kept ready above and below what shows give their pictures
+    // back; they are drawn again when they come into view.
+    void releasePicturesOutOfView();
 
     // The cells, in the list's order: those of the devices from the first to the last that have one.
     const std::vector<QPointer<DeviceCell>>& cells() const { return m_order; }

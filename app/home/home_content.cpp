@@ -227,6 +227,12 @@ void HomeContent::setRemoteCard(QWidget* card)
         delete m_topRow->takeAt(2);
 }
 
+void HomeContent::releasePicturesOutOfView()
+{
+    m_mainGrid->releasePicturesOutOfView();
+    m_otherGrid->releasePicturesOutOfView();
+}
+
 void HomeContent::rebuildGrids()
 {
     m_mainGrid->rebuildCells();

@@ -44,6 +44,8 @@ public:
     void setRemoteCard(QWidget* card);
     // The App Group's accessory choices changed: the grids make their cells anew.
     void rebuildGrids();
+    // For a window at rest: only the cards that show keep their pictures.
+    void releasePicturesOutOfView();
 
     DeviceGrid& mainGrid() const { return *m_mainGrid; }
     DeviceGrid& otherGrid() const { return *m_otherGrid; }

@@ -45,8 +45,10 @@ MacHomeView::MacHomeView(Services services, Neighbours neighbours, QWidget* pare
     m_backgroundRelease.setInterval(kBackgroundKeepMs);
     connect(&m_backgroundRelease, &QTimer::timeout, this, [this] {
         m_background.release();
-        // At rest the glows of the cards scrolled past are dropped, and the memory that scrolling
-        // freed goes back to the system.
+        // At rest the pictures of the cards kept ready out of view and the glows of the cards
+        // scrolled past are dropped, and the memory that scrolling freed goes back to the system.
+        if (m_home)
+            m_home->releasePicturesOutOfView();
         releaseBlurredShadows();
         returnFreedHeapPages();
     });

@@ -4,8 +4,9 @@
 // window open and in a minute with the window closed, goal about none (heartbeats only). The
 // launches are timed again with 100 and 1,000 saved devices (also in the cloud file), each with
 // the memory the process holds at rest once it has shown them all (goal at most 60 MiB), and
-// again at rest after the wheel went through the whole grid and back (goal at most 6 MiB more than
-// after the launch, and at most 60 MiB).
+// again at rest after the wheel went through the whole grid, once resting in its middle and once
+// back at its top (goal at most 6 MiB more than after the launch wherever it rests, and at most
+// 60 MiB). A missed memory goal fails the run.
 #include "bench/sample_devices.h"
 #include "model/device_persistence.h"
 #include "platform/cloud/sqlite_cloud_database.h"
@@ -29,7 +30,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -151,23 +154,20 @@ public:
     qint64 pid() const { return m_process.processId(); }
 
     // The wheel turned over the window's middle, five clicks at a time as a person would: clicks
-    // down (more than the grid needs), then as many back up. How long each way took, in ms.
-    std::pair<double, double> wheelThroughAndBack(int clicks)
+    // down (a negative number: up). How long it took until the process was quiet, in ms.
+    double wheel(int clicks)
     {
         const QRect place = m_session.x.geometry(m_window);
         const QPoint middle(place.width() / 2, place.height() / 2);
-        std::pair<double, double> took{0, 0};
-        for (const int turn : {5, -5}) {
-            QElapsedTimer clock;
-            clock.start();
-            for (int done = 0; done < clicks; done += 5) {
-                m_session.x.scroll(m_window, middle, turn);
-                QThread::msleep(15);
-            }
-            waitUntilQuiet(pid());
-            (turn > 0 ? took.first : took.second) = milliseconds(clock);
+        const int turn = clicks > 0 ? 5 : -5;
+        QElapsedTimer clock;
+        clock.start();
+        for (int done = 0; done < std::abs(clicks); done += 5) {
+            m_session.x.scroll(m_window, middle, turn);
+            QThread::msleep(15);
         }
-        return took;
+        waitUntilQuiet(pid());
+        return milliseconds(clock);
     }
 
     // The window closed as a window manager asks; the process stays.
@@ -259,9 +259,27 @@ double reportMemory(qint64 pid, const char* when = "")
     return mib;
 }
 
+// The memory at rest after scrolling, against the memory after the launch; whether both goals
+// were met.
+bool reportScrolledMemory(qint64 pid, const char* where, double launched, int clicks, double wheeledMs)
+{
+    const std::string when = std::string(" after wheeling through the grid, resting ") + where + ",";
+    const double scrolled = reportMemory(pid, when.c_str());
+    const double growth = scrolled - launched;
+    const bool met = growth <= kScrolledMemoryGrowthGoalMiB && scrolled <= kRestingMemoryGoalMiB;
+    std::printf("      %d clicks in %.0f ms; %.1f MiB more than after the launch (goal <= %.0f MiB: %s)\n", clicks,
+        wheeledMs, growth, kScrolledMemoryGrowthGoalMiB, growth <= kScrolledMemoryGrowthGoalMiB ? "met" : "over");
+    return met;
+}
+
+struct SavedDevicesResult {
+    bool allShown = false;
+    bool memoryMet = false;
+};
+
 // Launches in fresh folders and in used ones, each with count saved devices; then the memory held
-// at rest after a launch. False when a run showed no frame.
-bool measureSavedDevices(Session& session, int count, int runs)
+// at rest after a launch, and after scrolling with the list resting in its middle and at its top.
+SavedDevicesResult measureSavedDevices(Session& session, int count, int runs)
 {
     std::printf("\n%d saved devices\n", count);
     std::vector<Launch> cold;
@@ -283,21 +301,26 @@ bool measureSavedDevices(Session& session, int count, int runs)
     }
     reportLaunches("warm", warm, runs);
 
+    const bool allShown = cold.size() == size_t(runs) && warm.size() == size_t(runs);
     Run resting(session, warmHome.path());
     if (!resting.startUntilFirstFrame())
-        return false;
+        return {false, false};
     waitUntilAtRest(resting.pid());
     const double launched = reportMemory(resting.pid());
-    // A wheel click scrolls at least 60 points, a device takes less than 40 of the grid's height.
-    const int clicks = count * 3 / 2;
-    const auto [down, up] = resting.wheelThroughAndBack(clicks);
+    // A wheel click scrolls 60 points and a device takes about 63 of the grid's height (three tiles
+    // of 188 to a row): down through all of it (more clicks than it needs), then up about half of
+    // it to rest in its middle, then up to its top.
+    const int through = count * 3 / 2;
+    const int toMiddle = count / 2;
+    const double downMs = resting.wheel(through);
+    const double middleMs = resting.wheel(-toMiddle);
     waitUntilAtRest(resting.pid());
-    const double scrolled = reportMemory(resting.pid(), " after wheeling through the grid and back");
-    std::printf("      %d clicks down in %.0f ms, back up in %.0f ms; %.1f MiB more than after the launch (goal <= "
-                "%.0f MiB: %s)\n",
-        clicks, down, up, scrolled - launched, kScrolledMemoryGrowthGoalMiB,
-        scrolled - launched <= kScrolledMemoryGrowthGoalMiB ? "met" : "over");
-    return cold.size() == size_t(runs) && warm.size() == size_t(runs);
+    bool memoryMet
+        = reportScrolledMemory(resting.pid(), "in its middle", launched, through + toMiddle, downMs + middleMs);
+    const double topMs = resting.wheel(-through);
+    waitUntilAtRest(resting.pid());
+    memoryMet = reportScrolledMemory(resting.pid(), "at its top", launched, through, topMs) && memoryMet;
+    return {allShown, memoryMet};
 }
 
 void reportIdle(const char* kind, const IdleReading& reading, int seconds)
@@ -354,8 +377,12 @@ int main(int argc, char* argv[])
     reportLaunches("warm", warm, runs);
 
     bool allShown = cold.size() == size_t(runs) && warm.size() == size_t(runs);
-    for (const int count : kSavedDeviceCounts)
-        allShown = measureSavedDevices(session, count, runs) && allShown;
+    bool memoryMet = true;
+    for (const int count : kSavedDeviceCounts) {
+        const SavedDevicesResult result = measureSavedDevices(session, count, runs);
+        allShown = result.allShown && allShown;
+        memoryMet = result.memoryMet && memoryMet;
+    }
 
     std::printf("\nidle CPU at rest, no phone connected\n");
     Run idle(session, warmHome.path());
@@ -372,5 +399,7 @@ int main(int argc, char* argv[])
     }
     waitUntilQuiet(idle.pid());
     reportIdle("window closed", idleFor(idle.pid(), idleSeconds), idleSeconds);
-    return allShown ? 0 : 1;
+    if (!memoryMet)
+        std::printf("\na memory goal was missed\n");
+    return allShown && memoryMet ? 0 : 1;
 }

@@ -577,6 +577,42 @@ TEST_F(HundredDevicesTest, TheCardsCarryNoStyleSheetStateAndTheContentStaysTrans
     EXPECT_FALSE(content.parentWidget()->autoFillBackground());
 }
 
+// Scrolled through to the middle of a long list, at rest the window keeps pictures only of the
+// cards that show: those kept ready above and below give theirs back and are drawn again once
+// they come into view, as they were.
+TEST_F(HundredDevicesTest, AtRestOnlyTheCardsInViewKeepTheirPictures)
+{
+    auto view = makeView(QSize(720, 700));
+    QScrollBar* bar = view->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    DeviceGrid& grid = view->homeContent()->mainGrid();
+    const QImage atTheTop = view->grab().toImage();
+    for (int value = 0; value <= bar->maximum() / 2; value += 120) {
+        bar->setValue(value);
+        view->grab();
+    }
+    const auto heldOutOfView = [&] {
+        int held = 0;
+        const QRect shown = partInView(grid);
+        for (const QPointer<DeviceCell>& cell : grid.cells())
+            held += cell && cell->holdsPicture() && !cell->pictureRect().intersects(shown) ? 1 : 0;
+        return held;
+    };
+    ASSERT_GT(heldOutOfView(), 0) << "no card was kept ready out of view";
+
+    QMetaObject::invokeMethod(&view->backgroundRelease(), "timeout");
+    EXPECT_EQ(heldOutOfView(), 0);
+    int heldInView = 0;
+    for (const QPointer<DeviceCell>& cell : grid.cells())
+        heldInView += cell && cell->holdsPicture() ? 1 : 0;
+    EXPECT_GT(heldInView, 0) << "the cards in view were dropped too";
+
+    bar->setValue(0);
+    // Cells given other devices on the way lie in another stacking order: overlapping glows may
+    // blend a rounding step apart.
+    EXPECT_EQ(differingPixels(view->grab().toImage(), atTheTop, 2), 0);
+}
+
 // A drag runs its own event loop only on a window system: offscreen this test skips, and the
 // app_drags_on_x_server test runs it on a private X server.
 TEST_F(HundredDevicesOnAWindowSystem, ARealDragSurvivesTheStoreDroppingTheDraggedCard)
