@@ -8,6 +8,7 @@
 #include "ui_kit/kit_text.h"
 #include "ui_kit/shapes.h"
 #include "ui_kit/symbols.h"
+#include "ui_kit/widgets/keyboard_access.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QGridLayout>
@@ -101,8 +102,7 @@ AccessoryTypeTileButton::AccessoryTypeTileButton(Appearance& appearance, QWidget
 {
     setCheckable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Focus rings are not drawn: a button that took the keyboard would be pressed unseen by Space.
-    setFocusPolicy(Qt::NoFocus);
+    FocusMark::install(*this, FocusMark::roundedRect(16));
 }
 
 void AccessoryTypeTileButton::setTile(AccessoryTypeTile tile)

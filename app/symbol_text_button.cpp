@@ -2,6 +2,7 @@
 
 #include "app/symbol_line.h"
 #include "platform/appearance/appearance.h"
+#include "ui_kit/widgets/keyboard_access.h"
 
 #include <QPainter>
 
@@ -19,8 +20,7 @@ SymbolTextButton::SymbolTextButton(QString symbol, const QString& text, QFont fo
       m_appearance(appearance)
 {
     setText(text);
-    // Focus rings are not drawn: a button that took the keyboard would be pressed unseen by Space.
-    setFocusPolicy(Qt::NoFocus);
+    FocusMark::install(*this, FocusMark::roundedRect(10));
 }
 
 void SymbolTextButton::setColor(const DynamicColor& color)

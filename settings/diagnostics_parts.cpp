@@ -3,6 +3,7 @@
 #include "platform/appearance/appearance.h"
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/symbols.h"
+#include "ui_kit/widgets/keyboard_access.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -69,6 +70,10 @@ DisclosureHeader::DisclosureHeader(const char* symbol, const QString& title, int
       m_chevron(new TintedLabel(QString(), symbolFont(16), VimoTheme::foregroundTertiary(), appearance))
 {
     setCursor(Qt::PointingHandCursor);
+    FocusMark::install(*this, FocusMark::roundedRect(8), [this] {
+        if (m_onToggle)
+            m_onToggle();
+    });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);

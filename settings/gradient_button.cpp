@@ -6,6 +6,7 @@
 #include "ui_kit/kit_text.h"
 #include "ui_kit/symbols.h"
 #include "ui_kit/vimo_theme.h"
+#include "ui_kit/widgets/keyboard_access.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -31,8 +32,7 @@ GradientButton::GradientButton(QString symbol, QString title, Qt::Alignment alig
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Focus rings are not drawn: a button that took the keyboard would be pressed unseen by Space.
-    setFocusPolicy(Qt::NoFocus);
+    FocusMark::install(*this, FocusMark::roundedRect(12));
     setCursor(Qt::PointingHandCursor);
     connect(&appearance, &Appearance::colorSchemeChanged, this, qOverload<>(&QWidget::update));
 }

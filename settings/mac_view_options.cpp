@@ -7,9 +7,11 @@
 #include "ui_kit/device_styles.h"
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/kit_text.h"
-#include "ui_kit/widgets/vimo_soft_button.h"
 #include "ui_kit/vimo_theme.h"
+#include "ui_kit/widgets/keyboard_access.h"
+#include "ui_kit/widgets/vimo_soft_button.h"
 
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -72,6 +74,8 @@ MacViewOptions::MacViewOptions(UserDefaultsDomains& domains, Appearance& appeara
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    FocusMark::install(
+        *this, [this](const QRectF&) { return keyboardItemOutline(); }, [this] { chooseKeyboardItem(); });
     connect(m_changeOrder, &QAbstractButton::clicked, this, [reorder = std::move(onReorder)] {
         if (reorder)
             reorder();
@@ -274,6 +278,57 @@ void MacViewOptions::mouseReleaseEvent(QMouseEvent* event)
             return;
         }
     }
+}
+
+int MacViewOptions::keyboardItemCount() const
+{
+    return int(pills().size() + tiles().size());
+}
+
+QPainterPath MacViewOptions::keyboardItemOutline() const
+{
+    const QList<Pill> pills = this->pills();
+    QPainterPath outline;
+    if (m_keyboardItem < pills.size()) {
+        const QRectF rect = pills[m_keyboardItem].rect.adjusted(-2, -2, 2, 2);
+        outline.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+    } else if (const QList<Tile> tiles = this->tiles(); m_keyboardItem - pills.size() < tiles.size()) {
+        outline.addRoundedRect(tiles[m_keyboardItem - pills.size()].rect.adjusted(-1, -1, 1, 1), 11, 11);
+    }
+    return outline;
+}
+
+void MacViewOptions::chooseKeyboardItem()
+{
+    const QList<Pill> pills = this->pills();
+    const QList<ViewOptionRow>& rows = ViewOptionsModel::rows();
+    if (m_keyboardItem < pills.size()) {
+        const Pill& pill = pills[m_keyboardItem];
+        m_model.choose(rows[pill.row], rows[pill.row].options[pill.option]);
+    } else if (const QList<Tile> tiles = this->tiles(); m_keyboardItem - pills.size() < tiles.size()) {
+        m_model.choose(tiles[m_keyboardItem - pills.size()].palette);
+    }
+}
+
+void MacViewOptions::focusInEvent(QFocusEvent* event)
+{
+    if (event->reason() == Qt::TabFocusReason)
+        m_keyboardItem = 0;
+    else if (event->reason() == Qt::BacktabFocusReason)
+        m_keyboardItem = keyboardItemCount() - 1;
+    QWidget::focusInEvent(event);
+}
+
+bool MacViewOptions::focusNextPrevChild(bool next)
+{
+    const int item = m_keyboardItem + (next ? 1 : -1);
+    if (hasFocus() && item >= 0 && item < keyboardItemCount()) {
+        m_keyboardItem = item;
+        if (FocusMark* mark = FocusMark::of(*this))
+            mark->setShape([this](const QRectF&) { return keyboardItemOutline(); });
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 bool MacViewOptions::event(QEvent* event)

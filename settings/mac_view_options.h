@@ -2,6 +2,7 @@
 
 #include "settings/view_options_model.h"
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include <functional>
@@ -38,8 +39,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The pill or tile that Space and Return choose: Tab and Backtab step through them, in
+    // reading order, before they leave the editor.
+    int keyboardItem() const { return m_keyboardItem; }
+
 protected:
     bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -52,10 +59,14 @@ private:
     qreal paletteTop() const;
     int contentHeight() const;
     void restyle();
+    int keyboardItemCount() const;
+    QPainterPath keyboardItemOutline() const;
+    void chooseKeyboardItem();
 
     ViewOptionsModel m_model;
     Appearance& m_appearance;
     VimoSoftButton* m_changeOrder; // a child
+    int m_keyboardItem = 0;
 };
 
 } // namespace vimo

@@ -8,6 +8,7 @@
 #include "platform/text/localized.h"
 #include "platform/text/plain_text.h"
 #include "ui_kit/vimo_jiggle.h"
+#include "ui_kit/widgets/keyboard_access.h"
 #include "ui_kit/widgets/kit_menu.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
@@ -50,7 +51,11 @@ bool acceptAsMove(QDropEvent* event, bool wanted)
 
 DeviceCell::DeviceCell(MacHomeViewModel& model, QWidget* parent) : QAbstractButton(parent), m_model(model)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // The mark follows the card's corners in each density.
+    FocusMark::install(*this, [this](const QRectF& rect) {
+        const qreal radius = m_face.layout == HomeLayout::list ? 17 : m_face.layout == HomeLayout::mini ? 20 : 24;
+        return FocusMark::roundedRect(radius)(rect);
+    });
     setAcceptDrops(true);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (!m_model.reordering())

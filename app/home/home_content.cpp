@@ -10,6 +10,7 @@
 #include "ui_kit/device_styles.h"
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/widgets/card_layout_item.h"
+#include "ui_kit/widgets/keyboard_access.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <QHBoxLayout>
@@ -147,6 +148,8 @@ HomeContent::HomeContent(MacHomeViewModel& model, LaunchAtLoginSwitch& launchSwi
     buttons->addWidget(m_settingsButton);
     headerRow->addLayout(buttons);
     column->addLayout(headerRow);
+    FocusMark::install(*m_syncButton, FocusMark::circle());
+    FocusMark::install(*m_settingsButton, FocusMark::circle());
     connect(m_syncButton, &QAbstractButton::clicked, &m_model, &MacHomeViewModel::syncNow);
     connect(m_settingsButton, &QAbstractButton::clicked, &m_model, [this] { m_model.setShowDiagnostics(true); });
 
@@ -170,6 +173,7 @@ HomeContent::HomeContent(MacHomeViewModel& model, LaunchAtLoginSwitch& launchSwi
     m_hint = new HintLabel(m_hintRow);
     m_pill = new PaintedButton(m_hintRow);
     hintLayout->addWidget(m_hint, 1);
+    FocusMark::install(*m_pill, FocusMark::capsule());
     hintLayout->addWidget(m_pill, 0, Qt::AlignVCenter);
     connect(m_pill, &QAbstractButton::clicked, &m_model, [this] {
         if (m_model.reordering())
@@ -182,6 +186,7 @@ HomeContent::HomeContent(MacHomeViewModel& model, LaunchAtLoginSwitch& launchSwi
     section->addItem(new CardLayoutItem(m_mainGrid, m_mainGrid->contentsMargins()));
     m_otherHeader = new PaintedButton(this);
     m_otherHeader->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FocusMark::install(*m_otherHeader, FocusMark::roundedRect(14));
     connect(m_otherHeader, &QAbstractButton::clicked, &m_model, &MacHomeViewModel::toggleOtherAccessories);
     section->addWidget(m_otherHeader);
     m_otherGrid = new DeviceGrid(m_model, true, this);
@@ -217,6 +222,7 @@ void HomeContent::setRemoteCard(QWidget* card)
 {
     card->setParent(this);
     card->lower();
+    m_remoteCard = card;
     // The remote card takes the width the top row leaves beside this computer's card, its visible
     // card level with this computer's.
     auto* item = new CardLayoutItem(card, VimoGlassCardFrame::room());
@@ -225,6 +231,7 @@ void HomeContent::setRemoteCard(QWidget* card)
     m_topRow->setStretch(1, 1);
     if (QLayoutItem* stretch = m_topRow->itemAt(2); stretch && stretch->spacerItem())
         delete m_topRow->takeAt(2);
+    orderTabChain();
 }
 
 void HomeContent::releasePicturesOutOfView()
@@ -250,6 +257,7 @@ void HomeContent::followShownPart()
 {
     m_mainGrid->followShownPart();
     m_otherGrid->followShownPart();
+    orderTabChain();
 }
 
 void HomeContent::moveEvent(QMoveEvent* event)
@@ -369,10 +377,41 @@ void HomeContent::setData(const HomeData& shown, const HomeLook& look, const std
     }, launchSwitchSize(label), {label, accent.rgba(), int(scheme)});
 
     settleLayout();
+    orderTabChain();
     if (motion && isVisible())
         m_transition.play(*motion);
     else
         m_transition.retarget();
+}
+
+void HomeContent::orderTabChain()
+{
+    // Tab goes as the eye does: the header's buttons, the remote-control card's controls (the
+    // card comes from outside, after the rest), the "View" pill, the cards in the order they are
+    // shown (cells are made as the list scrolls and are given other devices), the other
+    // accessories' header and its cards, the switch.
+    QWidget* previous = m_settingsButton;
+    const auto follow = [&previous](QWidget* next) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    if (m_remoteCard) {
+        for (QWidget* control : m_remoteCard->findChildren<QWidget*>()) {
+            if (control->focusPolicy() & Qt::TabFocus)
+                follow(control);
+        }
+    }
+    follow(m_pill);
+    for (const QPointer<DeviceCell>& cell : m_mainGrid->cells()) {
+        if (cell)
+            follow(cell);
+    }
+    follow(m_otherHeader);
+    for (const QPointer<DeviceCell>& cell : m_otherGrid->cells()) {
+        if (cell)
+            follow(cell);
+    }
+    follow(m_switch);
 }
 
 } // namespace vimo

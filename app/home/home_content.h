@@ -71,6 +71,8 @@ private:
 
     std::vector<QWidget*> movingWidgets() const;
     void settleLayout();
+    // Tab reaches the cards in the order they are shown.
+    void orderTabChain();
     // The part of the content that the scroll view shows moved or changed its size.
     void followShownPart();
 
@@ -88,6 +90,7 @@ private:
     PaintedButton* m_otherHeader = nullptr;
     DeviceGrid* m_otherGrid = nullptr;
     PaintedButton* m_switch = nullptr;
+    QPointer<QWidget> m_remoteCard;
     HomeLook m_look;
     bool m_hasData = false;
     // The widget the content scrolls in, whose size is the part of it that shows.

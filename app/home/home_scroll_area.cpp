@@ -1,5 +1,6 @@
 #include "app/home/home_scroll_area.h"
 
+#include "ui_kit/widgets/keyboard_access.h"
 #include "ui_kit/widgets/kit_scroll_bar.h"
 
 #include <QScrollBar>
@@ -11,7 +12,7 @@ HomeScrollArea::HomeScrollArea(Appearance& appearance, QWidget* parent)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    setFocusPolicy(Qt::NoFocus);
+    scrollWithKeys(*this);
     // The area's own bars never take room; the indicator mirrors the vertical one.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -12,7 +12,7 @@ class KitScrollBar;
 // The home content's vertical scroll view. Its scroll bar lies over the content's right padding
 // instead of beside it, shown only while there is something to scroll: the content keeps its
 // width, so cards never regroup because the content grew past the window's height. A card dragged
-// to its top or bottom edge scrolls it.
+// to its top or bottom edge scrolls it, and so do the keys that scroll.
 class HomeScrollArea final : public QScrollArea {
     Q_OBJECT
 public:

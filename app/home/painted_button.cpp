@@ -1,4 +1,5 @@
 #include "app/home/painted_button.h"
+#include "ui_kit/widgets/keyboard_access.h"
 
 #include <QPainter>
 
@@ -8,7 +9,7 @@ namespace vimo {
 
 PaintedButton::PaintedButton(QWidget* parent) : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    FocusMark::install(*this, FocusMark::roundedRect(8));
     setCursor(Qt::PointingHandCursor);
 }
 

@@ -3,6 +3,7 @@
 #include "app/home/home_motion.h"
 
 #include "ui_kit/kit_easing.h"
+#include "ui_kit/widgets/keyboard_access.h"
 
 #include <QPainter>
 
@@ -40,6 +41,7 @@ void ScreenHost::setScreen(QWidget* next, Edge edge, bool animated)
     if (!play) {
         m_outgoing = {};
         next->show();
+        focusScrollAreaOf(*next);
         return;
     }
     next->show();
@@ -52,8 +54,10 @@ void ScreenHost::finishTransition()
 {
     m_outgoing = {};
     m_incoming = {};
-    if (m_screen)
+    if (m_screen) {
         m_screen->show();
+        focusScrollAreaOf(*m_screen);
+    }
     update();
 }
 
@@ -61,6 +65,13 @@ void ScreenHost::resizeEvent(QResizeEvent*)
 {
     if (m_screen)
         m_screen->setGeometry(rect());
+}
+
+void ScreenHost::showEvent(QShowEvent*)
+{
+    // A window that opens has nothing with the keyboard yet: its screen takes it.
+    if (m_screen && !isTransitioning())
+        focusScrollAreaOf(*m_screen);
 }
 
 void ScreenHost::paintEvent(QPaintEvent*)

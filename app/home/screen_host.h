@@ -9,7 +9,8 @@ namespace vimo {
 
 // Holds the one live screen of the window. A switch takes a picture of the outgoing screen, drops
 // that screen at once and slides and fades the two pictures (0.25 s, ease-in-out) before the new
-// screen shows live: only one screen ever exists.
+// screen shows live: only one screen ever exists. The screen that shows takes the keyboard for its
+// scroll area.
 class ScreenHost final : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void finishTransition();

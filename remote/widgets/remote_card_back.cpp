@@ -7,6 +7,7 @@
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/kit_text.h"
 #include "ui_kit/vimo_theme.h"
+#include "ui_kit/widgets/keyboard_access.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -44,8 +45,7 @@ RemoteCardBack::RemoteCardBack(Appearance& appearance, QWidget* parent)
     clear.setColor(QPalette::Text, Qt::transparent);
     m_code->setPalette(clear);
     m_cancel->setFont(textFont(12, QFont::Medium));
-    // Focus rings are not drawn: a button that took the keyboard would be pressed unseen by Space.
-    m_cancel->setFocusPolicy(Qt::NoFocus);
+    FocusMark::install(*m_cancel, FocusMark::roundedRect(6));
     connect(m_cancel, &QPushButton::clicked, this, &RemoteCardBack::cancelRequested);
     place();
 }

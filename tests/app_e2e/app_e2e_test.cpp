@@ -7,10 +7,12 @@
 #include "tests/app_e2e/home_probes.h"
 #include "tests/support/cloud_seed.h"
 #include "tests/support/device_builder.h"
+#include "tests/support/pixel_probes.h"
 #include "tests/support/private_desktop.h"
 #include "tests/support/process_stat.h"
 #include "tests/support/required_service.h"
 #include "tests/support/x_display_client.h"
+#include "ui_kit/widgets/keyboard_access.h"
 
 #include <gtest/gtest.h>
 
@@ -174,38 +176,57 @@ TEST_F(ApplicationOnX, ShowsHomeOpensDetailsAndSettingsStaysAliveWhenClosedComes
     EXPECT_EQ(application.exitCode(), 0);
 }
 
-// Focus rings are not drawn, so the keyboard must reach no button: Tab and Space, pressed again
-// and again on the home screen (whose remote-control card offers its "Allow" button), press
-// nothing and open no dialog. Ctrl+W closes the window as its close button does; the application
-// runs on.
-TEST_F(ApplicationOnX, TabAndSpacePressNoUnseenButtonAndControlWClosesOnlyTheWindow)
+// How many pixels of area show the kit's focus mark.
+int markPixels(const QImage& shot, const QRect& area)
 {
-    QTemporaryDir cloud;
-    launchWithCloud(application, cloud.filePath(QStringLiteral("cloud.sqlite")));
+    return test::pixelsNear(shot, focusMarkColor(), 24, area);
+}
+
+// The keyboard alone, as a person without a mouse uses it, with real keys on the X server: a click
+// marks nothing and Space then presses nothing; Tab moves a visible mark from control to control
+// until it is on "Settings", where Space opens the page; Escape goes back. Ctrl+W closes the window
+// as its close button does; the application runs on.
+TEST_F(ApplicationOnX, TabMarksWhatSpacePressesAClickMarksNothingAndControlWClosesOnlyTheWindow)
+{
+    launch(application);
     ASSERT_TRUE(application.waitForStarted(kPatience)) << application.errorString().toStdString();
-    ASSERT_TRUE(waitForScreen(QStringLiteral("keys_1_home"), [](const auto& probes) { return probes.background(); }));
+    ASSERT_TRUE(waitForScreen(QStringLiteral("keys_1_home"), [](const auto& probes) { return probes.home(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return x.focusedWindow() == window; }, kPatience))
         << "the window has no keyboard focus";
+    const test::HomeWindowProbes probes(shot);
+    const QRect sync = test::HomeWindowProbes::headerButtonArea(probes.syncButton());
+    const QRect settings = test::HomeWindowProbes::headerButtonArea(probes.settingsButton());
+    const int unmarked = markPixels(shot, sync) + markPixels(shot, settings);
 
-    for (int i = 0; i < 10; ++i) {
+    // A click on "Sync Now" leaves no mark on it, and Space after it opens nothing.
+    x.click(window, probes.syncButton());
+    x.pressKey(XK_space);
+    ASSERT_TRUE(waitForScreen(QStringLiteral("keys_2_clicked"), [](const auto& probes) { return probes.home(); }));
+    EXPECT_LE(markPixels(shot, sync), unmarked) << "a click left a focus mark";
+
+    // Tab until "Settings" shows the mark (Space before it would have pressed an unseen control).
+    bool marked = false;
+    for (int tab = 0; tab < 12 && !marked; ++tab) {
         x.pressKey(XK_Tab);
-        x.pressKey(XK_space);
+        const QImage before = shot;
+        ASSERT_TRUE(waitForScreen(QStringLiteral("keys_3_tab"), [&](const auto&) {
+            return shot != before ? AssertionSuccess() : AssertionFailure() << "Tab moved no mark";
+        }));
+        marked = markPixels(shot, settings) > unmarked + 40;
     }
+    ASSERT_TRUE(marked) << "Tab never marked \"Settings\"";
+    x.pressKey(XK_space);
+    ASSERT_TRUE(
+        waitForScreen(QStringLiteral("keys_4_settings"), [](const auto& probes) { return probes.settingsPage(); }));
+    x.pressKey(XK_Escape);
+    ASSERT_TRUE(waitForScreen(QStringLiteral("keys_5_home_again"), [](const auto& probes) { return probes.home(); }));
+
     // Handled in order: once Ctrl+W has closed the window, the keys before it were handled too.
     x.pressKey(XK_w, {XK_Control_L});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !x.isViewable(window); }, kPatience)) << "Ctrl+W did not close the window";
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::processState(application.processId()) == 'S'; }, kPatience));
     EXPECT_EQ(application.state(), QProcess::Running);
     EXPECT_EQ(x.viewableWindows(application.processId()), 0) << "a key opened a window";
-
-    // It comes back on a second launch.
-    QProcess second;
-    second.setProcessChannelMode(QProcess::MergedChannels);
-    launchWithCloud(second, cloud.filePath(QStringLiteral("cloud.sqlite")));
-    ASSERT_TRUE(second.waitForFinished(kPatience));
-    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
-    ASSERT_TRUE(
-        waitForScreen(QStringLiteral("keys_2_reopened"), [](const auto& probes) { return probes.background(); }));
 }
 
 // Six phones (two rows of tiles) and two accessories whose names tell no kind ("Other accessories").
@@ -235,6 +256,52 @@ int detailPixels(const QImage& image, const QRect& band)
         }
     }
     return count;
+}
+
+// 300 devices of the user's own: the page keys move the list a page at a time, End reaches its
+// bottom and Home its top again, with no click before them.
+TEST_F(ApplicationOnX, ThePageKeysScrollALongList)
+{
+    const QString cloud = home.filePath(QStringLiteral("cloud.sqlite"));
+    const TimePoint now = SystemClock().now();
+    DeviceList devices;
+    for (int i = 0; i < 300; ++i)
+        devices.append(test::device(QStringLiteral("phone-%1").arg(i), now, 20 + i % 80, DeviceType::iPhone,
+            QStringLiteral("Phone %1").arg(i + 1)));
+    test::writeCloudDevices(cloud, devices);
+    launchWithCloud(application, cloud);
+    ASSERT_TRUE(application.waitForStarted(kPatience)) << application.errorString().toStdString();
+    ASSERT_TRUE(waitForScreen(QStringLiteral("pages_1_top"), [this](const auto&) {
+        const int details = detailPixels(shot, QRect(24, 420, shot.width() - 48, 200));
+        return details > 1'000 ? AssertionSuccess() : AssertionFailure() << "no tiles yet";
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.focusedWindow() == window; }, kPatience));
+    const QImage top = shot;
+
+    // Alike but for a reading's age redrawn meanwhile; moved when most of the window changed.
+    const auto alike
+        = [](const QImage& a, const QImage& b) { return test::differingPixels(a, b, 8) < a.width() * a.height() / 50; };
+    std::vector<QImage> pages{top};
+    for (int page = 1; page <= 2; ++page) {
+        x.pressKey(XK_Next);
+        ASSERT_TRUE(waitForScreen(QStringLiteral("pages_2_down"), [&](const auto&) {
+            return !alike(shot, pages.back()) ? AssertionSuccess() : AssertionFailure() << "Page Down did not move";
+        }));
+        pages.push_back(shot);
+    }
+    x.pressKey(XK_Prior);
+    ASSERT_TRUE(waitForScreen(QStringLiteral("pages_3_up"), [&](const auto&) {
+        return alike(shot, pages[1]) ? AssertionSuccess() : AssertionFailure() << "Page Up did not go back a page";
+    }));
+    x.pressKey(XK_End);
+    ASSERT_TRUE(waitForScreen(QStringLiteral("pages_4_end"), [&](const auto&) {
+        return !alike(shot, pages[1]) && !alike(shot, pages[2]) ? AssertionSuccess()
+                                                                : AssertionFailure() << "End did not reach the bottom";
+    }));
+    x.pressKey(XK_Home);
+    ASSERT_TRUE(waitForScreen(QStringLiteral("pages_5_home"), [&](const auto&) {
+        return alike(shot, top) ? AssertionSuccess() : AssertionFailure() << "Home did not bring back the top";
+    }));
 }
 
 class ApplicationOnASmallScreen : public ApplicationOnX {

@@ -273,6 +273,17 @@ QPoint HomeWindowProbes::settingsButton() const
     return {m_shot.width() - kPadding - 16, kPadding + 18};
 }
 
+QPoint HomeWindowProbes::syncButton() const
+{
+    // 32 wide, 8 before "Settings".
+    return settingsButton() - QPoint(32 + 8, 0);
+}
+
+QRect HomeWindowProbes::headerButtonArea(QPoint centre)
+{
+    return {centre - QPoint(18, 18), QSize(36, 36)};
+}
+
 AssertionResult HomeWindowProbes::home() const
 {
     for (const AssertionResult& probe : {thisComputersCard(), remoteCard(), firstTile(), background()}) {

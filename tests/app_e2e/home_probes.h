@@ -36,6 +36,10 @@ public:
     ::testing::AssertionResult settingsPage() const;
     // Where a click opens the settings page: the header's "Settings" button.
     QPoint settingsButton() const;
+    // The header's "Sync Now" button, left of "Settings".
+    QPoint syncButton() const;
+    // The square around a header button at centre, with its focus mark's room.
+    static QRect headerButtonArea(QPoint centre);
 
     // The home screen: both cards of the top row, the first tile and the background.
     ::testing::AssertionResult home() const;

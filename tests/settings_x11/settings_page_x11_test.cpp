@@ -1,10 +1,12 @@
 // The settings page in a window of a real X server, over a painted background as in the home
 // window: what the server shows after scrolling and resizing must be what a fresh paint gives.
+#include "settings/gradient_button.h"
 #include "settings/mac_diagnostics_view.h"
 #include "tests/settings/diagnostics_page_sources.h"
 #include "tests/support/pixel_probes.h"
 #include "tests/support/required_service.h"
 #include "tests/support/x_display_client.h"
+#include "ui_kit/widgets/keyboard_access.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <set>
 
 namespace vimo::test {
 extern QString xDisplayName;
@@ -121,36 +125,66 @@ TEST_F(SettingsPageOnXTest, ScrollingOpeningAndResizingLeaveNoOldPixels)
     EXPECT_TRUE(showsAFreshPaint(QStringLiteral("wider")));
 }
 
-// Focus rings are not drawn, so the keyboard must reach no button of the page, its sections
-// open or not: Tab after Tab leaves no button with the focus, and Space presses nothing.
-TEST_F(SettingsPageOnXTest, TabReachesNoButtonAndSpacePressesNothing)
+// The keyboard alone: Tab reaches the page's controls one after another, each showing the kit's
+// mark while it has the focus (the view options step through their pills and tiles, and the
+// sections' headers open with Space), Space presses only the control marked, and the page keys
+// scroll it. A click marks nothing.
+TEST_F(SettingsPageOnXTest, TabMarksEachControlInTurnAndSpacePressesOnlyTheMarkedOne)
 {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    for (const bool sectionsOpen : {false, true}) {
-        SCOPED_TRACE(sectionsOpen ? "sections open" : "sections closed");
-        if (sectionsOpen) {
-            page->toggleLamps();
-            page->toggleCloud();
-            settle();
-        }
-        // As the window delivers keys: to the widget with the focus, else to the window.
-        const auto press = [this](Qt::Key key) {
-            QWidget* focused = QApplication::focusWidget();
-            QTest::keyClick(focused ? focused : &window, key);
-        };
-        for (int i = 0; i < 30; ++i) {
-            press(Qt::Key_Tab);
-            QWidget* focused = QApplication::focusWidget();
-            EXPECT_EQ(qobject_cast<QAbstractButton*>(focused), nullptr)
-                << "Tab " << i + 1 << " gave the focus to a " << focused->metaObject()->className();
-            press(Qt::Key_Space);
+    page->toggleLamps();
+    page->toggleCloud();
+    settle();
+    focusScrollAreaOf(*page);
+    // As the window delivers keys: to the widget with the focus, else to the window.
+    const auto press = [this](Qt::Key key) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : &window, key);
+    };
+    const int top = scrollBar().value();
+    press(Qt::Key_PageDown);
+    EXPECT_GT(scrollBar().value(), top) << "Page Down did not scroll the page";
+    press(Qt::Key_Home);
+    EXPECT_EQ(scrollBar().value(), top);
+
+    // A click on the update button checks for updates but marks nothing: Space then presses nothing.
+    QTest::mouseClick(&page->updateButton(), Qt::LeftButton);
+    settle();
+    const qsizetype checks = fakes.http.requests.size();
+    const QStringList calls = fakes.calls.log;
+    press(Qt::Key_Space);
+    press(Qt::Key_Return);
+    settle();
+    EXPECT_EQ(fakes.http.requests.size(), checks) << "Space pressed an unmarked button";
+    EXPECT_EQ(fakes.calls.log, calls);
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (const FocusMark* mark = FocusMark::of(*widget)) {
+            EXPECT_FALSE(mark->isShown()) << widget->metaObject()->className() << " is marked after a click";
         }
     }
-    settle();
+
+    // Round the page until Tab comes back to the back button.
+    std::set<QWidget*> reached;
+    bool backMarked = false;
+    for (int i = 0; i < 80 && !(backMarked && reached.size() > 1); ++i) {
+        press(Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        const FocusMark* mark = FocusMark::of(*focused);
+        ASSERT_NE(mark, nullptr) << "Tab " << i + 1 << " gave the focus to an unmarked "
+                                 << focused->metaObject()->className();
+        EXPECT_TRUE(mark->isShown());
+        reached.insert(focused);
+        backMarked = focused == &page->backButton();
+    }
+    EXPECT_TRUE(reached.contains(static_cast<QWidget*>(&page->updateButton())));
+    EXPECT_GE(reached.size(), 4u) << "Tab reached too few controls";
+    ASSERT_TRUE(backMarked) << "Tab never came round to the back button";
     EXPECT_EQ(actions, QStringList());
-    EXPECT_EQ(fakes.calls.log, QStringList());
-    EXPECT_TRUE(fakes.http.requests.isEmpty()) << "Space started an update check";
+    press(Qt::Key_Space);
+    settle();
+    EXPECT_EQ(actions, QStringList({"close"}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ui_kit/shapes.h"
 #include "ui_kit/symbols.h"
 #include "ui_kit/vimo_theme.h"
+#include "ui_kit/widgets/keyboard_access.h"
 
 #include <QPainter>
 
@@ -20,8 +21,7 @@ BackButton::BackButton(Appearance& appearance, QWidget* parent) : QAbstractButto
 {
     setText(localized(u"Back"));
     setFixedSize(sizeHint());
-    // Focus rings are not drawn: a button that took the keyboard would be pressed unseen by Space.
-    setFocusPolicy(Qt::NoFocus);
+    FocusMark::install(*this, FocusMark::circle());
 }
 
 QSize BackButton::sizeHint() const

@@ -1,5 +1,7 @@
 #include "ui_kit/widgets/kit_scroll_bar.h"
 
+#include "ui_kit/widgets/keyboard_access.h"
+
 #include "platform/appearance/appearance.h"
 #include "ui_kit/vimo_theme.h"
 
@@ -149,6 +151,7 @@ void useKitScrolling(QScrollArea& area, Appearance& appearance)
     area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area.setVerticalScrollBar(new KitScrollBar(Qt::Vertical, appearance));
     area.viewport()->setAutoFillBackground(false);
+    scrollWithKeys(area);
 }
 
 } // namespace vimo

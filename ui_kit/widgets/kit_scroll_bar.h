@@ -37,7 +37,7 @@ private:
 };
 
 // A page of the window that scrolls up and down: no frame, content as wide as the page, the kit's
-// bar, and the window's background showing through.
+// bar, the window's background showing through, and the keys that scroll.
 void useKitScrolling(QScrollArea& area, Appearance& appearance);
 
 } // namespace vimo

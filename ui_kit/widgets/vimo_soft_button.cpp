@@ -3,6 +3,7 @@
 #include "platform/appearance/appearance.h"
 #include "ui_kit/kit_easing.h"
 #include "ui_kit/shapes.h"
+#include "ui_kit/widgets/keyboard_access.h"
 
 #include <QPainter>
 
@@ -16,8 +17,7 @@ VimoSoftButton::VimoSoftButton(VimoLabel label, DynamicColor tint, Appearance& a
     setText(m_label.title);
     setFont(m_label.font);
     setCursor(Qt::PointingHandCursor);
-    // Focus rings are not drawn: a button that took the keyboard would be pressed unseen by Space.
-    setFocusPolicy(Qt::NoFocus);
+    FocusMark::install(*this, FocusMark::capsule());
     m_press.setEasingCurve(easeOutCurve());
     m_press.setDuration(VimoSoftButtonStyle::kPressMilliseconds);
     m_press.setStartValue(0.0);
