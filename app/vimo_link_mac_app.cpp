@@ -121,7 +121,7 @@ struct VimoLinkMacApp::Services {
     SysfsBrightnessDevices brightness{systemBus};
     XTestSyntheticInput syntheticInput{clock};
     InputConsentFile consent{InputConsentFile::defaultPath()};
-    InputAccessPrompt prompt{consent};
+    InputAccessPrompt prompt{consent, appearance};
     ConsentInputTrust trust{consent, syntheticInput, [this] { prompt.open(); }};
     MacInputController input{{syntheticInput, trust, brightness, timers}};
     XCompositingStatus compositing;

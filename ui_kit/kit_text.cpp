@@ -52,6 +52,9 @@ void drawFittedLine(QPainter& painter, const QRectF& box, const QString& text, Q
         return;
     const FittedLine line = fittedLine(text, std::move(font), box.width(), minimumScale);
     painter.save();
+    // The line's own direction, whatever it is drawn on (a widget's painter is left to right, a
+    // picture's follows the text): a name in Hebrew or Arabic ends in its ellipsis at the left.
+    painter.setLayoutDirection(Qt::LayoutDirectionAuto);
     painter.setFont(line.font);
     painter.setPen(QPen(brush, 0));
     painter.drawText(box, alignment | Qt::TextSingleLine, line.text);

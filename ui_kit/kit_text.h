@@ -17,7 +17,8 @@ qreal lineHeight(const QFont& font);
 
 // One line in box, placed by alignment (centred by default). Text wider than the box shrinks,
 // down to minimumScale of its size, and is cut with an ellipsis if it still does not fit. The text
-// is drawn as plain text, shaped by displayLine (platform/text/plain_text.h).
+// is drawn as plain text, shaped by displayLine (platform/text/plain_text.h), in the direction its
+// own letters give it (right to left for Hebrew or Arabic, the ellipsis then at the left end).
 void drawFittedLine(QPainter& painter, const QRectF& box, const QString& text, QFont font, const QBrush& brush,
                     qreal minimumScale = 0.6, Qt::Alignment alignment = Qt::AlignCenter);
 

@@ -2,6 +2,7 @@
 
 #include "platform/input_trust/input_consent_file.h"
 #include "platform/text/localized.h"
+#include "ui_kit/widgets/kit_palette.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -38,6 +39,7 @@ void InputAccessPrompt::open()
     }
     auto* dialog = new QDialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    followAppearance(*dialog, m_appearance);
     dialog->setWindowModality(Qt::NonModal);
     dialog->setWindowTitle(localized(u"Vimo Link"));
     auto* message = new QLabel(localized(u"Allow Vimo Link to control this computer? A paired phone can then press keys, "

@@ -7,15 +7,19 @@ class QPushButton;
 
 namespace vimo {
 
+class Appearance;
 class InputConsentFile;
 
 // The dialog that asks the user to let the remote control make keys and pointer events. It is
 // never modal and never waits (it may be opened from inside a frame handler, where a nested
 // event loop would re-enter the session); one dialog at a time; no default button, so no stray
-// Return grants. Only a click on "Allow" grants.
+// Return grants. Only a click on "Allow" grants. It is drawn in the window's colours of the
+// appearance, and follows a change while it is shown.
 class InputAccessPrompt {
 public:
-    explicit InputAccessPrompt(InputConsentFile& consent) : m_consent(consent) { }
+    InputAccessPrompt(InputConsentFile& consent, Appearance& appearance) : m_consent(consent), m_appearance(appearance)
+    {
+    }
     ~InputAccessPrompt();
     InputAccessPrompt(const InputAccessPrompt&) = delete;
     InputAccessPrompt& operator=(const InputAccessPrompt&) = delete;
@@ -29,6 +33,7 @@ public:
 
 private:
     InputConsentFile& m_consent;
+    Appearance& m_appearance;
     QPointer<QDialog> m_dialog;
     QPointer<QPushButton> m_allow;
 };

@@ -43,12 +43,12 @@ MacRemoteCard::MacRemoteCard(Sources sources, QWidget* parent)
       m_backFrame(frameAround(m_back, sources.domains, sources.appearance)),
       m_flip(new FlipCard(m_frontFrame, m_backFrame, VimoGlassCardFrame::room(), sources.timers, sources.clock, this))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_flip);
     const QMargins room = VimoGlassCardFrame::room();
     setFixedHeight(int(std::ceil(RemoteCardModel::kCardHeight)) + room.top() + room.bottom());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The width never depends on the height: a new height settles at once.
+    connect(m_front, &RemoteCardFront::heightWanted, this,
+        [this, room](int height) { setFixedHeight(height + room.top() + room.bottom()); });
 
     RemoteControlState& remote = sources.remote;
     for (auto changed : {&RemoteControlState::isListeningChanged, &RemoteControlState::pairingCodeChanged,
@@ -78,6 +78,11 @@ MacRemoteCard::~MacRemoteCard() = default;
 QSize MacRemoteCard::sizeHint() const
 {
     return {360, height()};
+}
+
+void MacRemoteCard::resizeEvent(QResizeEvent*)
+{
+    m_flip->setGeometry(rect());
 }
 
 void MacRemoteCard::reload()

@@ -49,9 +49,12 @@ public:
     RemoteCardFront& front() const { return *m_front; }
     RemoteCardBack& back() const { return *m_back; }
 
+    // RemoteCardModel::kCardHeight high, and taller where the front's texts need it to show whole
+    // at the card's width (a narrow window), with the room for the card's shadows around.
     QSize sizeHint() const override;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -10,15 +10,21 @@
 #include "ui_kit/symbols.h"
 #include "ui_kit/vimo_glass_card.h"
 #include "ui_kit/vimo_theme.h"
+#include "ui_kit/widgets/keyboard_access.h"
 #include "ui_kit/widgets/vimo_soft_button.h"
 
 #include <QContextMenuEvent>
-#include <QMouseEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vimo {
 
@@ -34,6 +40,14 @@ RemoteCardFront::RemoteCardFront(Appearance& appearance, QWidget* parent)
     setMouseTracking(false);
     m_allowButton->hide();
     connect(m_allowButton, &QAbstractButton::clicked, this, &RemoteCardFront::accessibilityRequested);
+    FocusMark::install(
+        *this, [this](const QRectF&) { return keyboardItemOutline(); },
+        [this] {
+            const QList<KeyboardTarget> targets = keyboardTargets();
+            if (m_keyboardItem < targets.size())
+                press(targets[m_keyboardItem].target);
+        });
+    followKeyboardTargets();
 }
 
 QAbstractButton* RemoteCardFront::accessibilityButton() const
@@ -47,7 +61,74 @@ void RemoteCardFront::setModel(const RemoteCardModel& model)
     m_allowButton->setTint(m_model.accent().base);
     m_layout.reset();
     placeButton();
+    followKeyboardTargets();
     update();
+    // Another text may need another height; a front not shown yet learns its width first.
+    if (isVisible())
+        Q_EMIT heightWanted(heightAt(width()));
+}
+
+QList<RemoteCardFront::KeyboardTarget> RemoteCardFront::keyboardTargets() const
+{
+    QList<KeyboardTarget> targets;
+    const Layout& layout = currentLayout();
+    if (m_model.pairingEnabled()) {
+        const QRectF pair = layout.pairButton.isEmpty() ? layout.pairAnother : layout.pairButton;
+        if (!pair.isEmpty())
+            targets.append({PairTarget{}, pair});
+    }
+    const QList<PairedPhoneRow> rows = m_model.rows();
+    for (qsizetype i = 0; i < layout.removeButtons.size() && i < rows.size(); ++i)
+        targets.append({RemoveTarget{rows[i].id}, layout.removeButtons[i]});
+    return targets;
+}
+
+QPainterPath RemoteCardFront::keyboardItemOutline() const
+{
+    const QList<KeyboardTarget> targets = keyboardTargets();
+    QPainterPath outline;
+    if (m_keyboardItem < targets.size())
+        outline.addEllipse(targets[m_keyboardItem].rect.adjusted(-3, -3, 3, 3));
+    return outline;
+}
+
+void RemoteCardFront::followKeyboardTargets()
+{
+    // A face with nothing to press is no stop of the Tab chain.
+    const int count = keyboardItemCount();
+    setFocusPolicy(count > 0 ? Qt::TabFocus : Qt::NoFocus);
+    m_keyboardItem = std::clamp(m_keyboardItem, 0, std::max(0, count - 1));
+    if (FocusMark* mark = FocusMark::of(*this))
+        mark->setShape([this](const QRectF&) { return keyboardItemOutline(); });
+}
+
+void RemoteCardFront::focusInEvent(QFocusEvent* event)
+{
+    if (event->reason() == Qt::TabFocusReason)
+        m_keyboardItem = 0;
+    else if (event->reason() == Qt::BacktabFocusReason)
+        m_keyboardItem = std::max(0, keyboardItemCount() - 1);
+    followKeyboardTargets();
+    QWidget::focusInEvent(event);
+}
+
+bool RemoteCardFront::focusNextPrevChild(bool next)
+{
+    const int item = m_keyboardItem + (next ? 1 : -1);
+    if (hasFocus() && item >= 0 && item < keyboardItemCount()) {
+        m_keyboardItem = item;
+        followKeyboardTargets();
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void RemoteCardFront::press(const Target& target)
+{
+    if (std::holds_alternative<PairTarget>(target))
+        Q_EMIT pairRequested();
+    else if (const auto* remove = std::get_if<RemoveTarget>(&target))
+        Q_EMIT unpairRequested(remove->id);
 }
 
 const RemoteCardFront::Layout& RemoteCardFront::currentLayout() const
@@ -59,6 +140,19 @@ const RemoteCardFront::Layout& RemoteCardFront::currentLayout() const
         ++m_layoutsMade;
     }
     return *m_layout;
+}
+
+int RemoteCardFront::heightAt(int width) const
+{
+    const qreal usual = RemoteCardModel::kCardHeight - 2 * kPadding;
+    // Drawn at its usual height, the layout made for drawing says already whether the texts fit:
+    // wrapping them is the costly part.
+    const bool drawnAsUsual = width == this->width() && contentRect().height() == usual;
+    if (drawnAsUsual && !currentLayout().accessibility.shortened)
+        return int(std::ceil(RemoteCardModel::kCardHeight));
+    const qreal content
+        = RemoteCardFrontLayout(m_model, m_allowButton->sizeHint()).contentHeightFor(width - 2 * kPadding, usual);
+    return int(std::ceil(content + 2 * kPadding));
 }
 
 QRectF RemoteCardFront::contentRect() const
@@ -78,6 +172,8 @@ void RemoteCardFront::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeButton();
+    if (event->size().width() != event->oldSize().width())
+        Q_EMIT heightWanted(heightAt(width()));
 }
 
 void RemoteCardFront::paintEvent(QPaintEvent*)
@@ -265,13 +361,13 @@ void RemoteCardFront::mouseReleaseEvent(QMouseEvent* event)
         return;
     const Target released = targetAt(event->position());
     if (std::holds_alternative<PairTarget>(pressed) && std::holds_alternative<PairTarget>(released)) {
-        Q_EMIT pairRequested();
+        press(pressed);
         return;
     }
     const auto* removeDown = std::get_if<RemoveTarget>(&pressed);
     const auto* removeUp = std::get_if<RemoveTarget>(&released);
     if (removeDown && removeUp && removeDown->id == removeUp->id)
-        Q_EMIT unpairRequested(removeDown->id);
+        press(pressed);
 }
 
 void RemoteCardFront::contextMenuEvent(QContextMenuEvent* event)

@@ -28,13 +28,23 @@ public:
     using Layout = RemoteCardFrontLayout::Layout;
     // Made again only when the model or the size changed: wrapping the texts is the costly part.
     const Layout& currentLayout() const;
+    // The front's height that shows all of its texts at width: the card's usual height where they
+    // fit, taller where the Accessibility row needs it (a narrow window). heightWanted() tells it
+    // whenever the width or the model changes.
+    int heightAt(int width) const;
     QAbstractButton* accessibilityButton() const;
+    // The painted controls Tab steps through, in reading order: the "+" while a pairing can start,
+    // then each phone's remove button; Space and Return press the one marked. None: Tab passes
+    // the card's face by.
+    int keyboardItemCount() const { return int(keyboardTargets().size()); }
+    int keyboardItem() const { return m_keyboardItem; }
     quint64 layoutsMade() const { return m_layoutsMade; }
 
 Q_SIGNALS:
     void pairRequested();
     void unpairRequested(const QString& id);
     void accessibilityRequested();
+    void heightWanted(int height);
 
 protected:
     bool event(QEvent* event) override;
@@ -43,6 +53,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct PairTarget {};
@@ -53,6 +65,14 @@ private:
 
     QRectF contentRect() const;
     Target targetAt(const QPointF& point) const;
+    struct KeyboardTarget {
+        Target target;
+        QRectF rect;
+    };
+    QList<KeyboardTarget> keyboardTargets() const;
+    QPainterPath keyboardItemOutline() const;
+    void followKeyboardTargets();
+    void press(const Target& target);
     std::optional<int> rowAt(const QPointF& point) const;
     void placeButton();
 
@@ -66,6 +86,7 @@ private:
     RemoteCardModel m_model{RemoteCardInputs{}};
     VimoSoftButton* m_allowButton; // a child, drawn like the card's other controls
     Target m_pressed;
+    int m_keyboardItem = 0;
     // What the layout depends on besides the model; a new model clears the layout.
     struct LayoutKey {
         QRectF content;

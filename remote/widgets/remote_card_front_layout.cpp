@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <limits>
 
 namespace vimo {
@@ -122,6 +123,20 @@ qsizetype shownLength(const RemoteCardFrontLayout::AccessibilityLayout& layout)
 
 } // namespace
 
+qreal RemoteCardFrontLayout::headerHeight() const
+{
+    return kTitleHeight + (m_model.headerLine() ? 3 + kConnectedHeight : 0);
+}
+
+qreal RemoteCardFrontLayout::contentHeightFor(qreal width, qreal usual) const
+{
+    if (!layoutFor({0, 0, width, usual}).accessibility.shortened)
+        return usual;
+    // Under the section with the least gaps: the layout then puts it there, whole.
+    const qreal underRow = accessibilityIn({0, 0, width, kUnbounded}).row.height();
+    return std::max(usual, headerHeight() + 2 * kSectionSpacing + sectionHeight() + underRow);
+}
+
 qreal RemoteCardFrontLayout::sectionHeight() const
 {
     if (m_model.showsPairButton())
@@ -198,10 +213,7 @@ void RemoteCardFrontLayout::placeSection(Layout& layout, const QRectF& column, q
 RemoteCardFrontLayout::Layout RemoteCardFrontLayout::layoutFor(const QRectF& content) const
 {
     Layout layout;
-    qreal headerHeight = kTitleHeight;
-    if (m_model.headerLine())
-        headerHeight += 3 + kConnectedHeight;
-    layout.header = {content.left(), content.top(), content.width(), headerHeight};
+    layout.header = {content.left(), content.top(), content.width(), headerHeight()};
 
     const auto& lamps = m_model.lamps();
     qreal x = content.right() - qreal(lamps.size()) * kDotSize - qreal(std::max<qsizetype>(0, qsizetype(lamps.size()) - 1)) * kDotSpacing;

@@ -45,7 +45,8 @@ void drawLines(QPainter& painter, const QRectF& box, const QString& lines, const
 // Where the parts of the card's front go for one model in one content rectangle: a computation
 // without a widget. Everything lies inside the content; where the card is too short to hold the
 // Accessibility row under the phones, the two sit side by side, and where even that does not fit
-// the row's texts give up their last lines.
+// the row's texts give up their last lines. contentHeightFor() says how tall the content must be
+// for none to be given up.
 class RemoteCardFrontLayout {
 public:
     // The Accessibility row: the hint, the prompt button and the help sentence under it, each
@@ -75,8 +76,13 @@ public:
     RemoteCardFrontLayout(const RemoteCardModel& model, QSizeF allowButton) : m_model(model), m_allowButton(allowButton) {}
 
     Layout layoutFor(const QRectF& content) const;
+    // The least content height, from usual up, at which every text of the front shows whole in a
+    // content width wide: usual where it already does, else what the Accessibility row needs
+    // under the section.
+    qreal contentHeightFor(qreal width, qreal usual) const;
 
 private:
+    qreal headerHeight() const;
     // The section's height, and the least width it needs beside the Accessibility row.
     qreal sectionHeight() const;
     qreal sectionWidth() const;

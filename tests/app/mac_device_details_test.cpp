@@ -1,14 +1,18 @@
 #include "app/accessory_type_picker.h"
 #include "app/mac_device_details_view.h"
 #include "app/symbol_text_button.h"
+#include "app/text_line_label.h"
 #include "model/accessory_type_overrides.h"
 #include "tests/app/fake_device_list.h"
 #include "tests/fakes/fake_appearance.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/in_memory_user_defaults.h"
 #include "tests/support/device_builder.h"
+#include "tests/support/pixel_probes.h"
 #include "tests/support/printers.h"
 #include "ui_kit/device_styles.h"
+#include "ui_kit/kit_fonts.h"
+#include "ui_kit/kit_text.h"
 #include "ui_kit/widgets/back_button.h"
 #include "ui_kit/widgets/vimo_battery_indicator_widget.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
@@ -17,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QLayout>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -335,6 +340,55 @@ TEST_F(DetailsViewTest, AnUnknownDeviceSaysSoAndALongDetailScrolls)
     const auto screen = view(QStringLiteral("P1"));
     EXPECT_GT(screen->verticalScrollBar()->maximum(), 1'000) << "the detail wraps and the page scrolls";
     EXPECT_LE(screen->widget()->width(), screen->viewport()->width()) << "never wider than the screen";
+}
+
+} // namespace
+} // namespace vimo
+
+namespace vimo {
+namespace {
+
+// The details screen's title cuts a long name as a card does, whatever direction the name is
+// written in: the ellipsis ends the name where its reader ends it (for a name in Hebrew or Arabic,
+// at the left), not beside its first word. The title is a widget and a card a picture, so the text
+// must take its direction from itself rather than from what it is drawn on.
+TEST(DetailsTitle, CutsALongNameAsACardDoesInEitherDirection)
+{
+    test::FakeAppearance appearance{ColorScheme::light};
+    const QFont font = textFont(22, QFont::Bold);
+    const QSize box(220, 34);
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"left to right", QStringLiteral("Living room speaker by the window")},
+        {"Hebrew", QString::fromUtf8("האוזניות של דני בחדר העבודה")},
+        {"Arabic", QString::fromUtf8("سماعات الرأس في غرفة المعيشة الكبيرة")},
+        {"Hebrew with a Latin word", QString::fromUtf8("הטלפון iPhone של דני בבית")},
+        {"short Hebrew", QString::fromUtf8("דני")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLineLabel title(font, DynamicColor::fixed(Qt::black), appearance);
+        title.setText(c.text);
+        title.resize(box);
+        QPalette white = title.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        title.setPalette(white);
+        title.setAutoFillBackground(true);
+        const QImage shown = title.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        // As a card draws its name: into its picture.
+        QImage card(box, QImage::Format_RGB32);
+        card.fill(Qt::white);
+        {
+            QPainter painter(&card);
+            drawFittedLine(painter, QRectF(QPointF(), QSizeF(box)), c.text, font, QBrush(Qt::black), 1,
+                Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        EXPECT_EQ(test::differingPixels(shown, card), 0);
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "tests/support/qr_decoding.h"
 #include "ui_kit/tints.h"
 #include "ui_kit/vimo_glass_card.h"
+#include "ui_kit/widgets/keyboard_access.h"
 
 #include <gtest/gtest.h>
 
@@ -39,18 +40,25 @@ int lightness(const QImage& image, QPoint point)
     return image.pixelColor(point).lightness();
 }
 
-// Pixels the face itself (without the card under it) draws in its bottom padding.
-int inkBelowContent(RemoteCardFront& front)
+// Pixels the face itself (without the card under it) draws in area.
+int inkIn(RemoteCardFront& front, const QRectF& area)
 {
     QImage drawn(front.size(), QImage::Format_ARGB32_Premultiplied);
     drawn.fill(Qt::transparent);
     front.render(&drawn, {}, {}, QWidget::DrawChildren);
+    const QRect pixels = area.toAlignedRect().intersected(drawn.rect());
     int inked = 0;
-    for (int y = front.height() - 16 + 1; y < drawn.height(); ++y) {
-        for (int x = 0; x < drawn.width(); ++x)
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
             inked += drawn.pixelColor(x, y).alpha() > 0;
     }
     return inked;
+}
+
+// Pixels the face draws in its bottom padding.
+int inkBelowContent(RemoteCardFront& front)
+{
+    return inkIn(front, QRectF(0, front.height() - 16 + 1, front.width(), 16));
 }
 
 std::unique_ptr<MacRemoteCard> shownCard(const MacRemoteCard::Sources& sources, int width = 420)
@@ -201,8 +209,8 @@ TEST(RemoteCard, FrontShowsThePairButtonOrTheRows)
 
 // The front while Mac control is not allowed, in every state and at the widths the window gives
 // it (the narrowest window, its default and a wide one): everything is drawn inside the padding,
-// with nothing in the bottom padding, and only where even side by side the texts do not fit do
-// they give up lines, with an ellipsis and the whole texts in the tooltip.
+// with nothing in the bottom padding, and every text whole. Where even side by side the texts do
+// not fit in the usual height (the narrowest window), the card grows as tall as they need.
 TEST(RemoteCard, AccessibilityRowStaysInsideTheCard)
 {
     const struct {
@@ -221,7 +229,10 @@ TEST(RemoteCard, AccessibilityRowStaysInsideTheCard)
             if (state.connected)
                 rig.remote.setConnectedDeviceIDs({"p1"});
             RemoteCardFront& front = rig.make(width).front();
-            ASSERT_EQ(front.height(), RemoteCardModel::kCardHeight);
+            ASSERT_GE(front.height(), RemoteCardModel::kCardHeight);
+            if (width >= 640) {
+                EXPECT_EQ(front.height(), RemoteCardModel::kCardHeight) << "grown where the texts fit";
+            }
             const RemoteCardFront::Layout layout = front.currentLayout();
             const RemoteCardFront::AccessibilityLayout& access = layout.accessibility;
             const QRectF content = QRectF(front.rect()).adjusted(16, 16, -16, -16);
@@ -237,26 +248,62 @@ TEST(RemoteCard, AccessibilityRowStaysInsideTheCard)
                 EXPECT_TRUE(allow->isVisibleTo(&front));
                 EXPECT_TRUE(content.contains(allow->geometry()));
             }
-            // Lines given up end in an ellipsis, and the row's tooltip holds the whole texts.
-            if (access.shortened && !access.help.isEmpty()) {
-                EXPECT_TRUE(access.helpLines.endsWith(u'\u2026'));
-            }
-            if (access.shortened) {
-                const QPoint over = access.hint.center().toPoint();
-                QHelpEvent help(QEvent::ToolTip, over, front.mapToGlobal(over));
-                QCoreApplication::sendEvent(&front, &help);
-                const QString tip = QToolTip::text();
-                EXPECT_TRUE(tip.startsWith(rig.card->model().permissionHint())) << qPrintable(tip);
-                EXPECT_EQ(tip.endsWith(RemoteCardModel::allowControlHelp()), !state.sandboxed) << qPrintable(tip);
-                QToolTip::hideText();
-            }
-            // Nothing is shortened where the card has room for it side by side.
-            if (width >= 640 || (width >= 410 && (state.phones == 0 || state.sandboxed))) {
-                EXPECT_FALSE(access.shortened);
+            // Every text whole: the hint, and the help sentence under the button.
+            EXPECT_FALSE(access.shortened);
+            const auto joined = [](const QString& lines) { return QString(lines).replace(u'\n', u' '); };
+            EXPECT_EQ(joined(access.hintLines), rig.card->model().permissionHint());
+            if (!state.sandboxed) {
+                EXPECT_EQ(joined(access.helpLines), RemoteCardModel::allowControlHelp());
+                // And drawn, down to its last line.
+                const qreal line = access.help.height() / qreal(access.helpLines.count(u'\n') + 1);
+                EXPECT_GT(
+                    inkIn(front, QRectF(access.help.left(), access.help.bottom() - line, access.help.width(), line)),
+                    20)
+                    << "the help sentence's last line is not drawn";
             }
             EXPECT_EQ(inkBelowContent(front), 0);
         }
     }
+}
+
+// The card's painted controls from the keyboard: Tab marks the "+" and then each phone's remove
+// button, Return presses the marked one; Backtab comes back from the end. A face with nothing to
+// press is no stop of the Tab chain.
+TEST(RemoteCard, TabStepsThroughThePaintedControlsAndReturnPressesTheMarkedOne)
+{
+    CardRig rig;
+    rig.input.trusted = true;
+    rig.remote.setListening(true);
+    rig.remote.setPairedDevices(phones(1));
+    MacRemoteCard& card = rig.make();
+    RemoteCardFront& front = card.front();
+    card.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&card));
+    ASSERT_EQ(front.keyboardItemCount(), 2) << "the + and one remove button";
+
+    // The window gave the face the focus unmarked: Tab first shows where it is.
+    front.setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(front.hasFocus());
+    ASSERT_FALSE(FocusMark::of(front)->isShown());
+    QTest::keyClick(&front, Qt::Key_Return);
+    EXPECT_EQ(rig.remote.startPairingCalls, 0);
+    QTest::keyClick(&front, Qt::Key_Tab);
+    ASSERT_TRUE(FocusMark::of(front)->isShown());
+    EXPECT_EQ(front.keyboardItem(), 0);
+    QTest::keyClick(&front, Qt::Key_Return);
+    EXPECT_EQ(rig.remote.startPairingCalls, 1);
+    QTest::keyClick(&front, Qt::Key_Tab);
+    EXPECT_TRUE(front.hasFocus());
+    EXPECT_EQ(front.keyboardItem(), 1);
+    QTest::keyClick(&front, Qt::Key_Space);
+    EXPECT_EQ(rig.remote.unpairedIDs, QStringList({"p1"}));
+    QTest::keyClick(&front, Qt::Key_Backtab);
+    EXPECT_EQ(front.keyboardItem(), 0);
+
+    // Nothing to press while the server does not listen and no phone is paired.
+    CardRig idle;
+    idle.remote.setListening(false);
+    EXPECT_EQ(idle.make().front().focusPolicy(), Qt::NoFocus);
 }
 
 TEST(RemoteCard, PairButtonInEachCardStyle)
