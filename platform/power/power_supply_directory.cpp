@@ -62,6 +62,23 @@ std::optional<QString> readDeviceAddress(const QDir& entry)
 
 } // namespace
 
+std::optional<std::pair<qint64, qint64>> PowerSupply::energyCounters() const
+{
+    if (energy || !chargeCounters || !voltageMinDesign)
+        return energy;
+    // µAh × µV is 10¹² µWh; nothing when the product does not fit.
+    constexpr qint64 kMicro = 1'000'000;
+    std::pair<qint64, qint64> product;
+    if (__builtin_mul_overflow(chargeCounters->first, *voltageMinDesign, &product.first)
+        || __builtin_mul_overflow(chargeCounters->second, *voltageMinDesign, &product.second))
+        return std::nullopt;
+    product.first /= kMicro;
+    product.second /= kMicro;
+    if (product.second <= 0)
+        return std::nullopt;
+    return product;
+}
+
 PowerSupplyDirectory::PowerSupplyDirectory(QString root) : m_root(std::move(root)) {}
 
 QList<PowerSupply> PowerSupplyDirectory::supplies() const
@@ -85,6 +102,9 @@ QList<PowerSupply> PowerSupplyDirectory::supplies() const
             supply.capacity.reset();
         supply.energy = readCounters(entry, QStringLiteral("energy_now"), QStringLiteral("energy_full"));
         supply.chargeCounters = readCounters(entry, QStringLiteral("charge_now"), QStringLiteral("charge_full"));
+        supply.voltageMinDesign = readInteger(entry, QStringLiteral("voltage_min_design"));
+        if (supply.voltageMinDesign && *supply.voltageMinDesign <= 0)
+            supply.voltageMinDesign.reset();
         supply.deviceAddress = readDeviceAddress(entry);
         result.append(std::move(supply));
     }

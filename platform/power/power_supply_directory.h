@@ -20,6 +20,8 @@ struct PowerSupply {
     // Counters (now, full) with a full value above zero: energy in µWh, charge in µAh.
     std::optional<std::pair<qint64, qint64>> energy;
     std::optional<std::pair<qint64, qint64>> chargeCounters;
+    // The battery's design voltage in µV, when the driver gives one above zero.
+    std::optional<qint64> voltageMinDesign;
     // The Bluetooth address of the input device that owns a device-scope battery, upper-cased.
     std::optional<QString> deviceAddress;
 
@@ -29,6 +31,10 @@ struct PowerSupply {
 
     // Energy counters, else charge counters.
     std::optional<std::pair<qint64, qint64>> counters() const { return energy ? energy : chargeCounters; }
+
+    // Energy counters in µWh: the driver's own, else the charge counters at the design voltage;
+    // nothing when neither can be had.
+    std::optional<std::pair<qint64, qint64>> energyCounters() const;
 
     // (now, full): the percent over 100 when the driver gives one, else the counters.
     std::optional<std::pair<qint64, qint64>> charge() const

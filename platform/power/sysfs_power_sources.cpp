@@ -53,22 +53,29 @@ std::optional<Charge> added(const QList<Charge>& charges)
     return sum;
 }
 
-// The charge of several batteries as one: their energy added up, else their charge (µAh of cells
-// of one voltage). Batteries that report in different units are weighed alike by their shares. One
-// battery that tells nothing leaves the whole unknown: a level made of the others would read low.
+// Every battery's counters as one getter gives them, added up; nothing when one gives none.
+template <typename Counters> std::optional<Charge> addedCounters(const QList<PowerSupply>& batteries, Counters counters)
+{
+    QList<Charge> charges;
+    for (const PowerSupply& battery : batteries) {
+        const std::optional<Charge> charge = counters(battery);
+        if (!charge)
+            return std::nullopt;
+        charges.append(*charge);
+    }
+    return added(charges);
+}
+
+// The charge of several batteries as one: their energy added up (a battery that counts charge
+// counts at its design voltage), else their charge (µAh of cells of one voltage). Batteries whose
+// units cannot be brought together are weighed alike by their shares. One battery that tells
+// nothing leaves the whole unknown: a level made of the others would read low.
 std::optional<Charge> combinedCharge(const QList<PowerSupply>& batteries)
 {
-    for (const auto counters : {&PowerSupply::energy, &PowerSupply::chargeCounters}) {
-        QList<Charge> charges;
-        for (const PowerSupply& battery : batteries) {
-            if (const auto& charge = battery.*counters)
-                charges.append(*charge);
-        }
-        if (charges.size() == batteries.size()) {
-            if (const auto sum = added(charges))
-                return sum;
-        }
-    }
+    if (const auto energy = addedCounters(batteries, [](const PowerSupply& b) { return b.energyCounters(); }))
+        return energy;
+    if (const auto charge = addedCounters(batteries, [](const PowerSupply& b) { return b.chargeCounters; }))
+        return charge;
     constexpr qint64 kWhole = 1'000'000;
     QList<Charge> shares;
     for (const PowerSupply& battery : batteries) {

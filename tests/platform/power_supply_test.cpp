@@ -136,6 +136,45 @@ TEST(SysfsPowerSources, OddKernelValuesGiveNoShareRatherThanAWrongOne)
     }
 }
 
+// Two batteries, one counting energy and one charge: the charge counts at its design voltage, so
+// the larger battery weighs more. Without a usable voltage the two weigh alike.
+TEST(SysfsPowerSources, BatteriesInDifferentUnitsAreWeighedByTheirEnergy)
+{
+    using Attributes = std::map<QString, QByteArray>;
+    const Attributes small{{"type", "Battery"}, {"energy_now", "5000000"}, {"energy_full", "20000000"}};        // 25 %
+    const Attributes largeByCharge{{"type", "Battery"}, {"charge_now", "4500000"}, {"charge_full", "5000000"}}; // 90 %
+    const auto withVoltage = [](Attributes attributes, QByteArray microvolts) {
+        attributes.insert({QStringLiteral("voltage_min_design"), std::move(microvolts)});
+        return attributes;
+    };
+    const struct {
+        const char* what;
+        Attributes second;
+        std::pair<qint64, qint64> capacity; // (current, max)
+    } cases[] = {
+        // 5 Wh of 20 beside 68.4 Wh of 76: 76 %.
+        {"the charge at its design voltage", withVoltage(largeByCharge, "15200000"), {73'400'000, 96'000'000}},
+        {"no design voltage", largeByCharge, {250'000 + 900'000, 2'000'000}},
+        {"a design voltage of zero", withVoltage(largeByCharge, "0"), {250'000 + 900'000, 2'000'000}},
+        {"a design voltage that is no number", withVoltage(largeByCharge, "high"), {250'000 + 900'000, 2'000'000}},
+        {"a design voltage too large to multiply", withVoltage(largeByCharge, "9223372036854775807"),
+            {250'000 + 900'000, 2'000'000}},
+        {"both in energy", {{"type", "Battery"}, {"energy_now", "68400000"}, {"energy_full", "76000000"}},
+            {73'400'000, 96'000'000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::PowerSupplyTree tree;
+        ASSERT_TRUE(tree.add(QStringLiteral("BAT0"), small));
+        ASSERT_TRUE(tree.add(QStringLiteral("BAT1"), c.second));
+        const auto sources
+            = SysfsPowerSources(PowerSupplyDirectory(tree.root()), PowerSupplyScope::computer).descriptions();
+        ASSERT_EQ(sources.size(), 1);
+        EXPECT_EQ(sources[0].value(QStringLiteral("Current Capacity")), QVariant(c.capacity.first));
+        EXPECT_EQ(sources[0].value(QStringLiteral("Max Capacity")), QVariant(c.capacity.second));
+    }
+}
+
 TEST(SysfsPowerSources, AMachineWithoutThePowerSupplyClassHasNoSources)
 {
     const QTemporaryDir dir;
