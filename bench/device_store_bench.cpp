@@ -1,11 +1,11 @@
 // The device store against a real SQLite file (and, for the forced sync, a PostgreSQL server of
-// its own) and real preference files, with this computer's readers faked. A forced sync with 100 devices in the cloud (goal: 5 ms of main-thread time and
-// no stretch over 8 ms) and with 1,000 (goal: 20 ms), from sync(true) until the status text is
-// written and the alerts' evaluation has ended; and a heartbeat with nothing to upload (goal:
-// 1 ms). Besides the main thread's CPU time, the longest single stretch it spent without returning
-// to the event loop (wall time) shows waits that CPU time hides, such as file syncs. The saves that
-// an operation hands to the writer's thread are waited for within the iteration: waiting costs the
-// main thread no CPU time, and the next iteration starts from written files.
+// its own) and real preference files, with this computer's readers faked. A forced sync with 100 devices in the cloud
+// (goal: 5 ms of main-thread time and no stretch over 8 ms) and with 1,000 (goal: 20 ms), from sync(true) until the
+// status text is written and the alerts' evaluation has ended; a heartbeat with nothing to upload (goal: 1 ms); and
+// thousands of expired devices leaving the cloud. Besides the main thread's CPU time, the longest single stretch it
+// spent without returning to the event loop (wall time) shows waits that CPU time hides, such as file syncs. The saves
+// that an operation hands to the writer's thread are waited for within the iteration: waiting costs the main thread no
+// CPU time, and the next iteration starts from written files.
 #include "bench/bench_main.h"
 #include "bench/main_thread_time.h"
 #include "bench/quiet_desktop.h"
@@ -34,6 +34,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -85,8 +86,28 @@ std::shared_ptr<vimo::CloudDatabase> postgresServer(const QTemporaryDir&)
     return std::make_shared<vimo::PostgresCloudDatabase>(server.uri(server.createDatabase()));
 }
 
-// Runs body(store, clock, alerts) against a store over a cloud that lists this computer and
-// otherDevices more, none of them low.
+// The records of otherDevices devices other than this computer, read age seconds before now, none
+// of them low, and the directory that lists them and this computer.
+QList<vimo::CloudRecord> cloudDevices(int otherDevices, vimo::TimePoint now, double age)
+{
+    QList<vimo::CloudRecord> records;
+    QStringList names;
+    for (vimo::DeviceSnapshot device : vimo::bench::sampleDevices(otherDevices)) {
+        device.batteryLevel = 40 + device.batteryLevel % 60;
+        device.updatedAt = now - age;
+        names.append(device.id);
+        records.append(vimo::DeviceRepository::record(device));
+    }
+    names.append(kThisComputer);
+    vimo::CloudRecord directory(QString::fromLatin1(vimo::DeviceRepository::kDirectoryRecordType),
+        QString::fromLatin1(vimo::DeviceRepository::kDirectoryRecordName));
+    directory.setValue(QString::fromLatin1(vimo::DeviceRepository::kDirectoryField), vimo::toCloudList(names));
+    records.append(directory);
+    return records;
+}
+
+// Runs body(store, clock, alerts, database) against a store over a cloud that lists this computer
+// and otherDevices more, none of them low.
 template <typename Body>
 void withStore(benchmark::State& state, const OpenDatabase& open, int otherDevices, Body body)
 {
@@ -106,19 +127,7 @@ void withStore(benchmark::State& state, const OpenDatabase& open, int otherDevic
     vimo::DeviceIdentity identity(defaults.standard());
     vimo::LowBatteryAlerts alerts({database, notifications, defaults, appearance, clock});
 
-    QList<vimo::CloudRecord> records;
-    QStringList names;
-    for (vimo::DeviceSnapshot device : vimo::bench::sampleDevices(otherDevices)) {
-        device.batteryLevel = 40 + device.batteryLevel % 60;
-        device.updatedAt = clock.now() - 60;
-        names.append(device.id);
-        records.append(vimo::DeviceRepository::record(device));
-    }
-    names.append(kThisComputer);
-    vimo::CloudRecord directory(QString::fromLatin1(vimo::DeviceRepository::kDirectoryRecordType),
-                                QString::fromLatin1(vimo::DeviceRepository::kDirectoryRecordName));
-    directory.setValue(QString::fromLatin1(vimo::DeviceRepository::kDirectoryField), vimo::toCloudList(names));
-    records.append(directory);
+    QList<vimo::CloudRecord> records = cloudDevices(otherDevices, clock.now(), 60);
     vimo::CloudRecord alertState(QString::fromLatin1(vimo::LowBatteryAlerts::kRecordType),
                                  QString::fromLatin1(vimo::LowBatteryAlerts::kRecordName));
     // Marked far ahead, so this computer stays the elected one however long the run takes.
@@ -144,7 +153,7 @@ void withStore(benchmark::State& state, const OpenDatabase& open, int otherDevic
                                 {power, host, idle, identity, clock, alerts},
                                 {registry, bluetooth, accessoryPower, launcher, host, clock},
                                 connects, wakes, notifications, alerts, timers, clock});
-    body(store, clock, alerts);
+    body(store, clock, alerts, *database);
 }
 
 void runUntilIdle(const vimo::MacDeviceStore& store, const vimo::LowBatteryAlerts& alerts)
@@ -156,20 +165,22 @@ void runUntilIdle(const vimo::MacDeviceStore& store, const vimo::LowBatteryAlert
 void forcedSync(benchmark::State& state, const OpenDatabase& open)
 {
     const int otherDevices = int(state.range(0)) - 1;
-    withStore(state, open, otherDevices, [&](vimo::MacDeviceStore& store, vimo::test::FakeClock& clock, vimo::LowBatteryAlerts& alerts) {
-        StretchMeter stretches;
-        vimo::bench::measure(state, [&] {
-            clock.advance(61); // past the alerts' once-a-minute gate
-            stretches.begin();
-            store.sync(true);
-            runUntilIdle(store, alerts);
-            stretches.end();
-            store.waitForSaves();
+    withStore(state, open, otherDevices,
+        [&](vimo::MacDeviceStore& store, vimo::test::FakeClock& clock, vimo::LowBatteryAlerts& alerts,
+            vimo::CloudDatabase&) {
+            StretchMeter stretches;
+            vimo::bench::measure(state, [&] {
+                clock.advance(61); // past the alerts' once-a-minute gate
+                stretches.begin();
+                store.sync(true);
+                runUntilIdle(store, alerts);
+                stretches.end();
+                store.waitForSaves();
+            });
+            if (store.devices().size() != otherDevices + 2 || !store.statusText().startsWith(QStringLiteral("Synced")))
+                state.SkipWithError(qPrintable(QStringLiteral("unexpected result: ") + store.statusText()));
+            state.counters["longest_stretch_ms"] = stretches.longestMilliseconds();
         });
-        if (store.devices().size() != otherDevices + 2 || !store.statusText().startsWith(QStringLiteral("Synced")))
-            state.SkipWithError(qPrintable(QStringLiteral("unexpected result: ") + store.statusText()));
-        state.counters["longest_stretch_ms"] = stretches.longestMilliseconds();
-    });
 }
 BENCHMARK_CAPTURE(forcedSync, sqlite, sqliteFile)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(forcedSync, postgres, postgresServer)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -178,25 +189,68 @@ BENCHMARK_CAPTURE(forcedSync, postgres, postgresServer)->Arg(100)->Arg(1000)->Un
 // read and the list saved, nothing goes to the cloud.
 void heartbeatWithNothingToUpload(benchmark::State& state)
 {
-    withStore(state, sqliteFile, 99, [&](vimo::MacDeviceStore& store, vimo::test::FakeClock& clock, vimo::LowBatteryAlerts& alerts) {
-        store.sync(true);
-        runUntilIdle(store, alerts);
-        store.waitForSaves();
-        StretchMeter stretches;
-        vimo::bench::measure(state, [&] {
-            clock.advance(0.01); // within every interval: no upload, no fetch
-            stretches.begin();
-            store.sync(false);
-            stretches.end();
-            QCoreApplication::processEvents();
+    withStore(state, sqliteFile, 99,
+        [&](vimo::MacDeviceStore& store, vimo::test::FakeClock& clock, vimo::LowBatteryAlerts& alerts,
+            vimo::CloudDatabase&) {
+            store.sync(true);
+            runUntilIdle(store, alerts);
             store.waitForSaves();
+            StretchMeter stretches;
+            vimo::bench::measure(state, [&] {
+                clock.advance(0.01); // within every interval: no upload, no fetch
+                stretches.begin();
+                store.sync(false);
+                stretches.end();
+                QCoreApplication::processEvents();
+                store.waitForSaves();
+            });
+            if (store.isSyncing())
+                state.SkipWithError("the heartbeat started a cloud job");
+            state.counters["longest_stretch_ms"] = stretches.longestMilliseconds();
         });
-        if (store.isSyncing())
-            state.SkipWithError("the heartbeat started a cloud job");
-        state.counters["longest_stretch_ms"] = stretches.longestMilliseconds();
-    });
 }
 BENCHMARK(heartbeatWithNothingToUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Devices that stopped publishing 40 days ago, found by a forced sync: from the sync until their
+// records are deleted and the directory lists this computer alone. The cloud is filled again,
+// untimed, before each iteration.
+void expiredDevicesLeave(benchmark::State& state)
+{
+    const int expired = int(state.range(0));
+    withStore(state, sqliteFile, 0,
+        [&](vimo::MacDeviceStore& store, vimo::test::FakeClock& clock, vimo::LowBatteryAlerts& alerts,
+            vimo::CloudDatabase& database) {
+            const auto listed = [&] {
+                const vimo::CloudRecord directory = vimo::test::runTask(
+                    database.fetchRecord(QString::fromLatin1(vimo::DeviceRepository::kDirectoryRecordName)));
+                return vimo::DeviceRepository::deviceRecordNames(directory).size();
+            };
+            StretchMeter stretches;
+            double mainThread = 0;
+            for (auto _ : state) {
+                state.PauseTiming();
+                vimo::test::runTask(database.modifyRecords(cloudDevices(expired, clock.now(), 40 * 86'400.0), {}));
+                clock.advance(61);
+                state.ResumeTiming();
+                const double before = vimo::bench::mainThreadMilliseconds();
+                stretches.begin();
+                store.sync(true);
+                runUntilIdle(store, alerts);
+                QTimer look; // wakes the loop to look at the directory again
+                look.start(50);
+                while (listed() != 1)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                stretches.end();
+                mainThread += vimo::bench::mainThreadMilliseconds() - before;
+                store.waitForSaves();
+            }
+            state.counters["main_thread_ms"] = benchmark::Counter(mainThread, benchmark::Counter::kAvgIterations);
+            state.counters["longest_stretch_ms"] = stretches.longestMilliseconds();
+            if (store.devices().size() != 2)
+                state.SkipWithError("unexpected result");
+        });
+}
+BENCHMARK(expiredDevicesLeave)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -296,7 +296,7 @@ QCoro::Task<DeviceList> DeviceRepository::fetchAll()
             toFetch.append(name);
         }
     }
-    co_await tryRemoveFromDirectory(legacy);
+    co_await tryRemoveFromDirectory(legacy, Removal::always);
     if (toFetch.isEmpty())
         co_return DeviceList{};
 
@@ -305,18 +305,31 @@ QCoro::Task<DeviceList> DeviceRepository::fetchAll()
     };
     const std::any digested = co_await m_database->fetchRecordsDigested(toFetch, digest);
     const auto fetched = std::any_cast<FetchedDevices>(digested);
-    co_await tryRemoveFromDirectory(fetched.missing);
+    co_await tryRemoveFromDirectory(fetched.missing, Removal::whileRecordAbsent);
     co_return fetched.snapshots;
 }
 
-QCoro::Task<void> DeviceRepository::deleteRecord(QString recordName)
+QCoro::Task<void> DeviceRepository::deleteRecords(QStringList recordNames)
 {
     const auto self = shared_from_this();
-    const CloudModifyResult result = co_await m_database->modifyRecords(QList<CloudRecord>(), listOf(recordName));
-    // A record that is already gone is what was asked for.
-    if (auto failure = recordFailure(result.deleteResults, recordName); failure && failure->code() != CloudErrorCode::unknownItem)
-        throw *failure;
-    co_await removeFromDirectory(listOf(recordName));
+    if (recordNames.isEmpty())
+        co_return;
+    const CloudModifyResult result = co_await m_database->modifyRecords(QList<CloudRecord>(), recordNames);
+    std::optional<CloudError> firstFailure;
+    QStringList gone;
+    for (const QString& name : std::as_const(recordNames)) {
+        // A record that is already gone is what was asked for.
+        if (auto failure = recordFailure(result.deleteResults, name);
+            failure && failure->code() != CloudErrorCode::unknownItem) {
+            if (!firstFailure)
+                firstFailure = std::move(failure);
+        } else {
+            gone.append(name);
+        }
+    }
+    co_await removeFromDirectory(gone, Removal::whileRecordAbsent);
+    if (firstFailure)
+        throw *firstFailure;
 }
 
 QCoro::Task<void> DeviceRepository::ensureSubscription()
@@ -415,7 +428,7 @@ QCoro::Task<void> DeviceRepository::addToDirectory(QString recordName)
     co_await save(std::move(*directory));
 }
 
-QCoro::Task<void> DeviceRepository::removeFromDirectory(QStringList recordNames)
+QCoro::Task<void> DeviceRepository::removeFromDirectory(QStringList recordNames, Removal removal)
 {
     const auto self = shared_from_this();
     if (recordNames.isEmpty())
@@ -431,21 +444,50 @@ QCoro::Task<void> DeviceRepository::removeFromDirectory(QStringList recordNames)
     std::optional<CloudList> stored = storedDirectoryList(*directory);
     if (!stored)
         co_return;
-    const qsizetype removed = stored->removeIf([&](const CloudScalar& element) {
+    QSet<QString> toRemove(recordNames.cbegin(), recordNames.cend());
+    const auto removable = [&](const CloudScalar& element) {
         const auto* name = std::get_if<QString>(&element);
-        return name && recordNames.contains(*name);
-    });
+        return name && toRemove.contains(*name);
+    };
+    if (removal == Removal::whileRecordAbsent) {
+        QStringList listed;
+        for (const CloudScalar& element : std::as_const(*stored)) {
+            if (removable(element))
+                listed.append(std::get<QString>(element));
+        }
+        if (listed.isEmpty())
+            co_return;
+        const QSet<QString> present = co_await namesNotMissing(listed);
+        toRemove.subtract(present);
+    }
+    const qsizetype removed = stored->removeIf(removable);
     if (removed == 0)
         co_return;
     directory->setValue(QString::fromLatin1(kDirectoryField), std::move(*stored));
     co_await save(std::move(*directory));
 }
 
-QCoro::Task<void> DeviceRepository::tryRemoveFromDirectory(QStringList recordNames)
+QCoro::Task<QSet<QString>> DeviceRepository::namesNotMissing(QStringList recordNames)
+{
+    const auto self = shared_from_this();
+    const CloudDatabase::Digest digest = [](const QList<CloudFetchResult>& results) -> std::any {
+        QSet<QString> names;
+        for (const CloudFetchResult& result : results) {
+            const auto* error = std::get_if<CloudError>(&result.outcome);
+            if (!error || error->code() != CloudErrorCode::unknownItem)
+                names.insert(result.recordName);
+        }
+        return names;
+    };
+    const std::any digested = co_await m_database->fetchRecordsDigested(std::move(recordNames), digest);
+    co_return std::any_cast<QSet<QString>>(digested);
+}
+
+QCoro::Task<void> DeviceRepository::tryRemoveFromDirectory(QStringList recordNames, Removal removal)
 {
     const auto self = shared_from_this();
     try {
-        co_await removeFromDirectory(std::move(recordNames));
+        co_await removeFromDirectory(std::move(recordNames), removal);
     } catch (const Error&) {
         // The next fetch finds the names again and retries.
     }

@@ -7,6 +7,7 @@
 #include "platform/console/console.h"
 
 #include <QCoroTask>
+#include <QSet>
 
 #include <memory>
 
@@ -52,8 +53,10 @@ public:
     [[nodiscard]] QCoro::Task<void> upload(DeviceSnapshot snapshot);
     // Every listed reading, newest first; cleans legacy and missing names from the directory.
     [[nodiscard]] QCoro::Task<DeviceList> fetchAll();
-    // Deletes one device's record and its directory entry. Throws the CloudError.
-    [[nodiscard]] QCoro::Task<void> deleteRecord(QString recordName);
+    // Deletes the devices' records in one request, then takes the names whose record is gone out of
+    // the directory in one save. Throws the CloudError of the request, of the directory, or else of
+    // the first record that could not be deleted (a record that was already gone is no failure).
+    [[nodiscard]] QCoro::Task<void> deleteRecords(QStringList recordNames);
     // Creates the push subscription when the database has none of that identifier. Never throws.
     [[nodiscard]] QCoro::Task<void> ensureSubscription();
     // Asks the database afresh. Never throws: every failure ends up in the fields.
@@ -78,9 +81,14 @@ private:
     [[nodiscard]] QCoro::Task<void> addToDirectory(QString recordName);
     // The add of an upload: its failure is said and thrown as the upload's.
     [[nodiscard]] QCoro::Task<void> listForUpload(QString recordName);
-    [[nodiscard]] QCoro::Task<void> removeFromDirectory(QStringList recordNames);
+    // A device that saves its record meanwhile must stay listed: whileRecordAbsent removes only the
+    // names whose record is still missing just before the directory is written.
+    enum class Removal { always, whileRecordAbsent };
+    [[nodiscard]] QCoro::Task<void> removeFromDirectory(QStringList recordNames, Removal removal);
     // Removal whose failure is of no consequence to the caller.
-    [[nodiscard]] QCoro::Task<void> tryRemoveFromDirectory(QStringList recordNames);
+    [[nodiscard]] QCoro::Task<void> tryRemoveFromDirectory(QStringList recordNames, Removal removal);
+    // Of the names, those whose record the database holds, or whose absence it could not confirm.
+    [[nodiscard]] QCoro::Task<QSet<QString>> namesNotMissing(QStringList recordNames);
 
     DevicePersistence m_persistence;
     std::shared_ptr<CloudDatabase> m_database;

@@ -16,6 +16,7 @@
 #include "store/low_battery_alerts.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <limits>
 
@@ -318,16 +319,21 @@ void MacDeviceStore::apply(const DeviceList& fetched)
     }
 
     QStringList collected;
+    QSet<QString> collectedIDs;
+    const auto collect = [&](const QString& id) {
+        if (!collectedIDs.contains(id)) {
+            collectedIDs.insert(id);
+            collected.append(id);
+        }
+    };
     for (const DeviceSnapshot& device : std::as_const(devices)) {
         if (device.id != m_deviceID && distanceFromNow(device, now) > kExpiryAge)
-            collected.append(device.id);
+            collect(device.id);
     }
-    for (const DeviceSnapshot& duplicate : staleDuplicates(devices, m_deviceID, now)) {
-        if (!collected.contains(duplicate.id))
-            collected.append(duplicate.id);
-    }
+    for (const DeviceSnapshot& duplicate : staleDuplicates(devices, m_deviceID, now))
+        collect(duplicate.id);
     if (!collected.isEmpty()) {
-        devices.removeIf([&](const DeviceSnapshot& d) { return collected.contains(d.id); });
+        devices.removeIf([&](const DeviceSnapshot& d) { return collectedIDs.contains(d.id); });
         startDetached(deleteRecords(m_repository, collected), "sync");
     }
     sortNewestFirst(devices);
@@ -338,12 +344,10 @@ void MacDeviceStore::apply(const DeviceList& fetched)
 
 QCoro::Task<void> MacDeviceStore::deleteRecords(std::shared_ptr<DeviceRepository> repository, QStringList recordNames)
 {
-    for (const QString& recordName : recordNames) {
-        try {
-            co_await repository->deleteRecord(recordName);
-        } catch (const Error&) {
-            // A record left behind comes back with a later fetch and is dropped again.
-        }
+    try {
+        co_await repository->deleteRecords(std::move(recordNames));
+    } catch (const Error&) {
+        // A record left behind comes back with a later fetch and is dropped again.
     }
 }
 

@@ -183,6 +183,19 @@ QByteArray jsonArray(const QStringList& texts)
     return QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact);
 }
 
+// No record is named with a NUL (none can be stored), and the server refuses the whole list of
+// names when one holds it: such a name is missing without asking.
+QStringList nameableRecords(const QStringList& names)
+{
+    QStringList nameable;
+    nameable.reserve(names.size());
+    for (const QString& name : names) {
+        if (!name.contains(QChar(u'\0')))
+            nameable.append(name);
+    }
+    return nameable;
+}
+
 // A transaction that is rolled back unless committed. A connection that broke needs no rollback:
 // the server has dropped the transaction with it.
 class Transaction {
@@ -388,7 +401,7 @@ QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames)
     QList<CloudFetchResult> results;
     if (distinct.isEmpty())
         return results;
-    const QHash<QString, CloudRecord> records = readRecords(m_tables, distinct);
+    const QHash<QString, CloudRecord> records = readRecords(m_tables, nameableRecords(distinct));
     for (const QString& name : distinct) {
         const auto found = records.constFind(name);
         if (found != records.cend())
@@ -401,7 +414,7 @@ QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames)
 
 CloudRecord CloudStore::fetchRecord(const QString& recordName)
 {
-    const QHash<QString, CloudRecord> records = readRecords(m_tables, {recordName});
+    const QHash<QString, CloudRecord> records = readRecords(m_tables, nameableRecords({recordName}));
     const auto found = records.constFind(recordName);
     if (found == records.cend())
         throw unknownRecord(recordName);
@@ -456,15 +469,20 @@ CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToS
             changes.insert({record.recordType(), int(change)});
     }
 
-    for (const QString& name : recordNamesToDelete) {
-        const Result deleted
-            = m_tables.execute("DELETE FROM @vimo_records WHERE name = $1 RETURNING type", {parameter(name)});
-        if (deleted.rows() == 0) {
-            result.deleteResults.insert(name, unknownRecord(name));
-            continue;
+    // One statement for the whole batch: thousands of expired devices cost one round trip.
+    if (const QStringList nameable = nameableRecords(recordNamesToDelete); !nameable.isEmpty()) {
+        const Result deleted = m_tables.execute(
+            "DELETE FROM @vimo_records WHERE name IN (SELECT pg_catalog.jsonb_array_elements_text($1::jsonb)) "
+            "RETURNING name, type",
+            {jsonArray(nameable)});
+        for (int row = 0; row < deleted.rows(); ++row) {
+            changes.insert({deleted.text(row, 1), int(Change::deletion)});
+            result.deleteResults.insert(deleted.text(row, 0), std::nullopt);
         }
-        changes.insert({deleted.text(0, 0), int(Change::deletion)});
-        result.deleteResults.insert(name, std::nullopt);
+    }
+    for (const QString& name : recordNamesToDelete) {
+        if (!result.deleteResults.contains(name))
+            result.deleteResults.insert(name, unknownRecord(name));
     }
 
     // Sent at the commit, once per transaction however often it is asked for with the same text.

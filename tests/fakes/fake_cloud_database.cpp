@@ -35,10 +35,25 @@ void FakeCloudDatabase::failRecord(Request kind, const QString& recordName, cons
     m_recordFailures.append({kind, recordName, error, count});
 }
 
+void FakeCloudDatabase::hold(Request kind)
+{
+    m_held.insert(kind, true);
+    if (!m_gates[kind])
+        m_gates[kind] = std::make_unique<FakeCloudGate>();
+}
+
+// Each gate opens once per hold: the waiters resume from the event loop, and a second signal
+// queued for the same waiter would reach it after it was gone.
 void FakeCloudDatabase::release()
 {
-    m_held.clear();
-    Q_EMIT released();
+    for (const Request kind : m_held.keys())
+        release(kind);
+}
+
+void FakeCloudDatabase::release(Request kind)
+{
+    if (m_held.remove(kind) > 0)
+        Q_EMIT m_gates[kind]->opened();
 }
 
 void FakeCloudDatabase::putRecord(const CloudRecord& record)
@@ -60,7 +75,7 @@ QCoro::Task<void> FakeCloudDatabase::begin(Request kind)
     ++m_counts[kind];
     if (m_held.value(kind)) {
         ++m_waiting;
-        co_await qCoro(this, &FakeCloudDatabase::released);
+        co_await qCoro(m_gates[kind].get(), &FakeCloudGate::opened);
         --m_waiting;
     }
     if (auto queued = m_requestFailures.find(kind); queued != m_requestFailures.end() && !queued->isEmpty())

@@ -4,6 +4,7 @@
 
 #include <QMap>
 
+#include <map>
 #include <memory>
 
 namespace vimo::test {
@@ -17,6 +18,13 @@ struct FakeCloudStorage {
     QMap<QString, CloudSubscription> subscriptions;
     QString userRecordName = QStringLiteral("_5e1f0c7a2b9d4e6f8a1b3c5d7e9f0a2b");
     QList<FakeCloudDatabase*> registeredDevices;
+};
+
+// Where held requests of one kind wait.
+class FakeCloudGate final : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void opened();
 };
 
 // The cloud database in memory. Any request can be made to fail, held until release() (to test
@@ -55,9 +63,11 @@ public:
     // The result for this record fails in the next `count` requests of this kind (fetchRecords,
     // fetchRecord, modifyRecords).
     void failRecord(Request kind, const QString& recordName, const CloudError& error, int count = 1);
-    // Requests of this kind wait from now on until release(), which resumes every waiting one.
-    void hold(Request kind) { m_held.insert(kind, true); }
+    // Requests of this kind wait from now on until release(), which resumes every waiting one, or
+    // release(kind), which resumes those of that kind and keeps the others waiting.
+    void hold(Request kind);
     void release();
+    void release(Request kind);
     int waitingCount() const { return m_waiting; }
     int requestCount(Request kind) const { return m_counts.value(kind); }
 
@@ -75,9 +85,6 @@ public:
     QCoro::Task<QString> userRecordName() override;
     QCoro::Task<void> registerForPushes() override;
 
-Q_SIGNALS:
-    void released();
-
 private:
     struct RecordFailure {
         Request kind;
@@ -94,6 +101,7 @@ private:
     std::shared_ptr<FakeCloudStorage> m_storage;
     QMap<Request, int> m_counts;
     QMap<Request, bool> m_held;
+    std::map<Request, std::unique_ptr<FakeCloudGate>> m_gates;
     QMap<Request, QList<CloudError>> m_requestFailures;
     QList<RecordFailure> m_recordFailures;
     int m_waiting = 0;

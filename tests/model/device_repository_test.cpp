@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -353,12 +354,12 @@ TEST_F(DeviceRepositoryTest, AnUploadNeverWritesBackADirectoryListItCouldNotRead
 
     // Removals keep what is no name, and change nothing in a list they cannot read.
     cloud->putRecord(directoryListing(mixed));
-    runTask(repository->deleteRecord(QStringLiteral("phone")));
+    runTask(repository->deleteRecords({QStringLiteral("phone")}));
     EXPECT_EQ(std::get<CloudList>(*cloud->storedRecord(kMain)->value(field)),
         (CloudList{qint64(7), QStringLiteral("watch")}));
     const CloudRecord unreadable(QStringLiteral("DeviceDirectory"), kMain, {}, {field});
     cloud->putRecord(unreadable);
-    runTask(repository->deleteRecord(QStringLiteral("watch")));
+    runTask(repository->deleteRecords({QStringLiteral("watch")}));
     EXPECT_TRUE(cloud->storedRecord(kMain)->isUnreadable(field));
 }
 
@@ -411,6 +412,38 @@ TEST_F(DeviceRepositoryTest, ANamePrunedWhileItsRecordWasBeingSavedIsListedAgain
     EXPECT_EQ(listedNames(), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
 }
 
+// Computers started together, as a large directory is fetched: X lists its name and, while the
+// fetch that found X's record missing is about to prune it, saves that record. The prune leaves X
+// listed and still takes out the name whose record is really gone.
+TEST_F(DeviceRepositoryTest, APruneKeepsANameWhoseRecordWasSavedBeforeTheDirectoryIsWritten)
+{
+    const auto computerX = DeviceRepository::create(DevicePersistence(defaults),
+        std::make_shared<test::FakeCloudDatabase>(cloud->sharedStorage()), identity,
+        QStringLiteral("iCloud.test.vimo"));
+    const DeviceSnapshot phone = device(QStringLiteral("phone"), 10);
+    const DeviceSnapshot x = device(QStringLiteral("X"), 20);
+    store(phone);
+    list({phone.id, x.id, QStringLiteral("gone")}); // X has listed itself; its record is not saved yet
+
+    cloud->hold(Request::fetchRecords);
+    auto fetch = repository->fetchAll();
+    ASSERT_EQ(cloud->waitingCount(), 1); // the batch, after the directory was read
+    cloud->hold(Request::fetchRecord);
+    cloud->release(Request::fetchRecords); // X and "gone" are found missing
+    QCoreApplication::processEvents();
+    // The prune waits to read the directory it writes.
+    ASSERT_EQ(cloud->waitingCount(), 1);
+    ASSERT_EQ(cloud->requestCount(Request::fetchRecord), 2);
+
+    runTask(computerX->upload(x));
+    EXPECT_EQ(listedNames(), (QStringList{phone.id, x.id, QStringLiteral("gone")}));
+
+    cloud->release();
+    EXPECT_EQ(runTask(std::move(fetch)), DeviceList{phone});
+    EXPECT_EQ(listedNames(), (QStringList{phone.id, x.id}));
+    EXPECT_EQ(runTask(repository->fetchAll()), (DeviceList{x, phone}));
+}
+
 // Fetch
 
 TEST_F(DeviceRepositoryTest, FetchReturnsTheListedReadingsNewestFirstAndCleansTheDirectory)
@@ -431,7 +464,8 @@ TEST_F(DeviceRepositoryTest, FetchReturnsTheListedReadingsNewestFirstAndCleansTh
     // Legacy and missing names are gone; duplicates and unreadable records stay listed.
     EXPECT_EQ(listedNames(), (QStringList{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("bad"), QStringLiteral("c")}));
     EXPECT_TRUE(cloud->storedRecord(QStringLiteral("placeholder")));
-    EXPECT_EQ(cloud->requestCount(Request::fetchRecords), 1);
+    // The batch, and the look whether "gone" is still missing just before the directory is written.
+    EXPECT_EQ(cloud->requestCount(Request::fetchRecords), 2);
 }
 
 TEST_F(DeviceRepositoryTest, FetchSkipsRecordsThatFailOtherwiseAndKeepsTheirNames)
@@ -520,13 +554,38 @@ TEST_F(DeviceRepositoryTest, DeleteRemovesTheRecordAndItsNameEvenWhenTheRecordIs
     store(device(QStringLiteral("a")));
     list({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
 
-    runTask(repository->deleteRecord(QStringLiteral("a")));
-    runTask(repository->deleteRecord(QStringLiteral("b"))); // listed, but has no record
+    runTask(repository->deleteRecords({QStringLiteral("a")}));
+    runTask(repository->deleteRecords({QStringLiteral("b")})); // listed, but has no record
     EXPECT_FALSE(cloud->storedRecord(QStringLiteral("a")));
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("c")});
 
     cloud->storage().records.remove(kMain);
-    runTask(repository->deleteRecord(QStringLiteral("c"))); // no directory: nothing to remove from
+    runTask(repository->deleteRecords({QStringLiteral("c")})); // no directory: nothing to remove from
+}
+
+// Thousands of expired devices: their records go in one request and their names in one save of
+// the directory. A record that cannot be deleted keeps its name, and the others still go.
+TEST_F(DeviceRepositoryTest, DeletesABatchInOneRequestAndOneDirectorySave)
+{
+    QStringList expired;
+    for (int i = 0; i < 2000; ++i) {
+        expired.append(QStringLiteral("old-%1").arg(i));
+        store(device(expired.last()));
+    }
+    const QString stuck = expired.at(1000);
+    list(QStringList{QStringLiteral("phone")} + expired + QStringList{QStringLiteral("watch")});
+    store(device(QStringLiteral("phone")));
+    cloud->failRecord(
+        Request::modifyRecords, stuck, CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("busy")));
+
+    EXPECT_THROW(runTask(repository->deleteRecords(expired + QStringList{QStringLiteral("never-was")})), CloudError);
+
+    ASSERT_EQ(cloud->modifyCalls.size(), 2);
+    EXPECT_EQ(cloud->modifyCalls.at(0).recordNamesToDelete.size(), 2001);
+    EXPECT_EQ(cloud->modifyCalls.at(1).recordsToSave.size(), 1); // the directory
+    EXPECT_EQ(cloud->requestCount(Request::fetchRecord), 1);
+    EXPECT_EQ(listedNames(), (QStringList{QStringLiteral("phone"), stuck, QStringLiteral("watch")}));
+    EXPECT_EQ(cloud->storage().records.size(), 3); // phone, the stuck one and the directory
 }
 
 TEST_F(DeviceRepositoryTest, DeleteThrowsEveryOtherFailure)
@@ -535,13 +594,13 @@ TEST_F(DeviceRepositoryTest, DeleteThrowsEveryOtherFailure)
     list({QStringLiteral("a")});
 
     cloud->failRequests(Request::modifyRecords, networkError());
-    EXPECT_THROW(runTask(repository->deleteRecord(QStringLiteral("a"))), CloudError);
+    EXPECT_THROW(runTask(repository->deleteRecords({QStringLiteral("a")})), CloudError);
     cloud->failRecord(Request::modifyRecords, QStringLiteral("a"), CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("busy")));
-    EXPECT_THROW(runTask(repository->deleteRecord(QStringLiteral("a"))), CloudError);
+    EXPECT_THROW(runTask(repository->deleteRecords({QStringLiteral("a")})), CloudError);
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("a")});
 
     cloud->failRecord(Request::modifyRecords, kMain, networkError());
-    EXPECT_THROW(runTask(repository->deleteRecord(QStringLiteral("a"))), CloudError);
+    EXPECT_THROW(runTask(repository->deleteRecords({QStringLiteral("a")})), CloudError);
     EXPECT_FALSE(cloud->storedRecord(QStringLiteral("a")));
     EXPECT_TRUE(console.lines().isEmpty());
 }

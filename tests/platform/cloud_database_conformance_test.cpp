@@ -276,6 +276,35 @@ TEST_P(CloudDatabaseConformance, ModifiesEachRecordOnItsOwn)
     EXPECT_EQ(thrownCode([&] { runTask(database->fetchRecord(QStringLiteral("old"))); }), CloudErrorCode::unknownItem);
 }
 
+// Thousands of expired devices go in one request, each with its own result. No record can be named
+// with a NUL, so such a name is missing, and it costs the others nothing.
+TEST_P(CloudDatabaseConformance, DeletesABatchWithOneResultPerName)
+{
+    QList<CloudRecord> records;
+    QStringList names;
+    for (int i = 0; i < 2000; ++i) {
+        records.append(CloudRecord(QStringLiteral("Sample"), QStringLiteral("old-%1").arg(i)));
+        records.last().setValue(QStringLiteral("text"), records.last().recordName());
+        names.append(records.last().recordName());
+    }
+    records.append(everyKind(QStringLiteral("kept")));
+    save(records);
+    const QString withNul = QStringLiteral("old-1") + QChar(u'\0') + QStringLiteral("x");
+
+    const CloudModifyResult result = save({}, QStringList{QStringLiteral("never-was"), withNul} + names);
+
+    EXPECT_EQ(result.deleteResults.size(), names.size() + 2);
+    for (const QString& name : std::as_const(names))
+        EXPECT_FALSE(result.deleteResults.value(name).has_value()) << name.toStdString();
+    EXPECT_EQ(codeOf(result.deleteResults.value(QStringLiteral("never-was"))), CloudErrorCode::unknownItem);
+    EXPECT_EQ(codeOf(result.deleteResults.value(withNul)), CloudErrorCode::unknownItem);
+    const auto fetched = runTask(database->fetchRecords({QStringLiteral("kept"), names.first(), withNul}));
+    QMap<QString, bool> found;
+    for (const CloudFetchResult& one : fetched)
+        found.insert(one.recordName, std::holds_alternative<CloudRecord>(one.outcome));
+    EXPECT_EQ(found, (QMap<QString, bool>{{QStringLiteral("kept"), true}, {names.first(), false}, {withNul, false}}));
+}
+
 TEST_P(CloudDatabaseConformance, KeepsSubscriptionsAndTheUserForEveryDevice)
 {
     EXPECT_EQ(thrownCode([&] { runTask(database->fetchSubscription(QStringLiteral("changes"))); }),

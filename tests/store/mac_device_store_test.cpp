@@ -488,7 +488,48 @@ TEST_F(DeviceStoreTest, ApplyMergesEachFetchedDeviceIntoItsOwnEntry)
     EXPECT_EQ(levels, (QList<qint64>{31, 21, 41, 10})); // A's fetched reading is older than the stored one
 }
 
-TEST_F(DeviceStoreTest, AFailedDeleteDoesNotStopTheNextOne)
+// Hundreds of devices that stopped publishing long ago: their records leave the cloud in one
+// request and their names the directory in one save, which wakes the other computers once. One
+// record that cannot be deleted stays listed; the rest go all the same.
+TEST_F(DeviceStoreTest, ExpiredDevicesLeaveTheCloudInOneRequestAndTheDirectoryInOneSave)
+{
+    QStringList expired;
+    for (int i = 0; i < 500; ++i) {
+        expired.append(QStringLiteral("OLD-%1").arg(i));
+        putCloudDevice(device(expired.last(), kStart - 40 * kDay, 50, DeviceType::iPhone, expired.last()));
+    }
+    const DeviceSnapshot phone
+        = device(QStringLiteral("PHONE"), kStart - 60, 40, DeviceType::iPhone, QStringLiteral("Phone"));
+    putCloudDevice(phone);
+    const QString stuck = expired.at(250);
+    database->failRecord(FakeCloudDatabase::Request::modifyRecords, stuck,
+        CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("busy")));
+    MacDeviceStore& store = makeStore();
+    database->modifyCalls.clear();
+
+    store.sync(true);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(idsOf(store.devices()), (QStringList{kThisComputer, phone.id}));
+    qsizetype deletion = -1;
+    for (qsizetype i = 0; i < database->modifyCalls.size(); ++i) {
+        if (!database->modifyCalls.at(i).recordNamesToDelete.isEmpty()) {
+            EXPECT_EQ(deletion, -1) << "a second delete request";
+            deletion = i;
+        }
+    }
+    ASSERT_NE(deletion, -1);
+    EXPECT_EQ(database->modifyCalls.at(deletion).recordNamesToDelete, expired);
+    // After it, the directory alone is saved, once.
+    ASSERT_EQ(database->modifyCalls.size(), deletion + 2);
+    const QList<CloudRecord>& saved = database->modifyCalls.at(deletion + 1).recordsToSave;
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().recordName(), QStringLiteral("main"));
+    EXPECT_EQ(DeviceRepository::deviceRecordNames(*database->storedRecord(QStringLiteral("main"))),
+        (QStringList{stuck, phone.id, kThisComputer}));
+}
+
+TEST_F(DeviceStoreTest, AFailedDeleteRequestStillDropsTheDevicesHere)
 {
     MacDeviceStore& store = makeStore();
     database->failRequests(FakeCloudDatabase::Request::modifyRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")));
