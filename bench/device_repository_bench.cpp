@@ -1,5 +1,6 @@
 // The device repository against a real SQLite file: wall time per operation, and the main thread's
-// own CPU time (the goal: under 5 ms for a fetch of 100 devices; the SQLite work runs on workers).
+// own CPU time (the goal: under 5 ms for a fetch of 100 devices; the SQLite work runs on workers),
+// and the peak memory of a fetch beside a record with a name of 100 MB.
 #include "bench/bench_main.h"
 #include "bench/main_thread_time.h"
 #include "bench/sample_devices.h"
@@ -12,7 +13,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +55,48 @@ void fetchAll(benchmark::State& state)
     });
 }
 BENCHMARK(fetchAll)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Resident memory of the process at its peak since the last reset, in MiB.
+double peakMebibytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return 0;
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// 100 devices, one of which another program named with 100 MB of text: a fetch refuses it. The
+// peak memory of the process during the fetch (peak_mib) shows whether the name was read whole.
+void fetchBesideAHugeName(benchmark::State& state)
+{
+    Fixture fixture(100);
+    {
+        vimo::DeviceSnapshot huge = vimo::bench::sampleDevice(0);
+        huge.name = QString(100'000'000, QChar(u'n'));
+        vimo::test::runTask(fixture.database->modifyRecords({vimo::DeviceRepository::record(huge)}, {}));
+    }
+    double peak = 0;
+    vimo::bench::measure(state, [&] {
+        resetPeak();
+        const vimo::DeviceList devices = vimo::test::runTask(fixture.repository->fetchAll());
+        peak = std::max(peak, peakMebibytes());
+        if (devices.size() != 99)
+            state.SkipWithError("wrong count");
+    });
+    state.counters["peak_mib"] = peak;
+}
+BENCHMARK(fetchBesideAHugeName)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void upload(benchmark::State& state)
 {

@@ -32,8 +32,13 @@ void DeviceListWriter::save(DeviceList devices)
             const std::lock_guard lock(waiting->mutex);
             next.swap(waiting->devices);
         }
-        if (next)
-            write(domains, widgets, *next);
+        // Written again, a refused list would cost its encoding and the files' for nothing.
+        if (!next || next == waiting->refused)
+            return;
+        if (write(domains, widgets, *next))
+            waiting->refused.reset();
+        else
+            waiting->refused = std::move(next);
     });
 }
 
@@ -42,7 +47,7 @@ void DeviceListWriter::waitForDone()
     m_worker.waitForDone();
 }
 
-void DeviceListWriter::write(UserDefaultsDomains& domains, WidgetCenter& widgets, const DeviceList& devices)
+bool DeviceListWriter::write(UserDefaultsDomains& domains, WidgetCenter& widgets, const DeviceList& devices)
 {
     QByteArray encoded;
     try {
@@ -50,10 +55,10 @@ void DeviceListWriter::write(UserDefaultsDomains& domains, WidgetCenter& widgets
     } catch (const Error& error) {
         DevicePersistence::logSaveFailure(error);
         WidgetCacheService::logSaveFailure(error);
-        return;
+        return false;
     }
-    DevicePersistence(domains.standard()).saveEncoded(encoded);
-    WidgetCacheService(domains, widgets).saveEncoded(encoded);
+    const bool saved = DevicePersistence(domains.standard()).saveEncoded(encoded);
+    return WidgetCacheService(domains, widgets).saveEncoded(encoded) && saved;
 }
 
 } // namespace vimo

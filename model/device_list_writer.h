@@ -18,7 +18,8 @@ class WidgetCenter;
 // and then the App Group domain (each file a complete, synced version), and the widgets are asked
 // to reload. A list handed over while an older one still waits replaces it; the one being
 // written is finished first. Every list handed over is written before the process ends, also when
-// it exits without unwinding. Failures are logged as the local stores log them.
+// it exits without unwinding. Failures are logged as the local stores log them; a list that was
+// just refused is not encoded again until it changes.
 class DeviceListWriter {
 public:
     // Opens the domains the writer uses, on its thread, before its first save: objects of their
@@ -43,9 +44,12 @@ private:
     struct Waiting {
         std::mutex mutex;
         std::optional<DeviceList> devices;
+        // The last list that could not be written whole; the writer's thread alone uses it.
+        std::optional<DeviceList> refused;
     };
 
-    static void write(UserDefaultsDomains& domains, WidgetCenter& widgets, const DeviceList& devices);
+    // False when the list could not be encoded or either domain refused it.
+    static bool write(UserDefaultsDomains& domains, WidgetCenter& widgets, const DeviceList& devices);
 
     WidgetCenter& m_widgets;
     std::shared_ptr<Waiting> m_waiting = std::make_shared<Waiting>();

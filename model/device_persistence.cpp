@@ -21,9 +21,9 @@ void DevicePersistence::save(const DeviceList& devices)
     }
 }
 
-void DevicePersistence::saveEncoded(const QByteArray& encoded)
+bool DevicePersistence::saveEncoded(const QByteArray& encoded)
 {
-    m_userDefaults.setValue(m_storageKey, encoded);
+    return m_userDefaults.setValue(m_storageKey, encoded);
 }
 
 void DevicePersistence::logSaveFailure(const Error& error)

@@ -20,8 +20,8 @@ public:
     // A failure is logged and leaves the stored list as it was.
     void save(const DeviceList& devices);
     // The same with the list already encoded (encodeDeviceList), so that one encoding serves the
-    // widget cache too.
-    void saveEncoded(const QByteArray& encoded);
+    // widget cache too. False when the preferences refused it.
+    bool saveEncoded(const QByteArray& encoded);
     // What save() prints when the list cannot be encoded.
     static void logSaveFailure(const Error& error);
     // Stored order; empty when nothing is stored or the stored data are unreadable (logged).

@@ -4,6 +4,7 @@
 #include "model/device_identity.h"
 #include "model/device_snapshot_fields.h"
 #include "platform/console/console.h"
+#include "platform/text/plain_text.h"
 
 #include <QSet>
 
@@ -40,6 +41,16 @@ std::optional<qint64> readLevel(const CloudValue* value)
             return -1;
         return truncated > 100 ? 100 : qint64(truncated);
     }
+    return std::nullopt;
+}
+
+// The text of a field that holds a case name; one too long to be read names no case either.
+std::optional<QString> caseName(const CloudRecord& record, const QString& key)
+{
+    if (const auto* text = record.valueAs<QString>(key))
+        return *text;
+    if (record.overlongKeys().contains(key))
+        return QString();
     return std::nullopt;
 }
 
@@ -115,11 +126,13 @@ CloudRecord DeviceRepository::record(const DeviceSnapshot& snapshot)
 
 std::optional<QString> DeviceRepository::overlongText(const CloudRecord& record)
 {
-    if (record.recordName().size() > kMaxTextLength)
+    if (codePointCount(record.recordName()) > kMaxTextLength)
         return QStringLiteral("recordName");
     const auto overlong = [&](const QString& key) {
+        if (record.overlongKeys().contains(key))
+            return true;
         const auto* text = record.valueAs<QString>(key);
-        return text && text->size() > kMaxTextLength;
+        return text && codePointCount(*text) > kMaxTextLength;
     };
     if (overlong(kName))
         return kName;
@@ -135,9 +148,9 @@ std::optional<DeviceSnapshot> DeviceRepository::snapshot(const CloudRecord& reco
     if (overlongText(record))
         return std::nullopt;
     const auto* name = record.valueAs<QString>(kName);
-    const auto* type = record.valueAs<QString>(kType);
+    const std::optional<QString> type = caseName(record, kType);
     const std::optional<qint64> level = readLevel(record.value(kBatteryLevel));
-    const auto* state = record.valueAs<QString>(kBatteryState);
+    const std::optional<QString> state = caseName(record, kBatteryState);
     const auto* updatedAt = record.valueAs<CloudDate>(kUpdatedAt);
     // A time that is not finite could never be saved again: like a NaN level, it is no reading.
     if (!name || !type || !level || !state || !updatedAt || !std::isfinite(updatedAt->time))
@@ -303,7 +316,8 @@ QCoro::Task<DeviceList> DeviceRepository::fetchAll()
     const CloudDatabase::Digest digest = [](const QList<CloudFetchResult>& results) -> std::any {
         return decodeFetched(results);
     };
-    const std::any digested = co_await m_database->fetchRecordsDigested(toFetch, digest);
+    const std::any digested
+        = co_await m_database->fetchRecordsDigested(toFetch, CloudFetchBounds{kMaxTextLength}, digest);
     const auto fetched = std::any_cast<FetchedDevices>(digested);
     co_await tryRemoveFromDirectory(fetched.missing, Removal::whileRecordAbsent);
     co_return fetched.snapshots;
@@ -479,7 +493,9 @@ QCoro::Task<QSet<QString>> DeviceRepository::namesNotMissing(QStringList recordN
         }
         return names;
     };
-    const std::any digested = co_await m_database->fetchRecordsDigested(std::move(recordNames), digest);
+    // Only whether each record exists counts: none of their texts is read.
+    const std::any digested
+        = co_await m_database->fetchRecordsDigested(std::move(recordNames), CloudFetchBounds{0}, digest);
     co_return std::any_cast<QSet<QString>>(digested);
 }
 

@@ -51,10 +51,10 @@ void WidgetCacheService::save(const DeviceList& devices)
     store(*shared, encoded);
 }
 
-void WidgetCacheService::saveEncoded(const QByteArray& encoded)
+bool WidgetCacheService::saveEncoded(const QByteArray& encoded)
 {
-    if (UserDefaults* shared = openForSaving())
-        store(*shared, encoded);
+    UserDefaults* shared = openForSaving();
+    return shared && store(*shared, encoded);
 }
 
 void WidgetCacheService::logSaveFailure(const Error& error)
@@ -70,10 +70,13 @@ UserDefaults* WidgetCacheService::openForSaving()
     return shared;
 }
 
-void WidgetCacheService::store(UserDefaults& shared, const QByteArray& encoded)
+bool WidgetCacheService::store(UserDefaults& shared, const QByteArray& encoded)
 {
-    if (shared.setValue(storageKey(), encoded) && m_widgets)
+    if (!shared.setValue(storageKey(), encoded))
+        return false;
+    if (m_widgets)
         m_widgets->reloadAllTimelines();
+    return true;
 }
 
 void WidgetCacheService::syncLook()

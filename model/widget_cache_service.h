@@ -28,8 +28,8 @@ public:
 
     // Writes the list and reloads every widget timeline, also when the list is unchanged.
     void save(const DeviceList& devices);
-    // The same with the list already encoded (encodeDeviceList).
-    void saveEncoded(const QByteArray& encoded);
+    // The same with the list already encoded (encodeDeviceList). False when nothing was written.
+    bool saveEncoded(const QByteArray& encoded);
     // What save() prints when the list cannot be encoded.
     static void logSaveFailure(const Error& error);
     // Copies the three look texts from the standard domain; reloads once when one changed.
@@ -43,7 +43,7 @@ public:
 private:
     // The App Group domain, or nothing after printing why.
     UserDefaults* openForSaving();
-    void store(UserDefaults& shared, const QByteArray& encoded);
+    bool store(UserDefaults& shared, const QByteArray& encoded);
 
     UserDefaultsDomains& m_domains;
     WidgetCenter* m_widgets = nullptr;

@@ -6,6 +6,7 @@
 #include "model/demo_devices.h"
 #include "model/device_age.h"
 #include "model/device_identity.h"
+#include "model/device_list_budget.h"
 #include "model/device_order.h"
 #include "model/device_texts.h"
 #include "model/shown_name.h"
@@ -83,7 +84,7 @@ MacDeviceStore::MacDeviceStore(Services services, QObject* parent)
         m_devices = demoDevices(m_deviceID, m_services.clock.now());
         setStatusText(syncedText(m_devices.size()));
     } else {
-        m_devices = m_repository->persistence().load();
+        m_devices = keptWithinBudget(m_repository->persistence().load());
     }
 }
 
@@ -337,9 +338,25 @@ void MacDeviceStore::apply(const DeviceList& fetched)
         startDetached(deleteRecords(m_repository, collected), "sync");
     }
     sortNewestFirst(devices);
-    setDevices(std::move(devices));
+    setDevices(keptWithinBudget(devices));
     saveAndCache();
     startDetached(m_services.alerts.evaluate(m_devices, m_deviceID), "sync");
+}
+
+// The list must stay savable whatever the cloud holds: a list the preferences files refuse would
+// leave them with none at all.
+DeviceList MacDeviceStore::keptWithinBudget(const DeviceList& devices) const
+{
+    KeptDevices kept = vimo::keptWithinBudget(devices, m_deviceID);
+    if (kept.leftOut > 0) {
+        console::warning("sync",
+            QStringLiteral("Kept the newest %1 of %2 devices: with the others the list saved on this computer "
+                           "would take more than %3 bytes")
+                .arg(kept.devices.size())
+                .arg(devices.size())
+                .arg(kDeviceListBudget));
+    }
+    return std::move(kept.devices);
 }
 
 QCoro::Task<void> MacDeviceStore::deleteRecords(std::shared_ptr<DeviceRepository> repository, QStringList recordNames)

@@ -84,7 +84,8 @@ public:
     // at once while a cloud job younger than 90 s runs.
     void sync(bool force);
     // Merges fetched readings, drops expired devices and stale duplicates (also in the cloud),
-    // sorts newest first, saves, writes the widget cache and has the alerts evaluate the list.
+    // sorts newest first, keeps what fits the saved list's budget (kDeviceListBudget), saves,
+    // writes the widget cache and has the alerts evaluate the list.
     void apply(const DeviceList& fetched);
     // Removes a device here and in the cloud; this computer cannot be removed.
     void removeDevice(const DeviceSnapshot& device);
@@ -118,6 +119,9 @@ private:
     };
 
     void setDevices(DeviceList devices);
+    // This computer's reading and the newest others within the budget of the saved list; says
+    // when some are left out.
+    DeviceList keptWithinBudget(const DeviceList& devices) const;
     void upsert(const DeviceSnapshot& snapshot);
     void saveAndCache();
     bool isCandidate(const DeviceSnapshot& reading, TimePoint now) const;

@@ -12,6 +12,7 @@
 
 #include <any>
 #include <functional>
+#include <limits>
 
 namespace vimo {
 
@@ -73,6 +74,13 @@ struct CloudSubscription {
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(CloudSubscription::FiresOn)
 
+// What a fetch reads at most. A text field longer than maxTextLength characters (code points) is
+// left where it is stored: its record holds no value for it and lists it among its overlong keys,
+// so that another device's text of any size is never read whole.
+struct CloudFetchBounds {
+    qsizetype maxTextLength = std::numeric_limits<qsizetype>::max();
+};
+
 struct CloudFetchResult {
     QString recordName;
     std::variant<CloudRecord, CloudError> outcome;
@@ -108,13 +116,18 @@ public:
 
     // One result per distinct name, in no fixed order; a missing record is unknownItem.
     [[nodiscard]] virtual QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) = 0;
-    // fetchRecords, with the results read by digest where they were fetched (an adapter's worker
-    // thread; here, after the wait) so that reading many records never costs the main thread.
-    // digest must be safe to run on any thread.
+    // fetchRecords within the bounds, with the results read by digest where they were fetched (an
+    // adapter's worker thread; here, after the wait) so that reading many records never costs the
+    // main thread. digest must be safe to run on any thread.
     using Digest = std::function<std::any(const QList<CloudFetchResult>& results)>;
-    [[nodiscard]] virtual QCoro::Task<std::any> fetchRecordsDigested(QStringList recordNames, Digest digest)
+    [[nodiscard]] virtual QCoro::Task<std::any> fetchRecordsDigested(
+        QStringList recordNames, CloudFetchBounds bounds, Digest digest)
     {
-        const QList<CloudFetchResult> results = co_await fetchRecords(std::move(recordNames));
+        QList<CloudFetchResult> results = co_await fetchRecords(std::move(recordNames));
+        for (CloudFetchResult& result : results) {
+            if (auto* record = std::get_if<CloudRecord>(&result.outcome))
+                record->leaveOutTextsLongerThan(bounds.maxTextLength);
+        }
         co_return digest(results);
     }
     // Throws unknownItem when the record does not exist.

@@ -1,5 +1,7 @@
 #include "platform/cloud/cloud_record.h"
 
+#include "platform/text/plain_text.h"
+
 #include <cmath>
 
 namespace vimo {
@@ -42,9 +44,28 @@ const CloudValue* CloudRecord::value(const QString& key) const
     return found == m_fields.cend() ? nullptr : &found.value();
 }
 
+void CloudRecord::markOverlong(const QString& key)
+{
+    m_fields.remove(key);
+    m_overlongKeys.insert(key);
+}
+
+void CloudRecord::leaveOutTextsLongerThan(qsizetype maxLength)
+{
+    QStringList overlong;
+    for (auto field = m_fields.cbegin(); field != m_fields.cend(); ++field) {
+        const auto* text = std::get_if<QString>(&field.value());
+        if (text && codePointCount(*text) > maxLength)
+            overlong.append(field.key());
+    }
+    for (const QString& key : std::as_const(overlong))
+        markOverlong(key);
+}
+
 void CloudRecord::setValue(const QString& key, CloudValue value)
 {
     m_unreadableKeys.remove(key);
+    m_overlongKeys.remove(key);
     m_fields.insert(key, std::move(value));
     m_changedKeys.insert(key);
 }

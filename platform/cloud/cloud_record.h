@@ -53,6 +53,12 @@ public:
     // Such a field reads as absent; a save that does not set it leaves the stored value as it is.
     bool isUnreadable(const QString& key) const { return m_unreadableKeys.contains(key); }
     const QSet<QString>& unreadableKeys() const { return m_unreadableKeys; }
+    // Text fields that a bounded fetch left where they are stored, being longer than its bound
+    // (CloudFetchBounds); they read as absent, as unreadable ones do.
+    const QSet<QString>& overlongKeys() const { return m_overlongKeys; }
+    void markOverlong(const QString& key);
+    // Takes out every text field longer than maxLength code points and marks it overlong.
+    void leaveOutTextsLongerThan(qsizetype maxLength);
 
     const CloudValue* value(const QString& key) const;
     // The field when it holds a T; nullptr when it is absent or of another kind.
@@ -73,6 +79,7 @@ private:
     QMap<QString, CloudValue> m_fields;
     QSet<QString> m_changedKeys;
     QSet<QString> m_unreadableKeys;
+    QSet<QString> m_overlongKeys;
 };
 
 } // namespace vimo

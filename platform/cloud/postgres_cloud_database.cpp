@@ -158,11 +158,12 @@ QCoro::Task<QList<CloudFetchResult>> PostgresCloudDatabase::fetchRecords(QString
         m_worker, [names = std::move(recordNames)](pq::CloudStore& store) { return store.fetchRecords(names); }));
 }
 
-QCoro::Task<std::any> PostgresCloudDatabase::fetchRecordsDigested(QStringList recordNames, Digest digest)
+QCoro::Task<std::any> PostgresCloudDatabase::fetchRecordsDigested(
+    QStringList recordNames, CloudFetchBounds bounds, Digest digest)
 {
     return awaitJob(
-        startJob(m_worker, [names = std::move(recordNames), digest = std::move(digest)](pq::CloudStore& store) {
-            return digest(store.fetchRecords(names));
+        startJob(m_worker, [names = std::move(recordNames), bounds, digest = std::move(digest)](pq::CloudStore& store) {
+            return digest(store.fetchRecords(names, bounds));
         }));
 }
 

@@ -44,7 +44,8 @@ public:
     QString location() const;
 
     QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) override;
-    QCoro::Task<std::any> fetchRecordsDigested(QStringList recordNames, Digest digest) override;
+    QCoro::Task<std::any> fetchRecordsDigested(
+        QStringList recordNames, CloudFetchBounds bounds, Digest digest) override;
     QCoro::Task<CloudRecord> fetchRecord(QString recordName) override;
     QCoro::Task<CloudModifyResult> modifyRecords(QList<CloudRecord> recordsToSave,
                                                  QStringList recordNamesToDelete) override;

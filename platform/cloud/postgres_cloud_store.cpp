@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -348,31 +349,45 @@ QByteArray ensureSchema(Connection& connection)
     return schema.identifier;
 }
 
-constexpr char kReadRecords[] = "SELECT r.name, r.type, f.key, f.kind, f.value FROM @vimo_records r "
-                                "LEFT JOIN @vimo_fields f ON f.record_name = r.name "
-                                "WHERE r.name IN (SELECT pg_catalog.jsonb_array_elements_text($1::jsonb))";
+// A text over the bound ($2) is measured on the server and never sent: its size in bytes settles
+// most cases without counting its characters (at most four bytes each).
+constexpr char kReadRecords[]
+    = "SELECT r.name, r.type, f.key, f.kind, CASE WHEN o.overlong THEN NULL ELSE f.value END, o.overlong "
+      "FROM @vimo_records r LEFT JOIN @vimo_fields f ON f.record_name = r.name "
+      "LEFT JOIN LATERAL (SELECT CASE WHEN f.kind <> 1 OR pg_catalog.octet_length(f.value) <= $2::bigint THEN false "
+      "  WHEN pg_catalog.octet_length(f.value) > 4 * $2::bigint THEN true "
+      "  ELSE pg_catalog.length(f.value) > $2::bigint END AS overlong) o ON true "
+      "WHERE r.name IN (SELECT pg_catalog.jsonb_array_elements_text($1::jsonb))";
 
-QHash<QString, CloudRecord> readRecords(const Tables& tables, const QStringList& names)
+QHash<QString, CloudRecord> readRecords(const Tables& tables, const QStringList& names, const CloudFetchBounds& bounds)
 {
-    const Result rows = tables.execute(kReadRecords, {jsonArray(names)});
+    // A bound beyond any text stands for none.
+    const qint64 bound = std::min<qint64>(bounds.maxTextLength, qint64(1) << 40);
+    const Result rows = tables.execute(kReadRecords, {jsonArray(names), parameter(bound)});
     QHash<QString, QString> types;
     QHash<QString, QMap<QString, CloudValue>> fields;
     QHash<QString, QSet<QString>> unreadable;
+    QHash<QString, QStringList> overlong;
     for (int row = 0; row < rows.rows(); ++row) {
         const QString name = rows.text(row, 0);
         types.insert(name, rows.text(row, 1));
         QMap<QString, CloudValue>& recordFields = fields[name];
         if (rows.isNull(row, 2))
             continue; // a record without fields
-        if (auto value = decodeField(Kind(rows.text(row, 3).toLongLong()), rows.text(row, 4)))
+        if (rows.text(row, 5) == u"t")
+            overlong[name].append(rows.text(row, 2));
+        else if (auto value = decodeField(Kind(rows.text(row, 3).toLongLong()), rows.text(row, 4)))
             recordFields.insert(rows.text(row, 2), std::move(*value));
         else
             unreadable[name].insert(rows.text(row, 2));
     }
     QHash<QString, CloudRecord> records;
-    for (auto type = types.cbegin(); type != types.cend(); ++type)
-        records.insert(
-            type.key(), CloudRecord(type.value(), type.key(), fields.value(type.key()), unreadable.value(type.key())));
+    for (auto type = types.cbegin(); type != types.cend(); ++type) {
+        CloudRecord record(type.value(), type.key(), fields.value(type.key()), unreadable.value(type.key()));
+        for (const QString& key : overlong.value(type.key()))
+            record.markOverlong(key);
+        records.insert(type.key(), std::move(record));
+    }
     return records;
 }
 
@@ -388,7 +403,7 @@ CloudStore::CloudStore(Connection& connection)
 {
 }
 
-QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames)
+QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames, const CloudFetchBounds& bounds)
 {
     QStringList distinct;
     QSet<QString> seen;
@@ -401,7 +416,7 @@ QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames)
     QList<CloudFetchResult> results;
     if (distinct.isEmpty())
         return results;
-    const QHash<QString, CloudRecord> records = readRecords(m_tables, nameableRecords(distinct));
+    const QHash<QString, CloudRecord> records = readRecords(m_tables, nameableRecords(distinct), bounds);
     for (const QString& name : distinct) {
         const auto found = records.constFind(name);
         if (found != records.cend())
@@ -414,7 +429,8 @@ QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames)
 
 CloudRecord CloudStore::fetchRecord(const QString& recordName)
 {
-    const QHash<QString, CloudRecord> records = readRecords(m_tables, nameableRecords({recordName}));
+    const QHash<QString, CloudRecord> records
+        = readRecords(m_tables, nameableRecords({recordName}), CloudFetchBounds{});
     const auto found = records.constFind(recordName);
     if (found == records.cend())
         throw unknownRecord(recordName);

@@ -48,7 +48,7 @@ public:
     // ForeignSchemaError when another role changed them.
     explicit CloudStore(Connection& connection);
 
-    QList<CloudFetchResult> fetchRecords(const QStringList& recordNames);
+    QList<CloudFetchResult> fetchRecords(const QStringList& recordNames, const CloudFetchBounds& bounds = {});
     CloudRecord fetchRecord(const QString& recordName);
     CloudModifyResult modifyRecords(const QList<CloudRecord>& recordsToSave, const QStringList& recordNamesToDelete,
                                     const QString& writer);

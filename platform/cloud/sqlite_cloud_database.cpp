@@ -207,11 +207,12 @@ QCoro::Task<QList<CloudFetchResult>> SqliteCloudDatabase::fetchRecords(QStringLi
     }));
 }
 
-QCoro::Task<std::any> SqliteCloudDatabase::fetchRecordsDigested(QStringList recordNames, Digest digest)
+QCoro::Task<std::any> SqliteCloudDatabase::fetchRecordsDigested(
+    QStringList recordNames, CloudFetchBounds bounds, Digest digest)
 {
-    return awaitJob(startJob(m_path, m_refusalNotice, [names = std::move(recordNames), digest = std::move(digest)](sqlite::CloudStore& store) {
-        return digest(store.fetchRecords(names));
-    }));
+    return awaitJob(startJob(m_path, m_refusalNotice,
+        [names = std::move(recordNames), bounds, digest = std::move(digest)](
+            sqlite::CloudStore& store) { return digest(store.fetchRecords(names, bounds)); }));
 }
 
 QCoro::Task<CloudRecord> SqliteCloudDatabase::fetchRecord(QString recordName)

@@ -37,7 +37,8 @@ public:
 
     [[nodiscard]] QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) override;
     // The digest runs in the fetch's own job.
-    [[nodiscard]] QCoro::Task<std::any> fetchRecordsDigested(QStringList recordNames, Digest digest) override;
+    [[nodiscard]] QCoro::Task<std::any> fetchRecordsDigested(
+        QStringList recordNames, CloudFetchBounds bounds, Digest digest) override;
     [[nodiscard]] QCoro::Task<CloudRecord> fetchRecord(QString recordName) override;
     [[nodiscard]] QCoro::Task<CloudModifyResult> modifyRecords(QList<CloudRecord> recordsToSave,
                                                  QStringList recordNamesToDelete) override;

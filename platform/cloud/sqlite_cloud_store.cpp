@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vimo::sqlite {
@@ -252,33 +253,50 @@ std::optional<QString> storedType(Connection& connection, const QString& recordN
     return query.text(0);
 }
 
+// SQL counts the characters of a text as code points; a bound beyond any text stands for none.
+qint64 textBound(const CloudFetchBounds& bounds)
+{
+    return std::min<qint64>(bounds.maxTextLength, qint64(1) << 40);
+}
+
 // The stored record, or nothing when there is none. Reuses one prepared statement for batches.
-std::optional<CloudRecord> readRecord(Statement& query, const QString& recordName)
+std::optional<CloudRecord> readRecord(Statement& query, const QString& recordName, const CloudFetchBounds& bounds)
 {
     query.reset();
-    query.bind(1, recordName);
+    query.bind(1, recordName).bind(2, textBound(bounds));
     std::optional<CloudRecord> record;
     QString type;
     QMap<QString, CloudValue> fields;
     QSet<QString> unreadable;
+    QStringList overlong;
     bool found = false;
     while (query.step()) {
         found = true;
         type = query.text(0);
         if (std::holds_alternative<std::monostate>(query.value(1)))
             continue; // a record without fields
-        if (auto value = decodeField(Kind(query.integer(2)), query.value(3)))
+        if (query.integer(4) != 0)
+            overlong.append(query.text(1));
+        else if (auto value = decodeField(Kind(query.integer(2)), query.value(3)))
             fields.insert(query.text(1), std::move(*value));
         else
             unreadable.insert(query.text(1));
     }
-    if (found)
+    if (found) {
         record = CloudRecord(type, recordName, std::move(fields), std::move(unreadable));
+        for (const QString& key : std::as_const(overlong))
+            record->markOverlong(key);
+    }
     return record;
 }
 
-constexpr char kReadRecord[] = "SELECT r.type, f.key, f.kind, f.value FROM records r "
-                               "LEFT JOIN fields f ON f.record_name = r.name WHERE r.name = ?1";
+// A text over the bound (?2) is measured where it is stored and never handed over. Its bytes are
+// counted first (at most four a character): SQLite counts characters only up to a NUL.
+constexpr char kReadRecord[]
+    = "SELECT type, key, kind, CASE WHEN overlong THEN NULL ELSE value END, overlong FROM ("
+      "SELECT r.type, f.key, f.kind, f.value, CASE WHEN f.kind IS NOT 1 THEN 0 "
+      "  WHEN length(CAST(f.value AS BLOB)) > 4 * ?2 THEN 1 ELSE length(f.value) > ?2 END AS overlong "
+      "FROM records r LEFT JOIN fields f ON f.record_name = r.name WHERE r.name = ?1)";
 
 } // namespace
 
@@ -290,7 +308,7 @@ CloudStore::CloudStore(Connection& connection) : m_connection(connection)
     connection.execute("PRAGMA synchronous=NORMAL");
 }
 
-QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames)
+QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames, const CloudFetchBounds& bounds)
 {
     QList<CloudFetchResult> results;
     Transaction transaction(m_connection, Transaction::Kind::read);
@@ -300,7 +318,7 @@ QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames)
         if (seen.contains(name))
             continue;
         seen.insert(name);
-        if (auto record = readRecord(query, name))
+        if (auto record = readRecord(query, name, bounds))
             results.append({name, std::move(*record)});
         else
             results.append({name, unknownRecord(name)});
@@ -312,7 +330,7 @@ QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames)
 CloudRecord CloudStore::fetchRecord(const QString& recordName)
 {
     Statement query = m_connection.prepare(kReadRecord);
-    if (auto record = readRecord(query, recordName))
+    if (auto record = readRecord(query, recordName, CloudFetchBounds{}))
         return std::move(*record);
     throw unknownRecord(recordName);
 }

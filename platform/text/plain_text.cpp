@@ -61,4 +61,16 @@ QString cleanedName(const QString& text, qsizetype maxCharacters)
     return filtered(text, maxCharacters, false);
 }
 
+qsizetype codePointCount(QStringView text)
+{
+    qsizetype pairs = 0;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate()) {
+            ++pairs;
+            ++i;
+        }
+    }
+    return text.size() - pairs;
+}
+
 } // namespace vimo

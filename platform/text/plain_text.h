@@ -15,6 +15,10 @@ bool isHiddenControl(char32_t codePoint);
 // at most maxCharacters code points are kept (never splitting a surrogate pair).
 QString displayLine(const QString& text, qsizetype maxCharacters = 512);
 
+// The characters of a text as databases and readers count them: a surrogate pair is one code
+// point, and so is a lone surrogate (it is written as the replacement character).
+qsizetype codePointCount(QStringView text);
+
 // A name received from outside, cleaned for logs, lists and storage: hidden controls dropped and at
 // most maxCharacters code points kept.
 QString cleanedName(const QString& text, qsizetype maxCharacters);

@@ -3,6 +3,7 @@
 #include "model/widget_cache_service.h"
 #include "platform/defaults/file_user_defaults_domains.h"
 #include "platform/widget_center/widget_center.h"
+#include "tests/fakes/console_capture.h"
 #include "tests/support/device_builder.h"
 #include "tests/support/required_service.h"
 #include "tests/support/xvfb_server.h"
@@ -119,6 +120,38 @@ TEST_F(DeviceListWriterTest, SavesInTheOrderHandedOverAndWaitsOnRequest)
     EXPECT_EQ(cached(), devices);
     EXPECT_GE(widgets.reloads(), 1);
     EXPECT_LE(widgets.reloads(), 20);
+}
+
+// A list larger than the files may hold is refused; handed over again unchanged, as the next
+// heartbeat would, it is not encoded and offered to the files once more. A changed list is.
+TEST_F(DeviceListWriterTest, AListJustRefusedIsNotWrittenAgainUntilItChanges)
+{
+    widgets.release();
+    DeviceList small{device(QStringLiteral("A"), 100, 10)};
+    DeviceList huge; // 13 MB of JSON, more than 16 MiB in the files
+    for (int i = 0; i < 1300; ++i) {
+        huge.append(device(QStringLiteral("H%1").arg(i), 100, 10));
+        huge.last().name = QString(10'000, QChar(u'n'));
+    }
+    test::ConsoleCapture console;
+    DeviceListWriter writer(opener(), widgets);
+    const auto write = [&](const DeviceList& devices) {
+        writer.save(devices);
+        writer.waitForDone();
+        return console.lines().size();
+    };
+
+    EXPECT_EQ(write(small), 0);
+    const qsizetype refusals = write(huge);
+    EXPECT_GE(refusals, 1);
+    EXPECT_EQ(saved(), small);
+    EXPECT_EQ(write(huge), refusals);
+    huge.first().batteryLevel = 11;
+    EXPECT_EQ(write(huge), 2 * refusals);
+    small.first().batteryLevel = 12;
+    EXPECT_EQ(write(small), 2 * refusals);
+    EXPECT_EQ(saved(), small);
+    EXPECT_EQ(cached(), small);
 }
 
 // A log-out on X11 kills the X server under the application, and Qt ends it with exit(1) from

@@ -193,6 +193,51 @@ TEST(DeviceRecord, ReadsUnknownCaseNamesAsUnknownAndOddOptionalFieldsAsAbsent)
     EXPECT_EQ(snapshot->systemVersion, test::fullDevice().systemVersion);
 }
 
+// The bound says characters, and counts them: code points, as the databases count them where they
+// apply it. A type or state too long to be read names no case, as a long misspelt one does.
+TEST(DeviceRecord, CountsTheTextBoundInCharacters)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xA7"); // one character, two UTF-16 units
+    const auto repeated = [](const QString& text, qsizetype times) {
+        QString result;
+        for (qsizetype i = 0; i < times; ++i)
+            result += text;
+        return result;
+    };
+    const struct {
+        const char* what;
+        QString text;
+        bool read;
+    } cases[] = {
+        {"1,024 letters", QString(1024, QChar(u'a')), true},
+        {"1,024 emoji", repeated(emoji, 1024), true},
+        {"1,023 letters and a lone surrogate", QString(1023, QChar(u'a')) + QChar(0xD83C), true},
+        {"1,025 emoji", repeated(emoji, 1025), false},
+        {"1,025 letters", QString(1025, QChar(u'a')), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceSnapshot named = test::fullDevice();
+        named.name = c.text;
+        EXPECT_EQ(
+            DeviceRepository::snapshot(DeviceRepository::record(named)), c.read ? std::optional(named) : std::nullopt);
+        DeviceSnapshot id = test::fullDevice();
+        id.id = c.text;
+        EXPECT_EQ(DeviceRepository::snapshot(DeviceRepository::record(id)).has_value(), c.read);
+    }
+
+    CloudRecord bounded = DeviceRepository::record(test::fullDevice());
+    bounded.markOverlong(QStringLiteral("type"));
+    bounded.markOverlong(QStringLiteral("batteryState"));
+    const auto snapshot = DeviceRepository::snapshot(bounded);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->type, DeviceType::unknown);
+    EXPECT_EQ(snapshot->batteryState, DeviceBatteryState::unknown);
+    bounded.markOverlong(QStringLiteral("seenOn"));
+    EXPECT_EQ(DeviceRepository::overlongText(bounded), QStringLiteral("seenOn"));
+    EXPECT_FALSE(DeviceRepository::snapshot(bounded));
+}
+
 TEST(DeviceRecord, ReadsTheStringsOfTheDirectoryList)
 {
     EXPECT_EQ(DeviceRepository::deviceRecordNames(directoryListing(CloudList{

@@ -242,13 +242,57 @@ TEST_P(CloudDatabaseConformance, DigestsFetchedRecordsWhereTheyAreFetched)
         return std::pair{QThread::currentThread() == QCoreApplication::instance()->thread(), outcomes(results)};
     };
 
-    const std::any digested = runTask(database->fetchRecordsDigested(names, digest));
+    const std::any digested = runTask(database->fetchRecordsDigested(names, CloudFetchBounds{}, digest));
     const auto& [onTheMainThread, seen] = std::any_cast<const std::pair<bool, std::pair<qsizetype, Outcomes>>&>(digested);
     EXPECT_EQ(seen, outcomes(runTask(database->fetchRecords(names))));
     EXPECT_EQ(seen.first, 3);
     EXPECT_EQ(seen.second.keys(), (QStringList{QStringLiteral("gone"), QStringLiteral("x"), QStringLiteral("y")}));
     EXPECT_EQ(seen.second.value(QStringLiteral("x")), runTask(database->fetchRecord(QStringLiteral("x"))));
     EXPECT_EQ(onTheMainThread, !backend->fetchesOnAWorker());
+}
+
+// A text over the bound never leaves the database: the record lists the field as overlong and
+// holds no value for it. Characters are code points (an emoji is one), and other kinds of field,
+// lists of texts included, are read whatever their size.
+TEST_P(CloudDatabaseConformance, ReadsNoTextLongerThanTheBoundOfTheFetch)
+{
+    constexpr qsizetype kBound = 1024;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x94\x8B"); // one code point, two UTF-16 units
+    QString atBound;
+    for (qsizetype i = 0; i < kBound; ++i)
+        atBound += emoji;
+    const QString huge(20'000'000, QChar(u'n'));
+    CloudRecord written(QStringLiteral("Sample"), QStringLiteral("r"));
+    written.setValue(QStringLiteral("atBound"), atBound);
+    written.setValue(QStringLiteral("overBound"), QString(kBound + 1, QChar(u'\u00e9')));
+    written.setValue(QStringLiteral("huge"), huge);
+    written.setValue(QStringLiteral("number"), qint64(7));
+    written.setValue(QStringLiteral("list"), CloudList{huge});
+    save({written});
+
+    const CloudDatabase::Digest digest = [](const QList<CloudFetchResult>& results) -> std::any { return results; };
+    const auto read = [&](const CloudFetchBounds& bounds) {
+        const auto results = std::any_cast<QList<CloudFetchResult>>(
+            runTask(database->fetchRecordsDigested({QStringLiteral("r"), QStringLiteral("gone")}, bounds, digest)));
+        EXPECT_EQ(results.size(), 2);
+        for (const CloudFetchResult& result : results) {
+            if (result.recordName == u"r")
+                return std::get<CloudRecord>(result.outcome);
+        }
+        return CloudRecord();
+    };
+
+    const CloudRecord bounded = read(CloudFetchBounds{kBound});
+    EXPECT_EQ(bounded.overlongKeys(), (QSet<QString>{QStringLiteral("overBound"), QStringLiteral("huge")}));
+    EXPECT_EQ(bounded.fields().keys(),
+        (QStringList{QStringLiteral("atBound"), QStringLiteral("list"), QStringLiteral("number")}));
+    EXPECT_EQ(*bounded.valueAs<QString>(QStringLiteral("atBound")), atBound);
+    EXPECT_TRUE(bounded.unreadableKeys().isEmpty());
+
+    const CloudRecord whole = read(CloudFetchBounds{});
+    EXPECT_TRUE(whole.overlongKeys().isEmpty());
+    EXPECT_EQ(whole.fields(), written.fields());
+    EXPECT_EQ(runTask(database->fetchRecord(QStringLiteral("r"))).fields(), written.fields());
 }
 
 TEST_P(CloudDatabaseConformance, ModifiesEachRecordOnItsOwn)

@@ -280,6 +280,28 @@ TEST_F(SqliteCloudDatabaseTest, StoredValuesItWouldNeverWriteReadAsAbsent)
               CloudValue(CloudList{qint64(-12), CloudDate{700000000.5}, QByteArray("\x00\x01", 2)}));
 }
 
+// SQLite counts a text's characters only up to its first NUL: a long text with a NUL near its
+// start is still over the bound, by its bytes, and is not handed over.
+TEST_F(SqliteCloudDatabaseTest, ATextWithANulIsBoundedByItsBytes)
+{
+    SqliteCloudDatabase database(file);
+    const QString hidden = QStringLiteral("a") + QChar(u'\0') + QString(5'000'000, QChar(u'n'));
+    const QString shortWithNul = QStringLiteral("b") + QChar(u'\0') + QStringLiteral("c");
+    CloudRecord record(QStringLiteral("DeviceSnapshot"), QStringLiteral("r"));
+    record.setValue(QStringLiteral("hidden"), hidden);
+    record.setValue(QStringLiteral("short"), shortWithNul);
+    runTask(database.modifyRecords({record}, {}));
+
+    const CloudDatabase::Digest digest = [](const QList<CloudFetchResult>& results) -> std::any {
+        return std::get<CloudRecord>(results.first().outcome);
+    };
+    const auto bounded = std::any_cast<CloudRecord>(
+        runTask(database.fetchRecordsDigested({QStringLiteral("r")}, CloudFetchBounds{1024}, digest)));
+    EXPECT_EQ(bounded.overlongKeys(), QSet<QString>{QStringLiteral("hidden")});
+    EXPECT_EQ(bounded.fields().value(QStringLiteral("short")), CloudValue(shortWithNul));
+    EXPECT_EQ(runTask(database.fetchRecord(QStringLiteral("r"))).fields(), record.fields());
+}
+
 TEST_F(SqliteCloudDatabaseTest, KeepsRecordsAndTheUserAcrossRestarts)
 {
     QString user;

@@ -1,4 +1,6 @@
 #include "model/accessory_type_overrides.h"
+#include "model/device_list_budget.h"
+#include "model/device_snapshot_json.h"
 #include "platform/launch/launch_arguments.h"
 #include "tests/fakes/console_capture.h"
 #include "tests/store/store_fixture.h"
@@ -443,6 +445,56 @@ TEST_F(DeviceStoreTest, ApplyMergesExpiresDropsDuplicatesAndSortsNewestFirst)
     EXPECT_EQ(deletedIds(), (QStringList{accessoryID(1), QStringLiteral("WATCH-OLD"), QStringLiteral("PAD-STALE")}));
     EXPECT_EQ(savedList(), store.devices());
     EXPECT_EQ(widgetCache(), store.devices());
+}
+
+// However many devices the cloud lists, the list kept here stays savable: this computer's reading,
+// however old, and the newest others within the budget, with one line for each fetch that leaves
+// some out.
+TEST_F(DeviceStoreTest, TheKeptListHoldsThisComputerAndTheNewestDevicesWithinItsBudget)
+{
+    // Every one of the same size, and of its own name, so that none is a stale duplicate.
+    const auto large = [](int i) {
+        const QString number = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+        DeviceSnapshot d = device(QStringLiteral("DEVICE-") + number, kStart - 60 - i, 50, DeviceType::iPhone,
+            QString(995, QChar(u'n')) + number);
+        d.detail = QString(1000, QChar(u'd'));
+        d.seenOn = QString(1000, QChar(u's'));
+        return d;
+    };
+    const DeviceSnapshot own = device(kThisComputer, kStart - 10 * kDay, 80, DeviceType::mac, QStringLiteral("Studio"));
+    // The bytes each adds to the saved list: its object and a comma.
+    const qsizetype ownSize = encodeDeviceList({own}).size() - 1;
+    const qsizetype largeSize = encodeDeviceList({large(0)}).size() - 1;
+    const int fitting = int((kDeviceListBudget - 1 - ownSize) / largeSize);
+    ASSERT_GT(fitting, 100);
+
+    for (const int fetchedOthers : {fitting - 1, fitting, fitting + 1, 3 * fitting, 10}) {
+        SCOPED_TRACE(fetchedOthers);
+        DeviceList fetched;
+        for (int i = fetchedOthers - 1; i >= 0; --i) // oldest first: the store sorts
+            fetched.append(large(i));
+        fetched.append(own);
+        test::ConsoleCapture console;
+        store.reset();
+        DevicePersistence(defaults.standard()).save({});
+        makeStore().apply(fetched);
+
+        const int kept = std::min(fetchedOthers, fitting);
+        ASSERT_EQ(store->devices().size(), kept + 1);
+        EXPECT_EQ(store->devices().last(), own);
+        for (int i = 0; i < kept; ++i)
+            ASSERT_EQ(store->devices().at(i).id, large(i).id) << i;
+        EXPECT_LE(encodeDeviceList(savedList()).size(), kDeviceListBudget);
+        EXPECT_EQ(savedList(), store->devices());
+        EXPECT_EQ(widgetCache(), store->devices());
+        EXPECT_EQ(console.lines().filter(QStringLiteral("Kept the newest")).size(), fetchedOthers > fitting ? 1 : 0)
+            << console.lines().join(u'\n').toStdString();
+
+        // The next fetch brings the same devices again: one line again, and nothing more kept.
+        store->apply(fetched);
+        EXPECT_EQ(store->devices().size(), kept + 1);
+        EXPECT_EQ(console.lines().filter(QStringLiteral("Kept the newest")).size(), fetchedOthers > fitting ? 2 : 0);
+    }
 }
 
 // A clock years ahead never keeps a reading for good; one somewhat fast loses nothing.

@@ -84,6 +84,54 @@ void meetAnOversizedRecordAndRestart(const OpenDatabase& open)
     overrideScreenshotModeForTesting(std::nullopt);
 }
 
+// Hundreds of other devices, each within the bound of a record, would make a list larger than the
+// preferences files may hold: the list kept here is what fits its budget, so both files hold it
+// and the next start shows it.
+TEST(OversizedRecord, ManyLargeRecordsStillLeaveASavedList)
+{
+    overrideScreenshotModeForTesting(false);
+    const QTemporaryDir folder;
+    const QString cloudPath = folder.filePath(QStringLiteral("cloud.sqlite"));
+    const QString standardFolder = folder.filePath(QStringLiteral("standard"));
+    const QString appGroupFolder = folder.filePath(QStringLiteral("group"));
+    const auto files = [&] { return std::make_unique<FileUserDefaultsDomains>(standardFolder, appGroupFolder); };
+
+    // A control character takes six bytes in JSON: some 37 KB a record, 22 MB for 600.
+    const QString text(DeviceRepository::kMaxTextLength, QChar(0x01));
+    QList<DeviceSnapshot> others;
+    for (int i = 0; i < 600; ++i) {
+        DeviceSnapshot other = test::device(QStringLiteral("OTHER-%1").arg(i, 3, 10, QLatin1Char('0')),
+            test::StoreRig::kStart - 60 - i, 50, DeviceType::iPhone, text.left(1000) + QString::number(i));
+        other.detail = other.seenOn = other.systemVersion = other.appVersion = text;
+        others.append(other);
+    }
+    publish(*std::make_shared<SqliteCloudDatabase>(cloudPath), others);
+
+    DeviceList kept;
+    {
+        test::ConsoleCapture capture;
+        test::StoreRig computer(std::make_shared<SqliteCloudDatabase>(cloudPath), files());
+        MacDeviceStore& store = computer.makeStore();
+        store.sync(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isSyncing(); }, 120'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !computer.alerts.isEvaluating(); }, 10'000));
+        computer.waitForSaves();
+        kept = store.devices();
+        EXPECT_GT(kept.size(), 20);
+        EXPECT_LT(kept.size(), 300);
+        EXPECT_EQ(kept.first().id, store.deviceID());
+        EXPECT_EQ(capture.lines().filter(QStringLiteral("Kept the newest")).size(), 1)
+            << capture.lines().join(u'\n').toStdString();
+        FileUserDefaultsDomains domains(standardFolder, appGroupFolder);
+        EXPECT_EQ(DevicePersistence(domains.standard()).load(), kept);
+        EXPECT_EQ(WidgetCacheService(domains).load(), kept);
+    }
+
+    test::StoreRig restarted(std::make_shared<SqliteCloudDatabase>(cloudPath), files());
+    EXPECT_EQ(restarted.makeStore().devices(), kept);
+    overrideScreenshotModeForTesting(std::nullopt);
+}
+
 TEST(OversizedRecord, OnTheFileDatabase)
 {
     const QTemporaryDir folder;
