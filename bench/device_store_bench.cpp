@@ -212,7 +212,8 @@ void heartbeatWithNothingToUpload(benchmark::State& state)
 BENCHMARK(heartbeatWithNothingToUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Devices that stopped publishing 40 days ago, found by a forced sync: from the sync until their
-// records are deleted and the directory lists this computer alone. The cloud is filled again,
+// records are deleted and the directory lists only what the store keeps (this computer and
+// its accessory). The cloud is filled again,
 // untimed, before each iteration.
 void expiredDevicesLeave(benchmark::State& state)
 {
@@ -238,7 +239,7 @@ void expiredDevicesLeave(benchmark::State& state)
                 runUntilIdle(store, alerts);
                 QTimer look; // wakes the loop to look at the directory again
                 look.start(50);
-                while (listed() != 1)
+                while (listed() != store.devices().size())
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 stretches.end();
                 mainThread += vimo::bench::mainThreadMilliseconds() - before;
