@@ -8,13 +8,13 @@ namespace vimo::bench {
 // A notification service that always allows and shows nothing.
 class AllowingCenter final : public NotificationCenter {
 public:
-    QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override
+    [[nodiscard]] QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override
     {
         co_return NotificationAuthorizationStatus::authorized;
     }
-    QCoro::Task<bool> requestAuthorization() override { co_return true; }
+    [[nodiscard]] QCoro::Task<bool> requestAuthorization() override { co_return true; }
     void setCategories(QList<NotificationCategory>) override {}
-    QCoro::Task<void> add(NotificationRequest) override { co_return; }
+    [[nodiscard]] QCoro::Task<void> add(NotificationRequest) override { co_return; }
     std::optional<QUrl> makeAttachmentFile(const QByteArray&, const QString&, const QString&) override
     {
         return std::nullopt; // nothing is shown, so no badge is kept

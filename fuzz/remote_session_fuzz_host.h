@@ -20,8 +20,12 @@ public:
     VolumeHUD& hud() override { return m_hud; }
     InputController& input() override { return m_input; }
     std::optional<QByteArray> takePairingSecret(const ServerSession&) override { return kPairingCode; }
-    QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession&, QString, QString) override { co_return kDeviceKey; }
-    QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString) override { co_return kDeviceKey; }
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> registerPairedDevice(
+        const ServerSession&, QString, QString) override
+    {
+        co_return kDeviceKey;
+    }
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString) override { co_return kDeviceKey; }
     void sessionConnected(ServerSession&) override {}
     [[nodiscard]] QCoro::Task<void> setBrightness(double level) override
     {
@@ -31,11 +35,12 @@ public:
     {
         co_await m_input.setKeyboardBrightness(level);
     }
-    QCoro::Task<void> media(ServerSession& from, const QString& name, const std::optional<QString>& text) override
+    [[nodiscard]] QCoro::Task<void> media(
+        ServerSession& from, const QString& name, const std::optional<QString>& text) override
     {
         return m_input.key(&from, name, text);
     }
-    QCoro::Task<void> pointer(ServerSession& from, const QString& action, double dx, double dy) override
+    [[nodiscard]] QCoro::Task<void> pointer(ServerSession& from, const QString& action, double dx, double dy) override
     {
         return m_input.pointer(&from, action, dx, dy);
     }

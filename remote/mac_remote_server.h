@@ -136,7 +136,7 @@ private:
     void loadPairedDevices();
     // Says once on the console which listed phones have no key in the keychain: no hello of theirs
     // can be accepted until they are paired again.
-    QCoro::Task<void> reportPhonesWithoutKeys();
+    [[nodiscard]] QCoro::Task<void> reportPhonesWithoutKeys();
     void savePairedDevices();
 
     void setStatusText(const QString& value);

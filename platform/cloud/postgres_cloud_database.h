@@ -43,25 +43,25 @@ public:
     // The URI with its password masked, for showing.
     QString location() const;
 
-    QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) override;
-    QCoro::Task<std::any> fetchRecordsDigested(
+    [[nodiscard]] QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) override;
+    [[nodiscard]] QCoro::Task<std::any> fetchRecordsDigested(
         QStringList recordNames, CloudFetchBounds bounds, Digest digest) override;
-    QCoro::Task<CloudRecord> fetchRecord(QString recordName) override;
-    QCoro::Task<CloudModifyResult> modifyRecords(QList<CloudRecord> recordsToSave,
-                                                 QStringList recordNamesToDelete) override;
-    QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) override;
-    QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription) override;
+    [[nodiscard]] QCoro::Task<CloudRecord> fetchRecord(QString recordName) override;
+    [[nodiscard]] QCoro::Task<CloudModifyResult> modifyRecords(
+        QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete) override;
+    [[nodiscard]] QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) override;
+    [[nodiscard]] QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription) override;
     // available once the server takes the login; noAccount when it refuses it; couldNotDetermine
     // when it cannot be reached (the failure itself surfaces in the next request).
-    QCoro::Task<CloudAccountStatus> accountStatus() override;
-    QCoro::Task<QString> userRecordName() override;
+    [[nodiscard]] QCoro::Task<CloudAccountStatus> accountStatus() override;
+    [[nodiscard]] QCoro::Task<QString> userRecordName() override;
     // Throws when the first attempt to listen fails; the listener keeps trying and, once it
     // listens, pushes once.
-    QCoro::Task<void> registerForPushes() override;
+    [[nodiscard]] QCoro::Task<void> registerForPushes() override;
 
     // Ends once every change that other writers announced before the call has been pushed (a push
     // still delayed goes out at once); at once when not registered for pushes.
-    QCoro::Task<void> catchUpWithPushes();
+    [[nodiscard]] QCoro::Task<void> catchUpWithPushes();
 
     struct Session;
 

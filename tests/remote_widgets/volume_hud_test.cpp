@@ -3,6 +3,7 @@
 #include "remote/widgets/hud_panel.h"
 #include "remote/widgets/mac_volume_hud.h"
 #include "tests/fakes/fake_clock.h"
+#include "tests/fakes/fake_compositing_status.h"
 #include "tests/fakes/fake_timers.h"
 #include "tests/fakes/in_memory_user_defaults.h"
 #include "tests/support/painted_pixels.h"
@@ -265,6 +266,36 @@ TEST_F(MacVolumeHUDTest, AShowDuringTheFadeOutFadesInFromWhereItIs)
     timers.advance(MacVolumeHUD::kFadeOutSeconds); // past where the old fade-out would have ended
     EXPECT_TRUE(hud.panel().isVisible());
     EXPECT_DOUBLE_EQ(hud.opacity(), 1.0);
+}
+
+// A compositor may stop or start while the application runs: the panel follows it each time it
+// appears, and never changes under a display that shows.
+TEST(MacVolumeHUDCompositor, EachAppearanceFollowsTheCompositorOfThatMoment)
+{
+    test::FakeClock clock;
+    test::FakeTimers timers{clock};
+    test::FakeUserDefaultsDomains defaults;
+    test::FakeCompositingStatus compositor;
+    MacVolumeHUD hud{{timers, clock, defaults, &compositor}};
+    const auto showAndHide = [&](bool stopsWhileShown) {
+        hud.show(HUDKind::volume, 0.4, false);
+        const bool composited = hud.panel().isComposited();
+        if (stopsWhileShown) {
+            compositor.compositing = !compositor.compositing;
+            hud.show(HUDKind::volume, 0.5, false);
+            EXPECT_EQ(hud.panel().isComposited(), composited) << "changed under a display that shows";
+        }
+        timers.advance(MacVolumeHUD::kShownSeconds + MacVolumeHUD::kFadeOutSeconds + 0.1);
+        EXPECT_FALSE(hud.isShowing());
+        return composited;
+    };
+
+    EXPECT_TRUE(showAndHide(false));
+    compositor.compositing = false;
+    EXPECT_FALSE(showAndHide(false));
+    EXPECT_FALSE(showAndHide(true)); // the compositor starts while the display shows
+    EXPECT_TRUE(showAndHide(false));
+    EXPECT_GE(compositor.asked, 4);
 }
 
 TEST_F(MacVolumeHUDTest, DrawsInTheStoredPalette)
