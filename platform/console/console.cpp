@@ -1,5 +1,7 @@
 #include "platform/console/console.h"
 
+#include "platform/text/plain_text.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -33,12 +35,31 @@ void emitLine(bool isError, std::string_view area, const QString& message)
     currentSink()(line);
 }
 
+// Messages carry names from other devices: a control character in one must not set the
+// terminal's title, clear it or start a forged line. Shown as \xHH or \uHHHH instead.
+QString escapedControls(const QString& message)
+{
+    QString result;
+    result.reserve(message.size());
+    for (const QChar c : message) {
+        if (!isHiddenControl(c.unicode())) {
+            result += c;
+            continue;
+        }
+        const bool small = c.unicode() <= 0xFF;
+        result += (small ? QStringLiteral("\\x") : QStringLiteral("\\u"))
+            + QString::number(c.unicode(), 16).toUpper().rightJustified(small ? 2 : 4, u'0');
+    }
+    return result;
+}
+
 } // namespace
 
 QString formatLine(bool isError, std::string_view area, const QString& message)
 {
     const QString name = QString::fromUtf8(area.data(), qsizetype(area.size())).toUpper();
-    return (isError ? QStringLiteral("🔴 [") : QStringLiteral("🟡 [")) + name + QStringLiteral("] ") + message;
+    return (isError ? QStringLiteral("🔴 [") : QStringLiteral("🟡 [")) + name + QStringLiteral("] ")
+        + escapedControls(message);
 }
 
 void warning(std::string_view area, const QString& message)

@@ -9,7 +9,8 @@
 namespace vimo::console {
 
 // One line per event on standard output: "🟡 [AREA] message" or "🔴 [AREA] message".
-// Successes are never printed.
+// Successes are never printed. Control characters of the message (and the marks that reorder
+// text) are printed escaped, as \x1B or \u202E, so that no message can drive the terminal.
 void warning(std::string_view area, const QString& message);
 void error(std::string_view area, const QString& message);
 
