@@ -1,7 +1,10 @@
 #include "widget_host/placed_widgets.h"
 
+#include "platform/console/console.h"
 #include "platform/core/private_files.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/files/atomic_save.h"
+#include "platform/files/regular_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace vimo {
 namespace {
@@ -25,17 +27,28 @@ bool isRecordId(const QString& id)
     return pattern.match(id).hasMatch();
 }
 
-std::optional<PlacedWidget> fromJson(const QJsonObject& object)
+// The widget, or why the object is none.
+std::variant<PlacedWidget, QString> decodeWidget(const QJsonObject& object)
 {
     const auto family = enumFromString<WidgetFamily>(object.value(u"family").toString());
     const QString id = object.value(u"id").toString();
-    if (!family || !isRecordId(id))
-        return std::nullopt;
+    if (!isRecordId(id))
+        return QStringLiteral("no usable id");
+    if (!family)
+        return QStringLiteral("no known family");
     PlacedWidget widget{id, *family, QPoint(object.value(u"x").toInt(), object.value(u"y").toInt()), {}};
     const QJsonObject options = object.value(u"options").toObject();
     for (auto it = options.begin(); it != options.end(); ++it)
         widget.options.insert(it.key(), it.value().toString());
     return widget;
+}
+
+std::optional<PlacedWidget> fromJson(const QJsonObject& object)
+{
+    auto widget = decodeWidget(object);
+    if (auto* decoded = std::get_if<PlacedWidget>(&widget))
+        return std::move(*decoded);
+    return std::nullopt;
 }
 
 QJsonObject toJson(const PlacedWidget& widget)
@@ -61,38 +74,56 @@ QString PlacedWidgetStore::recordPath(const QString& id) const
     return QDir(m_folder).filePath(id + QLatin1StringView(kSuffix));
 }
 
+std::variant<PlacedWidget, files::UnreadFile> PlacedWidgetStore::readRecord(const QString& id) const
+{
+    auto bytes = files::readRegularFile(recordPath(id), kMaxRecordBytes);
+    if (auto* unread = std::get_if<files::UnreadFile>(&bytes))
+        return std::move(*unread);
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(std::get<QByteArray>(bytes), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return files::UnreadFile{false, QStringLiteral("not JSON (%1)").arg(parseError.errorString())};
+    if (!document.isObject())
+        return files::UnreadFile{false, QStringLiteral("not a JSON object")};
+    auto widget = decodeWidget(document.object());
+    if (auto* reason = std::get_if<QString>(&widget))
+        return files::UnreadFile{false, std::move(*reason)};
+    // A record names the widget of its file, or it is not that widget's.
+    if (std::get<PlacedWidget>(widget).id != id)
+        return files::UnreadFile{false, QStringLiteral("it names another widget")};
+    return std::move(std::get<PlacedWidget>(widget));
+}
+
 std::optional<PlacedWidget> PlacedWidgetStore::read(const QString& id) const
 {
-    QFile file(recordPath(id));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxRecordBytes)
-        return std::nullopt;
-    auto widget = fromJson(QJsonDocument::fromJson(file.readAll()).object());
-    // A record names the widget of its file, or it is not that widget's.
-    if (!widget || widget->id != id)
-        return std::nullopt;
-    return widget;
+    auto record = readRecord(id);
+    if (auto* widget = std::get_if<PlacedWidget>(&record))
+        return std::move(*widget);
+    return std::nullopt;
 }
 
 bool PlacedWidgetStore::write(const PlacedWidget& widget)
 {
     if (!isRecordId(widget.id) || !private_files::makeDirectory(m_folder))
         return false;
-    QSaveFile file(recordPath(widget.id));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(private_files::kOwnerOnlyFile);
-    file.write(QJsonDocument(toJson(widget)).toJson(QJsonDocument::Compact));
-    return file.commit();
+    return bool(files::saveAtomically(recordPath(widget.id),
+        QJsonDocument(toJson(widget)).toJson(QJsonDocument::Compact), private_files::kOwnerOnlyFile));
 }
 
 QList<PlacedWidget> PlacedWidgetStore::load() const
 {
     QList<PlacedWidget> widgets;
-    const QStringList names = QDir(m_folder).entryList({QStringLiteral("*") + QLatin1StringView(kSuffix)},
-                                                       QDir::Files, QDir::Name);
+    // Every entry that is not a folder: one that is no regular file is named below, not passed over.
+    const QStringList names = QDir(m_folder).entryList(
+        {QStringLiteral("*") + QLatin1StringView(kSuffix)}, QDir::Files | QDir::System, QDir::Name);
     for (const QString& name : names) {
-        if (auto widget = read(name.chopped(int(qstrlen(kSuffix)))))
-            widgets.append(*widget);
+        auto record = readRecord(name.chopped(int(qstrlen(kSuffix))));
+        if (auto* widget = std::get_if<PlacedWidget>(&record))
+            widgets.append(std::move(*widget));
+        else
+            console::warning("widget",
+                QStringLiteral("Left out the widget file %1: %2")
+                    .arg(QDir(m_folder).filePath(name), std::get<files::UnreadFile>(record).reason));
     }
     return widgets;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/regular_file.h"
 #include "widget_host/widget_plugin.h"
 
 #include <QList>
@@ -24,7 +25,8 @@ struct PlacedWidget {
 // The host's placed widgets, one small file per widget in a folder of the host's own (neither the
 // App Group nor the application's). A change touches only its own widget's file, and a change to
 // a widget starts from what is stored now, so two processes never undo each other's edits and a
-// widget removed by one is not brought back by the other. Records that cannot be read are skipped.
+// widget removed by one is not brought back by the other. Records that cannot be read are left out,
+// each named on the console by load().
 class PlacedWidgetStore {
 public:
     enum class Change { stored, gone, failed };
@@ -45,6 +47,8 @@ public:
 
 private:
     QString recordPath(const QString& id) const;
+    // The stored widget of id, or why its file holds none.
+    std::variant<PlacedWidget, files::UnreadFile> readRecord(const QString& id) const;
     std::optional<PlacedWidget> read(const QString& id) const;
     bool write(const PlacedWidget& widget);
 

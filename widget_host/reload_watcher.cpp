@@ -1,9 +1,9 @@
 #include "widget_host/reload_watcher.h"
 
+#include "platform/files/regular_file.h"
 #include "platform/timer/timers.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace vimo {
@@ -54,10 +54,12 @@ void ReloadWatcher::settle()
 
 std::optional<QByteArray> ReloadWatcher::readStamp() const
 {
-    QFile file(QDir(m_directory).filePath(QString::fromLatin1(kStampFileName)));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    // Anything but a small regular file is no stamp of the application's: not read, never waited on.
+    auto stamp
+        = files::readRegularFile(QDir(m_directory).filePath(QString::fromLatin1(kStampFileName)), kMaxStampBytes);
+    if (auto* bytes = std::get_if<QByteArray>(&stamp))
+        return std::move(*bytes);
+    return std::nullopt;
 }
 
 } // namespace vimo

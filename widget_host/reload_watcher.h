@@ -21,6 +21,8 @@ class ReloadWatcher : public QObject {
 public:
     static constexpr double kDebounce = 0.25;
     static constexpr char kStampFileName[] = "widget-reload.stamp";
+    // The application writes a number of milliseconds and a line break.
+    static constexpr qint64 kMaxStampBytes = 256;
 
     ReloadWatcher(QString appGroupDirectory, Timers& timers, QObject* parent = nullptr);
     ~ReloadWatcher() override;

@@ -4,6 +4,9 @@
 
 #include "platform/console/console.h"
 #include "platform/core/private_files.h"
+#include "platform/files/atomic_save.h"
+#include "platform/files/file_descriptor.h"
+#include "platform/files/regular_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,14 +14,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -58,54 +58,9 @@ std::optional<struct stat> statFile(const QString& path)
     return info;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor) : m_descriptor(descriptor) {}
-    ~FileDescriptor()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
-
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// The file's bytes, or why it cannot be opened. Only a regular file of bounded size is read: a
-// FIFO would block the reader, and a link to a device could be endless.
-std::variant<QByteArray, QString> readRegularFile(const QString& path)
-{
-    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0)
-        return systemError();
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0)
-        return systemError();
-    if (!S_ISREG(info.st_mode))
-        return QStringLiteral("not a regular file");
-    const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(JsonFileUserDefaults::kMaxFileBytes);
-    if (info.st_size > JsonFileUserDefaults::kMaxFileBytes)
-        return tooLarge;
-    QFile reader;
-    if (!reader.open(file.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return reader.errorString();
-    // Sized by the file as fstat saw it, one byte more to notice one that grew since: a read of
-    // the whole bound would make and clear a buffer of that size for every small file.
-    QByteArray bytes = reader.read(std::min<qint64>(info.st_size, JsonFileUserDefaults::kMaxFileBytes) + 1);
-    if (bytes.size() > info.st_size)
-        bytes += reader.read(JsonFileUserDefaults::kMaxFileBytes + 1 - bytes.size());
-    if (bytes.size() > JsonFileUserDefaults::kMaxFileBytes)
-        return tooLarge;
-    return bytes;
 }
 
 // Held for one re-read, change and commit; other processes' writers wait for it.
@@ -126,7 +81,7 @@ public:
     bool held() const { return m_held; }
 
 private:
-    FileDescriptor m_file;
+    files::FileDescriptor m_file;
     bool m_held = false;
 };
 
@@ -218,9 +173,9 @@ std::variant<PreferencesFile, QString> decodePreferencesFile(const QByteArray& b
 
 std::variant<QMap<QString, DefaultsValue>, QString> readPreferencesFile(const QString& path)
 {
-    auto bytes = readRegularFile(path);
-    if (auto* reason = std::get_if<QString>(&bytes))
-        return *reason;
+    auto bytes = files::readRegularFile(path, JsonFileUserDefaults::kMaxFileBytes);
+    if (auto* unread = std::get_if<files::UnreadFile>(&bytes))
+        return unread->reason;
     auto decoded = decodePreferencesFile(std::get<QByteArray>(bytes));
     if (auto* reason = std::get_if<QString>(&decoded))
         return *reason;
@@ -290,12 +245,8 @@ bool JsonFileUserDefaults::write(const QString& key, const std::optional<Default
                 .arg(kMaxFileBytes));
         return false;
     }
-    QSaveFile file(filePath());
-    // The mode is set on the temporary file, before anything is written into it.
-    const bool saved = file.open(QIODevice::WriteOnly) && file.setPermissions(private_files::kOwnerOnlyFile)
-        && file.write(encoded) >= 0 && file.commit();
-    if (!saved) {
-        console::warning(kArea, QStringLiteral("Could not write %1: %2").arg(filePath(), file.errorString()));
+    if (const auto saved = files::saveAtomically(filePath(), encoded, private_files::kOwnerOnlyFile); !saved) {
+        console::warning(kArea, QStringLiteral("Could not write %1: %2").arg(filePath(), saved.error()));
         return false;
     }
     m_values = std::move(next);
@@ -339,11 +290,11 @@ void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp)
         return;
     }
 
-    const auto bytes = readRegularFile(filePath());
-    if (const auto* reason = std::get_if<QString>(&bytes)) {
+    const auto bytes = files::readRegularFile(filePath(), kMaxFileBytes);
+    if (const auto* unread = std::get_if<files::UnreadFile>(&bytes)) {
         // Keep what we knew and never write over a file we could not read. The stamp stays, so
         // the file is tried again (and warned about again) only once it changes.
-        console::warning(kArea, QStringLiteral("Preferences %1 cannot be opened (%2)").arg(filePath(), *reason));
+        console::warning(kArea, QStringLiteral("Preferences %1 cannot be opened (%2)").arg(filePath(), unread->reason));
         m_blockedByUnreadableFile = true;
         return;
     }

@@ -1,12 +1,13 @@
 #include "platform/input_trust/input_consent_file.h"
 
+#include "platform/console/console.h"
 #include "platform/core/paths.h"
 #include "platform/core/private_files.h"
+#include "platform/files/atomic_save.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -32,12 +33,15 @@ bool InputConsentFile::isGranted() const
 bool InputConsentFile::grant()
 {
     // Often the first thing written to the data folder, which also holds the cloud file.
-    if (!private_files::makeDirectory(QFileInfo(m_path).path()))
+    if (!private_files::makeDirectory(QFileInfo(m_path).path())) {
+        console::error(
+            "sync", QStringLiteral("Could not keep the consent to control this computer: its folder cannot be made"));
         return false;
-    QSaveFile file(m_path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(private_files::kOwnerOnlyFile)
-        && file.write("granted\n") >= 0 && file.commit();
-    return written;
+    }
+    const auto saved = files::saveAtomically(m_path, "granted\n", private_files::kOwnerOnlyFile);
+    if (!saved)
+        console::error("sync", QStringLiteral("Could not keep the consent to control this computer: ") + saved.error());
+    return bool(saved);
 }
 
 } // namespace vimo

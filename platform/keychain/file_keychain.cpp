@@ -2,15 +2,19 @@
 
 #include "platform/console/console.h"
 #include "platform/core/private_files.h"
+#include "platform/files/atomic_save.h"
+#include "platform/files/regular_file.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace vimo {
 namespace {
+
+// A key takes about a hundred bytes: far more phones than anyone pairs fit.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
 // {"<service>": {"<account>": "<Base64 secret>"}}
 std::optional<QJsonObject> decodeItems(const QByteArray& bytes)
@@ -98,12 +102,10 @@ std::optional<QByteArray> FileKeychain::copyData(const KeychainQuery& query)
 // A missing file is an empty store; an unreadable one is nothing.
 std::optional<QJsonObject> FileKeychain::readItems() const
 {
-    QFile file(filePath());
-    if (!file.exists())
-        return QJsonObject{};
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return decodeItems(file.readAll());
+    const auto bytes = files::readRegularFile(filePath(), kMaxFileBytes);
+    if (const auto* unread = std::get_if<files::UnreadFile>(&bytes))
+        return unread->missing ? std::optional<QJsonObject>(QJsonObject{}) : std::optional<QJsonObject>();
+    return decodeItems(std::get<QByteArray>(bytes));
 }
 
 std::optional<QJsonObject> FileKeychain::itemsForChange()
@@ -124,10 +126,14 @@ bool FileKeychain::writeItems(const QJsonObject& items)
 {
     if (!private_files::makeDirectory(m_directory) || !QFile::setPermissions(m_directory, private_files::kOwnerOnlyDirectory))
         return false;
-    QSaveFile file(filePath());
     // The permissions are set on the temporary file, before any secret is written into it.
-    return file.open(QIODevice::WriteOnly) && file.setPermissions(private_files::kOwnerOnlyFile)
-        && file.write(QJsonDocument(items).toJson(QJsonDocument::Compact)) >= 0 && file.commit();
+    const auto saved = files::saveAtomically(
+        filePath(), QJsonDocument(items).toJson(QJsonDocument::Compact), private_files::kOwnerOnlyFile);
+    if (!saved)
+        console::error("sync",
+            QStringLiteral("The key file %1 cannot be written (%2); keys are not changed.")
+                .arg(filePath(), saved.error()));
+    return bool(saved);
 }
 
 } // namespace vimo

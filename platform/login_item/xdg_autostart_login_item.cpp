@@ -2,10 +2,11 @@
 
 #include "platform/core/build_settings.h"
 #include "platform/core/error.h"
+#include "platform/files/atomic_save.h"
+#include "platform/files/regular_file.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace vimo {
@@ -73,11 +74,11 @@ QString XdgAutostartLoginItem::entryPath() const
 
 LoginItemStatus XdgAutostartLoginItem::status() const
 {
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly))
+    const auto entry = files::readRegularFile(entryPath(), kMaxEntryBytes);
+    if (!std::holds_alternative<QByteArray>(entry))
         return LoginItemStatus::notRegistered;
     bool inEntry = false;
-    const QString text = QString::fromUtf8(file.read(kMaxEntryBytes));
+    const QString text = QString::fromUtf8(std::get<QByteArray>(entry));
     for (const QString& rawLine : text.split(u'\n')) {
         const QString line = rawLine.trimmed();
         if (line.startsWith(u'[')) {
@@ -110,9 +111,8 @@ void XdgAutostartLoginItem::registerApp()
                                          "TryExec=%2\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(desktopExecArgument(m_executable), desktopStringValue(m_executable));
-    QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry.toUtf8()) < 0 || !file.commit())
-        throw Error(QStringLiteral("The login item cannot be written: %1").arg(file.errorString()));
+    if (const auto saved = files::saveAtomically(entryPath(), entry.toUtf8()); !saved)
+        throw Error(QStringLiteral("The login item cannot be written: %1").arg(saved.error()));
 }
 
 void XdgAutostartLoginItem::unregisterApp()

@@ -2,10 +2,10 @@
 
 #include "platform/console/console.h"
 #include "platform/core/private_files.h"
+#include "platform/files/atomic_save.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QSaveFile>
 
 namespace vimo {
 
@@ -15,10 +15,14 @@ StampFileWidgetCenter::StampFileWidgetCenter(QString appGroupDirectory) : m_dire
 
 void StampFileWidgetCenter::reloadAllTimelines()
 {
-    QSaveFile file(QDir(m_directory).filePath(QString::fromLatin1(kStampFileName)));
+    const QString path = QDir(m_directory).filePath(QString::fromLatin1(kStampFileName));
     const QByteArray stamp = QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '\n';
-    if (!private_files::makeDirectory(m_directory) || !file.open(QIODevice::WriteOnly) || file.write(stamp) < 0 || !file.commit())
-        console::warning("widget", QStringLiteral("Could not ask the widget to reload: ") + file.errorString());
+    if (!private_files::makeDirectory(m_directory)) {
+        console::warning("widget", QStringLiteral("Could not ask the widget to reload: its folder cannot be made"));
+        return;
+    }
+    if (const auto saved = files::saveAtomically(path, stamp); !saved)
+        console::warning("widget", QStringLiteral("Could not ask the widget to reload: ") + saved.error());
 }
 
 } // namespace vimo

@@ -1,9 +1,14 @@
+#include "platform/keychain/file_keychain.h"
 #include "remote/paired_device_list.h"
 #include "tests/remote/remote_server_fixture.h"
+#include "tests/support/full_disk.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace vimo::test {
 namespace {
@@ -204,6 +209,53 @@ TEST_F(MacRemoteServerTest, AFailedKeyStoreLeavesNoEntryAndKeepsTheWindowOpen)
     EXPECT_TRUE(console.lines().value(0).startsWith(QStringLiteral("🔴 [SYNC] Pairing failed")));
     EXPECT_EQ(withKeychain([](InMemoryKeychain& store) { return store.copyData(keychainQuery(peerKeyAccount(kPhone))); }),
               oldKey);
+}
+
+// Without a Secret Service the keys live in the key file. A pairing while the disk is full is
+// refused: the phone gets no key that was never kept, and the phones paired before keep theirs.
+struct KeyFileServerTest : MacRemoteServerTest {
+    QTemporaryDir keyFolder;
+    KeychainWorker keyFile{[folder = keyFolder.path()] { return std::make_unique<FileKeychain>(folder); }};
+
+    KeyFileServerTest() { keychainInUse = &keyFile; }
+    ~KeyFileServerTest() override { server.reset(); }
+
+    QByteArray keyFileContents() const
+    {
+        QFile file(QDir(keyFolder.path()).filePath(QString::fromLatin1(FileKeychain::kFileName)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_F(KeyFileServerTest, APairingOnAFullDiskFailsAndThePairedPhoneKeepsItsKey)
+{
+    started();
+    server->startPairing();
+    const auto firstKey = pair(*this, kPhone, *server->pairingCode());
+    ASSERT_TRUE(firstKey);
+    const QByteArray stored = keyFileContents();
+    ASSERT_FALSE(stored.isEmpty());
+
+    server->startPairing();
+    console.clear();
+    std::optional<QByteArray> secondKey;
+    {
+        const test::FullDisk full(rlim_t(stored.size()));
+        secondKey = pair(*this, QStringLiteral("PHONE-2"), *server->pairingCode());
+    }
+    EXPECT_FALSE(secondKey);
+    EXPECT_EQ(keyFileContents(), stored);
+    EXPECT_EQ(server->pairedDevices().size(), 1);
+    EXPECT_TRUE(server->pairingCode()) << "the window stays open for another try";
+    ASSERT_EQ(console.lines().size(), 2) << console.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(console.lines().at(0).startsWith(QStringLiteral("🔴 [SYNC] The key file ")));
+    EXPECT_TRUE(console.lines().at(1).startsWith(QStringLiteral("🔴 [SYNC] Pairing failed")));
+
+    FakeLink session = connect();
+    session.push(session.phone.hello(QStringLiteral("session"), kPhone));
+    const QJsonObject reply = session.phone.readReply(session.reply(), *firstKey, PhoneCodec::kSessionInfo);
+    EXPECT_TRUE(reply.value(QLatin1String("accepted")).toBool());
+    EXPECT_TRUE(session.ask(kind("queryState")));
 }
 
 // A pairing hello from address, answered (or refused); the link, keyed with the code the phone

@@ -111,6 +111,8 @@ struct RemoteServerTest : ::testing::Test {
     FakeConnectionListenerFactory listeners;
     FakeServiceAdvertiser advertiser;
     KeychainWorker keychain{[] { return std::make_unique<InMemoryKeychain>(); }};
+    // The keychain the server is made with: the one above unless a test brings another.
+    KeychainWorker* keychainInUse = &keychain;
     FakeVolumeController volume;
     FakeInputController input;
     // The controller the server is made with: the fake above unless a test brings a real one.
@@ -125,7 +127,7 @@ struct RemoteServerTest : ::testing::Test {
     {
         server = std::make_unique<MacRemoteServer>(
             MacRemoteServer::Parts{clock, timers, pairingTimers, random, defaults, hostInfo, factory, advertiser,
-                keychain, volume, *inputController, hud, QStringLiteral("HOST-ID"), screenshotMode, {}});
+                *keychainInUse, volume, *inputController, hud, QStringLiteral("HOST-ID"), screenshotMode, {}});
         return *server;
     }
     MacRemoteServer& started()

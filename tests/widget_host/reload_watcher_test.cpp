@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <functional>
+
 namespace vimo {
 namespace {
 
@@ -75,6 +79,49 @@ TEST_F(ReloadWatcherTest, SeesAStampReplacedByTheApplication)
         ASSERT_TRUE(QTest::qWaitFor([&] { return timers.pendingCount() > 0; }, 5'000));
         timers.advance(0.25);
         EXPECT_EQ(reloads.count(), round);
+    }
+}
+
+// Whatever else sits at the stamp's path between two of the application's stamps is never waited on
+// or read without bound and asks for no reload; the application's next stamp does.
+TEST_F(ReloadWatcherTest, ANonRegularOrOversizedStampIsNeverReadAndTheNextRealOneStillReloads)
+{
+    const QString stamp = QDir(folder()).filePath(QStringLiteral("widget-reload.stamp"));
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+    } cases[] = {
+        {"a FIFO", [&] { return ::mkfifo(QFile::encodeName(stamp).constData(), 0600) == 0; }},
+        {"a link to an endless device", [&] { return QFile::link(QStringLiteral("/dev/zero"), stamp); }},
+        {"a folder", [&] { return QDir().mkdir(stamp); }},
+        {"a file larger than any stamp",
+            [&] {
+                QFile big(stamp);
+                return big.open(QIODevice::WriteOnly) && big.resize(ReloadWatcher::kMaxStampBytes + 1);
+            }},
+    };
+    StampFileWidgetCenter center(folder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        center.reloadAllTimelines();
+        ReloadWatcher watcher(folder(), timers);
+        QSignalSpy reloads(&watcher, &ReloadWatcher::reloadRequested);
+
+        ASSERT_TRUE(QFile::remove(stamp));
+        ASSERT_TRUE(c.make());
+        watcher.folderChanged();
+        timers.advance(ReloadWatcher::kDebounce);
+        EXPECT_EQ(reloads.count(), 0);
+
+        if (QFileInfo(stamp).isDir())
+            ASSERT_TRUE(QDir(stamp).removeRecursively());
+        else
+            ASSERT_TRUE(QFile::remove(stamp));
+        QTest::qWait(2); // the stamp is the time in milliseconds
+        center.reloadAllTimelines();
+        watcher.folderChanged();
+        timers.advance(ReloadWatcher::kDebounce);
+        EXPECT_EQ(reloads.count(), 1);
     }
 }
 

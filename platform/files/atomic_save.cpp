@@ -1,0 +1,68 @@
+#include "platform/files/atomic_save.h"
+
+#include <QSaveFile>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vimo::files {
+namespace {
+
+// The reason for a failed write or flush: the system's (Qt often says only "Unknown error" after a
+// failed flush), else the device's own.
+QString writeError(const QSaveFile& file, int systemError)
+{
+    if (systemError != 0)
+        return QString::fromLocal8Bit(std::strerror(systemError));
+    if (file.error() != QFileDevice::NoError && !file.errorString().isEmpty())
+        return file.errorString();
+    return QStringLiteral("not every byte could be written");
+}
+
+// A file system that allocates late (ext4, XFS, NFS) may report a full disk only here.
+int syncToDisk(const QSaveFile& file)
+{
+    int result = 0;
+    do
+        result = ::fsync(file.handle());
+    while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
+} // namespace
+
+SaveResult SaveResult::failed(QString reason)
+{
+    return SaveResult(reason.isEmpty() ? QStringLiteral("unknown error") : std::move(reason));
+}
+
+SaveResult saveAtomically(
+    const QString& path, const QByteArray& contents, std::optional<QFileDevice::Permissions> permissions)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return SaveResult::failed(file.errorString());
+    // The destructor discards the temporary file of every save that returns before commit().
+    if (permissions && !file.setPermissions(*permissions))
+        return SaveResult::failed(file.errorString());
+    // QSaveFile buffers: write() reports the whole length when the disk took none of it, and
+    // commit() puts a cut file in place when only its own closing flush fails. So every byte is
+    // handed over, flushed and synced before the file may take the old one's place.
+    errno = 0;
+    if (file.write(contents) != contents.size() || !file.flush()) {
+        const QString reason = writeError(file, errno);
+        file.cancelWriting();
+        return SaveResult::failed(reason);
+    }
+    if (const int syncError = syncToDisk(file); syncError != 0) {
+        file.cancelWriting();
+        return SaveResult::failed(QString::fromLocal8Bit(std::strerror(syncError)));
+    }
+    if (!file.commit())
+        return SaveResult::failed(file.errorString());
+    return SaveResult::saved();
+}
+
+} // namespace vimo::files
