@@ -50,9 +50,14 @@ double requiredNumber(const QJsonObject& object, const QString& key)
 
 } // namespace
 
+bool isWritable(const DeviceSnapshot& device)
+{
+    return std::isfinite(device.updatedAt);
+}
+
 QJsonObject toJson(const DeviceSnapshot& device)
 {
-    if (!std::isfinite(device.updatedAt))
+    if (!isWritable(device))
         throw Error(QStringLiteral("the update time of \"%1\" is not a finite number").arg(device.id));
     QJsonObject object{
         {kId, device.id},

@@ -11,6 +11,8 @@ namespace vimo {
 // Writing throws vimo::Error for a non-finite updatedAt; reading throws for a missing required
 // key or a value of the wrong type. Unknown keys are ignored.
 QJsonObject toJson(const DeviceSnapshot& device);
+// Whether toJson writes the reading rather than throw.
+bool isWritable(const DeviceSnapshot& device);
 DeviceSnapshot deviceFromJson(const QJsonObject& object);
 
 // A whole list is one JSON array; one unreadable element fails the whole list.
