@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace vimo {
 
@@ -58,9 +59,9 @@ std::optional<struct stat> statFile(const QString& path)
     return info;
 }
 
-QString systemError()
+QString systemError(int error = errno)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Held for one re-read, change and commit; other processes' writers wait for it.
@@ -267,17 +268,39 @@ std::optional<QStringList> JsonFileUserDefaults::lookAgain()
     const Values before = m_values;
     const auto info = statFile(filePath());
     if (!info) {
+        const int error = errno;
+        if (error != ENOENT) {
+            // A file that may or may not be there (its folder may not be searched) may hold
+            // everything: as one that cannot be opened, it is kept, and so is what was read.
+            const QString reason = systemError(error);
+            if (std::exchange(m_lookFailure, error) != error)
+                console::warning(
+                    kArea, QStringLiteral("Preferences %1 cannot be looked at (%2)").arg(filePath(), reason));
+            m_blockedByUnreadableFile = true;
+            m_unreadableReason = reason;
+            return std::nullopt;
+        }
+        m_lookFailure = 0;
         m_blockedByUnreadableFile = false;
-        if (errno != ENOENT || !m_loadedStamp)
+        if (!m_loadedStamp)
             return std::nullopt;
         reload(std::nullopt);
         return changedKeys(before);
     }
     const FileStamp stamp = FileStamp::of(*info);
-    if (m_loadedStamp && *m_loadedStamp == stamp)
+    // Once it can be looked at again, the file is read again even when it looks as it did.
+    const bool lookFailedBefore = std::exchange(m_lookFailure, 0) != 0;
+    if (!lookFailedBefore && m_loadedStamp && *m_loadedStamp == stamp)
         return std::nullopt;
     reload(stamp);
     return changedKeys(before);
+}
+
+QString JsonFileUserDefaults::unreadableStoreReason() const
+{
+    if (!m_blockedByUnreadableFile)
+        return {};
+    return filePath() + QStringLiteral(": ") + m_unreadableReason;
 }
 
 void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp)
@@ -296,14 +319,17 @@ void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp)
         // the file is tried again (and warned about again) only once it changes.
         console::warning(kArea, QStringLiteral("Preferences %1 cannot be opened (%2)").arg(filePath(), unread->reason));
         m_blockedByUnreadableFile = true;
+        m_unreadableReason = unread->reason;
         return;
     }
     auto decoded = decodePreferencesFile(std::get<QByteArray>(bytes));
     if (const auto* reason = std::get_if<QString>(&decoded)) {
-        if (moveAside(*reason))
+        if (moveAside(*reason)) {
             m_loadedStamp.reset();
-        else
+        } else {
             m_blockedByUnreadableFile = true;
+            m_unreadableReason = *reason;
+        }
         m_values.clear();
         m_unreadEntries = {};
     } else {

@@ -37,6 +37,7 @@ public:
     // that is no preferences file at all is moved aside.
     void reloadIfChanged() override;
     bool hasUnreadableStore() const override { return m_blockedByUnreadableFile; }
+    QString unreadableStoreReason() const override;
 
     QString filePath() const;
     const QString& directory() const { return m_directory; }
@@ -62,6 +63,10 @@ private:
     QJsonObject m_unreadEntries;
     std::unique_ptr<FileStamp> m_loadedStamp;
     bool m_blockedByUnreadableFile = false;
+    QString m_unreadableReason;
+    // The error of the last failed look at the file other than its absence (a folder that may not
+    // be searched): the file may well exist. 0 after a look that succeeded.
+    int m_lookFailure = 0;
 };
 
 } // namespace vimo

@@ -38,6 +38,9 @@ public:
     // True while the domain's stored values exist but could not be read: a key that reads as
     // absent may well be stored.
     virtual bool hasUnreadableStore() const { return false; }
+    // While hasUnreadableStore(): where the values are kept and why they cannot be read, for the
+    // user; empty otherwise.
+    virtual QString unreadableStoreReason() const { return {}; }
     // Reads the stored values again when they changed since the last look (another process wrote
     // or mended them).
     virtual void reloadIfChanged() { }

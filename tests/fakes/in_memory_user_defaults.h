@@ -20,6 +20,10 @@ public:
     bool unreadableStore = false;
 
     bool hasUnreadableStore() const override { return unreadableStore; }
+    QString unreadableStoreReason() const override
+    {
+        return unreadableStore ? QStringLiteral("/fake/preferences.json: Permission denied") : QString();
+    }
 
     bool contains(const QString& key) const { return m_values.contains(key); }
 

@@ -335,6 +335,69 @@ TEST_F(JsonFileDomain, OnlyARegularFileOfBoundedSizeIsReadAndSuchAFileIsNeverMov
     }
 }
 
+// Whatever keeps the file from being looked at or opened, but for its absence, leaves it possibly
+// full of values: it counts as unreadable (nothing of it is served, nothing written over it), is
+// warned about once however often it is looked at, and is read as soon as it can be.
+TEST_F(JsonFileDomain, AFileThatCannotBeLookedAtOrOpenedIsKeptAndReadOnceItCanBe)
+{
+    if (test::ranAsUnprivilegedChild())
+        return;
+    const QFileDevice::Permissions ownerAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const struct {
+        const char* what;
+        bool folderMode; // else the file's
+        QFileDevice::Permissions mode;
+        QString warning;
+    } cases[] = {
+        {"a folder of mode 000", true, {}, QStringLiteral("cannot be looked at")},
+        {"a folder that may be listed but not searched", true, QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+            QStringLiteral("cannot be looked at")},
+        {"a file of mode 000", false, {}, QStringLiteral("cannot be opened")},
+    };
+    const QByteArray stored = R"({"vimo_palette": {"string": "ocean"}})";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        writeInPlace(file(), stored);
+        const QString locked = c.folderMode ? folder() : file();
+        const QFileDevice::Permissions before = QFileInfo(locked).permissions();
+        ASSERT_TRUE(QFile::setPermissions(locked, c.mode));
+
+        test::ConsoleCapture capture;
+        JsonFileUserDefaults domain(folder());
+        EXPECT_TRUE(domain.hasUnreadableStore());
+        EXPECT_FALSE(domain.canOpen());
+        EXPECT_TRUE(domain.unreadableStoreReason().startsWith(file() + QStringLiteral(": ")))
+            << domain.unreadableStoreReason().toStdString();
+        EXPECT_EQ(domain.value(kKey), std::nullopt);
+        EXPECT_FALSE(domain.setValue(kKey, QStringLiteral("neon")));
+        domain.reloadIfChanged();
+        domain.reloadIfChanged();
+        EXPECT_TRUE(domain.hasUnreadableStore());
+        EXPECT_EQ(capture.lines().filter(c.warning).size(), 1) << capture.lines().join(u'\n').toStdString();
+
+        ASSERT_TRUE(QFile::setPermissions(locked, c.folderMode ? ownerAll : before));
+        QSignalSpy changes(&domain, &UserDefaults::valueChanged);
+        domain.reloadIfChanged();
+        EXPECT_FALSE(domain.hasUnreadableStore());
+        EXPECT_EQ(domain.unreadableStoreReason(), QString());
+        EXPECT_EQ(domain.string(kKey), QStringLiteral("ocean"));
+        ASSERT_TRUE(changes.wait(1000));
+        EXPECT_EQ(changes.first().at(0).toString(), kKey);
+        EXPECT_EQ(contents(file()), stored);
+    }
+
+    // A folder that may be searched but not written: a file that is not there is simply absent.
+    QDir(folder()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_TRUE(QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    JsonFileUserDefaults readOnly(folder());
+    EXPECT_FALSE(readOnly.hasUnreadableStore());
+    EXPECT_FALSE(readOnly.setValue(kKey, QStringLiteral("neon")));
+    ASSERT_TRUE(QFile::setPermissions(folder(), ownerAll));
+}
+
 // Two programs that change one domain at the same time: each re-reads, changes and commits under
 // the lock, so neither loses what the other wrote.
 TEST_F(JsonFileDomain, TwoProcessesWritingAtOnceLoseNothing)
