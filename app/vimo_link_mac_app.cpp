@@ -127,7 +127,7 @@ struct VimoLinkMacApp::Services {
     XCompositingStatus compositing;
     MacVolumeHUD hud{{timers, clock, *domains, &compositing}};
     MacRemoteServer remote{{clock, timers, pairingTimers, random, domains->standard(), host, listeners, advertiser,
-                            keychain, volume, input, hud, identity.id(), isScreenshotMode()}};
+        keychain, volume, input, hud, store.deviceID(), isScreenshotMode()}};
 
     // The settings page's outside world.
     NetworkHttpClient http;
@@ -150,6 +150,12 @@ VimoLinkMacApp::VimoLinkMacApp(QObject* parent) : QObject(parent), m_services(st
     auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), m_window.get());
     close->setContext(Qt::WindowShortcut);
     connect(close, &QShortcut::activated, m_window.get(), &QWidget::close);
+    // Preferences that could not be read at creation held this computer's id back, and with it
+    // the remote control, which is known by it and keeps its phones in them.
+    connect(&m_services->store, &MacDeviceStore::thisComputerKnown, this, [this] {
+        if (m_pushHandlerInstalled)
+            startRemoteControl();
+    });
     // A push before the window's content first started the services is dropped.
     connect(m_services->cloud.get(), &CloudDatabase::pushReceived, this, [this] {
         if (m_pushHandlerInstalled)
@@ -192,7 +198,16 @@ void VimoLinkMacApp::startServices()
 {
     m_pushHandlerInstalled = true;
     m_services->store.start();
-    m_services->remote.start();
+    startRemoteControl();
+}
+
+void VimoLinkMacApp::startRemoteControl()
+{
+    Services& s = *m_services;
+    if (!s.store.knowsThisComputer())
+        return;
+    s.remote.setHostID(s.store.deviceID());
+    s.remote.start();
 }
 
 MacHomeView* VimoLinkMacApp::makeContent()
@@ -201,7 +216,7 @@ MacHomeView* VimoLinkMacApp::makeContent()
     MacHomeView::Neighbours neighbours;
     neighbours.homeData = [&s](const QString& order) {
         return HomeData{s.store.thisMac(), s.store.mainDevices(order), s.store.otherAccessories(order),
-                        s.store.statusText(), s.store.isSyncing()};
+            s.store.statusText(), s.store.isSyncing(), !s.store.problem().isEmpty()};
     };
     neighbours.actions = {[&s] { s.store.sync(true); },
                           [&s](const DeviceSnapshot& device) { s.store.removeDevice(device); }};

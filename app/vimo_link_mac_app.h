@@ -30,6 +30,7 @@ private:
 
     void applicationDidFinishLaunching();
     void startServices();
+    void startRemoteControl();
     void installContent(MacHomeView* content);
     MacHomeView* makeContent();
 

@@ -5,11 +5,11 @@
 
 namespace vimo {
 
-CloudDiagnostics CloudDiagnostics::placeholder(QString containerIdentifier, QString localDeviceID)
+CloudDiagnostics CloudDiagnostics::placeholder(QString containerIdentifier, std::optional<QString> localDeviceID)
 {
     CloudDiagnostics diagnostics;
     diagnostics.containerIdentifier = std::move(containerIdentifier);
-    diagnostics.localDeviceID = std::move(localDeviceID);
+    diagnostics.localDeviceID = std::move(localDeviceID).value_or(QStringLiteral("unknown"));
     return diagnostics;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vimo {
 
 // What the cloud sync looks like from here: the account, the user and container, this device's
@@ -16,8 +18,9 @@ struct CloudDiagnostics {
     qint64 lastDirectoryCount = 0;
     QString lastError = QStringLiteral("none");
 
-    // The value shown before any diagnostics were made.
-    static CloudDiagnostics placeholder(QString containerIdentifier, QString localDeviceID);
+    // The value shown before any diagnostics were made; the device id "unknown" while this
+    // computer's id is not known.
+    static CloudDiagnostics placeholder(QString containerIdentifier, std::optional<QString> localDeviceID);
 
     QString shortUserRecordName() const { return shortForm(userRecordName); }
     QString shortLocalDeviceID() const { return shortForm(localDeviceID); }

@@ -1,52 +1,32 @@
 #include "model/device_identity.h"
 
-#include "platform/console/console.h"
-
-#include <QThread>
 #include <QUuid>
 
 namespace vimo {
 
-DeviceIdentity::DeviceIdentity(UserDefaults& standard, Wait waitBeforeRetry)
-    : m_defaults(standard), m_key(QString::fromLatin1(kKey)), m_waitBeforeRetry(std::move(waitBeforeRetry))
+DeviceIdentity::DeviceIdentity(UserDefaults& standard) : m_defaults(standard), m_key(QString::fromLatin1(kKey))
 {
 }
 
-void DeviceIdentity::sleepBeforeRetry()
+DeviceIdentity::State DeviceIdentity::settle()
 {
-    QThread::sleep(static_cast<unsigned long>(kRetrySeconds));
-}
-
-void DeviceIdentity::waitForStoredValues()
-{
-    bool said = false;
-    while (m_defaults.hasUnreadableStore()) {
-        if (!said) {
-            console::error("identity",
-                QStringLiteral("This computer's device id cannot be read: its preferences cannot be "
-                               "read. Waiting for them, trying again every %1 s")
-                    .arg(kRetrySeconds));
-            said = true;
+    if (m_state == State::saved)
+        return m_state;
+    m_defaults.reloadIfChanged();
+    if (m_defaults.hasUnreadableStore())
+        return m_state;
+    if (const auto stored = m_defaults.string(m_key)) {
+        // An id stored behind an unsaved one is the one of every later start: left alone.
+        if (!m_id || *m_id == *stored) {
+            m_id = *stored;
+            m_state = State::saved;
         }
-        m_waitBeforeRetry();
-        m_defaults.reloadIfChanged();
+        return m_state;
     }
-}
-
-QString DeviceIdentity::id()
-{
-    // A domain whose file turns unreadable later keeps what it read: only a start finds nothing.
-    if (auto stored = m_defaults.string(m_key))
-        return *stored;
-    waitForStoredValues();
-    if (auto stored = m_defaults.string(m_key))
-        return *stored;
-    if (m_unsaved)
-        return *m_unsaved;
-    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (!m_defaults.setValue(m_key, made))
-        m_unsaved = made;
-    return made;
+    if (!m_id)
+        m_id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    m_state = m_defaults.setValue(m_key, *m_id) ? State::saved : State::unsaved;
+    return m_state;
 }
 
 void migrateDeviceIDKey(UserDefaults& standard)

@@ -2,7 +2,7 @@
 
 #include "platform/defaults/user_defaults.h"
 
-#include <functional>
+#include <optional>
 
 namespace vimo {
 
@@ -11,32 +11,37 @@ namespace vimo {
 class DeviceIdentity {
 public:
     static constexpr char kKey[] = "vimo_link_device_id";
-    static constexpr int kRetrySeconds = 5;
 
-    // Blocks its caller for a while before the preferences are read again.
-    using Wait = std::function<void()>;
+    enum class State {
+        // The preferences cannot be read: the id may well be stored there, and a new one would
+        // list this computer twice in the cloud. No id yet.
+        unread,
+        // The id is stored (read, or made and saved).
+        saved,
+        // Nothing was stored and the new id could not be saved: it holds for this process only,
+        // and the next start would make another.
+        unsaved,
+    };
 
-    explicit DeviceIdentity(UserDefaults& standard, Wait waitBeforeRetry = sleepBeforeRetry);
+    explicit DeviceIdentity(UserDefaults& standard);
 
     const QString& key() const { return m_key; }
 
-    // The stored identifier, whatever it holds; a new upper-case UUID stored on first use (so this
-    // may write). When none can be read, waits first while the preferences cannot be read
-    // (waitForStoredValues).
-    QString id();
+    // Reads the stored id, or makes one and stores it when none is stored; makes none while the
+    // preferences cannot be read. Never waits. Call again to try once more: an unread id is
+    // looked for again, an unsaved one saved again (unless an id turned up stored meanwhile,
+    // which then stays as it is for the next start). Nothing more happens once saved.
+    State settle();
 
-    // Returns once the preferences can be read, saying once that it waits: while they cannot, the
-    // identifier may well be stored there, and a new one would list this computer twice.
-    void waitForStoredValues();
+    State state() const { return m_state; }
+    // The id once settled, saved or not; nothing while unread.
+    const std::optional<QString>& id() const { return m_id; }
 
 private:
-    static void sleepBeforeRetry();
-
     UserDefaults& m_defaults;
     QString m_key;
-    Wait m_waitBeforeRetry;
-    // Only when the new identifier could not be stored: keeps it stable for this process.
-    std::optional<QString> m_unsaved;
+    State m_state = State::unread;
+    std::optional<QString> m_id;
 };
 
 // Earlier versions kept the identifier under "vimo_link_mac_device_id". Copies it to the current key

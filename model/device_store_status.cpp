@@ -31,4 +31,12 @@ void DeviceStoreStatus::setAudioDebug(QString text)
     Q_EMIT audioDebugChanged();
 }
 
+void DeviceStoreStatus::setProblem(QString text)
+{
+    if (text == m_problem)
+        return;
+    m_problem = std::move(text);
+    Q_EMIT statusTextChanged();
+}
+
 } // namespace vimo

@@ -22,6 +22,10 @@ public:
     bool isSyncing() const { return m_isSyncing; }
     const CloudDiagnostics& diagnostics() const { return m_diagnostics; }
     const QString& audioDebug() const { return m_audioDebug; }
+    // A sentence for the settings page on what keeps this computer out of the sync (preferences
+    // that cannot be read or saved); empty when nothing does. Its changes are announced as
+    // changes of the status text, which it explains.
+    const QString& problem() const { return m_problem; }
 
     // Starts renewing the diagnostics; they arrive through diagnosticsChanged().
     virtual void refreshDiagnostics() = 0;
@@ -39,12 +43,14 @@ protected:
     void setIsSyncing(bool syncing);
     void setDiagnostics(CloudDiagnostics diagnostics);
     void setAudioDebug(QString text);
+    void setProblem(QString text);
 
 private:
     QString m_statusText;
     bool m_isSyncing = false;
     CloudDiagnostics m_diagnostics;
     QString m_audioDebug;
+    QString m_problem;
 };
 
 } // namespace vimo

@@ -77,6 +77,9 @@ public:
     ~MacRemoteServer() override;
 
     void start();
+    // This computer's sync id, when it became known only after the server was made; advertised
+    // from the next start().
+    void setHostID(QString id) { m_parts.hostID = std::move(id); }
 
     QString statusText() const { return m_statusText; }
     bool isListening() const override { return m_isListening; }

@@ -10,17 +10,22 @@
 
 namespace vimo {
 
-StatusLamp iCloudLamp(bool isSyncing, const QString& statusText, VimoPalette palette)
+StatusLamp iCloudLamp(bool isSyncing, const QString& statusText, const QString& problem, VimoPalette palette)
 {
-    return {QStringLiteral("sync"), localized(u"iCloud sync"), isSyncing ? localized(u"Syncing") : statusText,
-            localized(u"Shares this Mac’s battery with your other devices through iCloud."),
-            isSyncing ? blueTint(palette) : VimoTheme::chargingGreen()};
+    StatusLamp lamp{QStringLiteral("sync"), localized(u"iCloud sync"), isSyncing ? localized(u"Syncing") : statusText,
+        localized(u"Shares this Mac’s battery with your other devices through iCloud."),
+        isSyncing ? blueTint(palette) : VimoTheme::chargingGreen()};
+    if (!problem.isEmpty()) {
+        lamp.detail = problem;
+        lamp.color = VimoTheme::lowRed();
+    }
+    return lamp;
 }
 
 std::vector<StatusLamp> diagnosticsLamps(const DeviceStoreStatus& store, const RemoteControlState& remote,
                                          VimoPalette palette)
 {
-    std::vector<StatusLamp> lamps{iCloudLamp(store.isSyncing(), store.statusText(), palette)};
+    std::vector<StatusLamp> lamps{iCloudLamp(store.isSyncing(), store.statusText(), store.problem(), palette)};
     for (StatusLamp& lamp : remote.statusLamps(palette))
         lamps.push_back(std::move(lamp));
     return lamps;

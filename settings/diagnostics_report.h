@@ -13,8 +13,9 @@ class DeviceStoreStatus;
 class HostInfo;
 class RemoteControlState;
 
-// The settings page's own lamp: green whenever no sync runs, whatever the status text says.
-StatusLamp iCloudLamp(bool isSyncing, const QString& statusText, VimoPalette palette);
+// The settings page's own lamp: green whenever no sync runs, whatever the status text says; red,
+// with the problem as its detail, while one keeps this computer out of the sync.
+StatusLamp iCloudLamp(bool isSyncing, const QString& statusText, const QString& problem, VimoPalette palette);
 
 // The iCloud lamp, then the remote control's lamps. Built afresh at every use.
 std::vector<StatusLamp> diagnosticsLamps(const DeviceStoreStatus& store, const RemoteControlState& remote,

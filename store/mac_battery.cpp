@@ -68,7 +68,9 @@ DeviceSnapshot MacBattery::makeMacSnapshot() const
 {
     const MacBatteryReading reading = readMacBattery();
     DeviceSnapshot snapshot;
-    snapshot.id = m_sources.identity.id();
+    // Read only once the id is known: the store holds back everything until then.
+    Q_ASSERT(m_sources.identity.id());
+    snapshot.id = m_sources.identity.id().value_or(QString());
     snapshot.name = m_sources.host.localizedName().value_or(localized(u"Mac"));
     snapshot.type = DeviceType::mac;
     snapshot.batteryLevel = reading.level;
@@ -84,8 +86,9 @@ DeviceSnapshot MacBattery::makeMacSnapshot() const
 void MacBattery::activityPing()
 {
     const std::optional<double> idle = m_sources.idle.secondsSinceLastInput();
-    if (idle && *idle < kActivityWindow)
-        m_sources.alerts.markActive(m_sources.identity.id());
+    const std::optional<QString>& id = m_sources.identity.id();
+    if (id && idle && *idle < kActivityWindow)
+        m_sources.alerts.markActive(*id);
 }
 
 } // namespace vimo

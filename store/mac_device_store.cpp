@@ -20,6 +20,7 @@
 #include <QSet>
 
 #include <limits>
+#include <utility>
 
 namespace vimo {
 namespace {
@@ -39,6 +40,11 @@ QString syncedText(qsizetype deviceCount)
 QString cloudWaitingText(const QString& lastError)
 {
     return localized(u"Cloud waiting: %@", {lastError});
+}
+
+QString idUnsavedText()
+{
+    return localized(u"Settings can’t be saved — this Mac isn’t shared");
 }
 
 bool sameReading(const DeviceSnapshot& a, const DeviceSnapshot& b)
@@ -70,30 +76,113 @@ MacDeviceStore::MacDeviceStore(Services services, QObject* parent)
       m_lastPushFetchAt(kDistantPast),
       m_saves([&defaults = m_services.defaults] { return defaults.openForAnotherThread(); }, m_services.widgets)
 {
-    UserDefaults& standard = m_services.defaults.standard();
-    // Before anything reads the id, in every mode: reading it makes one when none is stored, and
-    // an upgraded installation would then lose its old id for good. Preferences that cannot be
-    // read yet may hold either key.
-    m_services.identity.waitForStoredValues();
-    migrateDeviceIDKey(standard);
-    m_deviceID = m_services.identity.id();
-    m_repository = DeviceRepository::create(DevicePersistence(standard), m_services.database, m_services.identity,
-                                            m_services.containerIdentifier);
-    setDiagnostics(CloudDiagnostics::placeholder(m_services.containerIdentifier, m_deviceID));
-    if (isScreenshotMode()) {
-        m_devices = demoDevices(m_deviceID, m_services.clock.now());
-        setStatusText(syncedText(m_devices.size()));
-    } else {
-        m_devices = keptWithinBudget(m_repository->persistence().load());
-    }
+    m_repository = DeviceRepository::create(DevicePersistence(m_services.defaults.standard()), m_services.database,
+        m_services.identity, m_services.containerIdentifier);
+    setDiagnostics(CloudDiagnostics::placeholder(m_services.containerIdentifier, std::nullopt));
+    settleIdentity();
 }
 
 MacDeviceStore::~MacDeviceStore() = default;
+
+bool MacDeviceStore::knowsThisComputer() const
+{
+    return m_knowsThisComputer;
+}
+
+void MacDeviceStore::settleIdentity()
+{
+    m_identityRetry.reset();
+    DeviceIdentity& identity = m_services.identity;
+    const bool knewIt = knowsThisComputer();
+    if (!knewIt) {
+        // Before anything reads the id, in every mode: reading it makes one when none is stored,
+        // and an upgraded installation would then lose its old id for good.
+        UserDefaults& standard = m_services.defaults.standard();
+        standard.reloadIfChanged();
+        if (!standard.hasUnreadableStore())
+            migrateDeviceIDKey(standard);
+    }
+    const DeviceIdentity::State state = identity.settle();
+    sayWhatIdentityHoldsBack(state);
+    if (state == DeviceIdentity::State::unread) {
+        m_identityRetry = m_services.timers.after(kIdentityRetryInterval, [this] { settleIdentity(); });
+        return;
+    }
+    if (knewIt)
+        return;
+    m_knowsThisComputer = true;
+    m_deviceID = *identity.id();
+    setDiagnostics(CloudDiagnostics::placeholder(m_services.containerIdentifier, m_deviceID));
+    if (isScreenshotMode()) {
+        setDevices(demoDevices(m_deviceID, m_services.clock.now()));
+        setStatusText(syncedText(m_devices.size()));
+    } else {
+        setDevices(keptWithinBudget(m_repository->persistence().load()));
+    }
+    Q_EMIT thisComputerKnown();
+    if (m_startAsked)
+        start();
+}
+
+// Said once per state, on the console and where the user looks.
+void MacDeviceStore::sayWhatIdentityHoldsBack(DeviceIdentity::State state)
+{
+    if (std::exchange(m_identityStateSaid, state) == state)
+        return;
+    switch (state) {
+    case DeviceIdentity::State::unread: {
+        const QString reason = m_services.defaults.standard().unreadableStoreReason();
+        console::error("identity",
+            QStringLiteral("This computer's device id cannot be read: its preferences cannot be "
+                           "read (%1). Nothing is synced until they can be; trying again every %2 s")
+                .arg(reason)
+                .arg(kIdentityRetryInterval));
+        setStatusText(localized(u"Settings can’t be read — sync paused"));
+        setProblem(localized(u"Vimo Link can’t read its settings (%@). This Mac’s device id is kept there, so nothing "
+                             u"is synced until they can be read: a new id would list this Mac twice. Vimo Link tries "
+                             u"again every %lld seconds.",
+            {reason, qint64(kIdentityRetryInterval)}));
+        break;
+    }
+    case DeviceIdentity::State::unsaved:
+        console::error("identity",
+            QStringLiteral("This computer's new device id could not be saved in its preferences: "
+                           "it is not uploaded, or the next start would list this computer "
+                           "again under another id. Trying again at every sync"));
+        setStatusText(idUnsavedText());
+        setProblem(localized(u"Vimo Link can’t save its settings, so this Mac’s new device id would be lost at the "
+                             u"next start and your other devices would list this Mac again under another id. Its "
+                             u"battery is not shared until the id is saved; Vimo Link tries again at every sync."));
+        break;
+    case DeviceIdentity::State::saved:
+        if (!problem().isEmpty())
+            setStatusText(localized(u"Preparing"));
+        setProblem(QString());
+        break;
+    }
+}
+
+bool MacDeviceStore::mayShareThisComputer() const
+{
+    return m_services.identity.state() == DeviceIdentity::State::saved;
+}
+
+QString MacDeviceStore::statusAfterCloudJob(const std::optional<QString>& lastError) const
+{
+    // The reason this computer is held back outlasts every cloud job.
+    if (!mayShareThisComputer())
+        return idUnsavedText();
+    return lastError ? cloudWaitingText(*lastError) : syncedText(m_devices.size());
+}
 
 void MacDeviceStore::start()
 {
     if (isScreenshotMode())
         return;
+    if (!knowsThisComputer()) {
+        m_startAsked = true;
+        return;
+    }
     startDetached(m_repository->ensureSubscription(), "sync");
     if (!m_wakeRegistered) {
         m_wakeRegistered = true;
@@ -121,7 +210,9 @@ void MacDeviceStore::heartbeatTick()
 
 void MacDeviceStore::activityPing()
 {
-    m_thisComputer.activityPing();
+    // An id that the next start will not know is no device to mark in use.
+    if (mayShareThisComputer())
+        m_thisComputer.activityPing();
 }
 
 // A cloud job still in flight must not hold back the sync after a wake; it still ends and writes
@@ -161,7 +252,7 @@ QCoro::Task<void> MacDeviceStore::askForPermission()
 
 void MacDeviceStore::handlePush()
 {
-    if (isScreenshotMode())
+    if (isScreenshotMode() || !knowsThisComputer())
         return;
     const double sinceLast = m_services.clock.now() - m_lastPushFetchAt;
     if (sinceLast > kPushInterval) {
@@ -219,8 +310,10 @@ QCoro::Task<void> MacDeviceStore::applyPushFetch()
 
 void MacDeviceStore::sync(bool force)
 {
-    if (isSyncing() && m_services.clock.now() - m_syncStartedAt < kBusyLimit)
+    if (!knowsThisComputer() || (isSyncing() && m_services.clock.now() - m_syncStartedAt < kBusyLimit))
         return;
+    if (!mayShareThisComputer())
+        settleIdentity();
 
     const DeviceSnapshot thisComputer = m_thisComputer.makeMacSnapshot();
     const DeviceList accessories = m_bluetoothReader.read();
@@ -237,6 +330,10 @@ void MacDeviceStore::sync(bool force)
     job.forced = force;
     job.startedAt = now;
     for (const DeviceSnapshot& reading : readings) {
+        // Under an id that the next start would not know, this computer would be listed anew at
+        // every start.
+        if (reading.id == m_deviceID && !mayShareThisComputer())
+            continue;
         if (force || isCandidate(reading, now))
             job.candidates.append(reading);
     }
@@ -290,7 +387,7 @@ QCoro::Task<void> MacDeviceStore::runCloudJob(CloudJob job)
     if (diagnostics)
         setDiagnostics(*diagnostics);
     setIsSyncing(false);
-    setStatusText(lastError ? cloudWaitingText(*lastError) : syncedText(m_devices.size()));
+    setStatusText(statusAfterCloudJob(lastError));
     // The cloud answered: pushes that it could not deliver before may be delivered now, and the
     // subscription that start() could not make may be made.
     if (!lastError && m_pushRegistration == PushRegistration::failed) {

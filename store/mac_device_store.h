@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/device_identity.h"
 #include "model/device_list_writer.h"
 #include "model/device_repository.h"
 #include "model/device_store_status.h"
@@ -17,7 +18,6 @@
 
 namespace vimo {
 
-class DeviceIdentity;
 class LowBatteryAlerts;
 class UserDefaultsDomains;
 class WidgetCenter;
@@ -40,6 +40,7 @@ public:
     static constexpr double kFetchInterval = 120;      // more than this since the last fetch decision
     static constexpr double kPushInterval = 5;         // a push at most this long after the last waits for its end
     static constexpr double kExpiryAge = 2'592'000; // a device dated more than this from now, either way, goes
+    static constexpr double kIdentityRetryInterval = 5; // preferences that cannot be read are looked at again
 
     struct Services {
         // Standard domain: the saved list and this computer's id; App Group: the widget cache and
@@ -62,11 +63,17 @@ public:
 
     // Moves an older identifier to its current key, then reads the id (made and stored when there
     // is none), in every mode; loads the saved list, or the demo devices in screenshot mode.
+    // While the preferences cannot be read, neither happens: the store says why in its status
+    // and looks at them again every 5 s, without ever waiting, until they can be read.
     explicit MacDeviceStore(Services services, QObject* parent = nullptr);
     ~MacDeviceStore() override;
 
     const DeviceList& devices() const { return m_devices; }
+    // Empty until this computer's id is known.
     const QString& deviceID() const { return m_deviceID; }
+    // Whether this computer's id is known. Until it is, nothing is read, saved, synced or
+    // uploaded: start() only takes note and takes effect once it is.
+    bool knowsThisComputer() const;
 
     // Asks for the push subscription and the notification permission, registers for wakes and
     // Bluetooth connections once, and (re)starts the heartbeat, whose first tick comes on the next
@@ -105,6 +112,8 @@ public:
 
 Q_SIGNALS:
     void devicesChanged();
+    // This computer's id became known after the creation (the preferences could be read again).
+    void thisComputerKnown();
 
 private:
     struct Upload {
@@ -118,6 +127,11 @@ private:
         TimePoint startedAt = 0;
     };
 
+    // Reads this computer's id once the preferences can be read; tries again meanwhile.
+    void settleIdentity();
+    void sayWhatIdentityHoldsBack(DeviceIdentity::State state);
+    bool mayShareThisComputer() const;
+    QString statusAfterCloudJob(const std::optional<QString>& lastError) const;
     void setDevices(DeviceList devices);
     // This computer's reading and the newest others within the budget of the saved list; says
     // when some are left out.
@@ -153,6 +167,10 @@ private:
     std::unique_ptr<WakeNotices::Registration> m_wakeObserver;
     bool m_wakeRegistered = false;
     std::unique_ptr<TimerHandle> m_heartbeat;
+    std::unique_ptr<TimerHandle> m_identityRetry;
+    bool m_knowsThisComputer = false;
+    bool m_startAsked = false;
+    std::optional<DeviceIdentity::State> m_identityStateSaid;
     std::unique_ptr<TimerHandle> m_deferredPush;
     enum class PushRegistration { notAsked, asking, registered, failed };
     PushRegistration m_pushRegistration = PushRegistration::notAsked;

@@ -333,7 +333,8 @@ void HomeContent::setData(const HomeData& shown, const HomeLook& look, const std
     const VimoPalette palette = look.cards.palette;
     const QColor accent = look.accent();
 
-    m_header->set(shown.statusText, statusDotColor(shown.isSyncing, palette).resolved(scheme), scheme);
+    m_header->set(
+        shown.statusText, statusDotColor(shown.isSyncing, shown.hasProblem, palette).resolved(scheme), scheme);
     const QColor syncColor = syncButtonColor(shown.isSyncing, palette).resolved(scheme);
     m_syncButton->setFace([syncColor](QPainter& p, const QRectF& r) {
         paintRoundIcon(p, r, QStringLiteral("arrow.triangle.2.circlepath"), syncColor);

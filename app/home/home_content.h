@@ -25,6 +25,8 @@ struct HomeData {
     DeviceList otherDevices;
     QString statusText;
     bool isSyncing = false;
+    // A problem keeps this computer out of the sync; the status text names it.
+    bool hasProblem = false;
 };
 
 // The scrolling home content: header, top row (this computer's card and the remote-control card),

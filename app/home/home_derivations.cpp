@@ -57,8 +57,10 @@ DynamicColor syncingColor(VimoPalette palette)
     return VimoTheme::blue();
 }
 
-DynamicColor statusDotColor(bool isSyncing, VimoPalette palette)
+DynamicColor statusDotColor(bool isSyncing, bool hasProblem, VimoPalette palette)
 {
+    if (hasProblem)
+        return VimoTheme::lowRed();
     return isSyncing ? syncingColor(palette) : VimoTheme::chargingGreen();
 }
 

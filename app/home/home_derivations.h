@@ -33,8 +33,9 @@ QString devicesHint(bool reordering);
 // The header's dot and the "Sync Now" icon while a sync runs: the palette's phone colour, blue in
 // the vimo palette.
 DynamicColor syncingColor(VimoPalette palette);
-// The dot: syncing colour while syncing, else the charging green.
-DynamicColor statusDotColor(bool isSyncing, VimoPalette palette);
+// The dot: red while a problem keeps this computer out of the sync (as the settings page's iCloud
+// lamp), else the syncing colour while syncing, else the charging green.
+DynamicColor statusDotColor(bool isSyncing, bool hasProblem, VimoPalette palette);
 // The "Sync Now" icon: syncing colour while syncing, else the palette's accent.
 DynamicColor syncButtonColor(bool isSyncing, VimoPalette palette);
 

@@ -18,7 +18,10 @@ void enableLaunchAtLoginOnce(UserDefaults& standard, LoginItemService& loginItem
 {
     if (standard.boolean(kAutoLaunchConfiguredKey).value_or(false))
         return;
-    standard.setValue(kAutoLaunchConfiguredKey, true);
+    // Unless the flag is kept (preferences that cannot be read or written), each start would
+    // register again what the user may have switched off.
+    if (!standard.setValue(kAutoLaunchConfiguredKey, true))
+        return;
     try {
         loginItem.registerApp();
     } catch (const Error&) {

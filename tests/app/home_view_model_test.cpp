@@ -68,23 +68,28 @@ TEST(HomeDerivations, GridRowsTakeTheRuleLimitedToTheDevicesAndALastShortRow)
     EXPECT_EQ(gridShape(10, 300, spacing, HomeLayout::list).columns, 1);
 }
 
-TEST(HomeDerivations, HeaderColoursFollowThePaletteOnlyWhileSyncing)
+TEST(HomeDerivations, HeaderColoursFollowThePaletteOnlyWhileSyncingAndTheDotIsRedWithAProblem)
 {
     struct Case {
         VimoPalette palette;
         bool syncing;
+        bool problem;
         QColor dotDark;
         QColor buttonDark;
     };
     const Case cases[] = {
-        {VimoPalette::vimo, true, VimoTheme::blue().dark, VimoTheme::blue().dark},
-        {VimoPalette::sunset, true, VimoTheme::hexColor(0xFF7A59), VimoTheme::hexColor(0xFF7A59)},
-        {VimoPalette::graphite, true, VimoTheme::hexColor(0xA9B4CC), VimoTheme::hexColor(0xA9B4CC)},
-        {VimoPalette::vimo, false, VimoTheme::chargingGreen().dark, VimoTheme::accent(VimoPalette::vimo).base.dark},
-        {VimoPalette::ocean, false, VimoTheme::chargingGreen().dark, VimoTheme::accent(VimoPalette::ocean).base.dark},
+        {VimoPalette::vimo, true, false, VimoTheme::blue().dark, VimoTheme::blue().dark},
+        {VimoPalette::sunset, true, false, VimoTheme::hexColor(0xFF7A59), VimoTheme::hexColor(0xFF7A59)},
+        {VimoPalette::graphite, true, false, VimoTheme::hexColor(0xA9B4CC), VimoTheme::hexColor(0xA9B4CC)},
+        {VimoPalette::vimo, false, false, VimoTheme::chargingGreen().dark,
+            VimoTheme::accent(VimoPalette::vimo).base.dark},
+        {VimoPalette::ocean, false, false, VimoTheme::chargingGreen().dark,
+            VimoTheme::accent(VimoPalette::ocean).base.dark},
+        {VimoPalette::vimo, false, true, VimoTheme::lowRed().dark, VimoTheme::accent(VimoPalette::vimo).base.dark},
+        {VimoPalette::sunset, true, true, VimoTheme::lowRed().dark, VimoTheme::hexColor(0xFF7A59)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(statusDotColor(c.syncing, c.palette).dark, c.dotDark) << toString(c.palette).toStdString();
+        EXPECT_EQ(statusDotColor(c.syncing, c.problem, c.palette).dark, c.dotDark) << toString(c.palette).toStdString();
         EXPECT_EQ(syncButtonColor(c.syncing, c.palette).dark, c.buttonDark) << toString(c.palette).toStdString();
     }
 }
@@ -217,6 +222,21 @@ TEST(LaunchAtLogin, TheFirstLaunchWritesTheFlagBeforeRegisteringAndNeverRetries)
     item.failRegister = false;
     enableLaunchAtLoginOnce(standard, item);
     EXPECT_EQ(item.calls.size(), 1);
+}
+
+// Preferences that cannot keep the flag (unreadable, or a full disk) would have every start
+// register again what the user may have switched off: nothing is registered until the flag is kept.
+TEST(LaunchAtLogin, NothingIsRegisteredWhileTheFlagCannotBeKept)
+{
+    test::InMemoryUserDefaults standard;
+    test::FakeLoginItemService item;
+    standard.failWrites = true;
+    enableLaunchAtLoginOnce(standard, item);
+    enableLaunchAtLoginOnce(standard, item);
+    EXPECT_TRUE(item.calls.isEmpty());
+    standard.failWrites = false;
+    enableLaunchAtLoginOnce(standard, item);
+    EXPECT_EQ(item.calls, QStringList{QStringLiteral("register")});
 }
 
 TEST(LaunchAtLogin, AFailedChangePutsTheSwitchBackAndAppliesTheCorrectionOnce)

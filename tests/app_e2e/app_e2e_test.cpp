@@ -3,6 +3,8 @@
 #include "app/home/home_painting.h"
 #include "platform/clock/clock.h"
 #include "platform/cloud/sqlite_cloud_database.h"
+#include "platform/core/build_settings.h"
+#include "platform/defaults/json_file_user_defaults.h"
 #include "platform/text/localized.h"
 #include "tests/app_e2e/home_probes.h"
 #include "tests/support/cloud_seed.h"
@@ -18,6 +20,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -373,6 +377,35 @@ TEST_F(ApplicationOnASmallScreen, TheWindowFitsTheScreenScrollsAndOpensTheOtherA
     // states there), at once: not only after a store update has laid the window out again.
     EXPECT_GT(detailPixels(shot, QRect(24, switchTop - 14 - 70, place.width() - 48, 30)), 100)
         << "no tiles above the switch";
+}
+
+// Preferences too large to read, as an earlier version could leave them, may hold this computer's
+// id: the window shows all the same, and so does the settings page; SIGTERM ends the application.
+TEST_F(ApplicationOnX, PreferencesThatCannotBeReadStillShowTheWindowAndEndOnSigterm)
+{
+    const QString preferences = home.filePath(
+        QStringLiteral("xdg_config_home/%1/%2")
+            .arg(QString::fromLatin1(build::bundleId), QString::fromLatin1(JsonFileUserDefaults::kFileName)));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(preferences).path()));
+    QFile big(preferences);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(JsonFileUserDefaults::kMaxFileBytes + 1));
+    big.close();
+
+    launchWithCloud(application, home.filePath(QStringLiteral("cloud.sqlite")));
+    ASSERT_TRUE(application.waitForStarted(kPatience)) << application.errorString().toStdString();
+    ASSERT_TRUE(
+        waitForScreen(QStringLiteral("unreadable_1_home"), [](const auto& probes) { return probes.background(); }));
+    const QImage home = shot;
+    x.click(window, test::HomeWindowProbes(shot).settingsButton());
+    // Without this computer's card the home screen passes for the settings page: it must change.
+    ASSERT_TRUE(waitForScreen(QStringLiteral("unreadable_2_settings"), [&](const auto& probes) {
+        return shot == home ? AssertionFailure() << "the settings page did not open" : probes.settingsPage();
+    }));
+
+    ::kill(pid_t(application.processId()), SIGTERM);
+    ASSERT_TRUE(application.waitForFinished(kPatience)) << "SIGTERM did not end the application";
+    EXPECT_EQ(application.exitCode(), 0);
+    EXPECT_EQ(QFileInfo(preferences).size(), JsonFileUserDefaults::kMaxFileBytes + 1);
 }
 
 TEST_F(ApplicationOnX, EachQuitSignalEndsTheApplicationThroughItsCleanUp)

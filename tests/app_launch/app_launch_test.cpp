@@ -1,3 +1,4 @@
+#include "platform/cloud/sqlite_cloud_database.h"
 #include "platform/core/build_settings.h"
 #include "platform/defaults/json_file_user_defaults.h"
 #include "platform/widget_center/stamp_file_widget_center.h"
@@ -5,9 +6,12 @@
 #include "tests/support/private_desktop.h"
 #include "tests/support/process_stat.h"
 #include "tests/support/required_service.h"
+#include "tests/support/run_task.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
@@ -18,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
 
 namespace vimo {
@@ -61,6 +66,12 @@ public:
 
     QString standardFile() const { return domainFile(QString::fromLatin1(build::bundleId)); }
     QString appGroupFile() const { return domainFile(QString::fromLatin1(build::appGroupId)); }
+    // Where the application keeps the cloud of this installation.
+    QString cloudFile() const
+    {
+        return QDir(m_environment.value(QStringLiteral("XDG_DATA_HOME")))
+            .filePath(QStringLiteral("VimoLink/cloud.sqlite"));
+    }
     QString reloadStamp() const
     {
         return QDir(configHome()).filePath(QString::fromLatin1(build::appGroupId) + u'/'
@@ -74,10 +85,7 @@ public:
         const QStringList& arguments, const std::function<bool()>& done = [] { return true; }) const
     {
         QProcess application;
-        QProcessEnvironment environment = m_environment;
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        application.setProcessEnvironment(environment);
-        application.start(QStringLiteral(VIMO_APPLICATION), arguments);
+        start(application, arguments);
         if (!application.waitForStarted(30'000))
             return ::testing::AssertionFailure() << "did not start: " << application.errorString().toStdString();
 
@@ -98,6 +106,14 @@ public:
             return ::testing::AssertionFailure() << "never settled; it printed: "
                                                  << application.readAllStandardOutput().toStdString();
         return ::testing::AssertionSuccess();
+    }
+
+    void start(QProcess& application, const QStringList& arguments = {}) const
+    {
+        QProcessEnvironment environment = m_environment;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        application.setProcessEnvironment(environment);
+        application.start(QStringLiteral(VIMO_APPLICATION), arguments);
     }
 
 private:
@@ -154,6 +170,127 @@ TEST(ApplicationLaunch, ANormalStartCopiesTheOlderIdentifierAndWritesTheWidgetCa
     EXPECT_EQ(standard.string(QStringLiteral("vimo_link_device_id")), QString::fromLatin1(kOlderID));
     ASSERT_EQ(cached().size(), 1);
     EXPECT_EQ(cached().first()[QLatin1String("id")].toString(), QString::fromLatin1(kOlderID));
+}
+
+// What a place on disk holds, to tell whether anything changed it: each entry's name, kind, mode
+// and bytes, a folder's entries included.
+QStringList footprint(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    const QString line = QStringLiteral("%1 %2").arg(info.fileName()).arg(int(info.permissions()), 0, 16);
+    if (!info.isDir()) {
+        QFile file(path);
+        return {line + u' '
+            + (file.open(QIODevice::ReadOnly)
+                    ? QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex())
+                    : QStringLiteral("unreadable"))};
+    }
+    QStringList lines{line + QStringLiteral(" folder")};
+    for (const QFileInfo& entry :
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        lines += footprint(entry.filePath());
+    return lines;
+}
+
+// Starts the application on preferences that cannot be read and expects it to open all the same:
+// it answers a second launch, which hands over to it and ends with 0 (a main thread that never
+// reaches its event loop answers nobody); it makes no id, so the preferences stay exactly as
+// they were; and it ends on SIGTERM, cleanly.
+// `before` is the footprint of the preferences' folder as it was made, `unlock` undoes a mode that
+// keeps them from being looked at.
+void expectItOpensKeepsThePreferencesAndEndsOnSigterm(
+    const Installation& installation, const QStringList& before, const std::function<void()>& unlock = {})
+{
+    const QString folder = QFileInfo(installation.standardFile()).path();
+    QProcess application;
+    application.setProcessChannelMode(QProcess::MergedChannels);
+    installation.start(application);
+    ASSERT_TRUE(application.waitForStarted(30'000)) << application.errorString().toStdString();
+    QByteArray printed;
+    // Said once it holds the instance and has made its store.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            printed += application.readAll();
+            return printed.contains("[IDENTITY]") || application.state() == QProcess::NotRunning;
+        },
+        60'000))
+        << printed.toStdString();
+    ASSERT_EQ(application.state(), QProcess::Running) << printed.toStdString();
+
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    installation.start(second);
+    ASSERT_TRUE(second.waitForFinished(60'000));
+    EXPECT_EQ(second.exitCode(), 0) << "the first one did not answer: " << second.readAll().toStdString();
+
+    ::kill(pid_t(application.processId()), SIGTERM);
+    EXPECT_TRUE(application.waitForFinished(30'000)) << "still running after SIGTERM";
+    EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(application.exitCode(), 0);
+    printed += application.readAll();
+
+    if (unlock)
+        unlock();
+    QStringList after = footprint(folder);
+    // A write it refused may have left the lock file beside the preferences: nothing is in it.
+    after.removeIf(
+        [](const QString& line) { return line.startsWith(QLatin1String(JsonFileUserDefaults::kLockFileName)); });
+    EXPECT_EQ(after.join(u'\n').toStdString(), before.join(u'\n').toStdString()) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("moved to")) << printed.toStdString();
+
+    // Nor did a new id reach the cloud: the directory of the user's devices lists nobody.
+    SqliteCloudDatabase cloud(installation.cloudFile());
+    const QList<CloudFetchResult> directory = test::runTask(cloud.fetchRecords({QStringLiteral("main")}));
+    ASSERT_EQ(directory.size(), 1);
+    EXPECT_FALSE(std::holds_alternative<CloudRecord>(directory.first().outcome)) << "this computer was uploaded";
+}
+
+TEST(ApplicationLaunch, PreferencesThatCannotBeReadKeepNeitherTheWindowShutNorTheEnd)
+{
+    const struct {
+        const char* what;
+        std::function<bool(const QString& path)> make;
+    } cases[] = {
+        {"a file of more than 16 MiB",
+            [](const QString& path) {
+                QFile big(path);
+                return QDir().mkpath(QFileInfo(path).path()) && big.open(QIODevice::WriteOnly)
+                    && big.write(
+                        R"({"vimo_link_device_id": {"string": "7D3F0C2E-0000-4000-8000-00000000ABCD"}, "pad": {"string": ")")
+                    && big.resize(JsonFileUserDefaults::kMaxFileBytes + 1);
+            }},
+        {"a folder", [](const QString& path) { return QDir().mkpath(path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation installation;
+        VIMO_REQUIRE_SERVICE(installation.busIsRunning(), "dbus-daemon");
+        ASSERT_TRUE(c.make(installation.standardFile()));
+        expectItOpensKeepsThePreferencesAndEndsOnSigterm(
+            installation, footprint(QFileInfo(installation.standardFile()).path()));
+    }
+}
+
+// The same where a mode forbids the user to read the file, or to look into its folder.
+TEST(ApplicationLaunch, PreferencesTheUserMayNotReadKeepNeitherTheWindowShutNorTheEnd)
+{
+    if (test::ranAsUnprivilegedChild())
+        return;
+    for (const bool folderMode : {false, true}) {
+        SCOPED_TRACE(folderMode ? "a folder of mode 000" : "a file of mode 000");
+        Installation installation;
+        VIMO_REQUIRE_SERVICE(installation.busIsRunning(), "dbus-daemon");
+        ASSERT_TRUE(writeFile(
+            installation.standardFile(), QByteArray(R"({"vimo_link_device_id": {"string": ")") + kOlderID + "\"}}"));
+        const QString locked = folderMode ? QFileInfo(installation.standardFile()).path() : installation.standardFile();
+        const QFileDevice::Permissions mode = QFileInfo(locked).permissions();
+        const QStringList before = footprint(QFileInfo(installation.standardFile()).path());
+        ASSERT_TRUE(QFile::setPermissions(locked, {}));
+        expectItOpensKeepsThePreferencesAndEndsOnSigterm(
+            installation, before, [&] { QFile::setPermissions(locked, mode); });
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@ public:
     using DeviceStoreStatus::setAudioDebug;
     using DeviceStoreStatus::setDiagnostics;
     using DeviceStoreStatus::setIsSyncing;
+    using DeviceStoreStatus::setProblem;
     using DeviceStoreStatus::setStatusText;
 
     int refreshCount = 0;

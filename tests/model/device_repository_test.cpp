@@ -73,6 +73,8 @@ QByteArray storedValue(const QString& path, const char* recordName, const char* 
 
 class DeviceRepositoryTest : public ::testing::Test {
 protected:
+    DeviceRepositoryTest() { identity.settle(); }
+
     test::InMemoryUserDefaults defaults;
     DeviceIdentity identity{defaults};
     std::shared_ptr<test::FakeCloudDatabase> cloud = std::make_shared<test::FakeCloudDatabase>();
@@ -89,8 +91,8 @@ protected:
     void store(const DeviceSnapshot& snapshot) { cloud->putRecord(DeviceRepository::record(snapshot)); }
     CloudDiagnostics diagnosticsOf(QString status, QString user, qint64 directory, qint64 fetched, QString error)
     {
-        return {std::move(status), std::move(user), QStringLiteral("iCloud.test.vimo"), identity.id(),
-                QStringLiteral("none"), fetched, directory, std::move(error)};
+        return {std::move(status), std::move(user), QStringLiteral("iCloud.test.vimo"), *identity.id(),
+            QStringLiteral("none"), fetched, directory, std::move(error)};
     }
 };
 

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -35,69 +36,98 @@ TEST(DeviceIdentity, MakesAnUpperCaseUuidOnceAndKeepsIt)
     test::InMemoryUserDefaults defaults;
     DeviceIdentity identity(defaults);
     EXPECT_EQ(identity.key(), QStringLiteral("vimo_link_device_id"));
-    const QString id = identity.id();
+    EXPECT_EQ(identity.id(), std::nullopt) << "nothing before it settles";
+    EXPECT_EQ(identity.settle(), DeviceIdentity::State::saved);
+    const QString id = identity.id().value_or(QString());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$")).match(id).hasMatch()) << id.toStdString();
     EXPECT_EQ(defaults.string(identity.key()), id);
+    EXPECT_EQ(identity.settle(), DeviceIdentity::State::saved);
     EXPECT_EQ(identity.id(), id);
-    EXPECT_EQ(DeviceIdentity(defaults).id(), id);
+    DeviceIdentity again(defaults);
+    again.settle();
+    EXPECT_EQ(again.id(), id);
 }
 
-TEST(DeviceIdentity, ReturnsWhateverIsStoredAndStaysStableWhenItCannotStore)
+// Preferences that exist but cannot be read may hold the identifier, and one that cannot be saved
+// would be made anew at the next start: either way a new one would list this computer twice in
+// the cloud. Each settle() looks once, never waits, and makes nothing while they cannot be read;
+// the preferences mended between two looks give the stored id, not a new one.
+TEST(DeviceIdentity, MakesNoIdWhileThePreferencesCannotBeReadAndSavesOneThatCouldNotBeSaved)
 {
-    test::InMemoryUserDefaults defaults;
-    defaults.setValue(QStringLiteral("vimo_link_device_id"), QString());
-    EXPECT_EQ(DeviceIdentity(defaults).id(), QString());
-
-    test::InMemoryUserDefaults full;
-    full.failWrites = true;
-    DeviceIdentity identity(full);
-    const QString id = identity.id();
-    EXPECT_EQ(id.size(), 36);
-    EXPECT_EQ(identity.id(), id);
-}
-
-// Preferences that exist but cannot be read may hold the identifier: a second one would list this
-// computer twice in the cloud. The identity waits for them, says so once, and reads them again.
-TEST(DeviceIdentity, WaitsForPreferencesThatCannotBeReadRatherThanMakeASecondId)
-{
+    const QString key = QString::fromLatin1(DeviceIdentity::kKey);
     const struct {
         const char* what;
         std::optional<QString> stored;
-        int unreadableRounds;
-        int expectedWaits;
+        bool unreadable, failWrites;
+        DeviceIdentity::State first;
+        // The second look, with the preferences readable and writable.
+        DeviceIdentity::State second;
+        bool secondIsTheStoredId;
     } cases[] = {
-        {"readable at once", QStringLiteral("STORED-ID"), 0, 0},
-        {"readable after three waits", QStringLiteral("STORED-ID"), 3, 3},
-        {"nothing stored once readable: a new one", std::nullopt, 2, 2},
+        {"stored and readable", QStringLiteral("STORED-ID"), false, false, DeviceIdentity::State::saved,
+            DeviceIdentity::State::saved, true},
+        {"an empty stored text is an id too", QString(), false, false, DeviceIdentity::State::saved,
+            DeviceIdentity::State::saved, true},
+        {"stored but unreadable, then mended", QStringLiteral("STORED-ID"), true, false, DeviceIdentity::State::unread,
+            DeviceIdentity::State::saved, true},
+        {"nothing stored, unreadable, then mended: a new one", std::nullopt, true, false, DeviceIdentity::State::unread,
+            DeviceIdentity::State::saved, false},
+        {"nothing stored and nothing can be saved, then saved", std::nullopt, false, true,
+            DeviceIdentity::State::unsaved, DeviceIdentity::State::saved, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::InMemoryUserDefaults defaults;
         if (c.stored)
-            defaults.setValue(QString::fromLatin1(DeviceIdentity::kKey), *c.stored);
-        defaults.unreadableStore = c.unreadableRounds > 0;
-        int waits = 0;
-        test::ConsoleCapture capture;
-        DeviceIdentity identity(defaults, [&] {
-            ++waits;
-            EXPECT_EQ(defaults.writeCount, c.stored ? 1 : 0); // nothing made meanwhile
-            defaults.unreadableStore = waits < c.unreadableRounds;
-        });
+            defaults.setValue(key, *c.stored);
+        const int writesBefore = defaults.writeCount;
+        defaults.unreadableStore = c.unreadable;
+        defaults.failWrites = c.failWrites;
+        DeviceIdentity identity(defaults);
 
-        const QString id = identity.id();
-        EXPECT_EQ(waits, c.expectedWaits);
-        EXPECT_EQ(id, c.stored.value_or(id));
-        EXPECT_EQ(id.size(), c.stored ? c.stored->size() : 36);
-        EXPECT_EQ(defaults.string(identity.key()), id);
-        EXPECT_EQ(capture.lines().size(), c.expectedWaits > 0 ? 1 : 0) << capture.lines().join(u'\n').toStdString();
-        for (const QString& line : capture.lines())
-            EXPECT_TRUE(line.startsWith(QStringLiteral("🔴 [IDENTITY] This computer's device id cannot be read")));
+        EXPECT_EQ(identity.settle(), c.first);
+        EXPECT_EQ(identity.settle(), c.first) << "a second look changes nothing while nothing changed";
+        EXPECT_EQ(defaults.writeCount, writesBefore);
+        const std::optional<QString> firstID = identity.id();
+        EXPECT_EQ(firstID.has_value(), c.first != DeviceIdentity::State::unread);
+
+        defaults.unreadableStore = false;
+        defaults.failWrites = false;
+        EXPECT_EQ(identity.settle(), c.second);
+        ASSERT_TRUE(identity.id());
+        if (c.secondIsTheStoredId) {
+            EXPECT_EQ(identity.id(), c.stored);
+        } else {
+            EXPECT_EQ(identity.id()->size(), 36);
+        }
+        if (firstID) {
+            EXPECT_EQ(identity.id(), firstID) << "the id of this process never changes";
+        }
+        EXPECT_EQ(defaults.string(key), identity.id());
     }
 }
 
-// The same with the preferences file itself: one too large to be read, mended by its owner while
-// the identity waits.
-TEST(DeviceIdentity, WaitsForAPreferencesFileTooLargeToReadUntilItIsMended)
+// An id that turns up stored behind one that could not be saved belongs to every later start: it
+// is not overwritten, and this process keeps its own, unsaved.
+TEST(DeviceIdentity, NeverOverwritesAnIdStoredBehindAnUnsavedOne)
+{
+    const QString key = QString::fromLatin1(DeviceIdentity::kKey);
+    test::InMemoryUserDefaults defaults;
+    defaults.failWrites = true;
+    DeviceIdentity identity(defaults);
+    ASSERT_EQ(identity.settle(), DeviceIdentity::State::unsaved);
+    const std::optional<QString> ours = identity.id();
+
+    defaults.failWrites = false;
+    defaults.setValue(key, QStringLiteral("STORED-MEANWHILE"));
+    EXPECT_EQ(identity.settle(), DeviceIdentity::State::unsaved);
+    EXPECT_EQ(identity.id(), ours);
+    EXPECT_EQ(defaults.string(key), QStringLiteral("STORED-MEANWHILE"));
+}
+
+// The same with the preferences file itself: one too large to be read, mended by its owner
+// between two looks.
+TEST(DeviceIdentity, ReadsAPreferencesFileTooLargeToReadOnceItIsMended)
 {
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(QString::fromLatin1(JsonFileUserDefaults::kFileName));
@@ -108,16 +138,17 @@ TEST(DeviceIdentity, WaitsForAPreferencesFileTooLargeToReadUntilItIsMended)
 
     test::ConsoleCapture capture;
     JsonFileUserDefaults defaults(folder.path());
-    int waits = 0;
-    DeviceIdentity identity(defaults, [&] {
-        if (++waits < 2)
-            return;
-        QFile mended(path);
-        ASSERT_TRUE(mended.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        mended.write(R"({"vimo_link_device_id": {"string": "7D3F0C2E-0000-4000-8000-00000000ABCD"}})");
-    });
+    DeviceIdentity identity(defaults);
+    EXPECT_EQ(identity.settle(), DeviceIdentity::State::unread);
+    EXPECT_EQ(identity.settle(), DeviceIdentity::State::unread);
+    EXPECT_EQ(QFileInfo(path).size(), JsonFileUserDefaults::kMaxFileBytes + 1);
+
+    QFile mended(path);
+    ASSERT_TRUE(mended.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    mended.write(R"({"vimo_link_device_id": {"string": "7D3F0C2E-0000-4000-8000-00000000ABCD"}})");
+    mended.close();
+    EXPECT_EQ(identity.settle(), DeviceIdentity::State::saved);
     EXPECT_EQ(identity.id(), QStringLiteral("7D3F0C2E-0000-4000-8000-00000000ABCD"));
-    EXPECT_EQ(waits, 2);
 }
 
 TEST(DeviceIdentity, AnOlderKeyIsCopiedOnlyWhenTheCurrentOneHoldsNoText)
@@ -162,7 +193,9 @@ TEST(DeviceIdentity, SurvivesAnEntryThisVersionCannotReadInTheSameFile)
 
     test::ConsoleCapture capture;
     JsonFileUserDefaults defaults(folder.path());
-    EXPECT_EQ(DeviceIdentity(defaults).id(), QStringLiteral("7D3F0C2E-0000-4000-8000-00000000ABCD"));
+    DeviceIdentity identity(defaults);
+    EXPECT_EQ(identity.settle(), DeviceIdentity::State::saved);
+    EXPECT_EQ(identity.id(), QStringLiteral("7D3F0C2E-0000-4000-8000-00000000ABCD"));
     EXPECT_EQ(JsonFileUserDefaults(folder.path()).string(QStringLiteral("vimo_link_device_id")),
               QStringLiteral("7D3F0C2E-0000-4000-8000-00000000ABCD"));
 }

@@ -11,26 +11,34 @@
 namespace vimo {
 namespace {
 
-TEST(DiagnosticsReport, ICloudLampIsGreenWheneverNoSyncRuns)
+TEST(DiagnosticsReport, ICloudLampIsGreenWheneverNoSyncRunsAndRedWithTheProblemThatHoldsThisComputerBack)
 {
+    const QString shares = "Shares this Mac’s battery with your other devices through iCloud.";
+    const QString problem = "Vimo Link can’t read its settings (…). Vimo Link tries again every 5 seconds.";
     const struct {
         bool syncing;
         QString status;
+        QString problem;
         VimoPalette palette;
         QString state;
+        QString detail;
         DynamicColor color;
     } cases[] = {
-        {false, "Synced • 3 devices", VimoPalette::vimo, "Synced • 3 devices", VimoTheme::chargingGreen()},
-        {false, "Cloud waiting: no account", VimoPalette::ocean, "Cloud waiting: no account", VimoTheme::chargingGreen()},
-        {true, "Syncing 80%", VimoPalette::vimo, "Syncing", VimoTheme::blue()},
-        {true, "Syncing 80%", VimoPalette::neon, "Syncing", blueTint(VimoPalette::neon)},
+        {false, "Synced • 3 devices", {}, VimoPalette::vimo, "Synced • 3 devices", shares, VimoTheme::chargingGreen()},
+        {false, "Cloud waiting: no account", {}, VimoPalette::ocean, "Cloud waiting: no account", shares,
+            VimoTheme::chargingGreen()},
+        {true, "Syncing 80%", {}, VimoPalette::vimo, "Syncing", shares, VimoTheme::blue()},
+        {true, "Syncing 80%", {}, VimoPalette::neon, "Syncing", shares, blueTint(VimoPalette::neon)},
+        {false, "Settings can’t be read — sync paused", problem, VimoPalette::vimo,
+            "Settings can’t be read — sync paused", problem, VimoTheme::lowRed()},
+        {true, "Syncing 80%", problem, VimoPalette::neon, "Syncing", problem, VimoTheme::lowRed()},
     };
     for (const auto& c : cases) {
-        const StatusLamp lamp = iCloudLamp(c.syncing, c.status, c.palette);
+        const StatusLamp lamp = iCloudLamp(c.syncing, c.status, c.problem, c.palette);
         EXPECT_EQ(lamp.id, "sync");
         EXPECT_EQ(lamp.title, "iCloud sync");
         EXPECT_EQ(lamp.state, c.state);
-        EXPECT_EQ(lamp.detail, "Shares this Mac’s battery with your other devices through iCloud.");
+        EXPECT_EQ(lamp.detail, c.detail);
         EXPECT_EQ(lamp.color, c.color) << c.status.toStdString();
     }
 }
@@ -44,6 +52,8 @@ TEST(DiagnosticsReport, LampsPutICloudBeforeTheRemoteOnes)
     ASSERT_EQ(lamps.size(), 4u);
     EXPECT_EQ(lamps[0].id, "sync");
     EXPECT_EQ(lamps[0].state, "Preparing");
+    store.setProblem("Vimo Link can’t save its settings.");
+    EXPECT_EQ(diagnosticsLamps(store, remote, VimoPalette::vimo)[0].detail, "Vimo Link can’t save its settings.");
     const std::vector<StatusLamp> remoteLamps = remote.statusLamps(VimoPalette::vimo);
     EXPECT_EQ(std::vector<StatusLamp>(lamps.begin() + 1, lamps.end()), remoteLamps);
 }

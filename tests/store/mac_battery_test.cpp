@@ -25,6 +25,8 @@ using State = DeviceBatteryState;
 
 class MacBatteryTest : public test::AlertsTest {
 protected:
+    MacBatteryTest() { identity.settle(); }
+
     test::FakePowerSources power;
     test::FakeHostInfo host;
     test::FakeIdleTime idle;
@@ -215,7 +217,7 @@ TEST_F(MacBatteryTest, TheSnapshotDescribesThisComputerNow)
 {
     power.sources = {{{QStringLiteral("Current Capacity"), 42}, {QStringLiteral("Is Charging"), true}}};
     DeviceSnapshot expected;
-    expected.id = identity.id();
+    expected.id = *identity.id();
     expected.name = QStringLiteral("Studio");
     expected.type = DeviceType::mac;
     expected.batteryLevel = 42;
@@ -250,7 +252,7 @@ TEST_F(MacBatteryTest, RecentInputMarksThisComputerInUse)
         const auto stored = storedState();
         EXPECT_EQ(stored.has_value(), c.marks);
         if (stored) {
-            EXPECT_EQ(*stored->valueAs<QString>(QStringLiteral("activeDeviceID")), identity.id());
+            EXPECT_EQ(*stored->valueAs<QString>(QStringLiteral("activeDeviceID")), *identity.id());
         }
     }
 }

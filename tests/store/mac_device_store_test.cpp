@@ -47,15 +47,17 @@ TEST_F(DeviceStoreTest, CreationMovesAnOlderIdOnlyWhenTheCurrentKeyHasNone)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         overrideScreenshotModeForTesting(c.screenshots);
-        defaults.standard().removeValue(current);
+        test::StoreRig rig(database); // an identity of its own, not yet read
+        UserDefaults& standard = rig.defaults.standard();
+        standard.removeValue(current);
         if (c.currentId)
-            defaults.standard().setValue(current, *c.currentId);
-        defaults.standard().setValue(older, *c.olderId);
+            standard.setValue(current, *c.currentId);
+        standard.setValue(older, *c.olderId);
 
-        const MacDeviceStore& store = makeStore();
+        const MacDeviceStore& store = rig.makeStore();
         EXPECT_EQ(store.deviceID(), c.expected);
-        EXPECT_EQ(defaults.standard().string(current), c.expected);
-        EXPECT_EQ(defaults.standard().string(older), QStringLiteral("OLD")); // left in place
+        EXPECT_EQ(standard.string(current), c.expected);
+        EXPECT_EQ(standard.string(older), QStringLiteral("OLD")); // left in place
         EXPECT_EQ(store.diagnostics(), CloudDiagnostics::placeholder(QStringLiteral("iCloud.test.vimolink"), c.expected));
     }
 }
@@ -69,6 +71,116 @@ TEST_F(DeviceStoreTest, CreationShowsTheSavedListAndWaitsForTheFirstSync)
     EXPECT_EQ(store.statusText(), QStringLiteral("Preparing"));
     EXPECT_FALSE(store.isSyncing());
     EXPECT_EQ(store.audioDebug(), QString());
+}
+
+// Preferences that cannot be read may hold this computer's id (under either key): the store makes
+// none, reads, saves, syncs and uploads nothing, says why where the user looks, and looks again
+// every 5 s without waiting. Mended between two looks, they give the stored id, and the start
+// asked for meanwhile takes effect.
+TEST_F(DeviceStoreTest, PreferencesThatCannotBeReadHoldBackEverythingThatNeedsTheIdUntilTheyCanBe)
+{
+    const QString current = QString::fromLatin1(DeviceIdentity::kKey);
+    const QString older = QStringLiteral("vimo_link_mac_device_id");
+    const DeviceList saved{device(QStringLiteral("PHONE"), kStart - 60, 40, DeviceType::iPhone)};
+    const struct {
+        const char* what;
+        QString key;
+    } cases[] = {
+        {"the current key", current},
+        {"only the older key", older},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshCloud();
+        test::FakeUserDefaultsDomains files;
+        UserDefaults& standard = files.standard();
+        standard.setValue(c.key, kThisComputer);
+        DevicePersistence(standard).save(saved);
+        files.standardDomain.unreadableStore = true;
+        const int writesBefore = files.standardDomain.writeCount;
+        test::StoreRig rig(database, std::make_unique<test::SharedFakeDomains>(files));
+
+        test::ConsoleCapture capture;
+        MacDeviceStore& store = rig.makeStore();
+        QSignalSpy known(&store, &MacDeviceStore::thisComputerKnown);
+        QSignalSpy syncs(&store, &MacDeviceStore::audioDebugChanged);
+        EXPECT_FALSE(store.knowsThisComputer());
+        EXPECT_EQ(store.deviceID(), QString());
+        EXPECT_TRUE(store.devices().isEmpty());
+        EXPECT_EQ(store.statusText(), text("Settings can’t be read — sync paused"));
+        EXPECT_TRUE(store.problem().contains(QStringLiteral("/fake/preferences.json: Permission denied")))
+            << store.problem().toStdString();
+        EXPECT_EQ(store.diagnostics().localDeviceID, QStringLiteral("unknown"));
+
+        store.start();
+        store.sync(true);
+        store.handlePush();
+        rig.timers.advance(12);
+        EXPECT_EQ(passedSyncs(syncs), 0);
+        EXPECT_EQ(rig.wakes.registrationRequests, 0);
+        EXPECT_EQ(database->modifyCalls.size(), 0u);
+        EXPECT_EQ(database->requestCount(FakeCloudDatabase::Request::fetchRecords), 0);
+        EXPECT_EQ(files.standardDomain.writeCount, writesBefore) << "nothing made or written";
+        EXPECT_EQ(rig.widgets.reloadCount, 0);
+
+        // Mended between two looks.
+        files.standardDomain.unreadableStore = false;
+        rig.timers.advance(3);
+        EXPECT_EQ(known.count(), 1);
+        EXPECT_EQ(store.deviceID(), kThisComputer) << "read, not made";
+        EXPECT_EQ(standard.string(current), kThisComputer);
+        EXPECT_EQ(store.problem(), QString());
+        EXPECT_EQ(passedSyncs(syncs), 1) << "the start asked for meanwhile";
+        EXPECT_EQ(idsOf(store.devices()), (QStringList{kThisComputer, QStringLiteral("PHONE")})) << "the saved list";
+        rig.waitForSaves();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(uploadedIds(), QStringList{kThisComputer});
+        EXPECT_EQ(store.statusText(), text("Synced • 2 devices"));
+        EXPECT_EQ(rig.wakes.registrationRequests, 1);
+        EXPECT_EQ(capture.lines().filter(QStringLiteral("[IDENTITY]")).size(), 1)
+            << capture.lines().join(u'\n').toStdString();
+        rig.store.reset();
+    }
+}
+
+// A new id that cannot be saved would be made anew at the next start: this computer is not
+// uploaded nor marked in use under it, which the status says, while its card and the rest of the
+// sync go on. Once saved (tried again at each sync), the same id is uploaded.
+TEST_F(DeviceStoreTest, AnIdThatCannotBeSavedIsNeitherUploadedNorMarkedInUseUntilItIsSaved)
+{
+    const QString key = QString::fromLatin1(DeviceIdentity::kKey);
+    defaults.standard().removeValue(key);
+    defaults.standardDomain.failWrites = true;
+    putCloudDevice(device(QStringLiteral("PHONE"), kStart - 60, 40, DeviceType::iPhone));
+    idle.idleSeconds = 10;
+    test::ConsoleCapture capture;
+    MacDeviceStore& store = makeStore();
+    ASSERT_TRUE(store.knowsThisComputer());
+    const QString unsaved = store.deviceID();
+    EXPECT_EQ(unsaved.size(), 36);
+    EXPECT_FALSE(store.problem().isEmpty());
+
+    store.start();
+    timers.fireDue();
+    timers.advance(0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(store.thisMac()) << "its card is shown";
+    EXPECT_EQ(idsOf(store.devices()), (QStringList{unsaved, QStringLiteral("PHONE")}));
+    EXPECT_EQ(uploadedIds(), QStringList());
+    EXPECT_FALSE(database->storedRecord(QString::fromLatin1(LowBatteryAlerts::kRecordName))) << "marked in use";
+    EXPECT_EQ(store.statusText(), text("Settings can’t be saved — this Mac isn’t shared"));
+
+    // The disk has room again before the next heartbeat.
+    defaults.standardDomain.failWrites = false;
+    timers.advance(MacDeviceStore::kHeartbeatInterval);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(defaults.standard().string(key), unsaved);
+    EXPECT_EQ(uploadedIds(), QStringList{unsaved});
+    EXPECT_TRUE(database->storedRecord(QString::fromLatin1(LowBatteryAlerts::kRecordName)));
+    EXPECT_EQ(store.problem(), QString());
+    EXPECT_EQ(store.statusText(), text("Synced • 2 devices"));
+    EXPECT_EQ(capture.lines().filter(QStringLiteral("[IDENTITY]")).size(), 1)
+        << capture.lines().join(u'\n').toStdString();
 }
 
 TEST_F(DeviceStoreTest, ScreenshotModeShowsTheDemoDevicesAndNeverSyncs)
