@@ -99,6 +99,11 @@ inline bool ranAsUnprivilegedChild()
     EXPECT_TRUE(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
         << "as nobody (" << qPrintable(run.program) << "): " << qPrintable(child.errorString()) << "\n"
         << qPrintable(output);
+    // A child that skipped for want of a service skips here too (where services are required it fails).
+    if (output.contains(QStringLiteral("[  SKIPPED ] 1 test"))) {
+        [&output] { GTEST_SKIP() << "as nobody:\n" << qPrintable(output); }();
+        return true;
+    }
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << "the child ran no test:\n"
                                                                         << qPrintable(output);
     return true;
