@@ -36,18 +36,16 @@ QFont tileTitleFont(bool selected)
 
 } // namespace
 
-AccessoryTypePicker::AccessoryTypePicker(UserDefaultsDomains& domains, Appearance& appearance, DeviceSnapshot device,
-                                         QWidget* parent)
+AccessoryTypePicker::AccessoryTypePicker(
+    UserDefaultsDomains& domains, Appearance& appearance, DeviceSnapshot device, QWidget* parent)
     : QWidget(parent), m_model(domains, std::move(device))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_card = new VimoGlassCardFrame(VimoGlassCard{.cornerRadius = 22,
-                                                  .accent = {},
-                                                  .glowOpacity = 0.06,
-                                                  .edge = VimoCardEdge::top,
-                                                  .style = std::nullopt},
-                                    domains, appearance);
+    m_card = new VimoGlassCardFrame(
+        VimoGlassCard{
+            .cornerRadius = 22, .accent = {}, .glowOpacity = 0.06, .edge = VimoCardEdge::top, .style = std::nullopt},
+        domains, appearance);
     outer->addWidget(m_card);
 
     auto* stack = new QVBoxLayout(m_card);
@@ -76,7 +74,7 @@ AccessoryTypePicker::AccessoryTypePicker(UserDefaultsDomains& domains, Appearanc
     stack->addLayout(grid);
 
     m_automatic = new SymbolTextButton(QStringLiteral("wand.and.stars"), localized(u"Detect automatically"),
-                                       textFont(12, QFont::DemiBold), VimoTheme::foregroundTertiary(), 0, appearance);
+        textFont(12, QFont::DemiBold), VimoTheme::foregroundTertiary(), 0, appearance);
     connect(m_automatic, &QAbstractButton::clicked, this, [this] { m_model.chooseAutomatic(); });
     stack->addWidget(m_automatic, 0, Qt::AlignHCenter);
 
@@ -134,7 +132,7 @@ void AccessoryTypeTileButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(roundedRectPath(box, kTileRadius),
-                     (m_tile.selected ? base.withOpacity(0.16) : strong.withOpacity(0.05)).resolved(scheme));
+        (m_tile.selected ? base.withOpacity(0.16) : strong.withOpacity(0.05)).resolved(scheme));
     if (m_tile.selected)
         strokeInside(painter, box, kTileRadius, 1.5, base.resolved(scheme));
     else
@@ -145,9 +143,9 @@ void AccessoryTypeTileButton::paintEvent(QPaintEvent*)
     const qreal top = box.center().y() - (kTileSymbolFrame + kTileSpacing + titleHeight) / 2;
     const QRectF symbolBox(box.center().x() - kTileSymbolFrame / 2, top, kTileSymbolFrame, kTileSymbolFrame);
     drawSymbol(painter, symbolBox, m_tile.symbol, kTileSymbolSize,
-               VimoTheme::gradient(m_tile.colors, scheme, symbolBox.topLeft(), symbolBox.bottomRight()));
+        VimoTheme::gradient(m_tile.colors, scheme, symbolBox.topLeft(), symbolBox.bottomRight()));
     drawFittedLine(painter, QRectF(box.left(), symbolBox.bottom() + kTileSpacing, box.width(), titleHeight),
-                   m_tile.title, titleFont, VimoTheme::foreground().resolved(scheme), 0.75);
+        m_tile.title, titleFont, VimoTheme::foreground().resolved(scheme), 0.75);
 }
 
 } // namespace vimo

@@ -19,8 +19,8 @@ class VimoGlassCardFrame;
 class AccessoryTypePicker final : public QWidget {
     Q_OBJECT
 public:
-    AccessoryTypePicker(UserDefaultsDomains& domains, Appearance& appearance, DeviceSnapshot device,
-                        QWidget* parent = nullptr);
+    AccessoryTypePicker(
+        UserDefaultsDomains& domains, Appearance& appearance, DeviceSnapshot device, QWidget* parent = nullptr);
     ~AccessoryTypePicker() override;
 
     AccessoryTypePickerModel& model() { return m_model; }
@@ -55,7 +55,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void nextCheckState() override {}
+    void nextCheckState() override { }
     void paintEvent(QPaintEvent* event) override;
 
 private:

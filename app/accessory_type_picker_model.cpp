@@ -7,8 +7,7 @@
 
 namespace vimo {
 
-AccessoryTypePickerModel::AccessoryTypePickerModel(UserDefaultsDomains& domains, DeviceSnapshot device,
-                                                   QObject* parent)
+AccessoryTypePickerModel::AccessoryTypePickerModel(UserDefaultsDomains& domains, DeviceSnapshot device, QObject* parent)
     : QObject(parent), m_domains(domains), m_device(std::move(device))
 {
     // Where the override store cannot be opened its setting falls back to the standard domain.

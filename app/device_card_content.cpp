@@ -22,8 +22,8 @@ bool isRecent(const DeviceSnapshot& device, TimePoint now)
 
 bool isPluggedAndFresh(const DeviceSnapshot& device, TimePoint now)
 {
-    const bool plugged = device.batteryState == DeviceBatteryState::charging
-                         || device.batteryState == DeviceBatteryState::full;
+    const bool plugged
+        = device.batteryState == DeviceBatteryState::charging || device.batteryState == DeviceBatteryState::full;
     return plugged && isRecent(device, now);
 }
 
@@ -32,8 +32,8 @@ double contentOpacity(const DeviceSnapshot& device, TimePoint now)
     return isRecent(device, now) ? 1.0 : kOfflineOpacity;
 }
 
-DeviceCardContent DeviceCardContent::make(const DeviceSnapshot& device, VimoPalette palette,
-                                          std::optional<AccessoryType> userChoice, TimePoint now)
+DeviceCardContent DeviceCardContent::make(
+    const DeviceSnapshot& device, VimoPalette palette, std::optional<AccessoryType> userChoice, TimePoint now)
 {
     return {
         .device = device,
@@ -47,9 +47,8 @@ DeviceCardContent DeviceCardContent::make(const DeviceSnapshot& device, VimoPale
     };
 }
 
-void DeviceCardContent::paintOnCard(QPainter& painter, const QRectF& rect, const VimoGlassCard& card,
-                                    CardStyle style, ColorScheme scheme,
-                                    const std::function<void()>& paintContent) const
+void DeviceCardContent::paintOnCard(QPainter& painter, const QRectF& rect, const VimoGlassCard& card, CardStyle style,
+    ColorScheme scheme, const std::function<void()>& paintContent) const
 {
     card.paintBackground(painter, rect, style, scheme);
     painter.save();

@@ -45,13 +45,13 @@ struct DeviceCardContent {
     bool operator==(const DeviceCardContent&) const = default;
 
     // userChoice is the user's accessory type for the device, read once for the whole redraw.
-    static DeviceCardContent make(const DeviceSnapshot& device, VimoPalette palette,
-                                  std::optional<AccessoryType> userChoice, TimePoint now);
+    static DeviceCardContent make(
+        const DeviceSnapshot& device, VimoPalette palette, std::optional<AccessoryType> userChoice, TimePoint now);
 
     // The card's background at full strength, then the content at contentOpacity, then the
     // card's border and strip, also at full strength.
     void paintOnCard(QPainter& painter, const QRectF& rect, const VimoGlassCard& card, CardStyle style,
-                     ColorScheme scheme, const std::function<void()>& paintContent) const;
+        ColorScheme scheme, const std::function<void()>& paintContent) const;
 };
 
 } // namespace vimo

@@ -44,8 +44,8 @@ QFont levelFont()
 
 } // namespace
 
-DeviceRowCompact::DeviceRowCompact(const DeviceSnapshot& device, const DeviceCardLook& look,
-                                   std::optional<AccessoryType> userChoice, TimePoint now)
+DeviceRowCompact::DeviceRowCompact(
+    const DeviceSnapshot& device, const DeviceCardLook& look, std::optional<AccessoryType> userChoice, TimePoint now)
     : m_content(DeviceCardContent::make(device, look.palette, userChoice, now)), m_look(look)
 {
 }
@@ -126,8 +126,8 @@ qreal DeviceRowCompact::height() const
 
 void DeviceRowCompact::paint(QPainter& painter, const QRectF& rect, ColorScheme scheme) const
 {
-    m_content.paintOnCard(painter, rect, glassCard(), m_look.cardStyle, scheme,
-                          [&] { paintContent(painter, rect, scheme); });
+    m_content.paintOnCard(
+        painter, rect, glassCard(), m_look.cardStyle, scheme, [&] { paintContent(painter, rect, scheme); });
 }
 
 void DeviceRowCompact::paintContent(QPainter& painter, const QRectF& rect, ColorScheme scheme) const
@@ -148,9 +148,8 @@ void DeviceRowCompact::paintContent(QPainter& painter, const QRectF& rect, Color
     const qreal columnRight = part.left() - kStackSpacing - kMinimumGap;
     const qreal columnHeight = textColumnHeight();
     paintTextColumn(painter,
-                    QRectF(columnLeft, middle - columnHeight / 2, std::max<qreal>(0, columnRight - columnLeft),
-                           columnHeight),
-                    scheme);
+        QRectF(columnLeft, middle - columnHeight / 2, std::max<qreal>(0, columnRight - columnLeft), columnHeight),
+        scheme);
 }
 
 void DeviceRowCompact::paintIconPlate(QPainter& painter, const QRectF& plate, ColorScheme scheme) const
@@ -166,7 +165,7 @@ void DeviceRowCompact::paintIconPlate(QPainter& painter, const QRectF& plate, Co
     painter.restore();
 
     const QRectF symbolBox(plate.center().x() - kPlateSymbolSize / 2, plate.center().y() - kPlateSymbolSize / 2,
-                           kPlateSymbolSize, kPlateSymbolSize);
+        kPlateSymbolSize, kPlateSymbolSize);
     QLinearGradient symbolFill(symbolBox.topLeft(), symbolBox.bottomLeft());
     symbolFill.setColorAt(0, VimoTheme::foregroundEmphasis().resolved(scheme));
     symbolFill.setColorAt(1, m_content.deviceStyle.bright.resolved(scheme));
@@ -177,7 +176,7 @@ void DeviceRowCompact::paintTextColumn(QPainter& painter, const QRectF& column, 
 {
     const qreal nameHeight = lineHeight(nameFont());
     drawFittedLine(painter, QRectF(column.left(), column.top(), column.width(), nameHeight), m_content.device.name,
-                   nameFont(), VimoTheme::foreground().resolved(scheme), 1, Qt::AlignLeft | Qt::AlignVCenter);
+        nameFont(), VimoTheme::foreground().resolved(scheme), 1, Qt::AlignLeft | Qt::AlignVCenter);
     const SymbolLine status{
         .symbol = m_content.pluggedAndFresh ? std::optional<QString>(QStringLiteral("bolt.fill")) : std::nullopt,
         .symbolSize = 9,
@@ -196,17 +195,18 @@ void DeviceRowCompact::paintLevelBar(QPainter& painter, const QRectF& rect, Colo
 {
     const QRectF part = levelPartRect(rect);
     const qreal textHeight = lineHeight(levelFont());
-    drawFittedLine(painter, QRectF(part.left(), part.top(), part.width(), textHeight), m_content.levelText,
-                   levelFont(), m_content.statusStyle.base.resolved(scheme), 1, Qt::AlignRight | Qt::AlignVCenter);
+    drawFittedLine(painter, QRectF(part.left(), part.top(), part.width(), textHeight), m_content.levelText, levelFont(),
+        m_content.statusStyle.base.resolved(scheme), 1, Qt::AlignRight | Qt::AlignVCenter);
 
     const QRectF bar = levelBarRect(rect);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(roundedRectPath(bar, kBarHeight / 2), VimoTheme::foregroundStrong().withOpacity(0.1).resolved(scheme));
+    painter.fillPath(
+        roundedRectPath(bar, kBarHeight / 2), VimoTheme::foregroundStrong().withOpacity(0.1).resolved(scheme));
     if (const std::optional<qreal> fillWidth = barFillWidth()) {
         const QRectF fill(bar.left(), bar.top(), *fillWidth, kBarHeight);
         painter.fillPath(roundedRectPath(fill, kBarHeight / 2),
-                         VimoTheme::gradient(m_content.statusStyle, scheme, fill.topLeft(), fill.topRight()));
+            VimoTheme::gradient(m_content.statusStyle, scheme, fill.topLeft(), fill.topRight()));
     }
     painter.restore();
 }

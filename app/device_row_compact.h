@@ -14,8 +14,8 @@ public:
     static constexpr qreal kBarWidth = 64;
     static constexpr qreal kBarHeight = 5;
 
-    DeviceRowCompact(const DeviceSnapshot& device, const DeviceCardLook& look,
-                     std::optional<AccessoryType> userChoice, TimePoint now);
+    DeviceRowCompact(const DeviceSnapshot& device, const DeviceCardLook& look, std::optional<AccessoryType> userChoice,
+        TimePoint now);
 
     qreal height() const;
 

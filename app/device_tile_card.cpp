@@ -39,7 +39,7 @@ const TileMetrics& metrics(bool mini)
 } // namespace
 
 DeviceTileCard::DeviceTileCard(const DeviceSnapshot& device, const DeviceCardLook& look, bool mini,
-                               std::optional<AccessoryType> userChoice, TimePoint now)
+    std::optional<AccessoryType> userChoice, TimePoint now)
     : m_content(DeviceCardContent::make(device, look.palette, userChoice, now)), m_look(look), m_mini(mini)
 {
 }
@@ -76,14 +76,14 @@ VimoGlassCard DeviceTileCard::glassCard() const
 
 QString DeviceTileCard::accessibleLabel() const
 {
-    return localized(u"%@, %@, %@",
-                     {displayLine(m_content.device.name), m_content.levelText, displayLine(m_content.statusText)});
+    return localized(
+        u"%@, %@, %@", {displayLine(m_content.device.name), m_content.levelText, displayLine(m_content.statusText)});
 }
 
 void DeviceTileCard::paint(QPainter& painter, const QRectF& rect, ColorScheme scheme) const
 {
-    m_content.paintOnCard(painter, rect, glassCard(), m_look.cardStyle, scheme,
-                          [&] { paintContent(painter, rect, scheme); });
+    m_content.paintOnCard(
+        painter, rect, glassCard(), m_look.cardStyle, scheme, [&] { paintContent(painter, rect, scheme); });
 }
 
 void DeviceTileCard::paintContent(QPainter& painter, const QRectF& rect, ColorScheme scheme) const

@@ -12,7 +12,7 @@ namespace vimo {
 class DeviceTileCard {
 public:
     DeviceTileCard(const DeviceSnapshot& device, const DeviceCardLook& look, bool mini,
-                   std::optional<AccessoryType> userChoice, TimePoint now);
+        std::optional<AccessoryType> userChoice, TimePoint now);
 
     static qreal height(bool mini);
     qreal height() const { return height(m_mini); }

@@ -29,7 +29,7 @@ std::vector<DeviceDetailRow> detailRows(const DeviceSnapshot& device, TimePoint 
 }
 
 DeviceDetails detailsOf(const DeviceSnapshot& device, VimoPalette palette, IndicatorStyle indicator,
-                        std::optional<AccessoryType> userChoice, TimePoint now)
+    std::optional<AccessoryType> userChoice, TimePoint now)
 {
     const VimoTheme::StatusStyle statusStyle = VimoTheme::statusStyle(device, palette, now, userChoice);
     const DeviceFreshness tier = freshness(device, now);
@@ -70,9 +70,8 @@ QString freshnessSymbol(DeviceFreshness freshness)
     return QStringLiteral("moon.zzz.fill");
 }
 
-MacDeviceDetailsModel::MacDeviceDetailsModel(DeviceListSource& store, UserDefaultsDomains& domains,
-                                             const Clock& clock, QString deviceID, std::function<void()> onClose,
-                                             QObject* parent)
+MacDeviceDetailsModel::MacDeviceDetailsModel(DeviceListSource& store, UserDefaultsDomains& domains, const Clock& clock,
+    QString deviceID, std::function<void()> onClose, QObject* parent)
     : QObject(parent),
       m_store(store),
       m_domains(domains),
@@ -114,16 +113,16 @@ void MacDeviceDetailsModel::refresh()
     if (m_closed)
         return;
     const DeviceList devices = m_store.devices();
-    const auto found = std::find_if(devices.begin(), devices.end(),
-                                    [this](const DeviceSnapshot& device) { return device.id == m_deviceID; });
+    const auto found = std::find_if(
+        devices.begin(), devices.end(), [this](const DeviceSnapshot& device) { return device.id == m_deviceID; });
     if (found == devices.end()) {
         m_details.reset();
     } else {
-        const std::optional<AccessoryType> userChoice =
-            found->type == DeviceType::airPods ? AccessoryTypeOverrides(m_domains).accessoryTypeOverride(found->id)
-                                               : std::nullopt;
-        m_details = detailsOf(*found, currentPalette(m_domains), currentIndicatorStyle(m_domains), userChoice,
-                              m_clock.now());
+        const std::optional<AccessoryType> userChoice = found->type == DeviceType::airPods
+            ? AccessoryTypeOverrides(m_domains).accessoryTypeOverride(found->id)
+            : std::nullopt;
+        m_details
+            = detailsOf(*found, currentPalette(m_domains), currentIndicatorStyle(m_domains), userChoice, m_clock.now());
     }
     Q_EMIT changed();
 }

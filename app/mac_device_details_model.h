@@ -46,7 +46,7 @@ class MacDeviceDetailsModel final : public QObject {
     Q_OBJECT
 public:
     MacDeviceDetailsModel(DeviceListSource& store, UserDefaultsDomains& domains, const Clock& clock, QString deviceID,
-                          std::function<void()> onClose, QObject* parent = nullptr);
+        std::function<void()> onClose, QObject* parent = nullptr);
 
     const QString& deviceID() const { return m_deviceID; }
     // The device's name, or "Device" while it is not found.

@@ -29,10 +29,10 @@ constexpr int kRowLabelWidth = 90;
 VimoGlassCard cardOf(qreal cornerRadius, double glowOpacity, VimoCardEdge edge, DynamicColor accent = {})
 {
     return {.cornerRadius = cornerRadius,
-            .accent = std::move(accent),
-            .glowOpacity = glowOpacity,
-            .edge = edge,
-            .style = std::nullopt};
+        .accent = std::move(accent),
+        .glowOpacity = glowOpacity,
+        .edge = edge,
+        .style = std::nullopt};
 }
 
 QVBoxLayout* stackIn(QWidget* widget, int padding, int spacing)
@@ -55,8 +55,7 @@ void setAccent(VimoGlassCardFrame& frame, const DynamicColor& accent)
 } // namespace
 
 MacDeviceDetailsView::MacDeviceDetailsView(DeviceListSource& store, UserDefaultsDomains& domains,
-                                           Appearance& appearance, const Clock& clock, QString deviceID,
-                                           std::function<void()> onClose, QWidget* parent)
+    Appearance& appearance, const Clock& clock, QString deviceID, std::function<void()> onClose, QWidget* parent)
     : QScrollArea(parent),
       m_domains(domains),
       m_appearance(appearance),
@@ -130,8 +129,7 @@ VimoGlassCardFrame* MacDeviceDetailsView::makeBatteryCard()
 
 VimoGlassCardFrame* MacDeviceDetailsView::makeDetailsCard()
 {
-    m_detailsCard = new VimoGlassCardFrame(cardOf(22, 0.06, VimoCardEdge::leading), m_domains, m_appearance,
-                                           m_content);
+    m_detailsCard = new VimoGlassCardFrame(cardOf(22, 0.06, VimoCardEdge::leading), m_domains, m_appearance, m_content);
     auto* stack = stackIn(m_detailsCard, 16, 10);
     auto* heading = new TextLineLabel(textFont(13, QFont::Bold), VimoTheme::foreground(), m_appearance);
     heading->setText(localized(u"Details"));
@@ -154,11 +152,11 @@ VimoGlassCardFrame* MacDeviceDetailsView::makeDetailsCard()
 
 VimoGlassCardFrame* MacDeviceDetailsView::makeRemoveCard()
 {
-    m_removeCard = new VimoGlassCardFrame(cardOf(18, 0.08, VimoCardEdge::leading, VimoTheme::lowRed()), m_domains,
-                                          m_appearance, m_content);
+    m_removeCard = new VimoGlassCardFrame(
+        cardOf(18, 0.08, VimoCardEdge::leading, VimoTheme::lowRed()), m_domains, m_appearance, m_content);
     auto* stack = stackIn(m_removeCard, 0, 0);
     m_remove = new SymbolTextButton(QStringLiteral("trash"), localized(u"Remove from Vimo Link"),
-                                    textFont(14, QFont::DemiBold), VimoTheme::lowRed(), 12, m_appearance);
+        textFont(14, QFont::DemiBold), VimoTheme::lowRed(), 12, m_appearance);
     stack->addWidget(m_remove);
     return m_removeCard;
 }
@@ -182,7 +180,7 @@ void MacDeviceDetailsView::display()
     m_title->setText(m_model.title());
     m_notFound->setVisible(!details);
     for (QWidget* card : {static_cast<QWidget*>(m_batteryCard), static_cast<QWidget*>(m_detailsCard),
-                          static_cast<QWidget*>(m_removeCard)})
+             static_cast<QWidget*>(m_removeCard)})
         card->setVisible(details.has_value());
     if (!details) {
         if (m_picker)

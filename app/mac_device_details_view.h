@@ -24,8 +24,7 @@ class MacDeviceDetailsView final : public QScrollArea {
     Q_OBJECT
 public:
     MacDeviceDetailsView(DeviceListSource& store, UserDefaultsDomains& domains, Appearance& appearance,
-                         const Clock& clock, QString deviceID, std::function<void()> onClose,
-                         QWidget* parent = nullptr);
+        const Clock& clock, QString deviceID, std::function<void()> onClose, QWidget* parent = nullptr);
     ~MacDeviceDetailsView() override;
 
     MacDeviceDetailsModel& model() { return m_model; }

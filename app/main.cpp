@@ -22,13 +22,9 @@ int main(int argc, char* argv[])
 
     const auto instance = vimo::SingleInstance::forThisUser();
     switch (instance->claim()) {
-    case vimo::SingleInstance::Claim::handedOver:
-        return 0;
-    case vimo::SingleInstance::Claim::failed:
-        vimo::console::error("app", instance->errorText());
-        return 1;
-    case vimo::SingleInstance::Claim::primary:
-        break;
+    case vimo::SingleInstance::Claim::handedOver: return 0;
+    case vimo::SingleInstance::Claim::failed: vimo::console::error("app", instance->errorText()); return 1;
+    case vimo::SingleInstance::Claim::primary: break;
     }
 
     // Caught before anything is made that must be cleaned up: a log-out, a service stop or
@@ -37,8 +33,8 @@ int main(int argc, char* argv[])
     vimo::startDBusThread();
     vimo::VimoLinkMacApp app;
     QObject::connect(&quitSignals, &vimo::QuitSignals::quitRequested, &app, &vimo::VimoLinkMacApp::quit);
-    QObject::connect(instance.get(), &vimo::SingleInstance::activationRequested, &app,
-                     [&app] { app.window().present(); });
+    QObject::connect(
+        instance.get(), &vimo::SingleInstance::activationRequested, &app, [&app] { app.window().present(); });
     app.launch();
     return QApplication::exec();
 }

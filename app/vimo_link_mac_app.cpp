@@ -8,44 +8,44 @@
 #include "app/store_device_list.h"
 #include "model/device_identity.h"
 #include "platform/appearance/portal_appearance.h"
+#include "platform/audio/pulse_output_volume.h"
 #include "platform/bluetooth/bluez_battery_sources.h"
 #include "platform/bluetooth/bluez_bluetooth_devices.h"
 #include "platform/bluetooth/bluez_connect_notifications.h"
+#include "platform/brightness/sysfs_brightness_devices.h"
 #include "platform/clock/clock.h"
 #include "platform/cloud/open_cloud_database.h"
 #include "platform/core/build_settings.h"
+#include "platform/core/detached_task.h"
 #include "platform/core/paths.h"
+#include "platform/crypto/random_source.h"
 #include "platform/defaults/file_user_defaults_domains.h"
 #include "platform/display/compositing_status.h"
 #include "platform/feedback/sensory_feedback.h"
 #include "platform/host/system_host_info.h"
-#include "platform/idle/xscreensaver_idle_time.h"
-#include "platform/input_devices/linux_input_device_registry.h"
-#include "platform/launch/launch_arguments.h"
-#include "platform/login_item/xdg_autostart_login_item.h"
-#include "platform/notifications/freedesktop_notification_center.h"
-#include "platform/power/combined_power_sources.h"
-#include "platform/power/sysfs_power_sources.h"
-#include "platform/process/bounded_process_launcher.h"
-#include "platform/timer/qt_timers.h"
-#include "platform/wake/logind_wake_notices.h"
-#include "platform/widget_center/stamp_file_widget_center.h"
-#include "store/low_battery_alerts.h"
-#include "platform/audio/pulse_output_volume.h"
-#include "platform/brightness/sysfs_brightness_devices.h"
-#include "platform/crypto/random_source.h"
 #include "platform/http/network_http_client.h"
+#include "platform/idle/xscreensaver_idle_time.h"
 #include "platform/input/xtest_synthetic_input.h"
+#include "platform/input_devices/linux_input_device_registry.h"
 #include "platform/input_trust/consent_input_trust.h"
 #include "platform/input_trust/input_consent_file.h"
 #include "platform/keychain/keychain.h"
 #include "platform/keychain/keychain_worker.h"
+#include "platform/launch/launch_arguments.h"
 #include "platform/locale/preferred_languages.h"
+#include "platform/login_item/xdg_autostart_login_item.h"
 #include "platform/net/avahi_service_advertiser.h"
 #include "platform/net/tcp_connection_listener.h"
+#include "platform/notifications/freedesktop_notification_center.h"
 #include "platform/pasteboard/pasteboard.h"
+#include "platform/power/combined_power_sources.h"
+#include "platform/power/sysfs_power_sources.h"
+#include "platform/process/bounded_process_launcher.h"
 #include "platform/timer/boot_time_timers.h"
+#include "platform/timer/qt_timers.h"
+#include "platform/wake/logind_wake_notices.h"
 #include "platform/web/web_pages.h"
+#include "platform/widget_center/stamp_file_widget_center.h"
 #include "remote/mac_input_controller.h"
 #include "remote/mac_remote_server.h"
 #include "remote/mac_volume_controller.h"
@@ -55,14 +55,14 @@
 #include "remote/widgets/mac_volume_hud.h"
 #include "settings/mac_diagnostics_view.h"
 #include "settings/mac_view_options.h"
+#include "store/low_battery_alerts.h"
 #include "store/mac_device_store.h"
-#include "platform/core/detached_task.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDialog>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QShortcut>
 
 namespace vimo {
@@ -93,19 +93,10 @@ struct VimoLinkMacApp::Services {
     BluezConnectNotifications connects{systemBus};
     LogindWakeNotices wakes{systemBus};
     // Made before the server: its creation moves the older identifier key the server reads.
-    MacDeviceStore store{{*domains,
-                          widgets,
-                          cloud,
-                          QString::fromLatin1(build::cloudContainerId),
-                          identity,
-                          {ownBatteries, host, idle, identity, clock, alerts},
-                          {registry, bluetooth, accessoryBatteries, launcher, host, clock},
-                          connects,
-                          wakes,
-                          notifications,
-                          alerts,
-                          timers,
-                          clock}};
+    MacDeviceStore store{{*domains, widgets, cloud, QString::fromLatin1(build::cloudContainerId), identity,
+        {ownBatteries, host, idle, identity, clock, alerts},
+        {registry, bluetooth, accessoryBatteries, launcher, host, clock}, connects, wakes, notifications, alerts,
+        timers, clock}};
     StoreDeviceList storeList{store};
 
     // The remote control, made after the store, whose creation moves the older identifier key.
@@ -218,18 +209,17 @@ MacHomeView* VimoLinkMacApp::makeContent()
         return HomeData{s.store.thisMac(), s.store.mainDevices(order), s.store.otherAccessories(order),
             s.store.statusText(), s.store.isSyncing(), !s.store.problem().isEmpty()};
     };
-    neighbours.actions = {[&s] { s.store.sync(true); },
-                          [&s](const DeviceSnapshot& device) { s.store.removeDevice(device); }};
+    neighbours.actions
+        = {[&s] { s.store.sync(true); }, [&s](const DeviceSnapshot& device) { s.store.removeDevice(device); }};
     neighbours.makeDetails = [&s](const QString& id, std::function<void()> onClose) -> QWidget* {
         return new MacDeviceDetailsView(s.storeList, *s.domains, s.appearance, s.clock, id, std::move(onClose));
     };
     neighbours.makeDiagnostics = [&s](std::function<void()> onClose, std::function<void()> onReorder) -> QWidget* {
         const MacUpdateChecker::Sources updates{s.http, s.languages, QString::fromLatin1(build::updateSite),
-                                                QString::fromLatin1(build::version),
-                                                QString::fromLatin1(build::buildNumber)};
-        return new MacDiagnosticsView({s.store, s.remote, *s.domains, s.appearance, s.timers, s.clock, s.host,
-                                       s.pasteboard, s.webPages, updates},
-                                      std::move(onClose), std::move(onReorder));
+            QString::fromLatin1(build::version), QString::fromLatin1(build::buildNumber)};
+        return new MacDiagnosticsView(
+            {s.store, s.remote, *s.domains, s.appearance, s.timers, s.clock, s.host, s.pasteboard, s.webPages, updates},
+            std::move(onClose), std::move(onReorder));
     };
     neighbours.makeRemoteCard = [&s]() -> QWidget* {
         return new MacRemoteCard({s.remote, s.input, *s.domains, s.appearance, s.timers, s.clock});
@@ -237,8 +227,8 @@ MacHomeView* VimoLinkMacApp::makeContent()
     neighbours.makeViewOptions = [&s](std::function<void()> onReorder) -> QWidget* {
         return new MacViewOptions(*s.domains, s.appearance, std::move(onReorder));
     };
-    return new MacHomeView({*s.domains, s.appearance, s.clock, s.feedback, s.loginItem, s.widgets},
-                           std::move(neighbours));
+    return new MacHomeView(
+        {*s.domains, s.appearance, s.clock, s.feedback, s.loginItem, s.widgets}, std::move(neighbours));
 }
 
 void VimoLinkMacApp::installContent(MacHomeView* content)

@@ -1,4 +1,3 @@
-#include "bench/bench_main.h"
 #include "app/device_list_source.h"
 #include "app/device_row_compact.h"
 #include "app/device_tile_card.h"
@@ -6,6 +5,7 @@
 #include "app/home/device_grid.h"
 #include "app/home/mac_home_view_model.h"
 #include "app/mac_device_details_view.h"
+#include "bench/bench_main.h"
 #include "bench/sample_devices.h"
 #include "model/accessory_type_overrides.h"
 #include "platform/appearance/appearance.h"
@@ -75,9 +75,11 @@ void paintTiles(benchmark::State& state)
 // The home grid's 100 tiles, laid out as the window lays them out.
 struct TileGrid {
     QTemporaryDir settings;
-    FileUserDefaultsDomains domains{settings.filePath(QStringLiteral("standard")), settings.filePath(QStringLiteral("group"))};
+    FileUserDefaultsDomains domains{
+        settings.filePath(QStringLiteral("standard")), settings.filePath(QStringLiteral("group"))};
     NoSensoryFeedback feedback;
-    MacHomeViewModel model{domains.standard(), feedback, {}, [](double, const std::function<void()>& change) { change(); }};
+    MacHomeViewModel model{
+        domains.standard(), feedback, {}, [](double, const std::function<void()>& change) { change(); }};
     DeviceGrid grid{model, false};
     QImage frame;
 
@@ -145,9 +147,8 @@ void tilePicturesAlone(benchmark::State& state)
     paintAll();
     for (auto _ : state)
         paintAll();
-    const bool copiedOnly = std::all_of(pictures.begin(), pictures.end(), [](const Tile& tile) {
-        return tile.picture.renders() == 1;
-    });
+    const bool copiedOnly
+        = std::all_of(pictures.begin(), pictures.end(), [](const Tile& tile) { return tile.picture.renders() == 1; });
     if (pictures.size() != std::size_t(kDevices) || !copiedOnly)
         state.SkipWithError("the pictures were not drawn once and then copied");
     state.SetItemsProcessed(state.iterations() * kDevices);
@@ -162,14 +163,15 @@ class SampleList final : public DeviceListSource {
 public:
     DeviceList list = bench::sampleDevices(kDevices);
     DeviceList devices() const override { return list; }
-    void removeDevice(const DeviceSnapshot&) override {}
+    void removeDevice(const DeviceSnapshot&) override { }
 };
 
 // The details screen of a third-party accessory: looking it up again, and drawing it.
 void detailsScreen(benchmark::State& state)
 {
     QTemporaryDir settings;
-    FileUserDefaultsDomains domains(settings.filePath(QStringLiteral("standard")), settings.filePath(QStringLiteral("group")));
+    FileUserDefaultsDomains domains(
+        settings.filePath(QStringLiteral("standard")), settings.filePath(QStringLiteral("group")));
     DarkAppearance appearance;
     SystemClock clock;
     SampleList store;

@@ -56,10 +56,22 @@ void draw(benchmark::State& state, const Shadow& shadow, bool fresh)
     state.counters["blurs"] = double(blurredShadowRenderCount() - before);
 }
 
-void homeGlowFirstDraw(benchmark::State& state) { draw(state, homeGlow(), true); }
-void homeGlowRepaint(benchmark::State& state) { draw(state, homeGlow(), false); }
-void cardGlowFirstDraw(benchmark::State& state) { draw(state, cardGlow(), true); }
-void cardGlowRepaint(benchmark::State& state) { draw(state, cardGlow(), false); }
+void homeGlowFirstDraw(benchmark::State& state)
+{
+    draw(state, homeGlow(), true);
+}
+void homeGlowRepaint(benchmark::State& state)
+{
+    draw(state, homeGlow(), false);
+}
+void cardGlowFirstDraw(benchmark::State& state)
+{
+    draw(state, cardGlow(), true);
+}
+void cardGlowRepaint(benchmark::State& state)
+{
+    draw(state, cardGlow(), false);
+}
 
 } // namespace
 

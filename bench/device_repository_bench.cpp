@@ -30,7 +30,7 @@ struct Fixture {
             names.append(records.last().recordName());
         }
         vimo::CloudRecord directory(QString::fromLatin1(vimo::DeviceRepository::kDirectoryRecordType),
-                                    QString::fromLatin1(vimo::DeviceRepository::kDirectoryRecordName));
+            QString::fromLatin1(vimo::DeviceRepository::kDirectoryRecordName));
         directory.setValue(QString::fromLatin1(vimo::DeviceRepository::kDirectoryField), vimo::toCloudList(names));
         records.append(directory);
         vimo::test::runTask(database->modifyRecords(records, {}));
@@ -39,10 +39,10 @@ struct Fixture {
     QTemporaryDir folder;
     vimo::JsonFileUserDefaults defaults{folder.filePath(QStringLiteral("preferences"))};
     vimo::DeviceIdentity identity{defaults};
-    std::shared_ptr<vimo::SqliteCloudDatabase> database =
-        std::make_shared<vimo::SqliteCloudDatabase>(folder.filePath(QStringLiteral("cloud.sqlite")));
-    std::shared_ptr<vimo::DeviceRepository> repository =
-        vimo::DeviceRepository::create(vimo::DevicePersistence(defaults), database, identity, QStringLiteral("iCloud.bench"));
+    std::shared_ptr<vimo::SqliteCloudDatabase> database
+        = std::make_shared<vimo::SqliteCloudDatabase>(folder.filePath(QStringLiteral("cloud.sqlite")));
+    std::shared_ptr<vimo::DeviceRepository> repository = vimo::DeviceRepository::create(
+        vimo::DevicePersistence(defaults), database, identity, QStringLiteral("iCloud.bench"));
 };
 
 void fetchAll(benchmark::State& state)

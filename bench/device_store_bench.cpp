@@ -108,11 +108,11 @@ QList<vimo::CloudRecord> cloudDevices(int otherDevices, vimo::TimePoint now, dou
 
 // Runs body(store, clock, alerts, database) against a store over a cloud that lists this computer
 // and otherDevices more, none of them low.
-template <typename Body>
-void withStore(benchmark::State& state, const OpenDatabase& open, int otherDevices, Body body)
+template <typename Body> void withStore(benchmark::State& state, const OpenDatabase& open, int otherDevices, Body body)
 {
     QTemporaryDir folder;
-    vimo::FileUserDefaultsDomains defaults(folder.filePath(QStringLiteral("standard")), folder.filePath(QStringLiteral("group")));
+    vimo::FileUserDefaultsDomains defaults(
+        folder.filePath(QStringLiteral("standard")), folder.filePath(QStringLiteral("group")));
     defaults.standard().setValue(QString::fromLatin1(vimo::DeviceIdentity::kKey), kThisComputer);
     vimo::StampFileWidgetCenter widgets(folder.filePath(QStringLiteral("group")));
     vimo::test::FakeClock clock;
@@ -129,10 +129,11 @@ void withStore(benchmark::State& state, const OpenDatabase& open, int otherDevic
 
     QList<vimo::CloudRecord> records = cloudDevices(otherDevices, clock.now(), 60);
     vimo::CloudRecord alertState(QString::fromLatin1(vimo::LowBatteryAlerts::kRecordType),
-                                 QString::fromLatin1(vimo::LowBatteryAlerts::kRecordName));
+        QString::fromLatin1(vimo::LowBatteryAlerts::kRecordName));
     // Marked far ahead, so this computer stays the elected one however long the run takes.
     alertState.setValue(QString::fromLatin1(vimo::LowBatteryAlerts::kActiveDeviceField), kThisComputer);
-    alertState.setValue(QString::fromLatin1(vimo::LowBatteryAlerts::kActiveAtField), vimo::CloudDate{clock.now() + 1e9});
+    alertState.setValue(
+        QString::fromLatin1(vimo::LowBatteryAlerts::kActiveAtField), vimo::CloudDate{clock.now() + 1e9});
     records.append(alertState);
     vimo::test::runTask(database->modifyRecords(records, {}));
 
@@ -143,16 +144,15 @@ void withStore(benchmark::State& state, const OpenDatabase& open, int otherDevic
     vimo::test::FakeInputDeviceRegistry registry;
     registry.services = QList<vimo::InputDeviceProperties>{
         {{QStringLiteral("Product"), QStringLiteral("AirPods Pro")}, {QStringLiteral("BatteryPercent"), 70},
-         {QStringLiteral("DeviceAddress"), QStringLiteral("00:11:22:33:44:55")}}};
+            {QStringLiteral("DeviceAddress"), QStringLiteral("00:11:22:33:44:55")}}};
     const vimo::test::FakeBluetoothDevices bluetooth;
     const vimo::test::FakePowerSources accessoryPower;
     vimo::test::FakeProcessLauncher launcher;
     vimo::test::FakeBluetoothConnectNotifications connects;
     vimo::test::FakeWakeNotices wakes;
     vimo::MacDeviceStore store({defaults, widgets, database, QStringLiteral("iCloud.bench"), identity,
-                                {power, host, idle, identity, clock, alerts},
-                                {registry, bluetooth, accessoryPower, launcher, host, clock},
-                                connects, wakes, notifications, alerts, timers, clock});
+        {power, host, idle, identity, clock, alerts}, {registry, bluetooth, accessoryPower, launcher, host, clock},
+        connects, wakes, notifications, alerts, timers, clock});
     body(store, clock, alerts, *database);
 }
 
@@ -183,7 +183,11 @@ void forcedSync(benchmark::State& state, const OpenDatabase& open)
         });
 }
 BENCHMARK_CAPTURE(forcedSync, sqlite, sqliteFile)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(forcedSync, postgres, postgresServer)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(forcedSync, postgres, postgresServer)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The 30-second tick once everything is uploaded and the last fetch is recent: the readings are
 // read and the list saved, nothing goes to the cloud.

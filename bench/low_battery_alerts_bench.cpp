@@ -23,7 +23,8 @@ const QString kThisComputer = QStringLiteral("BENCH-MAC");
 void evaluate100Devices(benchmark::State& state)
 {
     QTemporaryDir folder;
-    vimo::FileUserDefaultsDomains defaults(folder.filePath(QStringLiteral("standard")), folder.filePath(QStringLiteral("group")));
+    vimo::FileUserDefaultsDomains defaults(
+        folder.filePath(QStringLiteral("standard")), folder.filePath(QStringLiteral("group")));
     vimo::test::FakeClock clock;
     vimo::bench::AllowingCenter notifications;
     const vimo::bench::LightAppearance appearance;
@@ -39,7 +40,7 @@ void evaluate100Devices(benchmark::State& state)
     devices.append(mac);
 
     vimo::CloudRecord record(QString::fromLatin1(vimo::LowBatteryAlerts::kRecordType),
-                             QString::fromLatin1(vimo::LowBatteryAlerts::kRecordName));
+        QString::fromLatin1(vimo::LowBatteryAlerts::kRecordName));
     record.setValue(QString::fromLatin1(vimo::LowBatteryAlerts::kAlertedField), QStringLiteral("{\"gone\":5}"));
     // Marked far ahead, so this computer stays the elected one however long the run takes.
     record.setValue(QString::fromLatin1(vimo::LowBatteryAlerts::kActiveDeviceField), kThisComputer);

@@ -16,8 +16,7 @@ inline double mainThreadMilliseconds()
 }
 
 // Runs operation once per iteration and reports its average main-thread time as main_thread_ms.
-template <typename Operation>
-void measure(benchmark::State& state, Operation operation)
+template <typename Operation> void measure(benchmark::State& state, Operation operation)
 {
     double mainThread = 0;
     for (auto _ : state) {

@@ -13,7 +13,7 @@ public:
         co_return NotificationAuthorizationStatus::authorized;
     }
     [[nodiscard]] QCoro::Task<bool> requestAuthorization() override { co_return true; }
-    void setCategories(QList<NotificationCategory>) override {}
+    void setCategories(QList<NotificationCategory>) override { }
     [[nodiscard]] QCoro::Task<void> add(NotificationRequest) override { co_return; }
     std::optional<QUrl> makeAttachmentFile(const QByteArray&, const QString&, const QString&) override
     {

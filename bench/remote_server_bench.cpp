@@ -144,8 +144,7 @@ std::unique_ptr<World> makeWorld(const QByteArray& soundServer)
 // Runs make() on a thread with an event loop; the port it returns is handed back.
 class LoopThread {
 public:
-    template <typename Make>
-    explicit LoopThread(Make make)
+    template <typename Make> explicit LoopThread(Make make)
     {
         std::promise<quint16> port;
         m_thread = std::thread([this, &port, make] {
@@ -172,13 +171,12 @@ public:
         return double(used.tv_sec) * 1e6 + double(used.tv_nsec) / 1e3;
     }
     // Reports the loop thread's CPU time per iteration of what runs inside, as loop_cpu_us.
-    template <typename Run>
-    void measure(benchmark::State& state, Run run)
+    template <typename Run> void measure(benchmark::State& state, Run run)
     {
         const double before = cpuMicroseconds();
         run();
-        state.counters["loop_cpu_us"] =
-            benchmark::Counter(cpuMicroseconds() - before, benchmark::Counter::kAvgIterations);
+        state.counters["loop_cpu_us"]
+            = benchmark::Counter(cpuMicroseconds() - before, benchmark::Counter::kAvgIterations);
     }
 
 private:
@@ -246,7 +244,6 @@ private:
     int m_socket;
     QByteArray m_buffer;
 };
-
 
 // A session opened on the real server, with the phone's side of its keys and counters.
 struct BenchSession {

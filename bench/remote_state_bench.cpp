@@ -26,9 +26,10 @@ void BM_StateReplyReadBacks(benchmark::State& state)
     QTemporaryDir consentFolder;
     if (!pulse.isRunning()
         || !sysfs.add(QStringLiteral("backlight/intel_backlight"),
-                      {{QStringLiteral("type"), "raw"}, {QStringLiteral("brightness"), "400"}, {QStringLiteral("max_brightness"), "937"}})
+            {{QStringLiteral("type"), "raw"}, {QStringLiteral("brightness"), "400"},
+                {QStringLiteral("max_brightness"), "937"}})
         || !sysfs.add(QStringLiteral("leds/tpacpi::kbd_backlight"),
-                      {{QStringLiteral("brightness"), "1"}, {QStringLiteral("max_brightness"), "2"}})) {
+            {{QStringLiteral("brightness"), "1"}, {QStringLiteral("max_brightness"), "2"}})) {
         state.SkipWithError("no sound server or sysfs tree");
         return;
     }

@@ -45,8 +45,8 @@ public:
     {
         QDir().mkpath(m_folder);
         DeviceList devices;
-        const DeviceType types[] = {DeviceType::iPhone, DeviceType::iPad, DeviceType::mac, DeviceType::appleWatch,
-                                    DeviceType::airPods};
+        const DeviceType types[]
+            = {DeviceType::iPhone, DeviceType::iPad, DeviceType::mac, DeviceType::appleWatch, DeviceType::airPods};
         for (int i = 0; i < count; ++i) {
             DeviceSnapshot d;
             d.id = QString::number(i);
@@ -59,7 +59,7 @@ public:
         }
         const QJsonObject root{
             {QStringLiteral("vimo_link_widget_devices"),
-             QJsonObject{{QStringLiteral("data"), QString::fromLatin1(encodeDeviceList(devices).toBase64())}}},
+                QJsonObject{{QStringLiteral("data"), QString::fromLatin1(encodeDeviceList(devices).toBase64())}}},
             {QStringLiteral("vimo_card_style"), QJsonObject{{QStringLiteral("string"), QStringLiteral("glass")}}}};
         QFile file(QDir(m_folder).filePath(QStringLiteral("preferences.json")));
         if (file.open(QIODevice::WriteOnly))
@@ -79,7 +79,7 @@ void paintOnce(const WidgetEntryView& entry, WidgetFamily family, qreal scale)
 {
     const QSize size = widgetFamilySize(family);
     QImage image(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)),
-                 QImage::Format_ARGB32_Premultiplied);
+        QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     QPainter painter(&image);

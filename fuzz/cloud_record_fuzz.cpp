@@ -50,8 +50,7 @@ public:
             if (auto read = bytes())
                 return *read;
             break;
-        default:
-            break;
+        default: break;
         }
         return std::nullopt;
     }

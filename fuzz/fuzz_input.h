@@ -13,7 +13,7 @@ namespace vimo::fuzz {
 // byte and that many bytes. A field cut short by the end of the input is none and takes nothing.
 class FuzzInput {
 public:
-    explicit FuzzInput(QByteArrayView input) : m_input(input) {}
+    explicit FuzzInput(QByteArrayView input) : m_input(input) { }
 
     std::optional<quint8> byte()
     {
@@ -21,8 +21,7 @@ public:
         return read ? std::optional(quint8(read->front())) : std::nullopt;
     }
 
-    template <typename T>
-    std::optional<T> number()
+    template <typename T> std::optional<T> number()
     {
         const auto read = take(sizeof(T));
         return read ? std::optional(qFromLittleEndian<T>(read->data())) : std::nullopt;

@@ -59,7 +59,8 @@ void readRecord(const QByteArray& json, Record (*decode)(const QByteArray&), QBy
 void openBox(const QByteArray& box)
 {
     // The pairing key of the protocol's fixed vectors: the corpus holds a box that opens under it.
-    static const QByteArray key = QByteArray::fromHex("9a572155c6d0675a9d9aa2a1ca265105cd827cac37a76ba65ae31f5eaec251a0");
+    static const QByteArray key
+        = QByteArray::fromHex("9a572155c6d0675a9d9aa2a1ca265105cd827cac37a76ba65ae31f5eaec251a0");
     const QByteArray nonce = counterNonce(0, NonceDirection::toServer);
     if (const auto plaintext = openRemoteBox(key, nonce, box))
         check(sealRemoteBox(key, nonce, *plaintext) == box);
@@ -75,7 +76,8 @@ void feedSession(const QByteArray& input)
     test::FakeTimers timers(clock);
     auto script = std::make_shared<test::FakeConnectionScript>();
     bool closed = false;
-    ServerSession session(host, std::make_unique<RemoteChannel>(std::make_unique<test::FakeByteConnection>(script)), timers);
+    ServerSession session(
+        host, std::make_unique<RemoteChannel>(std::make_unique<test::FakeByteConnection>(script)), timers);
     session.onClosed = [&closed] { closed = true; };
     session.start();
     script->setState(ConnectionState::ready);
@@ -88,7 +90,7 @@ void feedSession(const QByteArray& input)
         const QByteArray serverNonce = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
         const bool pairing = hello.mode == RemoteHello::Mode::pair;
         key = deriveRemoteKey(pairing ? fuzz::FuzzSessionHost::kPairingCode : fuzz::FuzzSessionHost::kDeviceKey,
-                              saltData(hello.nonce, serverNonce), pairing ? kPairingInfo : kSessionInfo);
+            saltData(hello.nonce, serverNonce), pairing ? kPairingInfo : kSessionInfo);
     } catch (const Error&) {
     }
     quint64 counter = 0;
@@ -117,21 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     switch (data[0] % 5) {
-    case 0:
-        cutFrames(input);
-        break;
-    case 1:
-        readRecord<RemoteHello>(input, decodeRemoteHello, encodeRemoteHello);
-        break;
-    case 2:
-        readRecord<RemoteHelloReply>(input, decodeRemoteHelloReply, encodeRemoteHelloReply);
-        break;
-    case 3:
-        readRecord<RemoteMessage>(input, decodeRemoteMessage, encodeRemoteMessage);
-        break;
-    default:
-        openBox(input);
-        break;
+    case 0: cutFrames(input); break;
+    case 1: readRecord<RemoteHello>(input, decodeRemoteHello, encodeRemoteHello); break;
+    case 2: readRecord<RemoteHelloReply>(input, decodeRemoteHelloReply, encodeRemoteHelloReply); break;
+    case 3: readRecord<RemoteMessage>(input, decodeRemoteMessage, encodeRemoteMessage); break;
+    default: openBox(input); break;
     }
     return 0;
 }

@@ -14,7 +14,7 @@ public:
 
     QString hostID() const override { return QStringLiteral("HOST"); }
     QString hostName() const override { return QStringLiteral("Studio"); }
-    void logEvent(const QString&) override {}
+    void logEvent(const QString&) override { }
     RandomSource& random() override { return m_random; }
     VolumeController& volumeController() override { return m_volume; }
     VolumeHUD& hud() override { return m_hud; }
@@ -26,7 +26,7 @@ public:
         co_return kDeviceKey;
     }
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString) override { co_return kDeviceKey; }
-    void sessionConnected(ServerSession&) override {}
+    void sessionConnected(ServerSession&) override { }
     [[nodiscard]] QCoro::Task<void> setBrightness(double level) override
     {
         co_await m_input.setDisplayBrightness(level);

@@ -34,9 +34,8 @@ struct DeviceClass {
     bool isPowerSupply = false;
 };
 
-constexpr std::array<const char*, 12> kPowerSupplyAttributes{
-    "type", "scope", "status", "model_name", "online", "present", "capacity",
-    "energy_now", "energy_full", "charge_now", "charge_full", "device/uevent"};
+constexpr std::array<const char*, 12> kPowerSupplyAttributes{"type", "scope", "status", "model_name", "online",
+    "present", "capacity", "energy_now", "energy_full", "charge_now", "charge_full", "device/uevent"};
 constexpr std::array<const char*, 3> kLevelAttributes{"brightness", "max_brightness", "type"};
 constexpr std::array<DeviceClass, 3> kClasses{{
     {"power_supply", kPowerSupplyAttributes, true},
@@ -53,7 +52,8 @@ QTemporaryDir& folder()
 bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
-    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
+        && file.write(content) == content.size();
 }
 
 // Lays the input out under root; the names of the power supplies made, in the order of the input.
@@ -111,7 +111,7 @@ void readSupplies(const QString& root, QStringList made)
         for (const PowerSourceDescription& description : SysfsPowerSources(directory, scope).descriptions()) {
             const QVariant type = description.value(power_source::kType);
             check(type == QString(power_source::kInternalBatteryType) || type == QString(power_source::kUpsType)
-                  || type == QString(power_source::kAccessoryType));
+                || type == QString(power_source::kAccessoryType));
             check(description.value(power_source::kName).typeId() == QMetaType::QString);
             check(description.value(power_source::kIsCharging).typeId() == QMetaType::Bool);
             const QVariant maximum = description.value(power_source::kMaxCapacity);

@@ -10,10 +10,22 @@ class AccessoryTypeOverrides;
 
 // The finer kind of a reading of type airPods, which picks its symbol, colours, home list and
 // alert treatment. The order matters: the first three are the AirPods family.
-enum class AccessoryKind { airPodsMax, airPodsPro, airPods, headphones, speaker, car, keyboard, mouse, gamepad, band, tvRemote, generic };
+enum class AccessoryKind {
+    airPodsMax,
+    airPodsPro,
+    airPods,
+    headphones,
+    speaker,
+    car,
+    keyboard,
+    mouse,
+    gamepad,
+    band,
+    tvRemote,
+    generic
+};
 
-template <>
-struct EnumStrings<AccessoryKind> {
+template <> struct EnumStrings<AccessoryKind> {
     static constexpr std::array table{
         std::pair{AccessoryKind::airPodsMax, std::string_view{"airPodsMax"}},
         std::pair{AccessoryKind::airPodsPro, std::string_view{"airPodsPro"}},

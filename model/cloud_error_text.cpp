@@ -15,8 +15,7 @@ QString cloudErrorText(const Error& error)
     case CloudFailure::busy: return localized(u"The cloud database is busy");
     case CloudFailure::notFound: return localized(u"The cloud database cannot be found");
     case CloudFailure::unreachable: return localized(u"The cloud server cannot be reached");
-    case CloudFailure::refused:
-        return localized(u"The cloud server refused this change");
+    case CloudFailure::refused: return localized(u"The cloud server refused this change");
     case CloudFailure::unspecified: break;
     }
     return error.description();

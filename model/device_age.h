@@ -8,10 +8,10 @@
 namespace vimo {
 
 // Ages of a reading, in seconds, at which its wording, tier, colours and place in the order change.
-inline constexpr double kLiveAgeLimit = 420;       // below: live
-inline constexpr double kFreshAgeLimit = 1'800;    // below: fresh, and worded as current
-inline constexpr double kOfflineAge = 10'800;      // from here on: offline, last seen
-inline constexpr double kRecentAgeLimit = 21'600;  // up to here: recent; beyond: away for a while
+inline constexpr double kLiveAgeLimit = 420;      // below: live
+inline constexpr double kFreshAgeLimit = 1'800;   // below: fresh, and worded as current
+inline constexpr double kOfflineAge = 10'800;     // from here on: offline, last seen
+inline constexpr double kRecentAgeLimit = 21'600; // up to here: recent; beyond: away for a while
 
 // Now minus the reading's time, negative for a reading from the future. A time that makes no age
 // counts as infinitely old, so every rule and every sort places it alike.

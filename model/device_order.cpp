@@ -43,13 +43,13 @@ bool priorityOrder(const DeviceSnapshot& a, const DeviceSnapshot& b, const Clock
 void sortByPriority(DeviceList& devices, TimePoint now)
 {
     std::stable_sort(devices.begin(), devices.end(),
-                     [now](const DeviceSnapshot& a, const DeviceSnapshot& b) { return priorityOrder(a, b, now); });
+        [now](const DeviceSnapshot& a, const DeviceSnapshot& b) { return priorityOrder(a, b, now); });
 }
 
 void sortNewestFirst(DeviceList& devices)
 {
     std::stable_sort(devices.begin(), devices.end(),
-                     [](const DeviceSnapshot& a, const DeviceSnapshot& b) { return comparableTime(a) > comparableTime(b); });
+        [](const DeviceSnapshot& a, const DeviceSnapshot& b) { return comparableTime(a) > comparableTime(b); });
 }
 
 QStringList savedOrderIds(const QString& savedOrder)
@@ -63,7 +63,7 @@ DeviceList orderedDevices(const DeviceList& devices, const QString& savedOrder, 
     sortByPriority(ordered, now);
     // Declared case order is the type order.
     std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const DeviceSnapshot& a, const DeviceSnapshot& b) { return a.type < b.type; });
+        [](const DeviceSnapshot& a, const DeviceSnapshot& b) { return a.type < b.type; });
 
     const QStringList saved = savedOrderIds(savedOrder);
     if (saved.isEmpty())
@@ -73,11 +73,10 @@ DeviceList orderedDevices(const DeviceList& devices, const QString& savedOrder, 
         if (!position.contains(saved[i]))
             position.insert(saved[i], i);
     }
-    const auto othersBegin = std::stable_partition(ordered.begin(), ordered.end(),
-                                                   [&](const DeviceSnapshot& d) { return position.contains(d.id); });
-    std::stable_sort(ordered.begin(), othersBegin, [&](const DeviceSnapshot& a, const DeviceSnapshot& b) {
-        return position.value(a.id) < position.value(b.id);
-    });
+    const auto othersBegin = std::stable_partition(
+        ordered.begin(), ordered.end(), [&](const DeviceSnapshot& d) { return position.contains(d.id); });
+    std::stable_sort(ordered.begin(), othersBegin,
+        [&](const DeviceSnapshot& a, const DeviceSnapshot& b) { return position.value(a.id) < position.value(b.id); });
     return ordered;
 }
 

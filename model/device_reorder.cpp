@@ -8,9 +8,12 @@
 
 namespace vimo {
 
-DeviceReorderDropDelegate::DeviceReorderDropDelegate(DeviceSnapshot target, DeviceList list, DraggedDeviceID& dragging,
-                                                     UserDefaults& standard, ReorderAnimation animate)
-    : m_target(std::move(target)), m_list(std::move(list)), m_dragging(dragging), m_standard(standard),
+DeviceReorderDropDelegate::DeviceReorderDropDelegate(
+    DeviceSnapshot target, DeviceList list, DraggedDeviceID& dragging, UserDefaults& standard, ReorderAnimation animate)
+    : m_target(std::move(target)),
+      m_list(std::move(list)),
+      m_dragging(dragging),
+      m_standard(standard),
       m_animate(std::move(animate))
 {
 }

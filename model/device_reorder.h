@@ -31,8 +31,8 @@ using DraggedDeviceID = std::optional<QString>;
 // drop itself only ends the drag.
 class DeviceReorderDropDelegate {
 public:
-    DeviceReorderDropDelegate(DeviceSnapshot target, DeviceList list, DraggedDeviceID& dragging,
-                              UserDefaults& standard, ReorderAnimation animate);
+    DeviceReorderDropDelegate(DeviceSnapshot target, DeviceList list, DraggedDeviceID& dragging, UserDefaults& standard,
+        ReorderAnimation animate);
 
     // Moves the dragged card to this card's place, inside the spring, unless it is this card.
     void dropEntered();

@@ -55,8 +55,7 @@ std::optional<QString> caseName(const CloudRecord& record, const QString& key)
 }
 
 // GCC 12 rejects a braced list inside a coroutine ("array used as initializer"); lists are made here.
-template <typename T>
-QList<T> listOf(T element)
+template <typename T> QList<T> listOf(T element)
 {
     return QList<T>{std::move(element)};
 }
@@ -87,21 +86,20 @@ std::optional<CloudList> storedDirectoryList(const CloudRecord& directory)
 
 const QStringList& DeviceRepository::legacyRecordNames()
 {
-    static const QStringList names{QStringLiteral("macbook-main"), QStringLiteral("watch-main"),
-                                   QStringLiteral("placeholder")};
+    static const QStringList names{
+        QStringLiteral("macbook-main"), QStringLiteral("watch-main"), QStringLiteral("placeholder")};
     return names;
 }
 
 std::shared_ptr<DeviceRepository> DeviceRepository::create(DevicePersistence persistence,
-                                                           std::shared_ptr<CloudDatabase> database,
-                                                           DeviceIdentity& identity, QString containerIdentifier)
+    std::shared_ptr<CloudDatabase> database, DeviceIdentity& identity, QString containerIdentifier)
 {
-    return std::make_shared<DeviceRepository>(Passkey{}, std::move(persistence), std::move(database), identity,
-                                              std::move(containerIdentifier));
+    return std::make_shared<DeviceRepository>(
+        Passkey{}, std::move(persistence), std::move(database), identity, std::move(containerIdentifier));
 }
 
 DeviceRepository::DeviceRepository(Passkey, DevicePersistence persistence, std::shared_ptr<CloudDatabase> database,
-                                   DeviceIdentity& identity, QString containerIdentifier)
+    DeviceIdentity& identity, QString containerIdentifier)
     : m_persistence(std::move(persistence)),
       m_database(std::move(database)),
       m_identity(identity),
@@ -188,7 +186,7 @@ CloudSubscription DeviceRepository::subscription()
     subscription.subscriptionID = QString::fromLatin1(kSubscriptionID);
     subscription.recordType = QString::fromLatin1(kSnapshotRecordType);
     subscription.firesOn = {CloudSubscription::Firing::onCreation, CloudSubscription::Firing::onUpdate,
-                            CloudSubscription::Firing::onDeletion};
+        CloudSubscription::Firing::onDeletion};
     return subscription;
 }
 
@@ -287,7 +285,7 @@ FetchedDevices decodeFetched(const QList<CloudFetchResult>& results)
         }
     }
     std::stable_sort(fetched.snapshots.begin(), fetched.snapshots.end(),
-                     [](const DeviceSnapshot& a, const DeviceSnapshot& b) { return a.updatedAt > b.updatedAt; });
+        [](const DeviceSnapshot& a, const DeviceSnapshot& b) { return a.updatedAt > b.updatedAt; });
     return fetched;
 }
 
@@ -313,9 +311,8 @@ QCoro::Task<DeviceList> DeviceRepository::fetchAll()
     if (toFetch.isEmpty())
         co_return DeviceList{};
 
-    const CloudDatabase::Digest digest = [](const QList<CloudFetchResult>& results) -> std::any {
-        return decodeFetched(results);
-    };
+    const CloudDatabase::Digest digest
+        = [](const QList<CloudFetchResult>& results) -> std::any { return decodeFetched(results); };
     const std::any digested
         = co_await m_database->fetchRecordsDigested(toFetch, CloudFetchBounds{kMaxTextLength}, digest);
     const auto fetched = std::any_cast<FetchedDevices>(digested);

@@ -20,7 +20,7 @@ class DeviceIdentity;
 // listed records, never by type. Every operation keeps the repository alive until it ends, so
 // jobs may outlive their owner; make it with create().
 class DeviceRepository : public std::enable_shared_from_this<DeviceRepository> {
-    struct Passkey {};
+    struct Passkey { };
 
 public:
     static constexpr char kSnapshotRecordType[] = "DeviceSnapshot";
@@ -39,10 +39,9 @@ public:
 
     // The persistence is only held for the device store; the identity must outlive the repository.
     static std::shared_ptr<DeviceRepository> create(DevicePersistence persistence,
-                                                     std::shared_ptr<CloudDatabase> database,
-                                                     DeviceIdentity& identity, QString containerIdentifier);
+        std::shared_ptr<CloudDatabase> database, DeviceIdentity& identity, QString containerIdentifier);
     DeviceRepository(Passkey, DevicePersistence persistence, std::shared_ptr<CloudDatabase> database,
-                     DeviceIdentity& identity, QString containerIdentifier);
+        DeviceIdentity& identity, QString containerIdentifier);
 
     DevicePersistence& persistence() { return m_persistence; }
     CloudDatabase& database() const { return *m_database; }

@@ -67,13 +67,14 @@ DeviceList staleDuplicates(const DeviceList& devices, const QString& currentDevi
     for (const DeviceList& group : groups) {
         if (group.size() < 2)
             continue;
-        auto keeper = std::find_if(group.cbegin(), group.cend(),
-                                   [&](const DeviceSnapshot& d) { return d.id == currentDeviceID; });
+        auto keeper = std::find_if(
+            group.cbegin(), group.cend(), [&](const DeviceSnapshot& d) { return d.id == currentDeviceID; });
         if (keeper == group.cend()) {
             // max_element keeps the first of several equal maxima.
-            keeper = std::max_element(group.cbegin(), group.cend(), [now](const DeviceSnapshot& a, const DeviceSnapshot& b) {
-                return rankedTime(a, now) < rankedTime(b, now);
-            });
+            keeper = std::max_element(
+                group.cbegin(), group.cend(), [now](const DeviceSnapshot& a, const DeviceSnapshot& b) {
+                    return rankedTime(a, now) < rankedTime(b, now);
+                });
         }
         for (const DeviceSnapshot& device : group) {
             if (device.id != keeper->id && device.id != currentDeviceID

@@ -18,8 +18,7 @@ enum class DeviceBatteryState { unknown, unplugged, charging, full };
 // The user's own choice of what an accessory is; kept per device id outside the record.
 enum class AccessoryType { headphones, speaker, car, keyboard, mouse, gamepad, band, tvRemote, other };
 
-template <>
-struct EnumStrings<DeviceType> {
+template <> struct EnumStrings<DeviceType> {
     static constexpr std::array table{
         std::pair{DeviceType::iPhone, std::string_view{"iPhone"}},
         std::pair{DeviceType::iPad, std::string_view{"iPad"}},
@@ -30,8 +29,7 @@ struct EnumStrings<DeviceType> {
     };
 };
 
-template <>
-struct EnumStrings<DeviceBatteryState> {
+template <> struct EnumStrings<DeviceBatteryState> {
     static constexpr std::array table{
         std::pair{DeviceBatteryState::unknown, std::string_view{"unknown"}},
         std::pair{DeviceBatteryState::unplugged, std::string_view{"unplugged"}},
@@ -40,8 +38,7 @@ struct EnumStrings<DeviceBatteryState> {
     };
 };
 
-template <>
-struct EnumStrings<AccessoryType> {
+template <> struct EnumStrings<AccessoryType> {
     static constexpr std::array table{
         std::pair{AccessoryType::headphones, std::string_view{"headphones"}},
         std::pair{AccessoryType::speaker, std::string_view{"speaker"}},

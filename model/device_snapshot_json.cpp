@@ -81,8 +81,8 @@ DeviceSnapshot deviceFromJson(const QJsonObject& object)
     device.name = requiredText(object, kName);
     device.type = enumFromString<DeviceType>(requiredText(object, kType)).value_or(DeviceType::unknown);
     device.batteryLevel = requiredInteger(object, kBatteryLevel);
-    device.batteryState = enumFromString<DeviceBatteryState>(requiredText(object, kBatteryState))
-                              .value_or(DeviceBatteryState::unknown);
+    device.batteryState
+        = enumFromString<DeviceBatteryState>(requiredText(object, kBatteryState)).value_or(DeviceBatteryState::unknown);
     device.updatedAt = requiredNumber(object, kUpdatedAt);
     for (const auto& [key, field] : kOptionalTexts) {
         const QJsonValue value = object.value(key);

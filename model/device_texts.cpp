@@ -164,7 +164,8 @@ QString symbolName(const DeviceSnapshot& device, std::optional<AccessoryType> us
     case DeviceType::iPad: return QStringLiteral("ipad");
     case DeviceType::mac: return QStringLiteral("macbook");
     case DeviceType::appleWatch: return QStringLiteral("applewatch");
-    case DeviceType::airPods: return QString::fromLatin1(accessorySymbol(accessoryKind(device, userChoice), userChoice));
+    case DeviceType::airPods:
+        return QString::fromLatin1(accessorySymbol(accessoryKind(device, userChoice), userChoice));
     case DeviceType::unknown: break;
     }
     return QStringLiteral("questionmark.circle");
@@ -180,14 +181,10 @@ QString symbolName(const DeviceSnapshot& device, const AccessoryTypeOverrides& o
 QString stateSymbolName(DeviceBatteryState state)
 {
     switch (state) {
-    case DeviceBatteryState::unplugged:
-        return QStringLiteral("battery.50");
-    case DeviceBatteryState::charging:
-        return QStringLiteral("bolt.fill");
-    case DeviceBatteryState::full:
-        return QStringLiteral("battery.100");
-    case DeviceBatteryState::unknown:
-        break;
+    case DeviceBatteryState::unplugged: return QStringLiteral("battery.50");
+    case DeviceBatteryState::charging: return QStringLiteral("bolt.fill");
+    case DeviceBatteryState::full: return QStringLiteral("battery.100");
+    case DeviceBatteryState::unknown: break;
     }
     return QStringLiteral("questionmark.circle");
 }

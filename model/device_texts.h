@@ -11,8 +11,7 @@ class AccessoryTypeOverrides;
 // The age class of a reading, in this order.
 enum class DeviceFreshness { live, fresh, stale, offline };
 
-template <>
-struct EnumStrings<DeviceFreshness> {
+template <> struct EnumStrings<DeviceFreshness> {
     static constexpr std::array table{
         std::pair{DeviceFreshness::live, std::string_view{"live"}},
         std::pair{DeviceFreshness::fresh, std::string_view{"fresh"}},

@@ -43,7 +43,8 @@ bool CanonicalIdOrder::operator()(QStringView a, QStringView b) const
 
 bool canStoreInList(QStringView id, QStringView separators)
 {
-    return !id.isEmpty() && std::none_of(separators.begin(), separators.end(), [&](QChar separator) { return id.contains(separator); });
+    return !id.isEmpty()
+        && std::none_of(separators.begin(), separators.end(), [&](QChar separator) { return id.contains(separator); });
 }
 
 } // namespace vimo

@@ -22,8 +22,8 @@ const QString& unavailableMessage()
 
 const QStringList& WidgetCacheService::lookKeys()
 {
-    static const QStringList keys{QString::fromLatin1(kCardStyleKey), QString::fromLatin1(kIndicatorKey),
-                                  QString::fromLatin1(kPaletteKey)};
+    static const QStringList keys{
+        QString::fromLatin1(kCardStyleKey), QString::fromLatin1(kIndicatorKey), QString::fromLatin1(kPaletteKey)};
     return keys;
 }
 

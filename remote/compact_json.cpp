@@ -25,7 +25,7 @@ char hexDigit(uint value)
 // per byte would cost more than the escaping.
 class ChunkedOutput {
 public:
-    explicit ChunkedOutput(QByteArray& out) : m_out(out) {}
+    explicit ChunkedOutput(QByteArray& out) : m_out(out) { }
     ~ChunkedOutput() { flush(); }
     ChunkedOutput(const ChunkedOutput&) = delete;
     ChunkedOutput& operator=(const ChunkedOutput&) = delete;
@@ -90,29 +90,14 @@ void appendJsonString(QByteArray& out, QStringView text)
             continue;
         }
         switch (u) {
-        case '"':
-            chunks.put("\\\"");
-            continue;
-        case '\\':
-            chunks.put("\\\\");
-            continue;
-        case '\b':
-            chunks.put("\\b");
-            continue;
-        case '\f':
-            chunks.put("\\f");
-            continue;
-        case '\n':
-            chunks.put("\\n");
-            continue;
-        case '\r':
-            chunks.put("\\r");
-            continue;
-        case '\t':
-            chunks.put("\\t");
-            continue;
-        default:
-            break;
+        case '"': chunks.put("\\\""); continue;
+        case '\\': chunks.put("\\\\"); continue;
+        case '\b': chunks.put("\\b"); continue;
+        case '\f': chunks.put("\\f"); continue;
+        case '\n': chunks.put("\\n"); continue;
+        case '\r': chunks.put("\\r"); continue;
+        case '\t': chunks.put("\\t"); continue;
+        default: break;
         }
         if (u < 0x20) {
             chunks.putEscape(u);
@@ -198,8 +183,9 @@ QByteArray CompactJsonObject::json() const
             < std::u16string_view(QStringView(b->name).utf16(), size_t(b->name.size()));
     });
     QByteArray json;
-    json.reserve(m_values.size() + 2 + std::accumulate(m_members.begin(), m_members.end(), qsizetype(0),
-                                                        [](qsizetype sum, const Member& member) { return sum + member.name.size() + 4; }));
+    json.reserve(m_values.size() + 2
+        + std::accumulate(m_members.begin(), m_members.end(), qsizetype(0),
+            [](qsizetype sum, const Member& member) { return sum + member.name.size() + 4; }));
     json.append('{');
     for (const Member* member : ordered) {
         if (member != ordered.front())

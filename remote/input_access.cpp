@@ -13,7 +13,8 @@ QString allowControlHint()
 std::optional<QString> inputPermissionHint(bool isSandboxed, bool isTrusted)
 {
     if (isSandboxed)
-        return localized(u"Mouse, keyboard and player control need the direct (non-App Store) version of Vimo Link for Mac.");
+        return localized(
+            u"Mouse, keyboard and player control need the direct (non-App Store) version of Vimo Link for Mac.");
     if (!isTrusted)
         return allowControlHint();
     return std::nullopt;

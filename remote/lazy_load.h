@@ -7,10 +7,9 @@ namespace vimo {
 
 // A resource looked for at its first use and never again: not tried, tried and absent, or tried
 // and present, for the life of the owner.
-template <typename T>
-class LazyLoad {
+template <typename T> class LazyLoad {
 public:
-    explicit LazyLoad(std::function<std::unique_ptr<T>()> load) : m_load(std::move(load)) {}
+    explicit LazyLoad(std::function<std::unique_ptr<T>()> load) : m_load(std::move(load)) { }
 
     // nullptr when absent.
     T* get()

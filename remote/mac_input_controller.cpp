@@ -32,11 +32,16 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {u"playPause", SystemKey::play},       {u"next", SystemKey::next},
-    {u"previous", SystemKey::previous},    {u"seekBack", KeyboardKey::leftArrow},
-    {u"seekForward", KeyboardKey::rightArrow}, {u"space", KeyboardKey::space},
-    {u"backspace", KeyboardKey::backspace}, {u"enter", KeyboardKey::enter},
-    {u"tab", KeyboardKey::tab},            {u"escape", KeyboardKey::escape},
+    {u"playPause", SystemKey::play},
+    {u"next", SystemKey::next},
+    {u"previous", SystemKey::previous},
+    {u"seekBack", KeyboardKey::leftArrow},
+    {u"seekForward", KeyboardKey::rightArrow},
+    {u"space", KeyboardKey::space},
+    {u"backspace", KeyboardKey::backspace},
+    {u"enter", KeyboardKey::enter},
+    {u"tab", KeyboardKey::tab},
+    {u"escape", KeyboardKey::escape},
 };
 
 // The next piece of at most 16 UTF-16 units; a piece never ends between the two halves of a
@@ -55,13 +60,15 @@ std::int32_t wheelAmount(double amount)
     if (!std::isfinite(amount))
         return 0;
     return std::int32_t(std::clamp(std::trunc(amount), double(std::numeric_limits<std::int32_t>::min()),
-                                   double(std::numeric_limits<std::int32_t>::max())));
+        double(std::numeric_limits<std::int32_t>::max())));
 }
 
 } // namespace
 
 MacInputController::MacInputController(Sources sources)
-    : m_input(sources.input), m_trust(sources.trust), m_timers(sources.timers),
+    : m_input(sources.input),
+      m_trust(sources.trust),
+      m_timers(sources.timers),
       m_displayBrightness([&devices = sources.brightness] { return devices.openDisplayBrightness(); }),
       m_keyboardBacklight([&devices = sources.brightness] { return devices.openKeyboardBacklight(); })
 {
@@ -103,7 +110,8 @@ DisplayID MacInputController::targetDisplayID() const
     const auto listed = displays.begin() + std::min<std::ptrdiff_t>(kMostDisplays, std::ssize(displays));
     auto chosen = std::find_if(displays.begin(), listed, [](const DisplayInfo& display) { return display.isBuiltin; });
     if (chosen == listed)
-        chosen = std::find_if(displays.begin(), displays.end(), [](const DisplayInfo& display) { return display.isMain; });
+        chosen
+            = std::find_if(displays.begin(), displays.end(), [](const DisplayInfo& display) { return display.isMain; });
     return chosen == displays.end() ? DisplayID(0) : chosen->id;
 }
 
@@ -135,7 +143,7 @@ QCoro::Task<bool> MacInputController::setDisplayBrightness(double level)
     if (steps == 0)
         co_return false;
     pressSystemKey(steps > 0 ? SystemKey::brightnessUp : SystemKey::brightnessDown,
-                   int(std::min(std::fabs(steps), float(kMostPresses))));
+        int(std::min(std::fabs(steps), float(kMostPresses))));
     co_return true;
 }
 
@@ -178,7 +186,7 @@ QCoro::Task<void> MacInputController::setKeyboardBrightness(double level)
     } else {
         const double steps = std::round((wanted - m_keyboardEstimate) * kStepsPerRange);
         pressSystemKey(steps > 0 ? SystemKey::illuminationUp : SystemKey::illuminationDown,
-                       int(std::min(std::fabs(steps), double(kMostPresses))));
+            int(std::min(std::fabs(steps), double(kMostPresses))));
     }
     m_keyboardEstimate = wanted;
 }
@@ -211,8 +219,8 @@ std::optional<Completion> MacInputController::queueKey(
         return std::nullopt;
     if (name == u"type")
         return text ? typeText(source, *text) : std::nullopt;
-    const auto* named = std::find_if(std::begin(kNamedKeys), std::end(kNamedKeys),
-                                     [&name](const NamedKey& entry) { return entry.name == name; });
+    const auto* named = std::find_if(
+        std::begin(kNamedKeys), std::end(kNamedKeys), [&name](const NamedKey& entry) { return entry.name == name; });
     if (named == std::end(kNamedKeys))
         return std::nullopt;
     if (const auto* media = std::get_if<SystemKey>(&named->key))

@@ -127,9 +127,7 @@ void MacRemoteServer::handleListenerState(ListenerState state, const std::option
         setStatusText(localized(u"Remote control stopped: %@", {failure.value_or(QString())}));
         dropListener();
         break;
-    case ListenerState::cancelled:
-        setListening(false);
-        break;
+    case ListenerState::cancelled: setListening(false); break;
     }
 }
 
@@ -141,7 +139,8 @@ void MacRemoteServer::dropListener()
     m_listener->cancel();
     m_advertisement.reset();
     std::shared_ptr<ConnectionListener> dying(std::move(m_listener));
-    QMetaObject::invokeMethod(this, [dying] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [dying] {}, Qt::QueuedConnection);
 }
 
 void MacRemoteServer::accept(std::unique_ptr<ByteConnection> connection)
@@ -308,8 +307,8 @@ std::optional<QByteArray> MacRemoteServer::takePairingSecret(const ServerSession
     return secret;
 }
 
-QCoro::Task<std::optional<QByteArray>> MacRemoteServer::registerPairedDevice(const ServerSession& requester, QString id,
-                                                                            QString name)
+QCoro::Task<std::optional<QByteArray>> MacRemoteServer::registerPairedDevice(
+    const ServerSession& requester, QString id, QString name)
 {
     const QPointer<MacRemoteServer> self(this);
     const QPointer<const ServerSession> asking(&requester);
@@ -380,11 +379,11 @@ std::vector<StatusLamp> MacRemoteServer::statusLamps(VimoPalette palette) const
 {
     const InputController& input = m_parts.input;
     return remoteStatusLamps({.isListening = m_isListening,
-                              .anyConnected = !m_connectedDeviceIDs.isEmpty(),
-                              .anyPaired = !m_pairedDevices.isEmpty(),
-                              .isSandboxed = input.isSandboxed(),
-                              .isTrusted = [&input] { return input.inputReady(); },
-                              .palette = palette});
+        .anyConnected = !m_connectedDeviceIDs.isEmpty(),
+        .anyPaired = !m_pairedDevices.isEmpty(),
+        .isSandboxed = input.isSandboxed(),
+        .isTrusted = [&input] { return input.inputReady(); },
+        .palette = palette});
 }
 
 void MacRemoteServer::loadPairedDevices()
@@ -406,8 +405,9 @@ QCoro::Task<void> MacRemoteServer::reportPhonesWithoutKeys()
         if (!self)
             co_return;
         if (!key)
-            console::warning("sync", QStringLiteral("The paired phone %1 has no key in the keychain: remove it and pair it again")
-                                         .arg(shownName(device.name)));
+            console::warning("sync",
+                QStringLiteral("The paired phone %1 has no key in the keychain: remove it and pair it again")
+                    .arg(shownName(device.name)));
     }
 }
 

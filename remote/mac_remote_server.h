@@ -113,8 +113,8 @@ public:
     VolumeHUD& hud() override { return m_parts.hud; }
     InputController& input() override { return m_parts.input; }
     std::optional<QByteArray> takePairingSecret(const ServerSession& requester) override;
-    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession& requester, QString id,
-                                                               QString name) override;
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> registerPairedDevice(
+        const ServerSession& requester, QString id, QString name) override;
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) override;
     void sessionConnected(ServerSession& session) override;
     [[nodiscard]] QCoro::Task<void> setBrightness(double level) override;

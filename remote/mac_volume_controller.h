@@ -11,7 +11,7 @@ class OutputVolume;
 // false, never logged.
 class MacVolumeController final : public VolumeController {
 public:
-    explicit MacVolumeController(OutputVolume& output) : m_output(output) {}
+    explicit MacVolumeController(OutputVolume& output) : m_output(output) { }
 
     // As the device reports it, not clamped.
     std::optional<float> volume() override;

@@ -10,9 +10,8 @@ QByteArray encodePairedDevices(const QList<PairedDevice>& devices)
 {
     QJsonArray array;
     for (const PairedDevice& device : devices)
-        array.append(QJsonObject{{QStringLiteral("id"), device.id},
-                                 {QStringLiteral("name"), device.name},
-                                 {QStringLiteral("pairedAt"), device.pairedAt}});
+        array.append(QJsonObject{{QStringLiteral("id"), device.id}, {QStringLiteral("name"), device.name},
+            {QStringLiteral("pairedAt"), device.pairedAt}});
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 

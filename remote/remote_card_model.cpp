@@ -16,8 +16,8 @@
 
 namespace vimo {
 
-RemoteCardInputs RemoteCardInputs::read(const RemoteControlState& remote, const InputAccess& input,
-                                        UserDefaultsDomains& domains)
+RemoteCardInputs RemoteCardInputs::read(
+    const RemoteControlState& remote, const InputAccess& input, UserDefaultsDomains& domains)
 {
     RemoteCardInputs inputs;
     inputs.palette = currentPalette(domains);

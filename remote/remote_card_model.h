@@ -35,8 +35,8 @@ struct RemoteCardInputs {
     std::optional<QString> cardStyleRaw;
 
     // Asks the server, the input access and the standard defaults now.
-    static RemoteCardInputs read(const RemoteControlState& remote, const InputAccess& input,
-                                 UserDefaultsDomains& domains);
+    static RemoteCardInputs read(
+        const RemoteControlState& remote, const InputAccess& input, UserDefaultsDomains& domains);
 
     bool operator==(const RemoteCardInputs&) const = default;
 };
@@ -55,7 +55,7 @@ class RemoteCardModel {
 public:
     static constexpr qreal kCardHeight = 248;
 
-    explicit RemoteCardModel(RemoteCardInputs inputs) : m_inputs(std::move(inputs)) {}
+    explicit RemoteCardModel(RemoteCardInputs inputs) : m_inputs(std::move(inputs)) { }
 
     const RemoteCardInputs& inputs() const { return m_inputs; }
 

@@ -87,12 +87,9 @@ void RemoteChannel::handleState(ConnectionState state, const ByteConnection::Fai
         }
         break;
     }
-    case ConnectionState::cancelled:
-        close();
-        break;
+    case ConnectionState::cancelled: close(); break;
     case ConnectionState::setup:
-    case ConnectionState::preparing:
-        break;
+    case ConnectionState::preparing: break;
     }
 }
 
@@ -100,10 +97,11 @@ void RemoteChannel::receiveNext()
 {
     const QPointer<RemoteChannel> self(this);
     m_isReceiving = true;
-    m_connection->receive(kReadSize, [self](const QByteArray& data, bool isComplete, const ByteConnection::Failure& failure) {
-        if (self)
-            self->handleReceive(data, isComplete, failure);
-    });
+    m_connection->receive(
+        kReadSize, [self](const QByteArray& data, bool isComplete, const ByteConnection::Failure& failure) {
+            if (self)
+                self->handleReceive(data, isComplete, failure);
+        });
 }
 
 void RemoteChannel::handleReceive(const QByteArray& data, bool isComplete, const ByteConnection::Failure& failure)

@@ -17,7 +17,7 @@ public:
     Case errorCase() const noexcept { return m_case; }
 
 private:
-    RemoteError(Case errorCase, const QString& description) : Error(description), m_case(errorCase) {}
+    RemoteError(Case errorCase, const QString& description) : Error(description), m_case(errorCase) { }
 
     Case m_case;
 };

@@ -72,9 +72,11 @@ QByteArray sealRemoteBox(const QByteArray& key, const QByteArray& nonce, const Q
 
 std::optional<QByteArray> openRemoteBox(const QByteArray& key, const QByteArray& expectedNonce, const QByteArray& box)
 {
-    if (box.size() < kBoxNonceSize + kBoxTagSize || !box.startsWith(expectedNonce) || expectedNonce.size() != kBoxNonceSize)
+    if (box.size() < kBoxNonceSize + kBoxTagSize || !box.startsWith(expectedNonce)
+        || expectedNonce.size() != kBoxNonceSize)
         return std::nullopt;
-    return crypto::chaCha20Poly1305Open(key, QByteArrayView(box).first(kBoxNonceSize), QByteArrayView(box).sliced(kBoxNonceSize));
+    return crypto::chaCha20Poly1305Open(
+        key, QByteArrayView(box).first(kBoxNonceSize), QByteArrayView(box).sliced(kBoxNonceSize));
 }
 
 } // namespace vimo

@@ -88,11 +88,8 @@ RawText scanRawText(const QByteArray& json)
                 open.removeLast();
             expectName = false;
             break;
-        case ',':
-            expectName = !open.isEmpty() && open.last() == '{';
-            break;
-        default:
-            break;
+        case ',': expectName = !open.isEmpty() && open.last() == '{'; break;
+        default: break;
         }
     }
     return raw;
@@ -124,8 +121,7 @@ public:
             throw Error(QStringLiteral("The record repeats a key."));
     }
 
-    template <typename T>
-    T required(const QString& key) const
+    template <typename T> T required(const QString& key) const
     {
         const auto it = m_object.constFind(key);
         if (it == m_object.constEnd())
@@ -133,8 +129,7 @@ public:
         return convert<T>(key, *it);
     }
 
-    template <typename T>
-    std::optional<T> optional(const QString& key) const
+    template <typename T> std::optional<T> optional(const QString& key) const
     {
         const QJsonValue value = m_object.value(key);
         if (value.isUndefined() || value.isNull())
@@ -143,8 +138,7 @@ public:
     }
 
 private:
-    template <typename T>
-    static T convert(const QString& key, const QJsonValue& value)
+    template <typename T> static T convert(const QString& key, const QJsonValue& value)
     {
         if constexpr (std::is_same_v<T, bool>) {
             if (!value.isBool())
@@ -188,8 +182,7 @@ private:
 
 class RecordWriter {
 public:
-    template <typename T>
-    void put(const QString& key, const T& value)
+    template <typename T> void put(const QString& key, const T& value)
     {
         if constexpr (std::is_same_v<T, bool>) {
             m_object.addBool(key, value);
@@ -207,8 +200,7 @@ public:
         }
     }
 
-    template <typename T>
-    void put(const QString& key, const std::optional<T>& value)
+    template <typename T> void put(const QString& key, const std::optional<T>& value)
     {
         if (value)
             put(key, *value);
@@ -245,8 +237,7 @@ const QString dy = QStringLiteral("dy");
 } // namespace keys
 
 // The optional keys of a message, so that reading and writing walk one list.
-template <typename Visitor, typename Message>
-void visitMessageOptionals(Message& message, Visitor&& visit)
+template <typename Visitor, typename Message> void visitMessageOptionals(Message& message, Visitor&& visit)
 {
     visit(keys::volume, message.volume);
     visit(keys::muted, message.muted);

@@ -66,16 +66,14 @@ struct RemoteMessage {
     bool operator==(const RemoteMessage&) const = default;
 };
 
-template <>
-struct EnumStrings<RemoteHello::Mode> {
+template <> struct EnumStrings<RemoteHello::Mode> {
     static constexpr std::array table{
         std::pair{RemoteHello::Mode::session, std::string_view{"session"}},
         std::pair{RemoteHello::Mode::pair, std::string_view{"pair"}},
     };
 };
 
-template <>
-struct EnumStrings<RemoteMessage::Kind> {
+template <> struct EnumStrings<RemoteMessage::Kind> {
     using Kind = RemoteMessage::Kind;
     static constexpr std::array table{
         std::pair{Kind::queryState, std::string_view{"queryState"}},

@@ -33,7 +33,7 @@ bool isAcceptableDeviceID(const QString& deviceID)
 } // namespace
 
 ServerSession::ServerSession(SessionHost& host, std::unique_ptr<RemoteChannel> channel, Timers& timers,
-                             SessionTimeouts timeouts, QObject* parent)
+    SessionTimeouts timeouts, QObject* parent)
     : QObject(parent), m_host(host), m_channel(std::move(channel)), m_timers(timers), m_timeouts(timeouts)
 {
     const QPointer<ServerSession> self(this);
@@ -123,12 +123,8 @@ QCoro::Task<void> ServerSession::drain(std::optional<QCoro::Task<void>> first)
         QByteArray payload = std::move(m_queue.front());
         m_queue.pop_front();
         switch (m_stage) {
-        case Stage::awaitingHello:
-            co_await handleHello(std::move(payload));
-            break;
-        case Stage::awaitingPairConfirm:
-            co_await handlePairConfirm(std::move(payload));
-            break;
+        case Stage::awaitingHello: co_await handleHello(std::move(payload)); break;
+        case Stage::awaitingPairConfirm: co_await handlePairConfirm(std::move(payload)); break;
         case Stage::established:
             if (std::optional<QCoro::Task<void>> waiting = handleMessage(payload))
                 co_await std::move(*waiting);
@@ -211,8 +207,8 @@ QCoro::Task<void> ServerSession::handlePairConfirm(QByteArray payload)
     m_deadline.reset();
     // The host keeps the phone only if this session is still open once the key is stored: a phone
     // that hung up meanwhile never got its key, and listing it would show a pairing that cannot work.
-    QCoro::Task<std::optional<QByteArray>> registering =
-        m_host.registerPairedDevice(*this, *m_pairingDeviceID, m_pairingDeviceName);
+    QCoro::Task<std::optional<QByteArray>> registering
+        = m_host.registerPairedDevice(*this, *m_pairingDeviceID, m_pairingDeviceName);
     const std::optional<QByteArray> deviceKey = co_await std::move(registering);
     if (!self || m_channel->isClosed())
         co_return;
@@ -322,8 +318,7 @@ void ServerSession::act(const RemoteMessage& message)
     case Kind::setBrightness: // awaited by handleMessage
     case Kind::setKeyboard:
     case Kind::media:
-    case Kind::pointer:
-        break;
+    case Kind::pointer: break;
     case Kind::requestInputAccess:
         if (!m_host.input().isSandboxed())
             m_host.input().requestAccessibilityPrompt();
@@ -332,8 +327,7 @@ void ServerSession::act(const RemoteMessage& message)
     case Kind::state:
     case Kind::pairConfirm:
     case Kind::pairKey:
-    case Kind::error:
-        break;
+    case Kind::error: break;
     }
 }
 

@@ -44,7 +44,7 @@ public:
     static constexpr qsizetype kMaximumDeviceIDLength = 256;
 
     ServerSession(SessionHost& host, std::unique_ptr<RemoteChannel> channel, Timers& timers,
-                  SessionTimeouts timeouts = {}, QObject* parent = nullptr);
+        SessionTimeouts timeouts = {}, QObject* parent = nullptr);
     ~ServerSession() override;
 
     // Starts the channel and the hello's time limit.

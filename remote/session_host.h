@@ -35,8 +35,9 @@ public:
     virtual std::optional<QByteArray> takePairingSecret(const ServerSession& requester) = 0;
     // Stores a new device key for the phone and lists it; nothing when the key could not be stored,
     // or when by then the requester has closed or the phone was removed.
-    [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> registerPairedDevice(const ServerSession& requester, QString id,
-                                                                       QString name) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> registerPairedDevice(
+        const ServerSession& requester, QString id, QString name)
+        = 0;
     // The phone's stored device key, read without blocking the thread; nothing when it has none.
     [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) = 0;
     // The session's first sealed frame opened: its phone now counts as connected.

@@ -12,7 +12,7 @@ namespace vimo {
 
 // One line of the traffic-light list. Built afresh on every read and never stored.
 struct StatusLamp {
-    QString id;     // stable key: "network", "access", "iphone" (the settings page adds its own)
+    QString id; // stable key: "network", "access", "iphone" (the settings page adds its own)
     QString title;
     QString state;
     QString detail;

@@ -47,7 +47,8 @@ void fillCapsule(QPainter& painter, const QRectF& rect, const QBrush& brush)
 
 // Digits of equal width: each digit is centred in a cell as wide as the widest digit, the text
 // set against the box's trailing edge.
-void drawEqualWidthDigits(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& color)
+void drawEqualWidthDigits(
+    QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& color)
 {
     const QFontMetricsF metrics(font);
     qreal cell = 0;
@@ -146,8 +147,7 @@ QString symbolName(const VolumeHUDLook& look)
         return level < 0.67 ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.wave.3.fill");
     case HUDKind::brightness:
         return look.muted || level < 0.5 ? QStringLiteral("sun.min.fill") : QStringLiteral("sun.max.fill");
-    case HUDKind::keyboard:
-        return look.muted || level == 0 ? QStringLiteral("light.min") : QStringLiteral("light.max");
+    case HUDKind::keyboard: return look.muted || level == 0 ? QStringLiteral("light.min") : QStringLiteral("light.max");
     }
     return {};
 }
@@ -183,8 +183,7 @@ std::vector<QColor> barColors(const VolumeHUDLook& look)
         const VimoTheme::StatusStyle accent = VimoTheme::accent(look.palette);
         return {accent.base.resolved(kScheme), accent.mid.resolved(kScheme), accent.bright.resolved(kScheme)};
     }
-    case HUDKind::brightness:
-        return {VimoTheme::orange().resolved(kScheme), VimoTheme::amber().resolved(kScheme)};
+    case HUDKind::brightness: return {VimoTheme::orange().resolved(kScheme), VimoTheme::amber().resolved(kScheme)};
     case HUDKind::keyboard: {
         const VimoTheme::StatusStyle style = VimoTheme::defaultStyle(DeviceType::unknown, look.palette);
         return {style.base.resolved(kScheme), style.bright.resolved(kScheme)};
@@ -224,7 +223,7 @@ void paint(QPainter& painter, const VolumeHUDLook& look)
     const qreal barLeft = symbolBox.right() + kSpacing;
     const qreal barWidth = frame.width() - kPadding - kPercentWidth - kSpacing - barLeft;
     fillCapsule(painter, capsule(barLeft, centreY, barWidth, kBarHeight),
-                withOpacity(VimoTheme::foregroundStrong().resolved(kScheme), 0.16));
+        withOpacity(VimoTheme::foregroundStrong().resolved(kScheme), 0.16));
     const QRectF fill = capsule(barLeft, centreY, std::max(kBarHeight, barWidth * shownLevel(look)), kBarHeight);
     QLinearGradient gradient(fill.topLeft(), fill.topRight());
     const std::vector<QColor> colors = barColors(look);
@@ -234,7 +233,7 @@ void paint(QPainter& painter, const VolumeHUDLook& look)
 
     const QRectF percentBox(barLeft + barWidth + kSpacing, 0, kPercentWidth, frame.height());
     drawEqualWidthDigits(painter, percentBox, percentText(look), textFont(kPercentSize, QFont::DemiBold),
-                         VimoTheme::foregroundSecondary().resolved(kScheme));
+        VimoTheme::foregroundSecondary().resolved(kScheme));
     painter.restore();
 }
 

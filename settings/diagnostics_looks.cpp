@@ -20,13 +20,12 @@ UpdateButtonLook updateButtonLook(const UpdateState& state, VimoPalette palette)
         return {localized(u"Checking…"), circlepath, accentPair(palette), UpdateAction::none, true};
     case UpdateState::Kind::upToDate:
         return {localized(u"Up to date"), QStringLiteral("checkmark.circle.fill"),
-                {VimoTheme::chargingGreen(), VimoTheme::chargingGreen().withOpacity(0.7)}, UpdateAction::check, false};
+            {VimoTheme::chargingGreen(), VimoTheme::chargingGreen().withOpacity(0.7)}, UpdateAction::check, false};
     case UpdateState::Kind::available:
         return {localized(u"Download new version"), QStringLiteral("arrow.down.circle.fill"),
-                {purpleTint(palette), purpleTint(palette).withOpacity(0.7)}, UpdateAction::openDownloadPage, false};
+            {purpleTint(palette), purpleTint(palette).withOpacity(0.7)}, UpdateAction::openDownloadPage, false};
     case UpdateState::Kind::idle:
-    case UpdateState::Kind::failed:
-        break;
+    case UpdateState::Kind::failed: break;
     }
     return {localized(u"Check for updates"), circlepath, accentPair(palette), UpdateAction::check, false};
 }

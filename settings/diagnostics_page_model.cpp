@@ -47,7 +47,7 @@ QString DiagnosticsPageModel::reportText() const
 {
     const MacUpdateChecker& updates = m_sources.updates;
     return supportReport({updates.currentVersion(), updates.currentBuild(), operatingSystemText(m_sources.host),
-                          lamps(), m_sources.store.diagnostics(), m_sources.remote.lastEvent()});
+        lamps(), m_sources.store.diagnostics(), m_sources.remote.lastEvent()});
 }
 
 } // namespace vimo

@@ -29,7 +29,7 @@ public:
         const MacUpdateChecker& updates;
     };
 
-    explicit DiagnosticsPageModel(Sources sources) : m_sources(sources) {}
+    explicit DiagnosticsPageModel(Sources sources) : m_sources(sources) { }
 
     // The iCloud lamp, then the remote control's.
     std::vector<StatusLamp> lamps() const;

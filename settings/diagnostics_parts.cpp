@@ -11,8 +11,8 @@
 
 namespace vimo {
 
-TintedLabel::TintedLabel(const QString& text, const QFont& font, DynamicColor tint, Appearance& appearance,
-                         QWidget* parent)
+TintedLabel::TintedLabel(
+    const QString& text, const QFont& font, DynamicColor tint, Appearance& appearance, QWidget* parent)
     : QLabel(parent), m_tint(std::move(tint)), m_appearance(appearance)
 {
     setTextFormat(Qt::PlainText);
@@ -57,16 +57,18 @@ QHBoxLayout* sectionTitle(const char* symbol, const QString& text, Appearance& a
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new TintedLabel(symbolLigature(QString::fromLatin1(symbol)).toString(), symbolFont(15),
-                                   VimoTheme::foreground(), appearance));
+    row->addWidget(new TintedLabel(
+        symbolLigature(QString::fromLatin1(symbol)).toString(), symbolFont(15), VimoTheme::foreground(), appearance));
     row->addWidget(new TintedLabel(text, textFont(14, QFont::Bold), VimoTheme::foreground(), appearance));
     row->addStretch(1);
     return row;
 }
 
 DisclosureHeader::DisclosureHeader(const char* symbol, const QString& title, int spacing, Appearance& appearance,
-                                   std::function<void()> onToggle, QWidget* parent)
-    : QWidget(parent), m_onToggle(std::move(onToggle)), m_trailing(new QHBoxLayout),
+    std::function<void()> onToggle, QWidget* parent)
+    : QWidget(parent),
+      m_onToggle(std::move(onToggle)),
+      m_trailing(new QHBoxLayout),
       m_chevron(new TintedLabel(QString(), symbolFont(16), VimoTheme::foregroundTertiary(), appearance))
 {
     setCursor(Qt::PointingHandCursor);

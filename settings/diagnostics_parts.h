@@ -16,8 +16,8 @@ class Appearance;
 class TintedLabel final : public QLabel {
     Q_OBJECT
 public:
-    TintedLabel(const QString& text, const QFont& font, DynamicColor tint, Appearance& appearance,
-                QWidget* parent = nullptr);
+    TintedLabel(
+        const QString& text, const QFont& font, DynamicColor tint, Appearance& appearance, QWidget* parent = nullptr);
 
     const DynamicColor& tint() const { return m_tint; }
     void setTint(DynamicColor tint);
@@ -52,7 +52,7 @@ class DisclosureHeader final : public QWidget {
     Q_OBJECT
 public:
     DisclosureHeader(const char* symbol, const QString& title, int spacing, Appearance& appearance,
-                     std::function<void()> onToggle, QWidget* parent = nullptr);
+        std::function<void()> onToggle, QWidget* parent = nullptr);
 
     // Where more goes, between the flexible space and the chevron.
     QHBoxLayout& trailing() const { return *m_trailing; }

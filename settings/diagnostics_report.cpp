@@ -22,8 +22,8 @@ StatusLamp iCloudLamp(bool isSyncing, const QString& statusText, const QString& 
     return lamp;
 }
 
-std::vector<StatusLamp> diagnosticsLamps(const DeviceStoreStatus& store, const RemoteControlState& remote,
-                                         VimoPalette palette)
+std::vector<StatusLamp> diagnosticsLamps(
+    const DeviceStoreStatus& store, const RemoteControlState& remote, VimoPalette palette)
 {
     std::vector<StatusLamp> lamps{iCloudLamp(store.isSyncing(), store.statusText(), store.problem(), palette)};
     for (StatusLamp& lamp : remote.statusLamps(palette))

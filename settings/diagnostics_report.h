@@ -18,8 +18,8 @@ class RemoteControlState;
 StatusLamp iCloudLamp(bool isSyncing, const QString& statusText, const QString& problem, VimoPalette palette);
 
 // The iCloud lamp, then the remote control's lamps. Built afresh at every use.
-std::vector<StatusLamp> diagnosticsLamps(const DeviceStoreStatus& store, const RemoteControlState& remote,
-                                         VimoPalette palette);
+std::vector<StatusLamp> diagnosticsLamps(
+    const DeviceStoreStatus& store, const RemoteControlState& remote, VimoPalette palette);
 
 // The operating system as the report names it: its name and version, then the kernel's.
 QString operatingSystemText(const HostInfo& host);

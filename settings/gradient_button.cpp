@@ -26,9 +26,13 @@ QFont titleFont()
 } // namespace
 
 GradientButton::GradientButton(QString symbol, QString title, Qt::Alignment alignment, qreal verticalPadding,
-                               Appearance& appearance, QWidget* parent)
-    : QAbstractButton(parent), m_symbol(std::move(symbol)), m_title(std::move(title)), m_alignment(alignment),
-      m_verticalPadding(verticalPadding), m_appearance(appearance)
+    Appearance& appearance, QWidget* parent)
+    : QAbstractButton(parent),
+      m_symbol(std::move(symbol)),
+      m_title(std::move(title)),
+      m_alignment(alignment),
+      m_verticalPadding(verticalPadding),
+      m_appearance(appearance)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -55,7 +59,8 @@ void GradientButton::setSymbolTurn(double degrees)
 
 QSize GradientButton::sizeHint() const
 {
-    const qreal width = kSymbolSize + kGap + QFontMetricsF(titleFont()).horizontalAdvance(m_title) + 2 * kHorizontalPadding;
+    const qreal width
+        = kSymbolSize + kGap + QFontMetricsF(titleFont()).horizontalAdvance(m_title) + 2 * kHorizontalPadding;
     const qreal height = QFontMetricsF(titleFont()).height() + 2 * m_verticalPadding;
     return QSizeF(width + 1, height).toSize();
 }
@@ -77,10 +82,11 @@ void GradientButton::paintEvent(QPaintEvent*)
     painter.strokePath(shape, QPen(withOpacity(Qt::white, 0.25), 0.8));
 
     const QFont font = titleFont();
-    const qreal titleWidth = std::min(QFontMetricsF(font).horizontalAdvance(m_title),
-                                      box.width() - 2 * kHorizontalPadding - kSymbolSize - kGap);
+    const qreal titleWidth = std::min(
+        QFontMetricsF(font).horizontalAdvance(m_title), box.width() - 2 * kHorizontalPadding - kSymbolSize - kGap);
     const qreal content = kSymbolSize + kGap + titleWidth;
-    const qreal left = (m_alignment & Qt::AlignHCenter) ? box.center().x() - content / 2 : box.left() + kHorizontalPadding;
+    const qreal left
+        = (m_alignment & Qt::AlignHCenter) ? box.center().x() - content / 2 : box.left() + kHorizontalPadding;
     const QRectF symbolBox(left, box.center().y() - kSymbolSize / 2, kSymbolSize, kSymbolSize);
     painter.save();
     painter.translate(symbolBox.center());
@@ -88,7 +94,7 @@ void GradientButton::paintEvent(QPaintEvent*)
     drawSymbol(painter, symbolBox.translated(-symbolBox.center()), m_symbol, kSymbolSize, QBrush(Qt::white));
     painter.restore();
     drawFittedLine(painter, QRectF(symbolBox.right() + kGap, box.top(), titleWidth + 1, box.height()), m_title, font,
-                   QBrush(Qt::white), 1, Qt::AlignLeft | Qt::AlignVCenter);
+        QBrush(Qt::white), 1, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 } // namespace vimo

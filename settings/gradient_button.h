@@ -17,7 +17,7 @@ class GradientButton final : public QAbstractButton {
     Q_OBJECT
 public:
     GradientButton(QString symbol, QString title, Qt::Alignment alignment, qreal verticalPadding,
-                   Appearance& appearance, QWidget* parent = nullptr);
+        Appearance& appearance, QWidget* parent = nullptr);
 
     void setLook(QString symbol, QString title, std::pair<DynamicColor, DynamicColor> colours);
     void setSymbolTurn(double degrees);

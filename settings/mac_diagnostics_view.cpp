@@ -70,9 +70,11 @@ QLayoutItem* dotItem(LampDotWidget* dot, Qt::Alignment alignment)
 
 } // namespace
 
-MacDiagnosticsView::MacDiagnosticsView(Sources sources, std::function<void()> onClose, std::function<void()> onReorder,
-                                       QWidget* parent)
-    : QWidget(parent), m_sources(std::move(sources)), m_updates(std::make_unique<MacUpdateChecker>(m_sources.updates)),
+MacDiagnosticsView::MacDiagnosticsView(
+    Sources sources, std::function<void()> onClose, std::function<void()> onReorder, QWidget* parent)
+    : QWidget(parent),
+      m_sources(std::move(sources)),
+      m_updates(std::make_unique<MacUpdateChecker>(m_sources.updates)),
       m_model({m_sources.store, m_sources.remote, m_sources.domains, m_sources.host, *m_updates})
 {
     auto* outer = new QVBoxLayout(this);
@@ -142,8 +144,8 @@ void MacDiagnosticsView::buildHeader(QVBoxLayout& page, std::function<void()> on
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, close);
     row->addWidget(back);
-    row->addWidget(new TintedLabel(localized(u"Diagnostics"), textFont(24, QFont::Bold), VimoTheme::foreground(),
-                                   m_sources.appearance));
+    row->addWidget(new TintedLabel(
+        localized(u"Diagnostics"), textFont(24, QFont::Bold), VimoTheme::foreground(), m_sources.appearance));
     row->addStretch(1);
     page.addLayout(row);
 }
@@ -172,9 +174,9 @@ void MacDiagnosticsView::buildVersionCard(QVBoxLayout& layout)
     layout.addLayout(sectionTitle("lifepreserver.fill", localized(u"Version & help"), appearance));
     auto* version = new QVBoxLayout;
     version->setSpacing(10);
-    version->addWidget(new TintedLabel(
-        localized(u"Version %@ · build %lld", {m_updates->currentVersion(), m_updates->currentBuild()}),
-        textFont(13, QFont::DemiBold), VimoTheme::foreground(), appearance));
+    version->addWidget(
+        new TintedLabel(localized(u"Version %@ · build %lld", {m_updates->currentVersion(), m_updates->currentBuild()}),
+            textFont(13, QFont::DemiBold), VimoTheme::foreground(), appearance));
     m_updateButton = new GradientButton(QString(), QString(), Qt::AlignHCenter, kUpdateButtonPadding, appearance);
     connect(m_updateButton, &QAbstractButton::clicked, this, [this] {
         const UpdateButtonLook look = m_model.updateButton();
@@ -185,12 +187,12 @@ void MacDiagnosticsView::buildVersionCard(QVBoxLayout& layout)
     });
     version->addWidget(m_updateButton);
     m_failureNote = new TintedLabel(localized(u"Couldn’t check. Check your internet connection."),
-                                    textFont(11.5, QFont::Medium), VimoTheme::orange(), appearance);
+        textFont(11.5, QFont::Medium), VimoTheme::orange(), appearance);
     version->addWidget(m_failureNote);
     layout.addLayout(version);
     layout.addWidget(new Divider(appearance));
-    layout.addWidget(new TintedLabel(localized(u"Help"), textFont(12, QFont::Bold), VimoTheme::foregroundSecondary(),
-                                     appearance));
+    layout.addWidget(
+        new TintedLabel(localized(u"Help"), textFont(12, QFont::Bold), VimoTheme::foregroundSecondary(), appearance));
 
     m_helpPills = new QWidget;
     m_helpLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_helpPills);
@@ -222,7 +224,8 @@ void MacDiagnosticsView::buildLampsCard(QVBoxLayout& layout)
     m_lampsHeader->trailing().setSpacing(8);
     const std::vector<StatusLamp> current = lamps();
     for (std::size_t i = 0; i < current.size(); ++i) {
-        auto* dot = new LampDotWidget(VimoTheme::foregroundTertiary(), 11, m_sources.domains, appearance, m_lampsHeader);
+        auto* dot
+            = new LampDotWidget(VimoTheme::foregroundTertiary(), 11, m_sources.domains, appearance, m_lampsHeader);
         m_lampsHeader->trailing().addItem(dotItem(dot, Qt::AlignVCenter));
         m_compactDots.append(dot);
     }
@@ -236,11 +239,11 @@ void MacDiagnosticsView::buildLampsCard(QVBoxLayout& layout)
     auto* rows = new QVBoxLayout;
     rows->setSpacing(12);
     for (std::size_t i = 0; i < current.size(); ++i) {
-        LampRow lampRow{new LampDotWidget(VimoTheme::foregroundTertiary(), 11, m_sources.domains, appearance, m_lampList),
-                        new TintedLabel(QString(), textFont(13, QFont::DemiBold), VimoTheme::foreground(), appearance),
-                        new TintedLabel(QString(), textFont(12, QFont::Medium), VimoTheme::foregroundTertiary(), appearance),
-                        new TintedLabel(QString(), textFont(11.5, QFont::Normal), VimoTheme::foregroundTertiary(),
-                                        appearance)};
+        LampRow lampRow{
+            new LampDotWidget(VimoTheme::foregroundTertiary(), 11, m_sources.domains, appearance, m_lampList),
+            new TintedLabel(QString(), textFont(13, QFont::DemiBold), VimoTheme::foreground(), appearance),
+            new TintedLabel(QString(), textFont(12, QFont::Medium), VimoTheme::foregroundTertiary(), appearance),
+            new TintedLabel(QString(), textFont(11.5, QFont::Normal), VimoTheme::foregroundTertiary(), appearance)};
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         auto* dotColumn = new QVBoxLayout;
@@ -272,8 +275,8 @@ void MacDiagnosticsView::buildLampsCard(QVBoxLayout& layout)
         auto* dot = new LampDotWidget(colour, 8, m_sources.domains, appearance, m_lampList);
         legendRow->addItem(dotItem(dot, Qt::AlignVCenter));
         m_legendDots.append(dot);
-        legendRow->addWidget(new TintedLabel(text, textFont(11.5, QFont::Medium), VimoTheme::foregroundSecondary(),
-                                             appearance), 1);
+        legendRow->addWidget(
+            new TintedLabel(text, textFont(11.5, QFont::Medium), VimoTheme::foregroundSecondary(), appearance), 1);
         legend->addLayout(legendRow);
     }
     list->addLayout(legend);
@@ -295,13 +298,13 @@ void MacDiagnosticsView::buildCloudCard(QVBoxLayout& layout)
     for (const DiagnosticsPageModel::CloudRow& row : m_model.cloudRows()) {
         auto* detail = new QHBoxLayout;
         detail->setSpacing(8);
-        auto* label = new TintedLabel(row.label, monospacedFont(11, QFont::Bold),
-                                      VimoTheme::foregroundTertiary(), appearance);
+        auto* label
+            = new TintedLabel(row.label, monospacedFont(11, QFont::Bold), VimoTheme::foregroundTertiary(), appearance);
         label->setFixedWidth(72);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         detail->addWidget(label, 0, Qt::AlignTop);
-        auto* value = new TintedLabel(QString(), monospacedFont(11, QFont::DemiBold), VimoTheme::foregroundSecondary(),
-                                      appearance);
+        auto* value = new TintedLabel(
+            QString(), monospacedFont(11, QFont::DemiBold), VimoTheme::foregroundSecondary(), appearance);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setMinimumWidth(40);
         // Refitted to its width whenever that changes.
@@ -310,8 +313,8 @@ void MacDiagnosticsView::buildCloudCard(QVBoxLayout& layout)
         details->addLayout(detail);
         m_cloudValues.append(value);
     }
-    m_audioNote = new TintedLabel(QString(), monospacedFont(10, QFont::Medium), VimoTheme::foregroundTertiary(),
-                                  appearance);
+    m_audioNote
+        = new TintedLabel(QString(), monospacedFont(10, QFont::Medium), VimoTheme::foregroundTertiary(), appearance);
     m_audioNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_audioNote->setWordWrap(true);
     details->addWidget(m_audioNote);
@@ -426,8 +429,8 @@ void MacDiagnosticsView::fitCloudValue(qsizetype index)
         return;
     QLabel* value = m_cloudValues[index];
     const qreal width = std::max(40, value->width());
-    const FittedLines fitted =
-        fitLines(displayLine(m_cloudRows[index].value), monospacedFont(11, QFont::DemiBold), width, 2, 0.7);
+    const FittedLines fitted
+        = fitLines(displayLine(m_cloudRows[index].value), monospacedFont(11, QFont::DemiBold), width, 2, 0.7);
     value->setFont(fitted.font);
     value->setText(fitted.text);
 }
@@ -452,8 +455,8 @@ void MacDiagnosticsView::refreshUpdateButton()
 void MacDiagnosticsView::restyle()
 {
     const VimoPalette palette = currentPalette(m_sources.domains);
-    const DynamicColor accents[] = {homeScreenCardAccent(palette), blueTint(palette), VimoTheme::chargingGreen(),
-                                    blueTint(palette)};
+    const DynamicColor accents[]
+        = {homeScreenCardAccent(palette), blueTint(palette), VimoTheme::chargingGreen(), blueTint(palette)};
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
         VimoGlassCard card = m_cards[i]->card();
         card.accent = accents[i];

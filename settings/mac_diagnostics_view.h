@@ -59,8 +59,8 @@ public:
         MacUpdateChecker::Sources updates;
     };
 
-    MacDiagnosticsView(Sources sources, std::function<void()> onClose, std::function<void()> onReorder,
-                       QWidget* parent = nullptr);
+    MacDiagnosticsView(
+        Sources sources, std::function<void()> onClose, std::function<void()> onReorder, QWidget* parent = nullptr);
     ~MacDiagnosticsView() override;
 
     // The operations behind the page's buttons.

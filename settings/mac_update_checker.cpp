@@ -8,7 +8,10 @@
 namespace vimo {
 
 MacUpdateChecker::MacUpdateChecker(Sources sources, QObject* parent)
-    : QObject(parent), m_sources(std::move(sources)), m_site(m_sources.siteBase), m_manifestURL(m_site.manifestURL()),
+    : QObject(parent),
+      m_sources(std::move(sources)),
+      m_site(m_sources.siteBase),
+      m_manifestURL(m_site.manifestURL()),
       m_currentVersion(m_sources.version.isEmpty() ? QStringLiteral("1.0") : m_sources.version),
       m_currentBuild(parseBuildNumber(m_sources.buildNumber))
 {

@@ -19,9 +19,9 @@ public:
     struct Sources {
         HttpClient& http;
         const PreferredLanguages& languages;
-        QString siteBase;     // must read "https://host/"; anything else fails every check
-        QString version;      // the build's version setting; empty counts as missing
-        QString buildNumber;  // the build's build-number setting
+        QString siteBase;    // must read "https://host/"; anything else fails every check
+        QString version;     // the build's version setting; empty counts as missing
+        QString buildNumber; // the build's build-number setting
         HttpLimits limits{};
     };
 

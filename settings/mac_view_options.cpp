@@ -65,12 +65,14 @@ qreal gridHeight()
 
 } // namespace
 
-MacViewOptions::MacViewOptions(UserDefaultsDomains& domains, Appearance& appearance, std::function<void()> onReorder,
-                               QWidget* parent)
-    : QWidget(parent), m_model(domains), m_appearance(appearance),
-      m_changeOrder(new VimoSoftButton({localized(u"Change order"), QStringLiteral("hand.draw"),
-                                        textFont(12, QFont::DemiBold)},
-                                       m_model.accent().base, appearance, this))
+MacViewOptions::MacViewOptions(
+    UserDefaultsDomains& domains, Appearance& appearance, std::function<void()> onReorder, QWidget* parent)
+    : QWidget(parent),
+      m_model(domains),
+      m_appearance(appearance),
+      m_changeOrder(
+          new VimoSoftButton({localized(u"Change order"), QStringLiteral("hand.draw"), textFont(12, QFont::DemiBold)},
+              m_model.accent().base, appearance, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -98,8 +100,8 @@ qreal MacViewOptions::widestTitle(TitleMeasure measure)
     const QFontMetricsF metrics(rowTitleFont());
     qreal width = 0;
     for (const ViewOptionRow& row : ViewOptionsModel::rows()) {
-        const QStringList parts = measure == TitleMeasure::wholeTitle ? QStringList{row.title}
-                                                                      : row.title.split(u' ', Qt::SkipEmptyParts);
+        const QStringList parts
+            = measure == TitleMeasure::wholeTitle ? QStringList{row.title} : row.title.split(u' ', Qt::SkipEmptyParts);
         for (const QString& part : parts)
             width = std::max(width, metrics.horizontalAdvance(part));
     }
@@ -157,8 +159,8 @@ QList<MacViewOptions::Tile> MacViewOptions::tiles() const
     for (const auto& [palette, name] : EnumStrings<VimoPalette>::table) {
         const int column = index % kTileColumns;
         const int row = index / kTileColumns;
-        tiles.append({palette, QRectF(column * (width + kTileSpacing), top + row * (kTileHeight + kTileSpacing), width,
-                                      kTileHeight)});
+        tiles.append({palette,
+            QRectF(column * (width + kTileSpacing), top + row * (kTileHeight + kTileSpacing), width, kTileHeight)});
         ++index;
     }
     return tiles;
@@ -207,7 +209,7 @@ void MacViewOptions::paintEvent(QPaintEvent*)
         painter.setFont(rowTitleFont());
         painter.setPen(QPen(secondary, 1));
         painter.drawText(QRectF(0, top, trackLeft - kColumnSpacing, trackHeight()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, rows[r].title);
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, rows[r].title);
         qreal right = trackLeft;
         for (const Pill& pill : pills) {
             if (pill.row == r)
@@ -232,22 +234,25 @@ void MacViewOptions::paintEvent(QPaintEvent*)
             fill.setColorAt(1, accent.bright.resolved(scheme));
             painter.fillPath(capsule, fill);
         }
-        drawFittedLine(painter, pill.rect, option.title, pillFont(selected), selected ? QBrush(Qt::white) : foreground, 1);
+        drawFittedLine(
+            painter, pill.rect, option.title, pillFont(selected), selected ? QBrush(Qt::white) : foreground, 1);
     }
 
     drawFittedLine(painter, QRectF(0, paletteTop(), width(), kTitleHeight), localized(u"Palette"), rowTitleFont(),
-                   secondary, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        secondary, 1, Qt::AlignLeft | Qt::AlignVCenter);
     for (const Tile& tile : tiles()) {
         const bool selected = m_model.isSelected(tile.palette);
         QPainterPath shape;
         shape.addRoundedRect(tile.rect.adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
         painter.fillPath(shape, selected ? withOpacity(accent.base.resolved(scheme), 0.16) : withOpacity(strong, 0.05));
-        painter.strokePath(shape, selected ? QPen(accent.base.resolved(scheme), 1.5) : QPen(withOpacity(strong, 0.08), 1));
+        painter.strokePath(
+            shape, selected ? QPen(accent.base.resolved(scheme), 1.5) : QPen(withOpacity(strong, 0.08), 1));
 
         const QString name = ViewOptionsModel::paletteName(tile.palette);
         const QFont font = textFont(12, selected ? QFont::Bold : QFont::DemiBold);
         const qreal swatchWidth = 3 * 9 + 2 * 3;
-        const qreal nameWidth = std::min(QFontMetricsF(font).horizontalAdvance(name), tile.rect.width() - swatchWidth - 6 - 8);
+        const qreal nameWidth
+            = std::min(QFontMetricsF(font).horizontalAdvance(name), tile.rect.width() - swatchWidth - 6 - 8);
         qreal x = tile.rect.center().x() - (swatchWidth + 6 + nameWidth) / 2;
         painter.setPen(Qt::NoPen);
         for (const DynamicColor& swatch : VimoTheme::swatchColors(tile.palette)) {
@@ -256,7 +261,7 @@ void MacViewOptions::paintEvent(QPaintEvent*)
             x += 9 + 3;
         }
         drawFittedLine(painter, QRectF(x - 3 + 6, tile.rect.top(), nameWidth, tile.rect.height()), name, font,
-                       foreground, 0.8, Qt::AlignLeft | Qt::AlignVCenter);
+            foreground, 0.8, Qt::AlignLeft | Qt::AlignVCenter);
     }
 }
 

@@ -20,7 +20,7 @@ class MacViewOptions final : public QWidget {
     Q_OBJECT
 public:
     MacViewOptions(UserDefaultsDomains& domains, Appearance& appearance, std::function<void()> onReorder,
-                   QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
 
     struct Pill {
         int row;

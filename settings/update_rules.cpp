@@ -123,9 +123,9 @@ QString pageLanguage(const QStringList& preferredLanguages)
 UpdateSite::UpdateSite(const QString& base) : m_base(base)
 {
     const QUrl url(base, QUrl::StrictMode);
-    m_valid = url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() &&
-              url.userInfo().isEmpty() && url.path() == QLatin1String("/") && !url.hasQuery() && !url.hasFragment() &&
-              base.endsWith(u'/');
+    m_valid = url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()
+        && url.userInfo().isEmpty() && url.path() == QLatin1String("/") && !url.hasQuery() && !url.hasFragment()
+        && base.endsWith(u'/');
 }
 
 QUrl UpdateSite::address(const QString& path) const

@@ -18,11 +18,12 @@ const QList<ViewOptionRow>& ViewOptionsModel::rows()
 {
     static const QList<ViewOptionRow> rows{
         {QString::fromLatin1(kHomeLayoutKey), localized(u"Card size"), QStringLiteral("tiles"),
-         {option("list", u"List"), option("tiles", u"Tiles"), option("mini", u"Mini")}},
+            {option("list", u"List"), option("tiles", u"Tiles"), option("mini", u"Mini")}},
         {QString::fromLatin1(kCardStyleKey), localized(u"Card style"), QStringLiteral("glass"),
-         {option("glass", u"Glass"), option("soft", u"Soft"), option("outline", u"Outline")}},
+            {option("glass", u"Glass"), option("soft", u"Soft"), option("outline", u"Outline")}},
         {QString::fromLatin1(kIndicatorKey), localized(u"Battery indicator"), QStringLiteral("ring"),
-         {option("ring", u"Ring"), option("square", u"Square"), option("battery", u"Battery"), option("bar", u"Bar")}},
+            {option("ring", u"Ring"), option("square", u"Square"), option("battery", u"Battery"),
+                option("bar", u"Bar")}},
     };
     return rows;
 }
@@ -42,8 +43,8 @@ QString ViewOptionsModel::paletteName(VimoPalette palette)
 
 bool ViewOptionsModel::isWatchedKey(const QString& key)
 {
-    return key == QLatin1String(kHomeLayoutKey) || key == QLatin1String(kCardStyleKey) ||
-           key == QLatin1String(kIndicatorKey) || key == QLatin1String(kPaletteKey);
+    return key == QLatin1String(kHomeLayoutKey) || key == QLatin1String(kCardStyleKey)
+        || key == QLatin1String(kIndicatorKey) || key == QLatin1String(kPaletteKey);
 }
 
 QString ViewOptionsModel::storedText(const ViewOptionRow& row) const
@@ -58,7 +59,8 @@ bool ViewOptionsModel::isSelected(const ViewOptionRow& row, const ViewOption& op
 
 bool ViewOptionsModel::isSelected(VimoPalette palette) const
 {
-    return m_domains.standard().string(QLatin1String(kPaletteKey)).value_or(QStringLiteral("vimo")) == toString(palette);
+    return m_domains.standard().string(QLatin1String(kPaletteKey)).value_or(QStringLiteral("vimo"))
+        == toString(palette);
 }
 
 VimoTheme::StatusStyle ViewOptionsModel::accent() const

@@ -31,7 +31,7 @@ struct ViewOptionRow {
 // never written back; an unknown text selects nothing and is never rewritten.
 class ViewOptionsModel {
 public:
-    explicit ViewOptionsModel(UserDefaultsDomains& domains) : m_domains(domains) {}
+    explicit ViewOptionsModel(UserDefaultsDomains& domains) : m_domains(domains) { }
 
     // Card size, card style and battery indicator, in this order.
     static const QList<ViewOptionRow>& rows();

@@ -10,8 +10,8 @@ namespace vimo {
 namespace {
 
 constexpr std::array<QStringView, 5> kInputWords{u"keyboard", u"mouse", u"trackpad", u"pencil", u"controller"};
-constexpr std::array<QStringView, 7> kAudioWords{u"airpod", u"beats", u"buds", u"headphone",
-                                                  u"powerbeats", u"max", u"pods"};
+constexpr std::array<QStringView, 7> kAudioWords{
+    u"airpod", u"beats", u"buds", u"headphone", u"powerbeats", u"max", u"pods"};
 constexpr qsizetype kIDDigits = 12;
 
 bool containsAny(const QString& folded, const auto& words)

@@ -62,7 +62,8 @@ void parsePmsetMatch(const QRegularExpressionMatch& match, AccessorySourceTable&
     if (name.startsWith(u"InternalBattery"))
         return;
     const QString status = match.captured(3).toLower();
-    sources.insert_or_assign(name, AccessorySource{clampedLevel(level), status.contains(u"charging") && !status.contains(u"dis")});
+    sources.insert_or_assign(
+        name, AccessorySource{clampedLevel(level), status.contains(u"charging") && !status.contains(u"dis")});
 }
 
 } // namespace
@@ -104,8 +105,7 @@ AccessorySourceTable sourcesFromDescriptions(const QList<PowerSourceDescription>
 AccessorySourceTable parsePmsetOutput(const QByteArray& output)
 {
     static const QRegularExpression line(QStringLiteral(R"(^\s*-(.+?) \(id=\d+\)\s+(\d+)%;\s*([A-Za-z ]+))"),
-                                         QRegularExpression::MultilineOption
-                                             | QRegularExpression::UseUnicodePropertiesOption);
+        QRegularExpression::MultilineOption | QRegularExpression::UseUnicodePropertiesOption);
     AccessorySourceTable sources;
     if (!line.isValid())
         return sources;
@@ -123,8 +123,8 @@ QStringList describe(const AccessorySourceTable& sources)
     return texts;
 }
 
-std::optional<SourceMatch> matchSource(const QString& deviceName, const AccessorySourceTable& sources,
-                                       const QStringList& namesReadThisPass)
+std::optional<SourceMatch> matchSource(
+    const QString& deviceName, const AccessorySourceTable& sources, const QStringList& namesReadThisPass)
 {
     const QString key = normalised(deviceName);
     if (key.isEmpty())
@@ -152,9 +152,10 @@ std::optional<SourceMatch> matchSource(const QString& deviceName, const Accessor
         const auto& [name, source] = *sources.begin();
         const QString lone = normalised(name);
         const bool readAlready = std::any_of(namesReadThisPass.begin(), namesReadThisPass.end(),
-                                             [&](const QString& read) { return normalised(read) == lone; });
-        if (!readAlready && std::any_of(kLoneSourceWords.begin(), kLoneSourceWords.end(),
-                        [&](QStringView word) { return containsWord(lone, word); }))
+            [&](const QString& read) { return normalised(read) == lone; });
+        if (!readAlready && std::any_of(kLoneSourceWords.begin(), kLoneSourceWords.end(), [&](QStringView word) {
+                return containsWord(lone, word);
+            }))
             return SourceMatch{name, source};
     }
     return std::nullopt;

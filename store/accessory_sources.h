@@ -48,7 +48,7 @@ QStringList describe(const AccessorySourceTable& sources);
 // the only source when its name sounds like earbuds or headphones and it belongs to no device read
 // in this pass already (where the sources are made from those same devices, a speaker without a
 // battery would otherwise take the earbuds' level).
-std::optional<SourceMatch> matchSource(const QString& deviceName, const AccessorySourceTable& sources,
-                                       const QStringList& namesReadThisPass = {});
+std::optional<SourceMatch> matchSource(
+    const QString& deviceName, const AccessorySourceTable& sources, const QStringList& namesReadThisPass = {});
 
 } // namespace vimo

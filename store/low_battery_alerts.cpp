@@ -49,7 +49,8 @@ std::optional<qint64> recordInteger(const CloudRecord& record, const QString& ke
 
 const DeviceSnapshot* firstWithID(const DeviceList& devices, const QString& id)
 {
-    const auto found = std::find_if(devices.cbegin(), devices.cend(), [&](const DeviceSnapshot& d) { return d.id == id; });
+    const auto found
+        = std::find_if(devices.cbegin(), devices.cend(), [&](const DeviceSnapshot& d) { return d.id == id; });
     return found == devices.cend() ? nullptr : &*found;
 }
 
@@ -78,7 +79,7 @@ bool rearm(AlertedLevels& alerted, const DeviceList& devices, int threshold)
 // The other devices, in list order, whose recent reading is at or below the threshold and not yet
 // warned about. Only the first reading of an id counts; a car counts only while fresh.
 DeviceList lowDevices(const DeviceList& devices, const QString& currentDeviceID, const AlertedLevels& alerted,
-                      int threshold, TimePoint now, const AccessoryTypeOverrideMap& userChoices)
+    int threshold, TimePoint now, const AccessoryTypeOverrideMap& userChoices)
 {
     DeviceList low;
     QSet<QString> seen;
@@ -100,7 +101,10 @@ DeviceList lowDevices(const DeviceList& devices, const QString& currentDeviceID,
 // Clears isEvaluating on every way out of a run, thrown ones included.
 class EvaluationGuard {
 public:
-    EvaluationGuard(QPointer<LowBatteryAlerts> owner, bool& flag) : m_owner(std::move(owner)), m_flag(flag) { m_flag = true; }
+    EvaluationGuard(QPointer<LowBatteryAlerts> owner, bool& flag) : m_owner(std::move(owner)), m_flag(flag)
+    {
+        m_flag = true;
+    }
     ~EvaluationGuard()
     {
         if (m_owner)
@@ -128,7 +132,7 @@ void LowBatteryAlerts::configure()
     category.actions.append(NotificationAction{text(kRemindLaterAction), localized(u"Remind in an hour")});
     m_services.notifications.setCategories(QList<NotificationCategory>{category});
     connect(&m_services.notifications, &NotificationCenter::responseReceived, this, &LowBatteryAlerts::onResponse,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
 }
 
 void LowBatteryAlerts::onResponse(const NotificationResponse& response)
@@ -221,8 +225,9 @@ QCoro::Task<void> LowBatteryAlerts::evaluate(DeviceList devices, QString current
     const EvaluationGuard guard(self, m_isEvaluating);
     try {
         const NotificationAuthorizationStatus status = co_await authorizationStatus();
-        if (!self || (status != NotificationAuthorizationStatus::authorized
-                      && status != NotificationAuthorizationStatus::provisional))
+        if (!self
+            || (status != NotificationAuthorizationStatus::authorized
+                && status != NotificationAuthorizationStatus::provisional))
             co_return;
 
         std::optional<CloudRecord> fetched;
@@ -251,9 +256,8 @@ QCoro::Task<void> LowBatteryAlerts::evaluate(DeviceList devices, QString current
         AlertedLevels alerted = decodeAlerted(record);
         const bool rearmed = rearm(alerted, devices, threshold);
         // The user's choices are read once per run, not once per accessory.
-        const DeviceList candidates =
-            lowDevices(devices, currentDeviceID, alerted, threshold, now,
-                       AccessoryTypeOverrides(m_services.defaults).loadAccessoryTypeOverrides());
+        const DeviceList candidates = lowDevices(devices, currentDeviceID, alerted, threshold, now,
+            AccessoryTypeOverrides(m_services.defaults).loadAccessoryTypeOverrides());
         if (candidates.isEmpty() && !rearmed)
             co_return;
 
@@ -275,8 +279,7 @@ QCoro::Task<void> LowBatteryAlerts::evaluate(DeviceList devices, QString current
 }
 
 std::optional<QString> LowBatteryAlerts::electAlerter(const DeviceList& devices,
-                                                      const std::optional<QString>& activeDeviceID,
-                                                      std::optional<TimePoint> activeAt, TimePoint now)
+    const std::optional<QString>& activeDeviceID, std::optional<TimePoint> activeAt, TimePoint now)
 {
     if (activeDeviceID && activeAt && now - *activeAt < kActiveMarkLifetime) {
         const DeviceSnapshot* active = firstWithID(devices, *activeDeviceID);
@@ -364,8 +367,8 @@ std::optional<NotificationAttachment> LowBatteryAlerts::makeBadgeAttachment(cons
 
     // The level and kind of a device are the user's own: the center keeps the file private and
     // deletes it with its notification.
-    const std::optional<QUrl> file = m_services.notifications.makeAttachmentFile(png, QStringLiteral("vimo-low-"),
-                                                                                 QStringLiteral(".png"));
+    const std::optional<QUrl> file
+        = m_services.notifications.makeAttachmentFile(png, QStringLiteral("vimo-low-"), QStringLiteral(".png"));
     if (!file)
         return std::nullopt;
     return NotificationAttachment{text(kBadgeIdentifier), *file};

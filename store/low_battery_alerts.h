@@ -100,7 +100,7 @@ public:
     // The device that warns: the recently marked phone, tablet or computer, else the newest (by
     // rankedTime) phone, else tablet, else computer.
     static std::optional<QString> electAlerter(const DeviceList& devices, const std::optional<QString>& activeDeviceID,
-                                               std::optional<TimePoint> activeAt, TimePoint now);
+        std::optional<TimePoint> activeAt, TimePoint now);
     static QString encodeAlerted(const AlertedLevels& alerted);
     // The record's map; empty when the field is absent or holds anything but an object of integers.
     static AlertedLevels decodeAlerted(const CloudRecord& record);

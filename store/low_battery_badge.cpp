@@ -48,8 +48,8 @@ double badgeFraction(qint64 level)
     return double(std::clamp<qint64>(level, 4, 100)) / 100;
 }
 
-void LowBatteryBadge::paint(QPainter& painter, ColorScheme scheme, TimePoint now,
-                            std::optional<AccessoryType> userChoice) const
+void LowBatteryBadge::paint(
+    QPainter& painter, ColorScheme scheme, TimePoint now, std::optional<AccessoryType> userChoice) const
 {
     const VimoTheme::StatusStyle style = VimoTheme::statusStyle(device, palette, now, userChoice);
     const QColor base = style.base.resolved(scheme);
@@ -75,16 +75,17 @@ void LowBatteryBadge::paint(QPainter& painter, ColorScheme scheme, TimePoint now
     QPainterPath arc;
     arc.arcMoveTo(circle, 90);
     arc.arcTo(circle, 90, -360 * fraction);
-    painter.strokePath(arc, QPen(arcGradient(circle.center(), base, bright), kLineWidth, Qt::SolidLine, Qt::RoundCap,
-                                 Qt::MiterJoin));
+    painter.strokePath(
+        arc, QPen(arcGradient(circle.center(), base, bright), kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
 
     const QFont levelFont = textFont(kLevelTextSize, QFont::Bold);
     const qreal levelHeight = lineHeight(levelFont);
     const qreal labelHeight = kSymbolSize + kLabelSpacing + levelHeight;
     const qreal top = frame.center().y() - labelHeight / 2;
-    drawSymbol(painter, QRectF(circle.left(), top, circle.width(), kSymbolSize), badgeSymbolName(device), kSymbolSize, base);
+    drawSymbol(
+        painter, QRectF(circle.left(), top, circle.width(), kSymbolSize), badgeSymbolName(device), kSymbolSize, base);
     drawFittedLine(painter, QRectF(circle.left(), top + kSymbolSize + kLabelSpacing, circle.width(), levelHeight),
-                   QString::number(device.batteryLevel) + u'%', levelFont, foreground);
+        QString::number(device.batteryLevel) + u'%', levelFont, foreground);
     painter.restore();
 }
 

@@ -37,7 +37,7 @@ public:
         LowBatteryAlerts& alerts;
     };
 
-    explicit MacBattery(Sources sources) : m_sources(sources) {}
+    explicit MacBattery(Sources sources) : m_sources(sources) { }
 
     // From the first listed power source only, which holds all of this computer's batteries;
     // without one, a charging computer with no level.

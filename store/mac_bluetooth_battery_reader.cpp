@@ -26,7 +26,8 @@ std::optional<qint64> positive(std::optional<qint64> value)
 }
 
 // The earbud levels are the ones to watch: the lower bud runs out first.
-std::optional<qint64> registryLevel(std::optional<qint64> left, std::optional<qint64> right, std::optional<qint64> single)
+std::optional<qint64> registryLevel(
+    std::optional<qint64> left, std::optional<qint64> right, std::optional<qint64> single)
 {
     left = positive(left);
     right = positive(right);
@@ -39,7 +40,8 @@ std::optional<qint64> registryLevel(std::optional<qint64> left, std::optional<qi
     return std::nullopt;
 }
 
-std::optional<QString> registryDetail(std::optional<qint64> left, std::optional<qint64> right, std::optional<qint64> caseLevel)
+std::optional<QString> registryDetail(
+    std::optional<qint64> left, std::optional<qint64> right, std::optional<qint64> caseLevel)
 {
     QStringList parts;
     if (const auto l = positive(left))
@@ -73,7 +75,9 @@ DeviceSnapshot accessoryReading(QString id, QString name, TimePoint now, QString
 
 } // namespace
 
-MacBluetoothBatteryReader::MacBluetoothBatteryReader(Sources sources) : m_sources(sources) {}
+MacBluetoothBatteryReader::MacBluetoothBatteryReader(Sources sources) : m_sources(sources)
+{
+}
 
 DeviceList MacBluetoothBatteryReader::read()
 {
@@ -104,8 +108,8 @@ DeviceList MacBluetoothBatteryReader::registryPass(const QList<InputDeviceProper
     return readings;
 }
 
-std::optional<DeviceSnapshot> MacBluetoothBatteryReader::registryReading(const InputDeviceProperties& properties,
-                                                                         TimePoint now, const QString& host) const
+std::optional<DeviceSnapshot> MacBluetoothBatteryReader::registryReading(
+    const InputDeviceProperties& properties, TimePoint now, const QString& host) const
 {
     const QString name = textValue(properties.value(input_device::kProduct)).value_or(QString());
     if (!isAudioName(name))

@@ -41,8 +41,8 @@ public:
 
 private:
     DeviceList registryPass(const QList<InputDeviceProperties>& services, TimePoint now) const;
-    std::optional<DeviceSnapshot> registryReading(const InputDeviceProperties& properties, TimePoint now,
-                                                 const QString& host) const;
+    std::optional<DeviceSnapshot> registryReading(
+        const InputDeviceProperties& properties, TimePoint now, const QString& host) const;
     DeviceList connectedAudioDevices(TimePoint now, const DeviceList& registryReadings);
     AccessorySourceTable accessorySources();
     AccessorySourceTable ioPowerSources() const;

@@ -49,7 +49,8 @@ QString idUnsavedText()
 
 bool sameReading(const DeviceSnapshot& a, const DeviceSnapshot& b)
 {
-    return a.batteryLevel == b.batteryLevel && a.batteryState == b.batteryState && a.name == b.name && a.detail == b.detail;
+    return a.batteryLevel == b.batteryLevel && a.batteryState == b.batteryState && a.name == b.name
+        && a.detail == b.detail;
 }
 
 // Everything but accessories, the accessories whose kind the user chose, and the AirPods family.
@@ -528,8 +529,8 @@ void MacDeviceStore::setDevices(DeviceList devices)
 
 void MacDeviceStore::upsert(const DeviceSnapshot& snapshot)
 {
-    const auto stored = std::find_if(m_devices.begin(), m_devices.end(),
-                                     [&](const DeviceSnapshot& d) { return d.id == snapshot.id; });
+    const auto stored = std::find_if(
+        m_devices.begin(), m_devices.end(), [&](const DeviceSnapshot& d) { return d.id == snapshot.id; });
     if (stored != m_devices.end())
         *stored = snapshot;
     else

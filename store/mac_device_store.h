@@ -35,11 +35,11 @@ public:
     static constexpr double kHeartbeatInterval = 30;
     static constexpr double kFirstConnectWait = 4;
     static constexpr double kSecondConnectWait = 16;
-    static constexpr double kBusyLimit = 90;           // a cloud job younger than this blocks every sync
-    static constexpr double kUploadRefreshAge = 300;   // an unchanged reading is uploaded again after this
-    static constexpr double kFetchInterval = 120;      // more than this since the last fetch decision
-    static constexpr double kPushInterval = 5;         // a push at most this long after the last waits for its end
-    static constexpr double kExpiryAge = 2'592'000; // a device dated more than this from now, either way, goes
+    static constexpr double kBusyLimit = 90;            // a cloud job younger than this blocks every sync
+    static constexpr double kUploadRefreshAge = 300;    // an unchanged reading is uploaded again after this
+    static constexpr double kFetchInterval = 120;       // more than this since the last fetch decision
+    static constexpr double kPushInterval = 5;          // a push at most this long after the last waits for its end
+    static constexpr double kExpiryAge = 2'592'000;     // a device dated more than this from now, either way, goes
     static constexpr double kIdentityRetryInterval = 5; // preferences that cannot be read are looked at again
 
     struct Services {
@@ -151,7 +151,8 @@ private:
     [[nodiscard]] QCoro::Task<void> askForPushes();
     [[nodiscard]] QCoro::Task<void> askForPermission();
     [[nodiscard]] QCoro::Task<void> renewDiagnostics();
-    [[nodiscard]] static QCoro::Task<void> deleteRecords(std::shared_ptr<DeviceRepository> repository, QStringList recordNames);
+    [[nodiscard]] static QCoro::Task<void> deleteRecords(
+        std::shared_ptr<DeviceRepository> repository, QStringList recordNames);
 
     Services m_services;
     QString m_deviceID;

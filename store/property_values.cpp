@@ -15,16 +15,14 @@ std::optional<qint64> integerValue(const QVariant& value)
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
-    case QMetaType::LongLong:
-        return value.toLongLong();
+    case QMetaType::LongLong: return value.toLongLong();
     case QMetaType::ULong:
     case QMetaType::ULongLong: {
         const qulonglong unsignedValue = value.toULongLong();
         constexpr auto largest = qulonglong(std::numeric_limits<qint64>::max());
         return qint64(std::min(unsignedValue, largest));
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -34,7 +34,7 @@ void appendNumber(QByteArray& key, qreal value)
 
 // The shape relative to its bounds, so one image serves the shape wherever it is drawn.
 QByteArray cacheKey(const QPainterPath& shape, QPointF origin, const QColor& color, qreal blurRadius, QPointF offset,
-                    bool outsideOnly, qreal pixelRatio)
+    bool outsideOnly, qreal pixelRatio)
 {
     QByteArray key;
     key.reserve(int(shape.elementCount() * 20 + 64));
@@ -61,7 +61,8 @@ std::array<int, 3> boxRadii(qreal sigma)
     if (lower % 2 == 0)
         --lower;
     const int upper = lower + 2;
-    const int lowerCount = int(std::lround((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4)));
+    const int lowerCount
+        = int(std::lround((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4)));
     std::array<int, 3> radii{};
     for (int i = 0; i < 3; ++i)
         radii[std::size_t(i)] = ((i < lowerCount ? lower : upper) - 1) / 2;
@@ -170,8 +171,8 @@ QImage coloured(const std::vector<float>& alpha, QSize samples, int step, QSize 
     return shadow;
 }
 
-QImage renderShadow(const QPainterPath& localShape, QSize pixels, qreal pixelRatio, const QColor& color, qreal blurRadius,
-                    QPointF offset, bool outsideOnly)
+QImage renderShadow(const QPainterPath& localShape, QSize pixels, qreal pixelRatio, const QColor& color,
+    qreal blurRadius, QPointF offset, bool outsideOnly)
 {
     // A wide blur is so smooth that interpolating it from coarser samples loses nothing that shows.
     const qreal sigma = blurRadius / 2 * pixelRatio;
@@ -211,7 +212,7 @@ QImage renderShadow(const QPainterPath& localShape, QSize pixels, qreal pixelRat
 } // namespace
 
 void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal blurRadius,
-                       QPointF offset, bool outsideOnly)
+    QPointF offset, bool outsideOnly)
 {
     const QRectF bounds = shape.boundingRect();
     if (color.alpha() == 0 || bounds.isEmpty() || !std::isfinite(blurRadius) || blurRadius < 0
@@ -224,7 +225,8 @@ void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColo
     if (!(area.width() * pixelRatio <= kMaxAreaSide && area.height() * pixelRatio <= kMaxAreaSide))
         return;
     const qreal kilobytes = area.width() * area.height() * pixelRatio * pixelRatio * 4 / 1024;
-    const qreal renderRatio = pixelRatio * (kilobytes <= kMaxImageKilobytes ? 1 : std::sqrt(kMaxImageKilobytes / kilobytes));
+    const qreal renderRatio
+        = pixelRatio * (kilobytes <= kMaxImageKilobytes ? 1 : std::sqrt(kMaxImageKilobytes / kilobytes));
     const qreal widthPixels = std::ceil(area.width() * renderRatio);
     const qreal heightPixels = std::ceil(area.height() * renderRatio);
 
@@ -242,7 +244,7 @@ void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColo
         return;
     }
     const QImage rendered = renderShadow(shape.translated(-area.topLeft()), QSize(int(widthPixels), int(heightPixels)),
-                                         renderRatio, color, blurRadius, offset, outsideOnly);
+        renderRatio, color, blurRadius, offset, outsideOnly);
     draw(rendered);
     t_cache.insert(key, new QImage(rendered), std::max<qsizetype>(1, rendered.sizeInBytes() / 1024));
 }

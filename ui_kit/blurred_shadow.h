@@ -14,7 +14,7 @@ namespace vimo {
 // thread by shape (wherever it stands), colour, radius, offset and pixel ratio, so repainting a
 // view blurs nothing again.
 void drawBlurredShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal blurRadius,
-                       QPointF offset = {}, bool outsideOnly = false);
+    QPointF offset = {}, bool outsideOnly = false);
 
 // Keeps at most kilobytes of this thread's images, dropping the ones drawn least recently: for a
 // thread whose shadows mostly end up in pictures kept elsewhere.

@@ -17,11 +17,16 @@ struct DarkTriple {
 
 // Rows: iPhone, iPad, mac, appleWatch, airPods. Columns: sunset, ocean, neon, pastel.
 constexpr DarkTriple kPaletteTable[5][4] = {
-    {{0xFF7A59, 0xFF9E6B, 0xFFC48A}, {0x2F80FF, 0x4FA8FF, 0x8CD3FF}, {0x00D4FF, 0x00F0FF, 0x7DFFFF}, {0x8FB8FF, 0xA8D0FF, 0xCDE6FF}},
-    {{0xFF4F8B, 0xFF6FA8, 0xFF9DD0}, {0x1FC8D6, 0x4FE0E0, 0x9AF5F0}, {0xFF2BD6, 0xFF5CE6, 0xFFA3F5}, {0xC9A8FF, 0xDDBDFF, 0xF0D9FF}},
-    {{0xC25BFF, 0xE07CFF, 0xFFA3E0}, {0x5B6CFF, 0x7A8CFF, 0xA8B8FF}, {0x7C3AFF, 0xA35CFF, 0xC9A3FF}, {0xA8A8FF, 0xBDC0FF, 0xD9DDFF}},
-    {{0xFFB23F, 0xFFCB5C, 0xFFE38A}, {0x22D3A6, 0x4FE8BF, 0x9AF7DC}, {0xFF2E63, 0xFF5C7A, 0xFF9AA8}, {0xFFA8C0, 0xFFBDCC, 0xFFD9E0}},
-    {{0xFF6A3D, 0xFF8F5C, 0xFFB98A}, {0x3EA0FF, 0x6FC0FF, 0xB0E0FF}, {0x00FF9C, 0x5CFFB8, 0xB0FFD9}, {0x8FE0D9, 0xA8EDE3, 0xCDF7F0}},
+    {{0xFF7A59, 0xFF9E6B, 0xFFC48A}, {0x2F80FF, 0x4FA8FF, 0x8CD3FF}, {0x00D4FF, 0x00F0FF, 0x7DFFFF},
+        {0x8FB8FF, 0xA8D0FF, 0xCDE6FF}},
+    {{0xFF4F8B, 0xFF6FA8, 0xFF9DD0}, {0x1FC8D6, 0x4FE0E0, 0x9AF5F0}, {0xFF2BD6, 0xFF5CE6, 0xFFA3F5},
+        {0xC9A8FF, 0xDDBDFF, 0xF0D9FF}},
+    {{0xC25BFF, 0xE07CFF, 0xFFA3E0}, {0x5B6CFF, 0x7A8CFF, 0xA8B8FF}, {0x7C3AFF, 0xA35CFF, 0xC9A3FF},
+        {0xA8A8FF, 0xBDC0FF, 0xD9DDFF}},
+    {{0xFFB23F, 0xFFCB5C, 0xFFE38A}, {0x22D3A6, 0x4FE8BF, 0x9AF7DC}, {0xFF2E63, 0xFF5C7A, 0xFF9AA8},
+        {0xFFA8C0, 0xFFBDCC, 0xFFD9E0}},
+    {{0xFF6A3D, 0xFF8F5C, 0xFFB98A}, {0x3EA0FF, 0x6FC0FF, 0xB0E0FF}, {0x00FF9C, 0x5CFFB8, 0xB0FFD9},
+        {0x8FE0D9, 0xA8EDE3, 0xCDF7F0}},
 };
 constexpr DarkTriple kGraphite{0xA9B4CC, 0xC6CFE0, 0xE6EBF5};
 
@@ -52,7 +57,7 @@ static_assert(std::size(kAccessoryTable) == allCases<AccessoryType>().size() - 1
 StatusStyle scaled(const DarkTriple& dark, double factor)
 {
     return {dynamicColor(dark.base, scaledHex(dark.base, factor)), dynamicColor(dark.mid, scaledHex(dark.mid, factor)),
-            dynamicColor(dark.bright, scaledHex(dark.bright, factor))};
+        dynamicColor(dark.bright, scaledHex(dark.bright, factor))};
 }
 
 // Outside vimo an accessory type wears the palette look of a device type.
@@ -125,8 +130,8 @@ StatusStyle deviceStyle(const DeviceSnapshot& device, VimoPalette palette, const
     return deviceStyle(device, palette, overrides.accessoryTypeOverride(device.id));
 }
 
-StatusStyle statusStyle(const DeviceSnapshot& device, VimoPalette palette, TimePoint now,
-                        std::optional<AccessoryType> userChoice)
+StatusStyle statusStyle(
+    const DeviceSnapshot& device, VimoPalette palette, TimePoint now, std::optional<AccessoryType> userChoice)
 {
     StatusStyle own = deviceStyle(device, palette, userChoice);
     // A charging or low look says something only about a recent reading that has a level.
@@ -139,8 +144,8 @@ StatusStyle statusStyle(const DeviceSnapshot& device, VimoPalette palette, TimeP
     return own;
 }
 
-StatusStyle statusStyle(const DeviceSnapshot& device, VimoPalette palette, TimePoint now,
-                        const AccessoryTypeOverrides& overrides)
+StatusStyle statusStyle(
+    const DeviceSnapshot& device, VimoPalette palette, TimePoint now, const AccessoryTypeOverrides& overrides)
 {
     if (device.type != DeviceType::airPods)
         return statusStyle(device, palette, now, std::nullopt);
@@ -149,9 +154,8 @@ StatusStyle statusStyle(const DeviceSnapshot& device, VimoPalette palette, TimeP
 
 std::array<DynamicColor, 3> swatchColors(VimoPalette palette)
 {
-    const auto base = [palette](DeviceType type) {
-        return paletteStyle(type, palette).value_or(defaultStyle(type, palette)).base;
-    };
+    const auto base
+        = [palette](DeviceType type) { return paletteStyle(type, palette).value_or(defaultStyle(type, palette)).base; };
     return {base(DeviceType::iPhone), base(DeviceType::iPad), base(DeviceType::appleWatch)};
 }
 

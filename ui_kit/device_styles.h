@@ -27,10 +27,10 @@ StatusStyle deviceStyle(const DeviceSnapshot& device, VimoPalette palette, const
 
 // The device's own look, replaced for a recent reading with a level by the charging look
 // (charging or full) or the low look (20 % or less).
-StatusStyle statusStyle(const DeviceSnapshot& device, VimoPalette palette, TimePoint now,
-                        std::optional<AccessoryType> userChoice);
-StatusStyle statusStyle(const DeviceSnapshot& device, VimoPalette palette, TimePoint now,
-                        const AccessoryTypeOverrides& overrides);
+StatusStyle statusStyle(
+    const DeviceSnapshot& device, VimoPalette palette, TimePoint now, std::optional<AccessoryType> userChoice);
+StatusStyle statusStyle(
+    const DeviceSnapshot& device, VimoPalette palette, TimePoint now, const AccessoryTypeOverrides& overrides);
 
 // The palette's swatches: the base colours of its phone, tablet and watch looks.
 std::array<DynamicColor, 3> swatchColors(VimoPalette palette);

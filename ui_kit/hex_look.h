@@ -14,7 +14,7 @@ struct HexLook {
 inline StatusStyle styleOf(const HexLook& look)
 {
     return {dynamicColor(look.base[0], look.base[1]), dynamicColor(look.mid[0], look.mid[1]),
-            dynamicColor(look.bright[0], look.bright[1])};
+        dynamicColor(look.bright[0], look.bright[1])};
 }
 
 } // namespace vimo::VimoTheme

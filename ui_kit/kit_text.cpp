@@ -46,7 +46,7 @@ FittedLine fittedLine(const QString& text, QFont font, qreal boxWidth, qreal min
 } // namespace
 
 void drawFittedLine(QPainter& painter, const QRectF& box, const QString& text, QFont font, const QBrush& brush,
-                    qreal minimumScale, Qt::Alignment alignment)
+    qreal minimumScale, Qt::Alignment alignment)
 {
     if (text.isEmpty() || !(box.width() > 0))
         return;

@@ -20,7 +20,7 @@ qreal lineHeight(const QFont& font);
 // is drawn as plain text, shaped by displayLine (platform/text/plain_text.h), in the direction its
 // own letters give it (right to left for Hebrew or Arabic, the ellipsis then at the left end).
 void drawFittedLine(QPainter& painter, const QRectF& box, const QString& text, QFont font, const QBrush& brush,
-                    qreal minimumScale = 0.6, Qt::Alignment alignment = Qt::AlignCenter);
+    qreal minimumScale = 0.6, Qt::Alignment alignment = Qt::AlignCenter);
 
 // The width drawFittedLine takes for text in a box boxWidth wide.
 qreal fittedLineWidth(const QString& text, const QFont& font, qreal boxWidth, qreal minimumScale = 0.6);

@@ -5,8 +5,7 @@
 namespace vimo {
 namespace {
 
-template <typename E>
-E storedLook(UserDefaultsDomains& domains, const char* key, E fallback)
+template <typename E> E storedLook(UserDefaultsDomains& domains, const char* key, E fallback)
 {
     const std::optional<QString> text = domains.standard().string(QString::fromLatin1(key));
     return text ? enumFromString<E>(*text).value_or(fallback) : fallback;

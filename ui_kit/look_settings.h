@@ -24,8 +24,7 @@ enum class VimoCardEdge { none, leading, top };
 // The density of the home window's device section.
 enum class HomeLayout { list, tiles, mini };
 
-template <>
-struct EnumStrings<VimoPalette> {
+template <> struct EnumStrings<VimoPalette> {
     static constexpr std::array table{
         std::pair{VimoPalette::vimo, std::string_view{"vimo"}},
         std::pair{VimoPalette::sunset, std::string_view{"sunset"}},
@@ -36,8 +35,7 @@ struct EnumStrings<VimoPalette> {
     };
 };
 
-template <>
-struct EnumStrings<CardStyle> {
+template <> struct EnumStrings<CardStyle> {
     static constexpr std::array table{
         std::pair{CardStyle::glass, std::string_view{"glass"}},
         std::pair{CardStyle::soft, std::string_view{"soft"}},
@@ -45,8 +43,7 @@ struct EnumStrings<CardStyle> {
     };
 };
 
-template <>
-struct EnumStrings<IndicatorStyle> {
+template <> struct EnumStrings<IndicatorStyle> {
     static constexpr std::array table{
         std::pair{IndicatorStyle::ring, std::string_view{"ring"}},
         std::pair{IndicatorStyle::square, std::string_view{"square"}},
@@ -55,8 +52,7 @@ struct EnumStrings<IndicatorStyle> {
     };
 };
 
-template <>
-struct EnumStrings<HomeLayout> {
+template <> struct EnumStrings<HomeLayout> {
     static constexpr std::array table{
         std::pair{HomeLayout::list, std::string_view{"list"}},
         std::pair{HomeLayout::tiles, std::string_view{"tiles"}},

@@ -52,7 +52,8 @@ QPainterPath trimmedPath(const QPainterPath& path, qreal fraction)
     QPainterPath trimmed;
     if (!(fraction > 0))
         return trimmed;
-    const QList<QPolygonF> subpaths = QTransform::fromScale(kFlatteningScale, kFlatteningScale).map(path).toSubpathPolygons();
+    const QList<QPolygonF> subpaths
+        = QTransform::fromScale(kFlatteningScale, kFlatteningScale).map(path).toSubpathPolygons();
     if (subpaths.isEmpty() || subpaths.constFirst().size() < 2)
         return trimmed;
     QPolygonF points = subpaths.constFirst();

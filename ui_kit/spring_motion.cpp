@@ -14,7 +14,8 @@ constexpr double kSettledSpeed = 1e-2;
 
 SpringMotion::SpringMotion(double response, double dampingFraction, double position)
     : m_angularFrequency(2 * std::numbers::pi / std::max(response, 1e-6)),
-      m_dampingFraction(std::max(dampingFraction, 0.0)), m_target(position)
+      m_dampingFraction(std::max(dampingFraction, 0.0)),
+      m_target(position)
 {
 }
 

@@ -32,8 +32,8 @@ private:
     double m_angularFrequency;
     double m_dampingFraction;
     double m_target;
-    double m_start = 0;           // when the current flight began
-    double m_startOffset = 0;     // position − target at m_start
+    double m_start = 0;       // when the current flight began
+    double m_startOffset = 0; // position − target at m_start
     double m_startVelocity = 0;
 };
 

@@ -80,7 +80,7 @@ std::span<const SymbolGlyph> symbolGlyphs()
 QStringView symbolLigature(QStringView symbolName)
 {
     const auto* found = std::find_if(std::begin(kGlyphs), std::end(kGlyphs),
-                                     [symbolName](const SymbolGlyph& glyph) { return glyph.name == symbolName; });
+        [symbolName](const SymbolGlyph& glyph) { return glyph.name == symbolName; });
     return found == std::end(kGlyphs) ? kFallbackLigature : found->ligature;
 }
 

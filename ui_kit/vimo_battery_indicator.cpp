@@ -105,12 +105,12 @@ void VimoBatteryIndicator::paintSquare(QPainter& painter, const QRectF& frame, C
 
     const QPainterPath filled = trimmedPath(outline, fillFraction(level));
     if (!filled.isEmpty()) {
-        const QLinearGradient gradient =
-            VimoTheme::gradient(style, scheme, {frame.left(), frame.center().y()}, {frame.right(), frame.center().y()});
+        const QLinearGradient gradient = VimoTheme::gradient(
+            style, scheme, {frame.left(), frame.center().y()}, {frame.right(), frame.center().y()});
         QPen levelPen(gradient, w, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
         levelPen.setMiterLimit(10);
         drawBlurredShadow(painter, QPainterPathStroker(levelPen).createStroke(filled),
-                          style.mid.withOpacity(glowOpacity(scheme)).resolved(scheme), 0.8 * w);
+            style.mid.withOpacity(glowOpacity(scheme)).resolved(scheme), 0.8 * w);
         painter.strokePath(filled, levelPen);
     }
     paintCenterContent(painter, frame.adjusted(w + 3, 0, -(w + 3), 0), Axis::vertical, scheme);
@@ -162,8 +162,8 @@ void VimoBatteryIndicator::paintBar(QPainter& painter, const QRectF& frame, Colo
     paintGlowingFill(painter, roundedRectPath(fill, barHeight / 2), fill, scheme);
 }
 
-void VimoBatteryIndicator::paintGlowingFill(QPainter& painter, const QPainterPath& shape, const QRectF& along,
-                                            ColorScheme scheme) const
+void VimoBatteryIndicator::paintGlowingFill(
+    QPainter& painter, const QPainterPath& shape, const QRectF& along, ColorScheme scheme) const
 {
     drawBlurredShadow(painter, shape, style.mid.withOpacity(glowOpacity(scheme)).resolved(scheme), 4);
     const qreal middle = along.center().y();
@@ -176,7 +176,8 @@ qreal VimoBatteryIndicator::centerContentHeight(Axis axis) const
     if (centerIcon)
         return 0.3 * size;
     if (badge)
-        return axis == Axis::vertical ? 0.17 * size + 0.02 * size + percentHeight : std::max(0.18 * size, percentHeight);
+        return axis == Axis::vertical ? 0.17 * size + 0.02 * size + percentHeight
+                                      : std::max(0.18 * size, percentHeight);
     return lineHeight(percentFont(0.24 * size));
 }
 
@@ -187,14 +188,16 @@ void VimoBatteryIndicator::paintCenterContent(QPainter& painter, const QRectF& b
     else if (badge)
         paintBadgeStack(painter, box, axis, scheme);
     else if (showsPercent) // hidden, the percentage still holds its place so nothing shifts
-        drawFittedLine(painter, box, percentText(level), percentFont(0.24 * size), VimoTheme::foreground().resolved(scheme));
+        drawFittedLine(
+            painter, box, percentText(level), percentFont(0.24 * size), VimoTheme::foreground().resolved(scheme));
 }
 
-void VimoBatteryIndicator::paintCenterSymbol(QPainter& painter, const QRectF& box, const QString& symbol,
-                                             qreal symbolSize, ColorScheme scheme) const
+void VimoBatteryIndicator::paintCenterSymbol(
+    QPainter& painter, const QRectF& box, const QString& symbol, qreal symbolSize, ColorScheme scheme) const
 {
     const QRectF glyph = centeredSquare(box, symbolSize);
-    drawSymbol(painter, glyph, symbol, symbolSize, VimoTheme::gradient(style, scheme, glyph.topLeft(), glyph.bottomRight()));
+    drawSymbol(
+        painter, glyph, symbol, symbolSize, VimoTheme::gradient(style, scheme, glyph.topLeft(), glyph.bottomRight()));
 }
 
 void VimoBatteryIndicator::paintBadgeStack(QPainter& painter, const QRectF& box, Axis axis, ColorScheme scheme) const
@@ -210,16 +213,20 @@ void VimoBatteryIndicator::paintBadgeStack(QPainter& painter, const QRectF& box,
         const qreal textHeight = lineHeight(font);
         const qreal top = box.center().y() - (symbolSize + spacing + textHeight) / 2;
         const QRectF glyph(box.center().x() - symbolSize / 2, top, symbolSize, symbolSize);
-        drawSymbol(painter, glyph, *badge, symbolSize, VimoTheme::gradient(style, scheme, glyph.topLeft(), glyph.bottomRight()));
-        drawFittedLine(painter, QRectF(box.left(), glyph.bottom() + spacing, box.width(), textHeight), text, font, foreground);
+        drawSymbol(painter, glyph, *badge, symbolSize,
+            VimoTheme::gradient(style, scheme, glyph.topLeft(), glyph.bottomRight()));
+        drawFittedLine(
+            painter, QRectF(box.left(), glyph.bottom() + spacing, box.width(), textHeight), text, font, foreground);
         return;
     }
     const qreal textSpace = std::max(box.width() - symbolSize - spacing, 0.0);
     const qreal textWidth = std::min(QFontMetricsF(font).horizontalAdvance(text), textSpace);
     const qreal left = box.center().x() - (symbolSize + spacing + textWidth) / 2;
     const QRectF glyph(left, box.center().y() - symbolSize / 2, symbolSize, symbolSize);
-    drawSymbol(painter, glyph, *badge, symbolSize, VimoTheme::gradient(style, scheme, glyph.topLeft(), glyph.bottomRight()));
-    drawFittedLine(painter, QRectF(glyph.right() + spacing, box.top(), textWidth, box.height()), text, font, foreground);
+    drawSymbol(
+        painter, glyph, *badge, symbolSize, VimoTheme::gradient(style, scheme, glyph.topLeft(), glyph.bottomRight()));
+    drawFittedLine(
+        painter, QRectF(glyph.right() + spacing, box.top(), textWidth, box.height()), text, font, foreground);
 }
 
 } // namespace vimo

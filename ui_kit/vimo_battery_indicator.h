@@ -45,8 +45,8 @@ private:
     void paintBattery(QPainter& painter, const QRectF& frame, ColorScheme scheme) const;
     void paintBar(QPainter& painter, const QRectF& frame, ColorScheme scheme) const;
     void paintCenterContent(QPainter& painter, const QRectF& box, Axis axis, ColorScheme scheme) const;
-    void paintCenterSymbol(QPainter& painter, const QRectF& box, const QString& symbol, qreal symbolSize,
-                           ColorScheme scheme) const;
+    void paintCenterSymbol(
+        QPainter& painter, const QRectF& box, const QString& symbol, qreal symbolSize, ColorScheme scheme) const;
     void paintBadgeStack(QPainter& painter, const QRectF& box, Axis axis, ColorScheme scheme) const;
     void paintGlowingFill(QPainter& painter, const QPainterPath& shape, const QRectF& along, ColorScheme scheme) const;
 };

@@ -19,8 +19,8 @@ namespace {
 // gradient runs counter-clockwise, so positions are mirrored: 1 − θ / 360 for θ degrees clockwise.
 // The caps reach a little past both ends of the sweep; the undrawn rest of the circle is split so
 // that each cap keeps the colour of its own end.
-QConicalGradient ringGradient(const QPointF& center, qreal sweep, const QColor& start, const QColor& middle,
-                              const QColor& end)
+QConicalGradient ringGradient(
+    const QPointF& center, qreal sweep, const QColor& start, const QColor& middle, const QColor& end)
 {
     QConicalGradient gradient(center, 90);
     if (sweep >= 360) {
@@ -80,12 +80,11 @@ void VimoBatteryRing::paint(QPainter& painter, const QRectF& rect, ColorScheme s
             arc.arcMoveTo(circle, 90);
             arc.arcTo(circle, 90, -360 * fraction);
             const QConicalGradient gradient = ringGradient(circle.center(), std::max(360 * fraction, 1.0),
-                                                           color.resolved(scheme), middle.resolved(scheme),
-                                                           end.resolved(scheme));
+                color.resolved(scheme), middle.resolved(scheme), end.resolved(scheme));
             const QPen pen(gradient, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
             const DynamicColor& glow = midColor ? *midColor : color;
             drawBlurredShadow(painter, QPainterPathStroker(pen).createStroke(arc),
-                              glow.withOpacity(dark ? 0.55 : 0.3).resolved(scheme), 0.8 * lineWidth);
+                glow.withOpacity(dark ? 0.55 : 0.3).resolved(scheme), 0.8 * lineWidth);
             painter.strokePath(arc, pen);
         }
     } else {
@@ -95,12 +94,12 @@ void VimoBatteryRing::paint(QPainter& painter, const QRectF& rect, ColorScheme s
     const QRectF textBox = circle.adjusted(lineWidth + 3, 0, -(lineWidth + 3), 0);
     if (hasLevel && showsPercent) {
         drawFittedLine(painter, textBox, percentText(level), textFont(percentFontSize, QFont::Bold),
-                       VimoTheme::foreground().resolved(scheme));
+            VimoTheme::foreground().resolved(scheme));
     } else if (icon) {
         drawSymbol(painter, circle, *icon, iconSize, color.resolved(scheme));
     } else if (!hasLevel && showsPercent) {
         drawFittedLine(painter, textBox, QStringLiteral("—"), textFont(percentFontSize, QFont::Bold),
-                       VimoTheme::foregroundSecondary().resolved(scheme));
+            VimoTheme::foregroundSecondary().resolved(scheme));
     }
     painter.restore();
 }

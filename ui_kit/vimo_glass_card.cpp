@@ -96,7 +96,8 @@ QMarginsF VimoGlassCard::shadowMargins()
     return {spread, spread, spread, 1.5 * kLightGlowBlur + kLightGlowDrop};
 }
 
-void VimoGlassCard::paintBackground(QPainter& painter, const QRectF& rect, CardStyle drawnStyle, ColorScheme scheme) const
+void VimoGlassCard::paintBackground(
+    QPainter& painter, const QRectF& rect, CardStyle drawnStyle, ColorScheme scheme) const
 {
     const bool dark = isDark(scheme);
     const QPainterPath card = shape(rect, drawnStyle);
@@ -110,7 +111,7 @@ void VimoGlassCard::paintBackground(QPainter& painter, const QRectF& rect, CardS
     if (glows) {
         // Only around the card: an outline card's clear fill must not fill up with the glow.
         drawBlurredShadow(painter, card, tint(dark ? 0.2 : 0.18), dark ? kDarkGlowBlur : kLightGlowBlur,
-                          {0, dark ? 0 : kLightGlowDrop}, true);
+            {0, dark ? 0 : kLightGlowDrop}, true);
     }
 
     switch (drawnStyle) {
@@ -134,9 +135,7 @@ void VimoGlassCard::paintBackground(QPainter& painter, const QRectF& rect, CardS
         painter.fillPath(card, dark ? QColor(18, 24, 56) : QColor(Qt::white));
         painter.fillPath(card, dark ? diagonal(rect, tint(0.42), tint(0.14)) : diagonal(rect, tint(0.22), tint(0.08)));
         break;
-    case CardStyle::outline:
-        painter.fillPath(card, dark ? white(0.015) : QColor(Qt::white));
-        break;
+    case CardStyle::outline: painter.fillPath(card, dark ? white(0.015) : QColor(Qt::white)); break;
     }
     painter.restore();
 }

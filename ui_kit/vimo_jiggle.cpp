@@ -47,7 +47,8 @@ VimoJiggle::VimoJiggle(bool active, qint64 seed, QObject* parent)
 {
     m_settle.setEasingCurve(easeInOutCurve());
     m_settle.setDuration(kSettleMilliseconds);
-    connect(&m_settle, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setAngle(value.toReal()); });
+    connect(
+        &m_settle, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setAngle(value.toReal()); });
 }
 
 VimoJiggle::~VimoJiggle() = default;

@@ -37,7 +37,8 @@ void VimoLabel::paint(QPainter& painter, const QRectF& rect, const QBrush& brush
     painter.save();
     painter.setFont(font);
     painter.setPen(QPen(brush, 0));
-    painter.drawText(QRectF(left, rect.top(), rect.right() - left, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.drawText(
+        QRectF(left, rect.top(), rect.right() - left, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
     painter.restore();
 }
 
@@ -57,7 +58,7 @@ QSizeF VimoSoftButtonStyle::size(const QSizeF& labelSize)
 }
 
 void VimoSoftButtonStyle::paint(QPainter& painter, const QRectF& rect, const VimoLabel& label, ColorScheme scheme,
-                                bool enabled, double pressProgress) const
+    bool enabled, double pressProgress) const
 {
     const bool dark = scheme == ColorScheme::dark;
     painter.save();
@@ -71,8 +72,9 @@ void VimoSoftButtonStyle::paint(QPainter& painter, const QRectF& rect, const Vim
     const qreal radius = rect.height() / 2;
     painter.fillPath(roundedRectPath(rect, radius), tint.withOpacity(dark ? 0.16 : 0.12).resolved(scheme));
     strokeInside(painter, rect, radius, 1, tint.withOpacity(dark ? 0.24 : 0.2).resolved(scheme));
-    label.paint(painter, rect.marginsRemoved(QMarginsF(kHorizontalPadding, kVerticalPadding, kHorizontalPadding, kVerticalPadding)),
-                tint.resolved(scheme));
+    label.paint(painter,
+        rect.marginsRemoved(QMarginsF(kHorizontalPadding, kVerticalPadding, kHorizontalPadding, kVerticalPadding)),
+        tint.resolved(scheme));
     painter.restore();
 }
 

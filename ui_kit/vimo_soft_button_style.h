@@ -38,7 +38,7 @@ struct VimoSoftButtonStyle {
     static QSizeF size(const QSizeF& labelSize);
 
     void paint(QPainter& painter, const QRectF& rect, const VimoLabel& label, ColorScheme scheme, bool enabled,
-               double pressProgress) const;
+        double pressProgress) const;
 };
 
 } // namespace vimo

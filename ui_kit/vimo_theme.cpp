@@ -19,7 +19,8 @@ DynamicColor DynamicColor::withOpacity(double opacity) const
 namespace VimoTheme {
 namespace {
 
-DynamicColor fractions(float darkRed, float darkGreen, float darkBlue, float lightRed, float lightGreen, float lightBlue)
+DynamicColor fractions(
+    float darkRed, float darkGreen, float darkBlue, float lightRed, float lightGreen, float lightBlue)
 {
     return {QColor::fromRgbF(darkRed, darkGreen, darkBlue), QColor::fromRgbF(lightRed, lightGreen, lightBlue)};
 }
@@ -103,6 +104,8 @@ quint32 scaledHex(quint32 rgb, double factor)
     return channel(16) * 65536 + channel(8) * 256 + channel(0);
 }
 
+// One accessor a line reads as the table of tokens it is.
+// clang-format off
 const DynamicColor& ink() { return tokens().ink; }
 const DynamicColor& backgroundTop() { return tokens().backgroundTop; }
 const DynamicColor& backgroundMiddle() { return tokens().backgroundMiddle; }
@@ -130,6 +133,7 @@ const DynamicColor& hairline() { return tokens().hairline; }
 const DynamicColor& track() { return tokens().track; }
 const StatusStyle& chargingStyle() { return tokens().charging; }
 const StatusStyle& lowBatteryStyle() { return tokens().low; }
+// clang-format on
 
 StatusStyle accent(VimoPalette palette)
 {

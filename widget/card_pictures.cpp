@@ -50,8 +50,8 @@ qreal appliedPixelRatio(const QPainter& painter)
     return evenScale ? beneath.m11() : 0;
 }
 
-void paintLayer(Layer layer, QPainter& painter, const VimoGlassCard& card, const QRectF& rect, CardStyle style,
-                ColorScheme scheme)
+void paintLayer(
+    Layer layer, QPainter& painter, const VimoGlassCard& card, const QRectF& rect, CardStyle style, ColorScheme scheme)
 {
     if (layer == Layer::background)
         card.paintBackground(painter, rect, style, scheme);
@@ -59,8 +59,8 @@ void paintLayer(Layer layer, QPainter& painter, const VimoGlassCard& card, const
         card.paintOverlay(painter, rect, style, scheme);
 }
 
-void paintCached(Layer layer, QPainter& painter, const VimoGlassCard& card, const QRectF& rect, CardStyle style,
-                 ColorScheme scheme)
+void paintCached(
+    Layer layer, QPainter& painter, const VimoGlassCard& card, const QRectF& rect, CardStyle style, ColorScheme scheme)
 {
     const QTransform device = painter.deviceTransform();
     const qreal ratio = appliedPixelRatio(painter);
@@ -73,7 +73,8 @@ void paintCached(Layer layer, QPainter& painter, const VimoGlassCard& card, cons
     // Whole device pixels: the card keeps its place within a pixel, so the copy matches a direct
     // draw, and the picture has the pixel ratio the painter applies, which the glow is blurred at.
     const QPoint origin(int(std::floor(spill.left())), int(std::floor(spill.top())));
-    const QTransform local = painter.worldTransform() * QTransform::fromTranslate(-origin.x() / ratio, -origin.y() / ratio);
+    const QTransform local
+        = painter.worldTransform() * QTransform::fromTranslate(-origin.x() / ratio, -origin.y() / ratio);
     const QRectF placed = (device * QTransform::fromTranslate(-origin.x(), -origin.y())).mapRect(rect);
 
     QByteArray key;
@@ -84,8 +85,8 @@ void paintCached(Layer layer, QPainter& painter, const VimoGlassCard& card, cons
     key.append(char(card.glowOpacity > 0));
     const QRgba64 accent = card.accent.resolved(scheme).rgba64();
     key.append(reinterpret_cast<const char*>(&accent), sizeof accent);
-    for (const qreal number : {card.cornerRadius, ratio, device.m11(), device.m22(), placed.x(), placed.y(),
-                               placed.width(), placed.height()})
+    for (const qreal number :
+        {card.cornerRadius, ratio, device.m11(), device.m22(), placed.x(), placed.y(), placed.width(), placed.height()})
         appendNumber(key, number);
 
     Picture* picture = t_pictures.object(key);
@@ -134,14 +135,14 @@ qsizetype cardPictureKilobytes()
     return t_pictures.totalCost();
 }
 
-void paintCardBackground(QPainter& painter, const VimoGlassCard& card, const QRectF& rect, CardStyle style,
-                         ColorScheme scheme)
+void paintCardBackground(
+    QPainter& painter, const VimoGlassCard& card, const QRectF& rect, CardStyle style, ColorScheme scheme)
 {
     paintCached(Layer::background, painter, card, rect, style, scheme);
 }
 
-void paintCardOverlay(QPainter& painter, const VimoGlassCard& card, const QRectF& rect, CardStyle style,
-                      ColorScheme scheme)
+void paintCardOverlay(
+    QPainter& painter, const VimoGlassCard& card, const QRectF& rect, CardStyle style, ColorScheme scheme)
 {
     paintCached(Layer::overlay, painter, card, rect, style, scheme);
 }

@@ -53,7 +53,8 @@ private:
 
 SharedOverrides accessoryChoices(UserDefaultsDomains& domains)
 {
-    return std::make_shared<const AccessoryTypeOverrideMap>(AccessoryTypeOverrides(domains).loadAccessoryTypeOverrides());
+    return std::make_shared<const AccessoryTypeOverrideMap>(
+        AccessoryTypeOverrides(domains).loadAccessoryTypeOverrides());
 }
 
 // Runs one request; a failure still answers, with an entry that shows the empty state.
@@ -93,7 +94,7 @@ VimoLinkWidgetEntry warmUpEntry()
 } // namespace
 
 void paintWidgetEntry(QPainter& painter, const VimoLinkWidgetEntry& entry, const AccessoryTypeOverrideMap& choices,
-                      const WidgetDrawing& drawing)
+    const WidgetDrawing& drawing)
 {
     beginCardPicturesPaint();
     const WidgetScene scene{entry, drawing.family, drawing.scheme, drawing.now, choices};
@@ -131,13 +132,10 @@ QString VimoLinkWidget::kind()
 
 WidgetDeclaration VimoLinkWidget::declaration() const
 {
-    return {kind(),
-            localized(u"Vimo Link"),
-            localized(u"Battery of all your Apple devices, wherever they are."),
-            {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge,
-             WidgetFamily::systemExtraLarge},
-            VimoWidgetIntent::title(),
-            VimoWidgetIntent::parameters()};
+    return {kind(), localized(u"Vimo Link"), localized(u"Battery of all your Apple devices, wherever they are."),
+        {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge,
+            WidgetFamily::systemExtraLarge},
+        VimoWidgetIntent::title(), VimoWidgetIntent::parameters()};
 }
 
 WidgetEntryPointer VimoLinkWidget::placeholder(const WidgetContext& context)
@@ -148,8 +146,11 @@ WidgetEntryPointer VimoLinkWidget::placeholder(const WidgetContext& context)
         return VimoLinkWidgetProvider(domains, *clock).placeholder(context);
     };
     // The placeholder reads nothing, the accessory choices included.
-    return std::make_shared<EntryView>(answered(entry, [&] { return VimoLinkWidgetEntry{clock->now(), {}, {}}; }),
-                                       std::make_shared<const AccessoryTypeOverrideMap>());
+    return std::make_shared<EntryView>(answered(entry,
+                                           [&] {
+                                               return VimoLinkWidgetEntry{clock->now(), {}, {}};
+                                           }),
+        std::make_shared<const AccessoryTypeOverrideMap>());
 }
 
 WidgetEntryPointer VimoLinkWidget::snapshot(const WidgetOptions& options, const WidgetContext& context)
@@ -161,8 +162,8 @@ WidgetEntryPointer VimoLinkWidget::snapshot(const WidgetOptions& options, const 
         return std::make_shared<EntryView>(std::move(entry), accessoryChoices(domains));
     };
     return answered(made, [&] {
-        return std::make_shared<EntryView>(VimoLinkWidgetEntry{clock->now(), {}, {}},
-                                           std::make_shared<const AccessoryTypeOverrideMap>());
+        return std::make_shared<EntryView>(
+            VimoLinkWidgetEntry{clock->now(), {}, {}}, std::make_shared<const AccessoryTypeOverrideMap>());
     });
 }
 

@@ -29,7 +29,7 @@ private:
 // One entry drawn as the host asks: the background over the whole container, the content inside
 // its margins, with the accessory choices its request read.
 void paintWidgetEntry(QPainter& painter, const VimoLinkWidgetEntry& entry, const AccessoryTypeOverrideMap& choices,
-                      const WidgetDrawing& drawing);
+    const WidgetDrawing& drawing);
 
 // The first drawing in a process loads the font files and fills the font database; each thread
 // that draws then keeps its own fonts, glows and card pictures. Done on the thread that will paint

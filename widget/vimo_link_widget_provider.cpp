@@ -6,8 +6,8 @@
 namespace vimo {
 namespace {
 
-DeviceSnapshot sample(const char* id, QString name, DeviceType type, qint64 level, DeviceBatteryState state,
-                      TimePoint builtAt)
+DeviceSnapshot sample(
+    const char* id, QString name, DeviceType type, qint64 level, DeviceBatteryState state, TimePoint builtAt)
 {
     DeviceSnapshot device;
     device.id = QString::fromLatin1(id);
@@ -34,7 +34,8 @@ const DeviceList& VimoLinkWidgetProvider::sampleDevices(const Clock& clock)
             sample("s1", QStringLiteral("iPhone"), DeviceType::iPhone, 84, DeviceBatteryState::charging, builtAt),
             sample("s2", QStringLiteral("MacBook"), DeviceType::mac, 61, DeviceBatteryState::unplugged, builtAt),
             sample("s3", localized(u"Apple Watch"), DeviceType::appleWatch, 97, DeviceBatteryState::charging, builtAt),
-            sample("s4", QStringLiteral("AirPods Pro"), DeviceType::airPods, 88, DeviceBatteryState::unplugged, builtAt),
+            sample(
+                "s4", QStringLiteral("AirPods Pro"), DeviceType::airPods, 88, DeviceBatteryState::unplugged, builtAt),
         };
     }();
     return samples;

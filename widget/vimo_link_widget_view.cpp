@@ -69,7 +69,7 @@ QString VimoLinkWidgetView::latestUpdateText() const
 QStringList VimoLinkWidgetView::emptyPanelTexts()
 {
     return {localized(u"Vimo %@", {localized(u"Link")}), localized(u"Open Vimo Link"),
-            localized(u"Devices will appear here after the first sync")};
+        localized(u"Devices will appear here after the first sync")};
 }
 
 QString VimoLinkWidgetView::moreText(qint64 count)
@@ -137,12 +137,12 @@ void VimoLinkWidgetView::paintTitle(QPainter& painter, const QRectF& box, Qt::Al
     const auto part = [&](const QString& text, const QBrush& brush) {
         const qreal width = textWidth(kTitleFont, text);
         drawWidgetLine(painter, QRectF(x, box.top(), width + 1, box.height()), text, kTitleFont, brush, 1,
-                       Qt::AlignLeft | Qt::AlignVCenter);
+            Qt::AlignLeft | Qt::AlignVCenter);
         x += width;
     };
     part(before, color(VimoTheme::foreground(), scheme));
-    const VimoTheme::StatusStyle brand{VimoTheme::vimoAccentBase(), VimoTheme::vimoAccentMid(),
-                                       VimoTheme::vimoAccentBright()};
+    const VimoTheme::StatusStyle brand{
+        VimoTheme::vimoAccentBase(), VimoTheme::vimoAccentMid(), VimoTheme::vimoAccentBright()};
     part(link, VimoTheme::gradient(brand, scheme, {x, box.center().y()}, {x + linkWidth, box.center().y()}));
     part(after, color(VimoTheme::foreground(), scheme));
 }
@@ -152,9 +152,9 @@ void VimoLinkWidgetView::paintHeader(QPainter& painter, const QRectF& box) const
     paintTitle(painter, box, Qt::AlignLeft);
     const qreal titleWidth = textWidth(kTitleFont, emptyPanelTexts().first());
     const QRectF latest(box.left() + titleWidth + kHeaderSpacing, box.top(),
-                        std::max(0.0, box.width() - titleWidth - kHeaderSpacing), box.height());
-    drawWidgetLine(painter, latest, latestUpdateText(), kLatestFont, color(VimoTheme::foregroundTertiary(), m_scene.scheme),
-                   1, Qt::AlignRight | Qt::AlignVCenter);
+        std::max(0.0, box.width() - titleWidth - kHeaderSpacing), box.height());
+    drawWidgetLine(painter, latest, latestUpdateText(), kLatestFont,
+        color(VimoTheme::foregroundTertiary(), m_scene.scheme), 1, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void VimoLinkWidgetView::paintEmptyState(QPainter& painter, const QRectF& content) const
@@ -173,7 +173,7 @@ void VimoLinkWidgetView::paintEmptyState(QPainter& painter, const QRectF& conten
     paintTitle(painter, QRectF(content.left(), y, content.width(), titleHeight), Qt::AlignHCenter);
     y += titleHeight + kSpacing;
     drawWidgetLine(painter, QRectF(content.left(), y, content.width(), openHeight), texts[1], kOpenFont,
-                   color(VimoTheme::foreground(), scheme), 1, Qt::AlignCenter);
+        color(VimoTheme::foreground(), scheme), 1, Qt::AlignCenter);
     y += openHeight + kSpacing;
     painter.save();
     painter.setFont(hintFont);
@@ -182,8 +182,8 @@ void VimoLinkWidgetView::paintEmptyState(QPainter& painter, const QRectF& conten
     painter.restore();
 }
 
-void VimoLinkWidgetView::paintStatusLine(QPainter& painter, const QRectF& box, const DeviceSnapshot& device,
-                                         qreal fontSize, Qt::Alignment alignment) const
+void VimoLinkWidgetView::paintStatusLine(
+    QPainter& painter, const QRectF& box, const DeviceSnapshot& device, qreal fontSize, Qt::Alignment alignment) const
 {
     constexpr qreal kSpacing = 3;
     const ColorScheme scheme = m_scene.scheme;
@@ -199,11 +199,11 @@ void VimoLinkWidgetView::paintStatusLine(QPainter& painter, const QRectF& box, c
     const QBrush textColor = color(mark ? VimoTheme::chargingGreen() : VimoTheme::foregroundTertiary(), scheme);
     if (mark) {
         drawSymbol(painter, centeredSquare({x + markSide / 2, box.center().y()}, markSide), u"bolt.fill", markSide,
-                   color(VimoTheme::chargingGreen(), scheme));
+            color(VimoTheme::chargingGreen(), scheme));
         x += markWidth;
     }
     drawWidgetLine(painter, QRectF(x, box.top(), std::min(textSpace, box.right() - x), box.height()), text, font,
-                   textColor, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        textColor, 1, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void VimoLinkWidgetView::paintSmall(QPainter& painter, const QRectF& content) const
@@ -217,24 +217,26 @@ void VimoLinkWidgetView::paintSmall(QPainter& painter, const QRectF& content) co
     const qreal total = kIndicatorSize + 8 + nameHeight + 1 + statusHeight;
     qreal y = area.center().y() - total / 2;
 
-    indicator(device, kIndicatorSize).paint(painter, QRectF(area.left(), y, area.width(), kIndicatorSize), m_scene.scheme);
+    indicator(device, kIndicatorSize)
+        .paint(painter, QRectF(area.left(), y, area.width(), kIndicatorSize), m_scene.scheme);
     y += kIndicatorSize + 8;
     drawWidgetLine(painter, QRectF(area.left(), y, area.width(), nameHeight), widgetLine(device.name), kSmallNameFont,
-                   color(VimoTheme::foreground(), m_scene.scheme), 0.8, Qt::AlignCenter);
+        color(VimoTheme::foreground(), m_scene.scheme), 0.8, Qt::AlignCenter);
     y += nameHeight + 1;
     paintStatusLine(painter, QRectF(area.left(), y, area.width(), statusHeight), device, kStatusSize, Qt::AlignHCenter);
 }
 
-void VimoLinkWidgetView::paintTileContent(QPainter& painter, const QRectF& tile, const DeviceSnapshot& device,
-                                          qreal indicatorSize, qreal fontSize) const
+void VimoLinkWidgetView::paintTileContent(
+    QPainter& painter, const QRectF& tile, const DeviceSnapshot& device, qreal indicatorSize, qreal fontSize) const
 {
     const WidgetFont font{fontSize, QFont::DemiBold};
     const qreal labelHeight = textLineHeight(font);
     const qreal top = tile.center().y() - (indicatorSize + 6 + labelHeight) / 2;
-    indicator(device, indicatorSize).paint(painter, QRectF(tile.left(), top, tile.width(), indicatorSize), m_scene.scheme);
+    indicator(device, indicatorSize)
+        .paint(painter, QRectF(tile.left(), top, tile.width(), indicatorSize), m_scene.scheme);
     drawWidgetLine(painter, QRectF(tile.left(), top + indicatorSize + 6, tile.width(), labelHeight),
-                   shortLabel(device, m_scene.accessoryChoice(device)), font,
-                   color(VimoTheme::foreground(), m_scene.scheme), 0.7, Qt::AlignCenter);
+        shortLabel(device, m_scene.accessoryChoice(device)), font, color(VimoTheme::foreground(), m_scene.scheme), 0.7,
+        Qt::AlignCenter);
 }
 
 void VimoLinkWidgetView::paintMedium(QPainter& painter, const QRectF& content) const
@@ -270,8 +272,8 @@ void VimoLinkWidgetView::paintLarge(QPainter& painter, const QRectF& content) co
         paintDeviceRow(painter, rows[i], m_sorted[i]);
     if (layout.moreCount) {
         const qreal y = rows.isEmpty() ? top : rows.last().bottom() + 8;
-        drawWidgetLine(painter, QRectF(content.left(), y, content.width(), 16), moreText(*layout.moreCount), kFooterFont,
-                       color(VimoTheme::foregroundTertiary(), m_scene.scheme), 1, Qt::AlignCenter);
+        drawWidgetLine(painter, QRectF(content.left(), y, content.width(), 16), moreText(*layout.moreCount),
+            kFooterFont, color(VimoTheme::foregroundTertiary(), m_scene.scheme), 1, Qt::AlignCenter);
     }
 }
 
@@ -307,10 +309,10 @@ void VimoLinkWidgetView::paintDeviceRow(QPainter& painter, const QRectF& row, co
     const qreal block = nameHeight + (metrics.showsStatusLine ? 1 + statusHeight : 0);
     const qreal top = row.center().y() - block / 2;
     drawWidgetLine(painter, QRectF(nameLeft, top, nameWidth, nameHeight), widgetLine(device.name), nameFont,
-                   color(VimoTheme::foreground(), scheme), 0.8, Qt::AlignLeft | Qt::AlignVCenter);
+        color(VimoTheme::foreground(), scheme), 0.8, Qt::AlignLeft | Qt::AlignVCenter);
     if (metrics.showsStatusLine)
-        paintStatusLine(painter, QRectF(nameLeft, top + nameHeight + 1, nameWidth, statusHeight), device, 10.5,
-                        Qt::AlignLeft);
+        paintStatusLine(
+            painter, QRectF(nameLeft, top + nameHeight + 1, nameWidth, statusHeight), device, 10.5, Qt::AlignLeft);
     painter.restore();
 
     paintCardOverlay(painter, card, row, m_scene.entry.look.cardStyle, scheme);
@@ -323,14 +325,14 @@ void VimoLinkWidgetView::paintLevelColumn(QPainter& painter, const QRectF& box, 
     const qreal textHeight = textLineHeight(kLevelFont);
     const qreal top = box.center().y() - (textHeight + 4 + kLevelBarHeight) / 2;
     drawWidgetLine(painter, QRectF(box.left(), top, box.width(), textHeight), levelText(device), kLevelFont,
-                   style.base.resolved(scheme), 1, Qt::AlignRight | Qt::AlignVCenter);
+        style.base.resolved(scheme), 1, Qt::AlignRight | Qt::AlignVCenter);
 
     const QRectF bar(box.right() - kLevelBarWidth, top + textHeight + 4, kLevelBarWidth, kLevelBarHeight);
     painter.fillPath(roundedRectPath(bar, kLevelBarHeight / 2), VimoTheme::track().resolved(scheme));
     if (const auto fill = WidgetMetrics::levelBarFillWidth(device.batteryLevel, bar.width())) {
         const QRectF filled(bar.left(), bar.top(), *fill, kLevelBarHeight);
         painter.fillPath(roundedRectPath(filled, kLevelBarHeight / 2),
-                         VimoTheme::gradient(style, scheme, filled.topLeft(), filled.topRight()));
+            VimoTheme::gradient(style, scheme, filled.topLeft(), filled.topRight()));
     }
 }
 

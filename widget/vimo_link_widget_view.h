@@ -45,11 +45,11 @@ private:
     void paintExtraLarge(QPainter& painter, const QRectF& content) const;
 
     void paintStatusLine(QPainter& painter, const QRectF& box, const DeviceSnapshot& device, qreal fontSize,
-                         Qt::Alignment alignment) const;
+        Qt::Alignment alignment) const;
     void paintDeviceRow(QPainter& painter, const QRectF& row, const DeviceSnapshot& device) const;
     void paintLevelColumn(QPainter& painter, const QRectF& box, const DeviceSnapshot& device) const;
-    void paintTileContent(QPainter& painter, const QRectF& tile, const DeviceSnapshot& device, qreal indicatorSize,
-                          qreal fontSize) const;
+    void paintTileContent(
+        QPainter& painter, const QRectF& tile, const DeviceSnapshot& device, qreal indicatorSize, qreal fontSize) const;
     void paintExtraLargeTile(QPainter& painter, const QRectF& tile, const DeviceSnapshot& device) const;
 
     const WidgetScene& m_scene;

@@ -5,8 +5,7 @@
 namespace vimo {
 namespace {
 
-template <typename Look>
-Look appLook(const WidgetCacheService& cache, const char* key, Look fallback)
+template <typename Look> Look appLook(const WidgetCacheService& cache, const char* key, Look fallback)
 {
     const std::optional<QString> text = cache.lookText(QString::fromLatin1(key));
     return text ? enumFromString<Look>(*text).value_or(fallback) : fallback;
@@ -40,8 +39,8 @@ VimoPalette appPalette(const WidgetCacheService& cache)
 WidgetLook WidgetLook::resolve(const VimoWidgetIntent& intent, const WidgetCacheService& cache)
 {
     return {resolved<IndicatorStyle>(intent.indicator, cache, appIndicator),
-            resolved<CardStyle>(intent.cardStyle, cache, appCardStyle),
-            resolved<VimoPalette>(intent.palette, cache, appPalette)};
+        resolved<CardStyle>(intent.cardStyle, cache, appCardStyle),
+        resolved<VimoPalette>(intent.palette, cache, appPalette)};
 }
 
 } // namespace vimo

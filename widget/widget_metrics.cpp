@@ -8,7 +8,7 @@
 namespace vimo::WidgetMetrics {
 namespace {
 
-constexpr qreal kRowPitch = 54;    // the shortest row with its spacing
+constexpr qreal kRowPitch = 54; // the shortest row with its spacing
 constexpr qreal kRowSpacing = 8;
 constexpr qreal kFooterPitch = 24; // the footer's height with its spacing
 constexpr qreal kTallestRow = 64;
@@ -29,8 +29,8 @@ qreal freshnessOpacity(const DeviceSnapshot& device, TimePoint now)
 
 bool showsChargingMark(const DeviceSnapshot& device, TimePoint now)
 {
-    const bool powered =
-        device.batteryState == DeviceBatteryState::charging || device.batteryState == DeviceBatteryState::full;
+    const bool powered
+        = device.batteryState == DeviceBatteryState::charging || device.batteryState == DeviceBatteryState::full;
     return powered && isRecent(device, now);
 }
 

@@ -5,8 +5,7 @@
 namespace vimo {
 namespace {
 
-template <typename Option>
-Option optionValue(const WidgetOptions& options, const char* key)
+template <typename Option> Option optionValue(const WidgetOptions& options, const char* key)
 {
     const auto it = options.constFind(QString::fromLatin1(key));
     return it == options.cend() ? Option::app : enumFromString<Option>(*it).value_or(Option::app);
@@ -14,8 +13,8 @@ Option optionValue(const WidgetOptions& options, const char* key)
 
 // One parameter; displayNames follow the option's case order.
 template <typename Option>
-WidgetParameter parameter(const char* key, QStringView title, QStringView typeName,
-                          std::initializer_list<QStringView> displayNames)
+WidgetParameter parameter(
+    const char* key, QStringView title, QStringView typeName, std::initializer_list<QStringView> displayNames)
 {
     WidgetParameter result{QString::fromLatin1(key), localized(title), localized(typeName), toString(Option::app), {}};
     const auto cases = allCases<Option>();
@@ -31,8 +30,8 @@ WidgetParameter parameter(const char* key, QStringView title, QStringView typeNa
 VimoWidgetIntent VimoWidgetIntent::fromOptions(const WidgetOptions& options)
 {
     return {optionValue<WidgetIndicatorOption>(options, kIndicatorKey),
-            optionValue<WidgetCardStyleOption>(options, kCardStyleKey),
-            optionValue<WidgetPaletteOption>(options, kPaletteKey)};
+        optionValue<WidgetCardStyleOption>(options, kCardStyleKey),
+        optionValue<WidgetPaletteOption>(options, kPaletteKey)};
 }
 
 QString VimoWidgetIntent::title()
@@ -44,12 +43,11 @@ const std::vector<WidgetParameter>& VimoWidgetIntent::parameters()
 {
     static const std::vector<WidgetParameter> all{
         parameter<WidgetIndicatorOption>(kIndicatorKey, u"Battery indicator", u"Battery indicator",
-                                         {u"Same as in the app", u"Ring", u"Square", u"Battery", u"Bar"}),
-        parameter<WidgetCardStyleOption>(kCardStyleKey, u"Card style", u"Card style",
-                                         {u"Same as in the app", u"Glass", u"Soft", u"Outline"}),
+            {u"Same as in the app", u"Ring", u"Square", u"Battery", u"Bar"}),
+        parameter<WidgetCardStyleOption>(
+            kCardStyleKey, u"Card style", u"Card style", {u"Same as in the app", u"Glass", u"Soft", u"Outline"}),
         parameter<WidgetPaletteOption>(kPaletteKey, u"Palette", u"Palette",
-                                       {u"Same as in the app", u"Vimo", u"Sunset", u"Ocean", u"Neon", u"Pastel",
-                                        u"Graphite"}),
+            {u"Same as in the app", u"Vimo", u"Sunset", u"Ocean", u"Neon", u"Pastel", u"Graphite"}),
     };
     return all;
 }

@@ -11,8 +11,7 @@ enum class WidgetIndicatorOption { app, ring, square, battery, bar };
 enum class WidgetCardStyleOption { app, glass, soft, outline };
 enum class WidgetPaletteOption { app, vimo, sunset, ocean, neon, pastel, graphite };
 
-template <>
-struct EnumStrings<WidgetIndicatorOption> {
+template <> struct EnumStrings<WidgetIndicatorOption> {
     static constexpr std::array table{
         std::pair{WidgetIndicatorOption::app, std::string_view{"app"}},
         std::pair{WidgetIndicatorOption::ring, std::string_view{"ring"}},
@@ -22,8 +21,7 @@ struct EnumStrings<WidgetIndicatorOption> {
     };
 };
 
-template <>
-struct EnumStrings<WidgetCardStyleOption> {
+template <> struct EnumStrings<WidgetCardStyleOption> {
     static constexpr std::array table{
         std::pair{WidgetCardStyleOption::app, std::string_view{"app"}},
         std::pair{WidgetCardStyleOption::glass, std::string_view{"glass"}},
@@ -32,8 +30,7 @@ struct EnumStrings<WidgetCardStyleOption> {
     };
 };
 
-template <>
-struct EnumStrings<WidgetPaletteOption> {
+template <> struct EnumStrings<WidgetPaletteOption> {
     static constexpr std::array table{
         std::pair{WidgetPaletteOption::app, std::string_view{"app"}},
         std::pair{WidgetPaletteOption::vimo, std::string_view{"vimo"}},

@@ -45,7 +45,7 @@ QString widgetLine(const QString& outsideText)
 }
 
 void drawWidgetLine(QPainter& painter, const QRectF& box, const QString& text, const WidgetFont& font,
-                    const QBrush& brush, qreal minimumScale, Qt::Alignment alignment)
+    const QBrush& brush, qreal minimumScale, Qt::Alignment alignment)
 {
     const qreal factor = magnification(font.size);
     painter.save();

@@ -23,6 +23,6 @@ QString widgetLine(const QString& outsideText);
 
 // One line in box, shrunk down to minimumScale before it is cut with an ellipsis.
 void drawWidgetLine(QPainter& painter, const QRectF& box, const QString& text, const WidgetFont& font,
-                    const QBrush& brush, qreal minimumScale, Qt::Alignment alignment);
+    const QBrush& brush, qreal minimumScale, Qt::Alignment alignment);
 
 } // namespace vimo

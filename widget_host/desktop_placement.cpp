@@ -48,9 +48,8 @@ QPoint keptOnScreens(const QRect& widget, const QList<QRect>& screens)
 QPoint freeSpot(QSize size, const QList<QRect>& occupied, const QList<QRect>& screens)
 {
     const auto isFree = [&](const QRect& candidate) {
-        return std::none_of(occupied.begin(), occupied.end(), [&](const QRect& taken) {
-            return candidate.intersects(taken.adjusted(-kGap, -kGap, kGap, kGap));
-        });
+        return std::none_of(occupied.begin(), occupied.end(),
+            [&](const QRect& taken) { return candidate.intersects(taken.adjusted(-kGap, -kGap, kGap, kGap)); });
     };
     for (const QRect& screen : screens) {
         for (int y = screen.top() + kGap; y + size.height() <= screen.bottom() + 1; y += kGap) {

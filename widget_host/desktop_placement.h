@@ -40,11 +40,11 @@ struct GalleryArrangement {
 
 struct GalleryMetrics {
     int spacing = 16;
-    int belowPreview = 40;  // the button under each preview
-    int chrome = 80;        // margins and the description line
+    int belowPreview = 40; // the button under each preview
+    int chrome = 80;       // margins and the description line
 };
 
-GalleryArrangement arrangeGallery(const std::vector<QSize>& previews, QSize available,
-                                  const GalleryMetrics& metrics = {});
+GalleryArrangement arrangeGallery(
+    const std::vector<QSize>& previews, QSize available, const GalleryMetrics& metrics = {});
 
 } // namespace vimo

@@ -11,7 +11,7 @@ QImage drawn(const WidgetEntryView& entry, WidgetFamily family, ColorScheme sche
 {
     const QSize logical = widgetFamilySize(family);
     QImage image(int(std::ceil(logical.width() * scale)), int(std::ceil(logical.height() * scale)),
-                 QImage::Format_ARGB32_Premultiplied);
+        QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     QPainter painter(&image);

@@ -13,14 +13,13 @@ namespace vimo {
 // owner's thread. Asked again while one runs, it runs the newest question once that returns and
 // hands over only the newest answer, so a stale answer never replaces a fresh one and the GUI
 // thread never waits.
-template <typename Answer>
-class LatestRequest {
+template <typename Answer> class LatestRequest {
 public:
     using Question = std::function<Answer()>;
     using Answered = std::function<void(Answer)>;
 
     // owner: the object whose thread gets the answers; it owns the watchers and outlives this.
-    LatestRequest(QObject& owner, Answered answered) : m_owner(owner), m_answered(std::move(answered)) {}
+    LatestRequest(QObject& owner, Answered answered) : m_owner(owner), m_answered(std::move(answered)) { }
 
     void ask(Question question)
     {

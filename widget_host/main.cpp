@@ -90,8 +90,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("VimoWidgetHost"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QString hostFolder =
-        vimo::paths::configDirectory(QString::fromLatin1(vimo::build::bundleId) + QStringLiteral(".WidgetHost"));
+    const QString hostFolder
+        = vimo::paths::configDirectory(QString::fromLatin1(vimo::build::bundleId) + QStringLiteral(".WidgetHost"));
     // One host per user session: two would show every widget twice. Asked before the plug-in is
     // loaded, so that a second start does nothing else.
     vimo::SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), hostFolder);
@@ -102,8 +102,8 @@ int main(int argc, char* argv[])
             vimo::console::warning(kArea, QStringLiteral("The widget host is already running: its gallery is shown."));
             return 0;
         case vimo::SingleInstance::Claim::failed:
-            vimo::console::error(kArea,
-                                 QStringLiteral("The widget host is already running. %1").arg(instance.errorText()));
+            vimo::console::error(
+                kArea, QStringLiteral("The widget host is already running. %1").arg(instance.errorText()));
             return 1;
         }
     }
@@ -141,11 +141,12 @@ int main(int argc, char* argv[])
         vimo::startDBusThread();
         vimo::PortalAppearance appearance(QDBusConnection::sessionBus());
         const auto scheme = [&] { return options.scheme.value_or(appearance.colorScheme()); };
-        vimo::WidgetHost host({plugin, store, clock, timers, scheme, vimo::paths::appGroupDirectory(), applicationProgram()});
+        vimo::WidgetHost host(
+            {plugin, store, clock, timers, scheme, vimo::paths::appGroupDirectory(), applicationProgram()});
         QObject::connect(&appearance, &vimo::Appearance::colorSchemeChanged, &host, &vimo::WidgetHost::schemeChanged);
         QObject::connect(&instance, &vimo::SingleInstance::activationRequested, &host, &vimo::WidgetHost::showGallery);
-        QObject::connect(&host, &vimo::WidgetHost::quitRequested, &application, &QApplication::quit,
-                         Qt::QueuedConnection);
+        QObject::connect(
+            &host, &vimo::WidgetHost::quitRequested, &application, &QApplication::quit, Qt::QueuedConnection);
         followScreens(host);
         if (options.showGallery || host.widgetCount() == 0)
             host.showGallery();

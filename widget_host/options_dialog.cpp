@@ -21,11 +21,9 @@ QString optionValue(const WidgetParameter& parameter, const WidgetOptions& optio
     return parameter.defaultValue;
 }
 
-OptionsDialog::OptionsDialog(const WidgetDeclaration& declaration, const WidgetOptions& current, Preview preview,
-                             QWidget* parent)
-    : QDialog(parent),
-      m_preview(std::move(preview)),
-      m_snapshots(*this, [this](const WidgetEntryPointer& entry) {
+OptionsDialog::OptionsDialog(
+    const WidgetDeclaration& declaration, const WidgetOptions& current, Preview preview, QWidget* parent)
+    : QDialog(parent), m_preview(std::move(preview)), m_snapshots(*this, [this](const WidgetEntryPointer& entry) {
           if (entry && m_preview.draw)
               m_previewLabel->setPixmap(QPixmap::fromImage(m_preview.draw(*entry)));
       })

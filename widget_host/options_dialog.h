@@ -23,8 +23,8 @@ public:
         std::function<QImage(const WidgetEntryView&)> draw;
     };
 
-    OptionsDialog(const WidgetDeclaration& declaration, const WidgetOptions& current, Preview preview,
-                  QWidget* parent = nullptr);
+    OptionsDialog(
+        const WidgetDeclaration& declaration, const WidgetOptions& current, Preview preview, QWidget* parent = nullptr);
 
     WidgetOptions options() const;
 

@@ -56,11 +56,9 @@ QJsonObject toJson(const PlacedWidget& widget)
     QJsonObject options;
     for (auto it = widget.options.cbegin(); it != widget.options.cend(); ++it)
         options.insert(it.key(), it.value());
-    return {{QStringLiteral("id"), widget.id},
-            {QStringLiteral("family"), toString(widget.family)},
-            {QStringLiteral("x"), widget.position.x()},
-            {QStringLiteral("y"), widget.position.y()},
-            {QStringLiteral("options"), options}};
+    return {{QStringLiteral("id"), widget.id}, {QStringLiteral("family"), toString(widget.family)},
+        {QStringLiteral("x"), widget.position.x()}, {QStringLiteral("y"), widget.position.y()},
+        {QStringLiteral("options"), options}};
 }
 
 } // namespace
@@ -133,8 +131,7 @@ bool PlacedWidgetStore::add(const PlacedWidget& widget)
     return write(widget);
 }
 
-PlacedWidgetStore::Change PlacedWidgetStore::update(const QString& id,
-                                                    const std::function<void(PlacedWidget&)>& change)
+PlacedWidgetStore::Change PlacedWidgetStore::update(const QString& id, const std::function<void(PlacedWidget&)>& change)
 {
     std::optional<PlacedWidget> stored = read(id);
     if (!stored)

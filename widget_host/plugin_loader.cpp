@@ -12,7 +12,10 @@ namespace {
 bool isElfFile(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("\x7f" "ELF");
+    return file.open(QIODevice::ReadOnly)
+        && file.read(4)
+        == QByteArrayLiteral("\x7f"
+                             "ELF");
 }
 
 } // namespace

@@ -11,10 +11,9 @@
 namespace vimo {
 namespace {
 
-
 class FixedClock final : public Clock {
 public:
-    explicit FixedClock(TimePoint now) : m_now(now) {}
+    explicit FixedClock(TimePoint now) : m_now(now) { }
     TimePoint now() const override { return m_now; }
 
 private:
@@ -127,7 +126,7 @@ std::optional<QString> render(WidgetPlugin& plugin, const RenderRequest& request
     const WidgetDeclaration declaration = plugin.declaration();
     for (auto it = request.options.cbegin(); it != request.options.cend(); ++it) {
         const auto parameter = std::find_if(declaration.parameters.begin(), declaration.parameters.end(),
-                                            [&](const WidgetParameter& p) { return p.key == it.key(); });
+            [&](const WidgetParameter& p) { return p.key == it.key(); });
         if (parameter == declaration.parameters.end())
             return QStringLiteral("The widget has no option %1").arg(it.key());
         QStringList accepted;
@@ -152,8 +151,8 @@ std::optional<QString> render(WidgetPlugin& plugin, const RenderRequest& request
         entry = QtConcurrent::run([&plugin, options, context] { return plugin.snapshot(options, context); }).result();
         break;
     case RenderRequest::Kind::timeline: {
-        const WidgetTimeline timeline =
-            QtConcurrent::run([&plugin, options, context] { return plugin.timeline(options, context); }).result();
+        const WidgetTimeline timeline
+            = QtConcurrent::run([&plugin, options, context] { return plugin.timeline(options, context); }).result();
         if (std::size_t(request.entryIndex) >= timeline.entries.size())
             return QStringLiteral("The timeline has %1 entries").arg(timeline.entries.size());
         entry = timeline.entries[std::size_t(request.entryIndex)];

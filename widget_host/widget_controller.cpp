@@ -4,16 +4,15 @@
 
 namespace vimo {
 
-WidgetController::WidgetController(WidgetPlugin& plugin, PlacedWidget placed, const Clock& clock, Timers& timers,
-                                   QObject* parent)
+WidgetController::WidgetController(
+    WidgetPlugin& plugin, PlacedWidget placed, const Clock& clock, Timers& timers, QObject* parent)
     : QObject(parent),
       m_plugin(plugin),
       m_placed(std::move(placed)),
       m_clock(clock),
-      m_schedule(std::make_unique<TimelineSchedule>(
-          clock, timers,
-          TimelineSchedule::Callbacks{[this](const WidgetEntryPointer& entry) { show(entry, m_playedFamily); },
-                                      [this] { reload(); }})),
+      m_schedule(std::make_unique<TimelineSchedule>(clock, timers,
+          TimelineSchedule::Callbacks{
+              [this](const WidgetEntryPointer& entry) { show(entry, m_playedFamily); }, [this] { reload(); }})),
       m_entryFamily(m_placed.family),
       m_playedFamily(m_placed.family),
       m_timelines(*this, [this](Answer answer) {

@@ -18,8 +18,8 @@ class Timers;
 class WidgetController : public QObject {
     Q_OBJECT
 public:
-    WidgetController(WidgetPlugin& plugin, PlacedWidget placed, const Clock& clock, Timers& timers,
-                     QObject* parent = nullptr);
+    WidgetController(
+        WidgetPlugin& plugin, PlacedWidget placed, const Clock& clock, Timers& timers, QObject* parent = nullptr);
     ~WidgetController() override;
 
     const PlacedWidget& placed() const { return m_placed; }

@@ -40,8 +40,8 @@ WidgetGallery::WidgetGallery(const WidgetDeclaration& declaration, QRect availab
         auto* cell = new QVBoxLayout;
         auto* preview = new QLabel;
         const QSize size = widgetFamilySize(family);
-        preview->setFixedSize(int(std::ceil(size.width() * m_arrangement.scale)),
-                              int(std::ceil(size.height() * m_arrangement.scale)));
+        preview->setFixedSize(
+            int(std::ceil(size.width() * m_arrangement.scale)), int(std::ceil(size.height() * m_arrangement.scale)));
         cell->addWidget(preview, 0, Qt::AlignBottom | Qt::AlignHCenter);
         auto* add = new QPushButton(localized(u"Add Widget"));
         connect(add, &QPushButton::clicked, this, [this, family] { Q_EMIT addRequested(family); });

@@ -25,8 +25,8 @@ constexpr QSize widgetFamilySize(WidgetFamily family)
 inline WidgetDrawing widgetDrawing(WidgetFamily family, ColorScheme scheme, TimePoint now)
 {
     const qreal m = kWidgetContentMargin;
-    return {QRectF(QPointF(0, 0), widgetFamilySize(family)), kWidgetCornerRadius, QMarginsF(m, m, m, m), family,
-            scheme, now};
+    return {QRectF(QPointF(0, 0), widgetFamilySize(family)), kWidgetCornerRadius, QMarginsF(m, m, m, m), family, scheme,
+        now};
 }
 
 } // namespace vimo

@@ -191,8 +191,8 @@ void WidgetHost::place(PlacedWidget widget, QPoint shownAt)
 {
     const QString id = widget.id;
     Placed placed;
-    placed.controller = std::make_unique<WidgetController>(m_services.plugin, std::move(widget), m_services.clock,
-                                                           m_services.timers);
+    placed.controller
+        = std::make_unique<WidgetController>(m_services.plugin, std::move(widget), m_services.clock, m_services.timers);
     placed.window = std::make_unique<WidgetWindow>(*placed.controller, m_services.scheme, m_services.clock);
     WidgetWindow& window = *placed.window;
     WidgetController& controller = *placed.controller;
@@ -264,8 +264,9 @@ void WidgetHost::edit(const QString& id)
     WidgetController& controller = *it->second.controller;
     const WidgetFamily family = controller.placed().family;
     WidgetPlugin& plugin = m_services.plugin;
-    OptionsDialog::Preview preview{
-        [&plugin, family](const WidgetOptions& options) { return plugin.snapshot(options, {family, false}); },
+    OptionsDialog::Preview preview{[&plugin, family](const WidgetOptions& options) {
+                                       return plugin.snapshot(options, {family, false});
+                                   },
         [this, family](const WidgetEntryView& entry) { return image(entry, family); }};
     auto* dialog = new OptionsDialog(m_declaration, controller.placed().options, std::move(preview));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -23,8 +23,7 @@ namespace vimo {
 // The sizes a widget can be placed in, smallest first.
 enum class WidgetFamily { systemSmall, systemMedium, systemLarge, systemExtraLarge };
 
-template <>
-struct EnumStrings<WidgetFamily> {
+template <> struct EnumStrings<WidgetFamily> {
     static constexpr std::array table{
         std::pair{WidgetFamily::systemSmall, std::string_view{"small"}},
         std::pair{WidgetFamily::systemMedium, std::string_view{"medium"}},
@@ -41,12 +40,12 @@ struct WidgetContext {
 
 // Where and how the host wants an entry drawn.
 struct WidgetDrawing {
-    QRectF container;           // the widget's whole rounded area
-    qreal cornerRadius = 20;    // of the container
-    QMarginsF contentMargins;   // content goes inside these
+    QRectF container;         // the widget's whole rounded area
+    qreal cornerRadius = 20;  // of the container
+    QMarginsF contentMargins; // content goes inside these
     WidgetFamily family = WidgetFamily::systemSmall;
     ColorScheme scheme = ColorScheme::dark;
-    TimePoint now = 0;          // ages are measured against this
+    TimePoint now = 0; // ages are measured against this
 };
 
 // One timeline entry. Made on any thread; drawn on the GUI thread only.

@@ -63,7 +63,8 @@ void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)
     QMenu* sizes = menu->addMenu(localized(u"Size"));
     const QStringList names{localized(u"Small"), localized(u"Medium"), localized(u"Large"), localized(u"Extra large")};
     for (const WidgetFamily family : allCases<WidgetFamily>()) {
-        QAction* action = sizes->addAction(names[int(family)], this, [this, family] { Q_EMIT familyRequested(family); });
+        QAction* action
+            = sizes->addAction(names[int(family)], this, [this, family] { Q_EMIT familyRequested(family); });
         action->setCheckable(true);
         action->setChecked(family == m_controller.placed().family);
     }

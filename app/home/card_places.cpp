@@ -33,8 +33,8 @@ std::pair<std::size_t, std::size_t> CardPlaces::inBand(int top, int bottom) cons
 {
     // The rows go down the grid in order: the first that ends at or below top, and the first
     // after it that starts below bottom.
-    const auto from =
-        std::partition_point(m_rows.begin(), m_rows.end(), [top](const Row& row) { return row.bottom < top; });
+    const auto from
+        = std::partition_point(m_rows.begin(), m_rows.end(), [top](const Row& row) { return row.bottom < top; });
     const auto to = std::partition_point(from, m_rows.end(), [bottom](const Row& row) { return row.top <= bottom; });
     if (from == to)
         return {0, 0};

@@ -155,8 +155,8 @@ int DeviceGrid::columnCount() const
 CardPlaces DeviceGrid::placesFor(int width) const
 {
     const QRect area = contentsRect();
-    return CardPlaces(m_cardHeights, QRect(area.left(), area.top(), width, 0), MacHomeViewModel::kGridSpacing,
-                      m_look.layout);
+    return CardPlaces(
+        m_cardHeights, QRect(area.left(), area.top(), width, 0), MacHomeViewModel::kGridSpacing, m_look.layout);
 }
 
 int DeviceGrid::heightForWidth(int width) const

@@ -123,15 +123,10 @@ bool DragEdgeScroller::eventFilter(QObject* watched, QEvent* event)
         followWheel(true);
         dragAt(static_cast<QDropEvent*>(event)->position());
         break;
-    case QEvent::DragMove:
-        dragAt(static_cast<QDropEvent*>(event)->position());
-        break;
+    case QEvent::DragMove: dragAt(static_cast<QDropEvent*>(event)->position()); break;
     case QEvent::DragLeave:
-    case QEvent::Drop:
-        stop();
-        break;
-    default:
-        break;
+    case QEvent::Drop: stop(); break;
+    default: break;
     }
     return false;
 }

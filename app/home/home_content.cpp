@@ -105,7 +105,7 @@ private:
             DeviceSnapshot shown = card.device;
             shown.updatedAt = 0; // drawn only through the status colours
             return {shown, VimoTheme::statusStyle(card.device, card.palette, card.now, std::nullopt), card.indicator,
-                    card.cardStyle, card.palette, scheme};
+                card.cardStyle, card.palette, scheme};
         }
         bool operator==(const Face&) const = default;
     };
@@ -156,8 +156,8 @@ HomeContent::HomeContent(MacHomeViewModel& model, LaunchAtLoginSwitch& launchSwi
     m_topRow = new QHBoxLayout;
     m_topRow->setSpacing(14);
     m_thisMacCard = new ThisMacCardView(this);
-    m_thisMacCard->setFixedSize(QSize(int(ThisMacCard::kWidth), int(ThisMacCard::kHeight))
-                                    .grownBy(VimoGlassCardFrame::room()));
+    m_thisMacCard->setFixedSize(
+        QSize(int(ThisMacCard::kWidth), int(ThisMacCard::kHeight)).grownBy(VimoGlassCardFrame::room()));
     auto* thisMacItem = new CardLayoutItem(m_thisMacCard, VimoGlassCardFrame::room());
     thisMacItem->setAlignment(Qt::AlignTop);
     m_topRow->addItem(thisMacItem);
@@ -206,8 +206,8 @@ HomeContent::HomeContent(MacHomeViewModel& model, LaunchAtLoginSwitch& launchSwi
     column->addStretch(1);
 
     // The glow room of the cards overlaps their neighbours: those stay on top, for their clicks.
-    for (QWidget* cards : {static_cast<QWidget*>(m_otherGrid), static_cast<QWidget*>(m_mainGrid),
-                           static_cast<QWidget*>(m_thisMacCard)})
+    for (QWidget* cards :
+        {static_cast<QWidget*>(m_otherGrid), static_cast<QWidget*>(m_mainGrid), static_cast<QWidget*>(m_thisMacCard)})
         cards->lower();
 }
 
@@ -336,12 +336,14 @@ void HomeContent::setData(const HomeData& shown, const HomeLook& look, const std
     m_header->set(
         shown.statusText, statusDotColor(shown.isSyncing, shown.hasProblem, palette).resolved(scheme), scheme);
     const QColor syncColor = syncButtonColor(shown.isSyncing, palette).resolved(scheme);
-    m_syncButton->setFace([syncColor](QPainter& p, const QRectF& r) {
-        paintRoundIcon(p, r, QStringLiteral("arrow.triangle.2.circlepath"), syncColor);
-    }, QSizeF(32, 32), {syncColor.rgba()});
-    m_settingsButton->setFace([accent](QPainter& p, const QRectF& r) {
-        paintRoundIcon(p, r, QStringLiteral("gearshape.fill"), accent);
-    }, QSizeF(32, 32), {accent.rgba()});
+    m_syncButton->setFace(
+        [syncColor](QPainter& p, const QRectF& r) {
+            paintRoundIcon(p, r, QStringLiteral("arrow.triangle.2.circlepath"), syncColor);
+        },
+        QSizeF(32, 32), {syncColor.rgba()});
+    m_settingsButton->setFace(
+        [accent](QPainter& p, const QRectF& r) { paintRoundIcon(p, r, QStringLiteral("gearshape.fill"), accent); },
+        QSizeF(32, 32), {accent.rgba()});
 
     std::optional<ThisMacCard> card;
     if (shown.thisMac)
@@ -357,25 +359,25 @@ void HomeContent::setData(const HomeData& shown, const HomeLook& look, const std
     const QString pillTitle = reordering ? localized(u"Done") : localized(u"View");
     const QString pillSymbol = reordering ? QStringLiteral("checkmark") : QStringLiteral("square.grid.2x2");
     const qreal pillOpacity = reordering ? 0.14 : 0.13;
-    m_pill->setFace([pillTitle, pillSymbol, accent, pillOpacity](QPainter& p, const QRectF& r) {
-        paintPill(p, r, pillTitle, pillSymbol, accent, pillOpacity);
-    }, pillSize(pillTitle), {pillTitle, pillSymbol, accent.rgba(), pillOpacity});
+    m_pill->setFace([pillTitle, pillSymbol, accent, pillOpacity](
+                        QPainter& p, const QRectF& r) { paintPill(p, r, pillTitle, pillSymbol, accent, pillOpacity); },
+        pillSize(pillTitle), {pillTitle, pillSymbol, accent.rgba(), pillOpacity});
 
     m_mainGrid->setDevices(shown.mainDevices, look);
     const bool hasOthers = !shown.otherDevices.empty();
     m_otherHeader->setVisible(hasOthers);
     const qsizetype otherCount = shown.otherDevices.size();
     const bool open = m_model.showMinorDevices();
-    m_otherHeader->setFace([otherCount, open, scheme](QPainter& p, const QRectF& r) {
-        paintOtherAccessoriesHeader(p, r, otherCount, open, scheme);
-    }, QSizeF(200, otherAccessoriesHeaderHeight()), {otherCount, open, int(scheme)});
+    m_otherHeader->setFace([otherCount, open, scheme](QPainter& p,
+                               const QRectF& r) { paintOtherAccessoriesHeader(p, r, otherCount, open, scheme); },
+        QSizeF(200, otherAccessoriesHeaderHeight()), {otherCount, open, int(scheme)});
     m_otherGrid->setVisible(othersShown);
     m_otherGrid->setDevices(othersShown ? shown.otherDevices : DeviceList{}, look);
 
     const QString label = localized(u"Launch at login (keeps this Mac in sync)");
-    m_switch->setFace([this, label, accent, scheme](QPainter& p, const QRectF& r) {
-        paintLaunchSwitch(p, r, label, m_switch->isChecked(), accent, scheme);
-    }, launchSwitchSize(label), {label, accent.rgba(), int(scheme)});
+    m_switch->setFace([this, label, accent, scheme](QPainter& p,
+                          const QRectF& r) { paintLaunchSwitch(p, r, label, m_switch->isChecked(), accent, scheme); },
+        launchSwitchSize(label), {label, accent.rgba(), int(scheme)});
 
     settleLayout();
     orderTabChain();

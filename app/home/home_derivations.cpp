@@ -20,12 +20,9 @@ HomeLayout homeLayout(const QString& stored)
 qreal dragPreviewWidth(HomeLayout layout)
 {
     switch (layout) {
-    case HomeLayout::list:
-        return 320;
-    case HomeLayout::mini:
-        return 116;
-    case HomeLayout::tiles:
-        break;
+    case HomeLayout::list: return 320;
+    case HomeLayout::mini: return 116;
+    case HomeLayout::tiles: break;
     }
     return 170;
 }

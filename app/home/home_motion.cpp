@@ -26,8 +26,7 @@ int lerp(int from, int to, double progress)
 QRect lerp(const QRect& from, const QRect& to, double progress)
 {
     return {lerp(from.x(), to.x(), progress), lerp(from.y(), to.y(), progress),
-            std::max(0, lerp(from.width(), to.width(), progress)),
-            std::max(0, lerp(from.height(), to.height(), progress))};
+        std::max(0, lerp(from.width(), to.width(), progress)), std::max(0, lerp(from.height(), to.height(), progress))};
 }
 
 QRect collapsed(const QRect& rect)
@@ -61,8 +60,9 @@ bool windowAnimationsEnabled()
 Motion Motion::easeInOut(double seconds)
 {
     const QEasingCurve curve = easeInOutCurve();
-    return {[curve, seconds](double t) { return seconds > 0 ? curve.valueForProgress(std::clamp(t / seconds, 0.0, 1.0)) : 1; },
-            seconds};
+    return {[curve, seconds](
+                double t) { return seconds > 0 ? curve.valueForProgress(std::clamp(t / seconds, 0.0, 1.0)) : 1; },
+        seconds};
 }
 
 Motion Motion::spring(const ReorderSpring& spring)
@@ -95,7 +95,9 @@ private:
     QPixmap m_image;
 };
 
-GeometryTransition::GeometryTransition(QObject* parent) : QAbstractAnimation(parent) {}
+GeometryTransition::GeometryTransition(QObject* parent) : QAbstractAnimation(parent)
+{
+}
 
 GeometryTransition::~GeometryTransition()
 {
@@ -160,7 +162,7 @@ void GeometryTransition::play(const Motion& motion)
         m_tracks.push_back({picture.data(), picture->geometry(), collapsed(picture->geometry()), true});
     }
     const bool animate = windowAnimationsEnabled() && motion.progress && motion.seconds > 0
-                         && !(m_tracks.empty() && m_itemTracks.empty());
+        && !(m_tracks.empty() && m_itemTracks.empty());
     if (!animate) {
         m_tracks.clear();
         m_itemTracks.clear();

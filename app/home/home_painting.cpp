@@ -78,14 +78,14 @@ void paintHomeBackground(QPainter& painter, const QRectF& rect, VimoPalette pale
         QPainterPath shape;
         shape.addEllipse(centre, circle.diameter / 2, circle.diameter / 2);
         // The blur is cached by shape and colour, so a repaint of a window of the same size blurs nothing.
-        drawBlurredShadow(painter, shape, circle.color(palette).withOpacity(circle.opacity).resolved(scheme),
-                          circle.blur);
+        drawBlurredShadow(
+            painter, shape, circle.color(palette).withOpacity(circle.opacity).resolved(scheme), circle.blur);
     }
     painter.restore();
 }
 
-void HomeBackgroundPicture::paint(QPainter& painter, const QRect& exposed, QSize size, qreal pixelRatio,
-                                  VimoPalette palette, ColorScheme scheme)
+void HomeBackgroundPicture::paint(
+    QPainter& painter, const QRect& exposed, QSize size, qreal pixelRatio, VimoPalette palette, ColorScheme scheme)
 {
     const QSize pixels = (QSizeF(size) * pixelRatio).toSize();
     if (m_picture.size() != pixels || m_picture.devicePixelRatio() != pixelRatio || m_palette != palette
@@ -102,9 +102,10 @@ void HomeBackgroundPicture::paint(QPainter& painter, const QRect& exposed, QSize
     // Whole pixels of the picture, drawn where they belong: at a fractional ratio a target of the
     // exposed rectangle itself would scale them by a hair and shift the copy against its neighbours.
     const QRectF area = QRectF(exposed & QRect(QPoint(), size));
-    const QRect source = QRectF(area.topLeft() * pixelRatio, area.size() * pixelRatio).toAlignedRect() & m_picture.rect();
-    painter.drawImage(QRectF(QPointF(source.topLeft()) / pixelRatio, QSizeF(source.size()) / pixelRatio), m_picture,
-                      QRectF(source));
+    const QRect source
+        = QRectF(area.topLeft() * pixelRatio, area.size() * pixelRatio).toAlignedRect() & m_picture.rect();
+    painter.drawImage(
+        QRectF(QPointF(source.topLeft()) / pixelRatio, QSizeF(source.size()) / pixelRatio), m_picture, QRectF(source));
 }
 
 qreal homeTitleWidth()
@@ -123,8 +124,8 @@ qreal paintHomeTitle(QPainter& painter, const QPointF& baselineLeft, ColorScheme
     painter.setFont(font);
     painter.setPen(VimoTheme::foreground().resolved(scheme));
     painter.drawText(baselineLeft, first);
-    const QRectF secondBox(baselineLeft.x() + firstWidth, baselineLeft.y() - metrics.ascent(), secondWidth,
-                           metrics.height());
+    const QRectF secondBox(
+        baselineLeft.x() + firstWidth, baselineLeft.y() - metrics.ascent(), secondWidth, metrics.height());
     // The vimo accent whatever the chosen palette.
     painter.setPen(QPen(QBrush(VimoTheme::accentGradient(VimoPalette::vimo, scheme, secondBox)), 0));
     painter.drawText(QPointF(secondBox.left(), baselineLeft.y()), titleSecondWord());
@@ -132,8 +133,8 @@ qreal paintHomeTitle(QPainter& painter, const QPointF& baselineLeft, ColorScheme
     return firstWidth + secondWidth;
 }
 
-void paintSyncStatusLine(QPainter& painter, const QRectF& box, const QString& statusText, const QColor& dotColor,
-                         ColorScheme scheme)
+void paintSyncStatusLine(
+    QPainter& painter, const QRectF& box, const QString& statusText, const QColor& dotColor, ColorScheme scheme)
 {
     const QFont font = textFont(11, QFont::DemiBold);
     const QFontMetricsF metrics(font);
@@ -175,8 +176,8 @@ QSizeF pillSize(const QString& title)
     return {12 + kPillFont + 6 + metrics.horizontalAdvance(title) + 12, 6 + metrics.height() + 6};
 }
 
-void paintPill(QPainter& painter, const QRectF& rect, const QString& title, const QString& symbol,
-               const QColor& accent, qreal backgroundOpacity)
+void paintPill(QPainter& painter, const QRectF& rect, const QString& title, const QString& symbol, const QColor& accent,
+    qreal backgroundOpacity)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -185,8 +186,9 @@ void paintPill(QPainter& painter, const QRectF& rect, const QString& title, cons
     drawSymbol(painter, symbolBox, symbol, kPillFont, accent);
     painter.setFont(textFont(kPillFont, QFont::DemiBold));
     painter.setPen(accent);
-    painter.drawText(QRectF(symbolBox.right() + 6, rect.top(), rect.right() - 12 - symbolBox.right() - 6, rect.height()),
-                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
+    painter.drawText(
+        QRectF(symbolBox.right() + 6, rect.top(), rect.right() - 12 - symbolBox.right() - 6, rect.height()),
+        Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
     painter.restore();
 }
 
@@ -196,14 +198,14 @@ QSizeF launchSwitchSize(const QString& label)
     return {kSwitchTrackWidth + 8 + metrics.horizontalAdvance(label), std::max(kSwitchTrackHeight, metrics.height())};
 }
 
-void paintLaunchSwitch(QPainter& painter, const QRectF& rect, const QString& label, bool on, const QColor& accent,
-                       ColorScheme scheme)
+void paintLaunchSwitch(
+    QPainter& painter, const QRectF& rect, const QString& label, bool on, const QColor& accent, ColorScheme scheme)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track(rect.left(), rect.center().y() - kSwitchTrackHeight / 2, kSwitchTrackWidth, kSwitchTrackHeight);
     painter.fillPath(roundedRectPath(track, kSwitchTrackHeight / 2),
-                     on ? accent : VimoTheme::foregroundStrong().withOpacity(0.18).resolved(scheme));
+        on ? accent : VimoTheme::foregroundStrong().withOpacity(0.18).resolved(scheme));
     const qreal knob = kSwitchTrackHeight - 4;
     const QRectF knobRect(on ? track.right() - 2 - knob : track.left() + 2, track.top() + 2, knob, knob);
     painter.setBrush(Qt::white);
@@ -212,7 +214,7 @@ void paintLaunchSwitch(QPainter& painter, const QRectF& rect, const QString& lab
     painter.setFont(textFont(12, QFont::Medium));
     painter.setPen(VimoTheme::foregroundSecondary().resolved(scheme));
     painter.drawText(QRectF(track.right() + 8, rect.top(), rect.right() - track.right() - 8, rect.height()),
-                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, label);
+        Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, label);
     painter.restore();
 }
 
@@ -221,8 +223,7 @@ qreal otherAccessoriesHeaderHeight()
     return 12 + std::max<qreal>(QFontMetricsF(textFont(13, QFont::DemiBold)).height(), 14) + 12;
 }
 
-void paintOtherAccessoriesHeader(QPainter& painter, const QRectF& rect, qsizetype count, bool open,
-                                 ColorScheme scheme)
+void paintOtherAccessoriesHeader(QPainter& painter, const QRectF& rect, qsizetype count, bool open, ColorScheme scheme)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -235,10 +236,10 @@ void paintOtherAccessoriesHeader(QPainter& painter, const QRectF& rect, qsizetyp
     drawSymbol(painter, chevronBox, open ? u"chevron.up" : u"chevron.down", 11, tertiary);
     painter.setFont(textFont(13, QFont::DemiBold));
     painter.setPen(VimoTheme::foregroundSecondary().resolved(scheme));
-    const QRectF textBox(symbolBox.right() + 10, content.top(), chevronBox.left() - 10 - symbolBox.right() - 10,
-                         content.height());
+    const QRectF textBox(
+        symbolBox.right() + 10, content.top(), chevronBox.left() - 10 - symbolBox.right() - 10, content.height());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     localized(u"Other accessories (%lld)", {qint64(count)}));
+        localized(u"Other accessories (%lld)", {qint64(count)}));
     painter.restore();
 }
 
@@ -273,7 +274,7 @@ void ThisMacCard::paint(QPainter& painter, const QRectF& rect, ColorScheme schem
     indicatorValue.paint(painter, QRectF(content.center().x() - 56, y, 112, 112), scheme);
     y += 112 + 10;
     drawFittedLine(painter, QRectF(content.left(), y, content.width(), nameHeight), displayLine(device.name), nameFont,
-                   VimoTheme::foreground().resolved(scheme), 0.8);
+        VimoTheme::foreground().resolved(scheme), 0.8);
     y += nameHeight + 10;
 
     const QColor stateColor = statusLook.base.resolved(scheme);
@@ -287,8 +288,8 @@ void ThisMacCard::paint(QPainter& painter, const QRectF& rect, ColorScheme schem
     painter.setFont(stateFont);
     painter.setPen(stateColor);
     painter.drawText(QRectF(symbolBox.right() + 5, y, textWidth, stateHeight),
-                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     stateMetrics.elidedText(text, Qt::ElideRight, textWidth));
+        Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+        stateMetrics.elidedText(text, Qt::ElideRight, textWidth));
     painter.restore();
 
     card.paintOverlay(painter, rect, cardStyle, scheme);

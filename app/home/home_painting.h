@@ -26,8 +26,8 @@ void paintHomeBackground(QPainter& painter, const QRectF& rect, VimoPalette pale
 class HomeBackgroundPicture {
 public:
     // Draws the part of the background over exposed (in the window's coordinates) for a window of size.
-    void paint(QPainter& painter, const QRect& exposed, QSize size, qreal pixelRatio, VimoPalette palette,
-               ColorScheme scheme);
+    void paint(
+        QPainter& painter, const QRect& exposed, QSize size, qreal pixelRatio, VimoPalette palette, ColorScheme scheme);
     // Gives the picture's memory back, until the next paint.
     void release() { m_picture = {}; }
     bool isHeld() const { return !m_picture.isNull(); }
@@ -47,25 +47,24 @@ qreal homeTitleWidth();
 
 // The status line in a box at most 240 wide, trailing-aligned: the glowing dot stays, the text is
 // cut on one line.
-void paintSyncStatusLine(QPainter& painter, const QRectF& box, const QString& statusText, const QColor& dotColor,
-                         ColorScheme scheme);
+void paintSyncStatusLine(
+    QPainter& painter, const QRectF& box, const QString& statusText, const QColor& dotColor, ColorScheme scheme);
 
 // A symbol in a 32 × 32 circle of its colour.
 void paintRoundIcon(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color);
 
 // A capsule pill of a symbol and a title in the accent; its natural size.
 QSizeF pillSize(const QString& title);
-void paintPill(QPainter& painter, const QRectF& rect, const QString& title, const QString& symbol,
-               const QColor& accent, qreal backgroundOpacity);
+void paintPill(QPainter& painter, const QRectF& rect, const QString& title, const QString& symbol, const QColor& accent,
+    qreal backgroundOpacity);
 
 // The switch's track and knob (on or off) and its label beside it; its natural size.
 QSizeF launchSwitchSize(const QString& label);
-void paintLaunchSwitch(QPainter& painter, const QRectF& rect, const QString& label, bool on, const QColor& accent,
-                       ColorScheme scheme);
+void paintLaunchSwitch(
+    QPainter& painter, const QRectF& rect, const QString& label, bool on, const QColor& accent, ColorScheme scheme);
 
 // The header of the other-accessories section.
-void paintOtherAccessoriesHeader(QPainter& painter, const QRectF& rect, qsizetype count, bool open,
-                                 ColorScheme scheme);
+void paintOtherAccessoriesHeader(QPainter& painter, const QRectF& rect, qsizetype count, bool open, ColorScheme scheme);
 qreal otherAccessoriesHeaderHeight();
 
 // This computer's large card: indicator, name and state row on a glass card.

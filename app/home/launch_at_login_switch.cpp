@@ -57,10 +57,13 @@ void LaunchAtLoginSwitch::apply(bool on)
         m_on = enabled;
         Q_EMIT positionChanged(m_on);
         // The corrected position is a change like any other: apply it once more, after this turn.
-        QMetaObject::invokeMethod(this, [self = QPointer(this), enabled] {
-            if (self && self->m_on == enabled)
-                self->apply(enabled);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [self = QPointer(this), enabled] {
+                if (self && self->m_on == enabled)
+                    self->apply(enabled);
+            },
+            Qt::QueuedConnection);
     }
 }
 

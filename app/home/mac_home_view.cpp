@@ -29,7 +29,7 @@ constexpr int kBackgroundKeepMs = 2000;
 bool isMirroredLookKey(const QString& key)
 {
     return key == QLatin1StringView(kCardStyleKey) || key == QLatin1StringView(kIndicatorKey)
-           || key == QLatin1StringView(kPaletteKey);
+        || key == QLatin1StringView(kPaletteKey);
 }
 
 } // namespace
@@ -52,9 +52,8 @@ MacHomeView::MacHomeView(Services services, Neighbours neighbours, QWidget* pare
         releaseBlurredShadows();
         returnFreedHeapPages();
     });
-    m_model = std::make_unique<MacHomeViewModel>(
-        m_services.domains.standard(), m_services.feedback, m_neighbours.actions,
-        [this](double seconds, const std::function<void()>& change) {
+    m_model = std::make_unique<MacHomeViewModel>(m_services.domains.standard(), m_services.feedback,
+        m_neighbours.actions, [this](double seconds, const std::function<void()>& change) {
             if (seconds >= MacHomeViewModel::kScreenSwitchSeconds)
                 m_animateNextSwitch = true;
             else
@@ -201,9 +200,10 @@ void MacHomeView::refresh()
     const std::optional<Motion> motion = std::exchange(m_nextMotion, std::nullopt);
     updateViewOptionsPopover();
     if (m_home && m_neighbours.homeData) {
-        const QString order = m_services.domains.standard().string(QString::fromLatin1(kSavedDeviceOrderKey)).value_or(QString());
+        const QString order
+            = m_services.domains.standard().string(QString::fromLatin1(kSavedDeviceOrderKey)).value_or(QString());
         m_home->setData(m_neighbours.homeData(order),
-                        HomeLook::read(m_services.domains, m_services.appearance, m_services.clock.now()), motion);
+            HomeLook::read(m_services.domains, m_services.appearance, m_services.clock.now()), motion);
     }
     // The background alone follows the look here; repainting it would repaint every card on it.
     const std::pair background{currentPalette(m_services.domains), m_services.appearance.colorScheme()};
@@ -228,8 +228,8 @@ void MacHomeView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     m_paintedBackground = {currentPalette(m_services.domains), m_services.appearance.colorScheme()};
-    m_background.paint(painter, event->rect(), size(), devicePixelRatioF(), m_paintedBackground->first,
-                       m_paintedBackground->second);
+    m_background.paint(
+        painter, event->rect(), size(), devicePixelRatioF(), m_paintedBackground->first, m_paintedBackground->second);
     m_backgroundRelease.start();
     if (!m_firstFrameReported) {
         m_firstFrameReported = true;

@@ -9,9 +9,13 @@
 
 namespace vimo {
 
-MacHomeViewModel::MacHomeViewModel(UserDefaults& standard, SensoryFeedback& feedback, Actions actions, Animate animate,
-                                   QObject* parent)
-    : QObject(parent), m_standard(standard), m_feedback(feedback), m_actions(std::move(actions)), m_animate(std::move(animate))
+MacHomeViewModel::MacHomeViewModel(
+    UserDefaults& standard, SensoryFeedback& feedback, Actions actions, Animate animate, QObject* parent)
+    : QObject(parent),
+      m_standard(standard),
+      m_feedback(feedback),
+      m_actions(std::move(actions)),
+      m_animate(std::move(animate))
 {
     connect(&m_standard, &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == QLatin1StringView(kSavedDeviceOrderKey) && m_reordering)
@@ -133,7 +137,8 @@ void MacHomeViewModel::dragEnteredCard(const DeviceSnapshot& target, const Devic
 
 void MacHomeViewModel::dropOnCard(const DeviceSnapshot& target, const DeviceList& list)
 {
-    update([&] { DeviceReorderDropDelegate(target, list, m_draggingID, m_standard, m_reorderAnimation).performDrop(); });
+    update(
+        [&] { DeviceReorderDropDelegate(target, list, m_draggingID, m_standard, m_reorderAnimation).performDrop(); });
 }
 
 void MacHomeViewModel::dropOnGrid()

@@ -27,12 +27,12 @@ public:
     using Animate = std::function<void(double seconds, const std::function<void()>& change)>;
 
     struct Actions {
-        std::function<void()> syncNow;                            // a forced sync
-        std::function<void(const DeviceSnapshot&)> removeDevice;  // the store's removal
+        std::function<void()> syncNow;                           // a forced sync
+        std::function<void(const DeviceSnapshot&)> removeDevice; // the store's removal
     };
 
-    MacHomeViewModel(UserDefaults& standard, SensoryFeedback& feedback, Actions actions, Animate animate,
-                     QObject* parent = nullptr);
+    MacHomeViewModel(
+        UserDefaults& standard, SensoryFeedback& feedback, Actions actions, Animate animate, QObject* parent = nullptr);
 
     // The spring the moved cards follow; none moves them at once.
     void setReorderAnimation(ReorderAnimation animation) { m_reorderAnimation = std::move(animation); }

@@ -80,8 +80,8 @@ void saveDevices(const Session& session, const QString& home, int count)
 {
     const DeviceList devices = recentDevices(count, SystemClock().now());
     const QDir config(session.desktop.environment(home).value(QStringLiteral("XDG_CONFIG_HOME")));
-    FileUserDefaultsDomains domains(config.filePath(QString::fromLatin1(build::bundleId)),
-                                    config.filePath(QString::fromLatin1(build::appGroupId)));
+    FileUserDefaultsDomains domains(
+        config.filePath(QString::fromLatin1(build::bundleId)), config.filePath(QString::fromLatin1(build::appGroupId)));
     DevicePersistence(domains.standard()).save(devices);
     test::writeCloudDevices(cloudFile(home), devices);
 }
@@ -240,15 +240,17 @@ void reportLaunches(const char* kind, const std::vector<Launch>& launches, int w
     std::printf("\n");
     if (int(launches.size()) < wanted) {
         std::printf("      %d of %d runs showed no painted frame within %d s\n", wanted - int(launches.size()), wanted,
-                    kPatienceMs / 1000);
+            kPatienceMs / 1000);
     }
     if (launches.empty())
         return;
     const double middle = median(painted);
     std::printf("      median %.1f ms, worst %.1f ms (goal < %.0f ms: %s); window mapped after %.1f ms (median)\n",
-                middle, painted.back(), kLaunchGoalMs,
-                painted.back() < kLaunchGoalMs ? "met" : middle < kLaunchGoalMs ? "median met, worst over" : "over",
-                median(mapped));
+        middle, painted.back(), kLaunchGoalMs,
+        painted.back() < kLaunchGoalMs ? "met"
+            : middle < kLaunchGoalMs   ? "median met, worst over"
+                                       : "over",
+        median(mapped));
 }
 
 double reportMemory(qint64 pid, const char* when = "")
@@ -327,8 +329,8 @@ void reportIdle(const char* kind, const IdleReading& reading, int seconds)
 {
     const double perMinuteMs = reading.cpuSeconds * 1000 * 60 / seconds;
     std::printf("%-14s %.1f ms of CPU a minute (goal <= %.0f ms: %s); %.3f s over %d s, busy in %d of those seconds\n",
-                kind, perMinuteMs, kIdleGoalMsPerMinute, perMinuteMs <= kIdleGoalMsPerMinute ? "met" : "over",
-                reading.cpuSeconds, seconds, reading.busySeconds);
+        kind, perMinuteMs, kIdleGoalMsPerMinute, perMinuteMs <= kIdleGoalMsPerMinute ? "met" : "over",
+        reading.cpuSeconds, seconds, reading.busySeconds);
 }
 
 } // namespace
@@ -342,10 +344,9 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Launch time and idle CPU of VimoLinkMac on a private X server."));
     parser.addHelpOption();
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Launches of each kind (10)."),
-                                        QStringLiteral("count"), QStringLiteral("10"));
+        QStringLiteral("count"), QStringLiteral("10"));
     const QCommandLineOption idleOption(QStringLiteral("idle-seconds"),
-                                        QStringLiteral("Length of each idle reading (60)."), QStringLiteral("seconds"),
-                                        QStringLiteral("60"));
+        QStringLiteral("Length of each idle reading (60)."), QStringLiteral("seconds"), QStringLiteral("60"));
     parser.addOptions({runsOption, idleOption});
     parser.process(application);
     const int runs = std::max(1, parser.value(runsOption).toInt());

@@ -5,9 +5,9 @@
 #include "bench/sample_devices.h"
 #include "platform/clock/clock.h"
 #include "platform/cloud/sqlite_cloud_database.h"
+#include "tests/support/cloud_seed.h"
 #include "tests/support/private_desktop.h"
 #include "tests/support/process_stat.h"
-#include "tests/support/cloud_seed.h"
 #include "tests/support/x_display_client.h"
 
 #include <QCommandLineParser>
@@ -93,7 +93,7 @@ int run(const QString& app, int deviceCount, int steps)
         }
         const double perStep = (cpuSeconds(pid) - before) * 1000 / steps;
         std::printf("wheel step %-4s %6.2f ms of CPU (goal <= %.0f ms: %s)\n", direction > 0 ? "down" : "up", perStep,
-                    kWheelStepGoalMs, perStep <= kWheelStepGoalMs ? "met" : "over");
+            kWheelStepGoalMs, perStep <= kWheelStepGoalMs ? "met" : "over");
     }
 
     // A store update that changes nothing: the same readings written again by another device.
@@ -122,13 +122,13 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Wheel steps and unchanged updates of VimoLinkMac's window."));
     parser.addHelpOption();
     const QCommandLineOption appOption(QStringLiteral("app"), QStringLiteral("The application to drive."),
-                                       QStringLiteral("path"), QStringLiteral(VIMO_APPLICATION));
+        QStringLiteral("path"), QStringLiteral(VIMO_APPLICATION));
     const QCommandLineOption devicesOption(QStringLiteral("devices"), QStringLiteral("Devices in the cloud file (64)."),
-                                           QStringLiteral("count"), QStringLiteral("64"));
+        QStringLiteral("count"), QStringLiteral("64"));
     const QCommandLineOption stepsOption(QStringLiteral("steps"), QStringLiteral("Wheel steps each way (20)."),
-                                         QStringLiteral("count"), QStringLiteral("20"));
+        QStringLiteral("count"), QStringLiteral("20"));
     parser.addOptions({appOption, devicesOption, stepsOption});
     parser.process(application);
     return vimo::bench::run(parser.value(appOption), std::max(1, parser.value(devicesOption).toInt()),
-                            std::max(1, parser.value(stepsOption).toInt()));
+        std::max(1, parser.value(stepsOption).toInt()));
 }

@@ -39,13 +39,15 @@ ColorScheme paletteColorScheme()
         return ColorScheme::light;
     const QPalette palette = QGuiApplication::palette();
     return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness()
-               ? ColorScheme::dark
-               : ColorScheme::light;
+        ? ColorScheme::dark
+        : ColorScheme::light;
 }
 
 PortalAppearance::PortalAppearance(QDBusConnection sessionBus, Fallback fallback, QObject* parent)
-    : Appearance(parent), m_bus(std::move(sessionBus)),
-      m_fallback(fallback ? std::move(fallback) : Fallback(paletteColorScheme)), m_reported(m_fallback())
+    : Appearance(parent),
+      m_bus(std::move(sessionBus)),
+      m_fallback(fallback ? std::move(fallback) : Fallback(paletteColorScheme)),
+      m_reported(m_fallback())
 {
     if (QCoreApplication* application = QCoreApplication::instance())
         application->installEventFilter(this);
@@ -57,7 +59,7 @@ PortalAppearance::PortalAppearance(QDBusConnection sessionBus, Fallback fallback
     qRegisterMetaType<QDBusVariant>();
     // Bound to the portal's name, so no other peer on the bus can flip the look.
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 
     QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     read << kNamespace << kKey;

@@ -22,8 +22,8 @@ class PortalAppearance final : public Appearance {
 public:
     using Fallback = std::function<ColorScheme()>;
 
-    explicit PortalAppearance(QDBusConnection sessionBus, Fallback fallback = paletteColorScheme,
-                              QObject* parent = nullptr);
+    explicit PortalAppearance(
+        QDBusConnection sessionBus, Fallback fallback = paletteColorScheme, QObject* parent = nullptr);
 
     ColorScheme colorScheme() const override;
 

@@ -90,7 +90,8 @@ public:
         const Operation operation(started);
         if (!operation)
             return false;
-        const bool done = runUntil(deadline, [&] { return pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING; });
+        const bool done
+            = runUntil(deadline, [&] { return pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING; });
         if (!done)
             pa_operation_cancel(operation.get());
         return done && pa_operation_get_state(operation.get()) == PA_OPERATION_DONE;
@@ -250,7 +251,7 @@ private:
 };
 
 PulseOutputVolume::PulseOutputVolume(QByteArray serverAddress, std::chrono::milliseconds deadline,
-                                     std::chrono::milliseconds backOff, std::function<SteadyClock::time_point()> now)
+    std::chrono::milliseconds backOff, std::function<SteadyClock::time_point()> now)
     : m_serverAddress(std::move(serverAddress)), m_deadline(deadline), m_backOff(backOff), m_now(std::move(now))
 {
 }
@@ -323,7 +324,7 @@ std::optional<PulseOutputVolume::SinkState> PulseOutputVolume::defaultSink(Stead
             *static_cast<std::optional<SinkState>*>(result) = SinkState{info->index, info->volume, info->mute != 0};
     };
     if (!run([&](pa_context* context) { return pa_context_get_sink_info_by_name(context, kDefaultSink, store, &sink); },
-             deadline))
+            deadline))
         return std::nullopt;
     m_connection->remember(sink, asOf);
     return sink; // none when the server has no sink at all
@@ -355,7 +356,8 @@ bool PulseOutputVolume::setVolume(float level)
         return false;
     // Scaling the sink's own channel volumes keeps its balance; silence has none left to keep.
     if (pa_cvolume_max(&sink->volume) > PA_VOLUME_MUTED) {
-        m_balance = Balance{sink->index, std::vector<std::uint32_t>(sink->volume.values, sink->volume.values + sink->volume.channels)};
+        m_balance = Balance{
+            sink->index, std::vector<std::uint32_t>(sink->volume.values, sink->volume.values + sink->volume.channels)};
     } else if (m_balance && m_balance->sink == sink->index && m_balance->channels.size() == sink->volume.channels) {
         std::copy(m_balance->channels.begin(), m_balance->channels.end(), sink->volume.values);
     }

@@ -5,8 +5,8 @@
 #include <QByteArray>
 
 #include <chrono>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,9 +39,9 @@ public:
     // An empty address connects where libpulse looks by default (PULSE_SERVER, the user's
     // runtime folder). now tells the back-off's time.
     explicit PulseOutputVolume(QByteArray serverAddress = {},
-                               std::chrono::milliseconds deadline = std::chrono::milliseconds(250),
-                               std::chrono::milliseconds backOff = std::chrono::seconds(5),
-                               std::function<SteadyClock::time_point()> now = &SteadyClock::now);
+        std::chrono::milliseconds deadline = std::chrono::milliseconds(250),
+        std::chrono::milliseconds backOff = std::chrono::seconds(5),
+        std::function<SteadyClock::time_point()> now = &SteadyClock::now);
     ~PulseOutputVolume() override;
     PulseOutputVolume(const PulseOutputVolume&) = delete;
     PulseOutputVolume& operator=(const PulseOutputVolume&) = delete;

@@ -9,7 +9,7 @@ namespace vimo {
 // after their device.
 class BluezBatterySources final : public PowerSources {
 public:
-    explicit BluezBatterySources(const BluezObjectManager& objects) : m_objects(objects) {}
+    explicit BluezBatterySources(const BluezObjectManager& objects) : m_objects(objects) { }
 
     QList<PowerSourceDescription> descriptions() const override;
 

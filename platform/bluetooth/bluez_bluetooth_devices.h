@@ -8,7 +8,7 @@ namespace vimo {
 // The paired devices that the Bluetooth service knows.
 class BluezBluetoothDevices final : public BluetoothDevices {
 public:
-    explicit BluezBluetoothDevices(const BluezObjectManager& objects) : m_objects(objects) {}
+    explicit BluezBluetoothDevices(const BluezObjectManager& objects) : m_objects(objects) { }
 
     std::optional<QList<BluetoothDevice>> pairedDevices() const override;
 

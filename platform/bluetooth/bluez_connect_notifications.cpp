@@ -13,8 +13,8 @@ const QString kSignature = QStringLiteral("sa{sv}as");
 
 } // namespace
 
-std::unique_ptr<BluetoothConnectNotifications::Registration>
-BluezConnectNotifications::registerForConnects(std::function<void()> onConnect)
+std::unique_ptr<BluetoothConnectNotifications::Registration> BluezConnectNotifications::registerForConnects(
+    std::function<void()> onConnect)
 {
     auto registration = std::make_unique<BluezConnectRegistration>(m_bus, std::move(onConnect));
     if (!registration->isSubscribed())
@@ -27,21 +27,20 @@ BluezConnectRegistration::BluezConnectRegistration(QDBusConnection bus, std::fun
 {
     // Naming the service (not an empty sender) makes the bus library accept only the current
     // owner of that name, so no other client can fake a connection. Any object path.
-    m_subscribed = m_bus.connect(kService, QString(), kPropertiesInterface, kPropertiesChanged,
-                                 {kDeviceInterface}, kSignature, this,
-                                 SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    m_subscribed = m_bus.connect(kService, QString(), kPropertiesInterface, kPropertiesChanged, {kDeviceInterface},
+        kSignature, this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
 }
 
 BluezConnectRegistration::~BluezConnectRegistration()
 {
     if (m_subscribed) {
-        m_bus.disconnect(kService, QString(), kPropertiesInterface, kPropertiesChanged, {kDeviceInterface},
-                         kSignature, this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        m_bus.disconnect(kService, QString(), kPropertiesInterface, kPropertiesChanged, {kDeviceInterface}, kSignature,
+            this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
     }
 }
 
-void BluezConnectRegistration::propertiesChanged(const QString& interfaceName, const QVariantMap& changed,
-                                                 const QStringList& /*invalidated*/)
+void BluezConnectRegistration::propertiesChanged(
+    const QString& interfaceName, const QVariantMap& changed, const QStringList& /*invalidated*/)
 {
     if (interfaceName != kDeviceInterface)
         return;

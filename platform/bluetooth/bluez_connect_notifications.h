@@ -13,7 +13,7 @@ namespace vimo {
 // true. Only signals whose sender owns the service's name count.
 class BluezConnectNotifications final : public BluetoothConnectNotifications {
 public:
-    explicit BluezConnectNotifications(QDBusConnection systemBus) : m_bus(std::move(systemBus)) {}
+    explicit BluezConnectNotifications(QDBusConnection systemBus) : m_bus(std::move(systemBus)) { }
 
     std::unique_ptr<Registration> registerForConnects(std::function<void()> onConnect) override;
 

@@ -17,8 +17,7 @@ const QString kInterfacesAdded = QStringLiteral("InterfacesAdded");
 const QString kInterfacesRemoved = QStringLiteral("InterfacesRemoved");
 const QString kPropertiesChanged = QStringLiteral("PropertiesChanged");
 
-template <typename T>
-std::optional<T> typed(const QVariantMap& properties, const QString& key, QMetaType::Type type)
+template <typename T> std::optional<T> typed(const QVariantMap& properties, const QString& key, QMetaType::Type type)
 {
     const QVariant value = properties.value(key);
     if (value.typeId() != type)
@@ -28,8 +27,7 @@ std::optional<T> typed(const QVariantMap& properties, const QString& key, QMetaT
 
 // A signal's a{sv} or a{sa{sv}} argument, as the bus library hands it over: still marshalled, or
 // already read.
-template <typename T>
-T demarshalled(const QVariant& argument)
+template <typename T> T demarshalled(const QVariant& argument)
 {
     if (argument.canConvert<QDBusArgument>())
         return qdbus_cast<T>(argument.value<QDBusArgument>());
@@ -76,11 +74,11 @@ void BluezObjectManager::subscribe()
     // owner of that name.
     const QString service = bluez::kService;
     m_bus.connect(service, QStringLiteral("/"), kObjectManagerInterface, kInterfacesAdded, QStringLiteral("oa{sa{sv}}"),
-                  this, SLOT(signalReceived(QDBusMessage)));
+        this, SLOT(signalReceived(QDBusMessage)));
     m_bus.connect(service, QStringLiteral("/"), kObjectManagerInterface, kInterfacesRemoved, QStringLiteral("oas"),
-                  this, SLOT(signalReceived(QDBusMessage)));
+        this, SLOT(signalReceived(QDBusMessage)));
     m_bus.connect(service, QString(), kPropertiesInterface, kPropertiesChanged, QStringLiteral("sa{sv}as"), this,
-                  SLOT(signalReceived(QDBusMessage)));
+        SLOT(signalReceived(QDBusMessage)));
 }
 
 void BluezObjectManager::fetch()
@@ -88,8 +86,8 @@ void BluezObjectManager::fetch()
     const quint64 generation = ++m_generation;
     m_retry.reset();
     m_awaiting.emplace();
-    QDBusMessage call = QDBusMessage::createMethodCall(bluez::kService, QStringLiteral("/"), kObjectManagerInterface,
-                                                       QStringLiteral("GetManagedObjects"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        bluez::kService, QStringLiteral("/"), kObjectManagerInterface, QStringLiteral("GetManagedObjects"));
     // Reading must not start a Bluetooth service that the user left off.
     call.setAutoStartService(false);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_callTimeoutMs), this);
@@ -118,7 +116,8 @@ void BluezObjectManager::fetched(const QDBusMessage& reply)
     if (reply.type() == QDBusMessage::ErrorMessage) {
         // Without a service there is nobody to ask: its arrival is an owner change, which asks.
         const QString error = reply.errorName();
-        if (error != u"org.freedesktop.DBus.Error.ServiceUnknown" && error != u"org.freedesktop.DBus.Error.NameHasNoOwner")
+        if (error != u"org.freedesktop.DBus.Error.ServiceUnknown"
+            && error != u"org.freedesktop.DBus.Error.NameHasNoOwner")
             retryLater();
         return;
     }
@@ -198,8 +197,8 @@ std::optional<QList<BluezDevice>> BluezObjectManager::devices() const
         if (device == object->constEnd())
             continue;
         const auto battery = object->constFind(bluez::kBatteryInterface);
-        result.append(bluezDevice(object.key(), *device,
-                                  battery == object->constEnd() ? std::nullopt : std::optional(*battery)));
+        result.append(
+            bluezDevice(object.key(), *device, battery == object->constEnd() ? std::nullopt : std::optional(*battery)));
     }
     return result;
 }

@@ -31,7 +31,8 @@ struct BluezDevice {
 
 // The device as its Device1 properties, and its Battery1 properties while it publishes a battery,
 // describe it. A property that does not hold the type the service gives it counts as absent.
-BluezDevice bluezDevice(const QString& objectPath, const QVariantMap& device, const std::optional<QVariantMap>& battery);
+BluezDevice bluezDevice(
+    const QString& objectPath, const QVariantMap& device, const std::optional<QVariantMap>& battery);
 
 // A mirror of the Bluetooth service's objects on the system bus, so that the readers on the main
 // thread never wait for the service: one asynchronous GetManagedObjects when made and whenever the
@@ -46,8 +47,8 @@ public:
     static constexpr double kLongestRetryWait = 30;
     static constexpr int kCallTimeoutMs = 25'000;
 
-    BluezObjectManager(QDBusConnection systemBus, Timers& timers, int callTimeoutMs = kCallTimeoutMs,
-                       QObject* parent = nullptr);
+    BluezObjectManager(
+        QDBusConnection systemBus, Timers& timers, int callTimeoutMs = kCallTimeoutMs, QObject* parent = nullptr);
 
     // Every device, sorted by object path, answered from the mirror without a bus call. Nothing
     // before the service's first answer, without a service, or after an answer of another shape.

@@ -32,7 +32,10 @@ std::optional<qint64> readNumber(const QString& path)
 class SysfsLevel {
 public:
     SysfsLevel(QString directory, QString subsystem, QDBusConnection bus, int timeoutMs)
-        : m_directory(std::move(directory)), m_subsystem(std::move(subsystem)), m_bus(std::move(bus)), m_timeoutMs(timeoutMs)
+        : m_directory(std::move(directory)),
+          m_subsystem(std::move(subsystem)),
+          m_bus(std::move(bus)),
+          m_timeoutMs(timeoutMs)
     {
     }
 
@@ -54,7 +57,8 @@ public:
         if (!maximum)
             co_return false;
         const double held = level > 0 ? std::min(double(level), 1.0) : 0.0;
-        QDBusMessage call = QDBusMessage::createMethodCall(kLogind, kOwnSession, kSessionInterface, QStringLiteral("SetBrightness"));
+        QDBusMessage call
+            = QDBusMessage::createMethodCall(kLogind, kOwnSession, kSessionInterface, QStringLiteral("SetBrightness"));
         call << m_subsystem << QFileInfo(m_directory).fileName() << uint(std::lround(held * double(*maximum)));
         const QDBusPendingCall pending = m_bus.asyncCall(call, m_timeoutMs);
         const QDBusMessage reply = co_await pending;
@@ -77,7 +81,7 @@ private:
 
 class SysfsDisplayBrightness final : public DisplayBrightness {
 public:
-    explicit SysfsDisplayBrightness(SysfsLevel device) : m_device(std::move(device)) {}
+    explicit SysfsDisplayBrightness(SysfsLevel device) : m_device(std::move(device)) { }
     std::optional<float> brightness(DisplayID) override { return m_device.level(); }
     [[nodiscard]] QCoro::Task<bool> setBrightness(DisplayID, float level) override { return m_device.setLevel(level); }
 
@@ -87,7 +91,7 @@ private:
 
 class SysfsKeyboardBacklight final : public KeyboardBacklight {
 public:
-    explicit SysfsKeyboardBacklight(SysfsLevel device) : m_device(std::move(device)) {}
+    explicit SysfsKeyboardBacklight(SysfsLevel device) : m_device(std::move(device)) { }
     std::optional<float> brightness() override { return m_device.level(); }
     [[nodiscard]] QCoro::Task<bool> setBrightness(float level) override { return m_device.setLevel(level); }
 
@@ -99,7 +103,8 @@ QStringList deviceDirectories(const QString& classDirectory, const QStringList& 
 {
     QStringList found;
     const QDir directory(classDirectory);
-    for (const QString& name : directory.entryList(nameFilters, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name))
+    for (const QString& name :
+        directory.entryList(nameFilters, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name))
         found << directory.filePath(name);
     return found;
 }
@@ -119,7 +124,8 @@ std::unique_ptr<DisplayBrightness> SysfsBrightnessDevices::openDisplayBrightness
         for (const QString& device : devices) {
             QFile typeFile(device + QStringLiteral("/type"));
             if (typeFile.open(QIODevice::ReadOnly) && typeFile.read(64).trimmed() == type)
-                return std::make_unique<SysfsDisplayBrightness>(SysfsLevel(device, QStringLiteral("backlight"), m_bus, m_writeTimeoutMs));
+                return std::make_unique<SysfsDisplayBrightness>(
+                    SysfsLevel(device, QStringLiteral("backlight"), m_bus, m_writeTimeoutMs));
         }
     }
     return nullptr;
@@ -127,10 +133,12 @@ std::unique_ptr<DisplayBrightness> SysfsBrightnessDevices::openDisplayBrightness
 
 std::unique_ptr<KeyboardBacklight> SysfsBrightnessDevices::openKeyboardBacklight()
 {
-    const QStringList devices = deviceDirectories(m_classRoot + QStringLiteral("/leds"), {QStringLiteral("*kbd_backlight*")});
+    const QStringList devices
+        = deviceDirectories(m_classRoot + QStringLiteral("/leds"), {QStringLiteral("*kbd_backlight*")});
     if (devices.isEmpty())
         return nullptr;
-    return std::make_unique<SysfsKeyboardBacklight>(SysfsLevel(devices.constFirst(), QStringLiteral("leds"), m_bus, m_writeTimeoutMs));
+    return std::make_unique<SysfsKeyboardBacklight>(
+        SysfsLevel(devices.constFirst(), QStringLiteral("leds"), m_bus, m_writeTimeoutMs));
 }
 
 } // namespace vimo

@@ -14,8 +14,8 @@ namespace vimo {
 // so every display id reaches it. The keyboard is the first LED whose name holds "kbd_backlight".
 class SysfsBrightnessDevices final : public BrightnessDevices {
 public:
-    explicit SysfsBrightnessDevices(QDBusConnection systemBus, QString classRoot = QStringLiteral("/sys/class"),
-                                    int writeTimeoutMs = 500);
+    explicit SysfsBrightnessDevices(
+        QDBusConnection systemBus, QString classRoot = QStringLiteral("/sys/class"), int writeTimeoutMs = 500);
 
     std::unique_ptr<DisplayBrightness> openDisplayBrightness() override;
     std::unique_ptr<KeyboardBacklight> openKeyboardBacklight() override;

@@ -23,7 +23,7 @@ enum class CloudErrorCode {
     serviceUnavailable,
     unknownItem, // the record or subscription does not exist
     invalidArguments,
-    notAuthenticated, // the server refused the login
+    notAuthenticated,    // the server refused the login
     incompatibleVersion, // the server or the stored data is of a version this build cannot use
 };
 
@@ -49,8 +49,7 @@ private:
 
 enum class CloudAccountStatus { couldNotDetermine, available, restricted, noAccount, temporarilyUnavailable };
 
-template <>
-struct EnumStrings<CloudAccountStatus> {
+template <> struct EnumStrings<CloudAccountStatus> {
     static constexpr std::array table{
         std::pair{CloudAccountStatus::couldNotDetermine, std::string_view{"couldNotDetermine"}},
         std::pair{CloudAccountStatus::available, std::string_view{"available"}},
@@ -94,13 +93,13 @@ struct CloudModifyResult {
 
 // The failure of one record in saveResults or deleteResults; a record without a result failed too,
 // rather than pass for success.
-inline std::optional<CloudError> recordFailure(const QHash<QString, std::optional<CloudError>>& results,
-                                               const QString& recordName)
+inline std::optional<CloudError> recordFailure(
+    const QHash<QString, std::optional<CloudError>>& results, const QString& recordName)
 {
     const auto found = results.constFind(recordName);
     if (found == results.cend())
-        return CloudError(CloudErrorCode::internalError,
-                          QStringLiteral("The cloud database gave no result for %1").arg(recordName));
+        return CloudError(
+            CloudErrorCode::internalError, QStringLiteral("The cloud database gave no result for %1").arg(recordName));
     return *found;
 }
 
@@ -135,8 +134,9 @@ public:
     // Saves send only each record's changed keys and overwrite the stored values without a version
     // check; a record that does not exist is created. Not atomic: each record succeeds or fails on
     // its own. Deleting a record that does not exist is unknownItem.
-    [[nodiscard]] virtual QCoro::Task<CloudModifyResult> modifyRecords(QList<CloudRecord> recordsToSave,
-                                                         QStringList recordNamesToDelete) = 0;
+    [[nodiscard]] virtual QCoro::Task<CloudModifyResult> modifyRecords(
+        QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete)
+        = 0;
 
     // Throws unknownItem when there is no subscription of that identifier.
     [[nodiscard]] virtual QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) = 0;

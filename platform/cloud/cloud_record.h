@@ -62,8 +62,7 @@ public:
 
     const CloudValue* value(const QString& key) const;
     // The field when it holds a T; nullptr when it is absent or of another kind.
-    template <typename T>
-    const T* valueAs(const QString& key) const
+    template <typename T> const T* valueAs(const QString& key) const
     {
         const CloudValue* found = value(key);
         return found ? std::get_if<T>(found) : nullptr;

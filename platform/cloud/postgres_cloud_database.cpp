@@ -13,11 +13,9 @@
 namespace vimo {
 namespace {
 
-template <typename T>
-using Outcome = std::variant<T, CloudError>;
+template <typename T> using Outcome = std::variant<T, CloudError>;
 
-template <typename T>
-QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
+template <typename T> QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
 {
     Outcome<T> outcome = co_await job;
     if (const auto* error = std::get_if<CloudError>(&outcome))
@@ -62,8 +60,7 @@ struct PostgresCloudDatabase::Session {
         return *store;
     }
 
-    template <typename Work, typename T = std::invoke_result_t<Work&, pq::CloudStore&>>
-    Outcome<T> run(Work& work)
+    template <typename Work, typename T = std::invoke_result_t<Work&, pq::CloudStore&>> Outcome<T> run(Work& work)
     {
         try {
             Outcome<T> outcome = work(connectedStore());
@@ -92,7 +89,8 @@ struct PostgresCloudDatabase::Session {
             return;
         const auto* server = dynamic_cast<const pq::ServerError*>(&error);
         const QString detail = server && !server->detail().isEmpty() ? server->detail() : error.description();
-        console::warning("sync", QStringLiteral("%1 (%2): %3").arg(error.description(), pq::maskedLocation(uri), detail));
+        console::warning(
+            "sync", QStringLiteral("%1 (%2): %3").arg(error.description(), pq::maskedLocation(uri), detail));
     }
 };
 
@@ -173,8 +171,8 @@ QCoro::Task<CloudRecord> PostgresCloudDatabase::fetchRecord(QString recordName)
         startJob(m_worker, [name = std::move(recordName)](pq::CloudStore& store) { return store.fetchRecord(name); }));
 }
 
-QCoro::Task<CloudModifyResult> PostgresCloudDatabase::modifyRecords(QList<CloudRecord> recordsToSave,
-                                                                    QStringList recordNamesToDelete)
+QCoro::Task<CloudModifyResult> PostgresCloudDatabase::modifyRecords(
+    QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete)
 {
     return awaitJob(startJob(m_worker,
         [saves = std::move(recordsToSave), deletes = std::move(recordNamesToDelete), writer = m_writer](
@@ -194,7 +192,8 @@ QCoro::Task<CloudSubscription> PostgresCloudDatabase::saveSubscription(CloudSubs
 {
     return awaitJob(startJob(m_worker, [subscription = std::move(subscription)](pq::CloudStore& store) {
         if (subscription.subscriptionID.isEmpty() || subscription.recordType.isEmpty())
-            throw CloudError(CloudErrorCode::invalidArguments, QStringLiteral("A subscription needs an identifier and a record type"));
+            throw CloudError(CloudErrorCode::invalidArguments,
+                QStringLiteral("A subscription needs an identifier and a record type"));
         store.saveSubscription(subscription);
         return subscription;
     }));
@@ -217,9 +216,16 @@ QCoro::Task<void> PostgresCloudDatabase::registerForPushes()
         throw *unreadable;
     if (!m_listener) {
         m_listener = std::make_unique<pq::PushListener>(
-            pq::PushListener::Settings{m_uri, m_options.timeouts, m_writer, m_options.firstRetry, m_options.longestRetry},
-            [this] { QMetaObject::invokeMethod(this, [this] { announcementArrived(); }, Qt::QueuedConnection); },
-            [this](qint64 marker) { QMetaObject::invokeMethod(this, [this, marker] { markerArrived(marker); }, Qt::QueuedConnection); });
+            pq::PushListener::Settings{
+                m_uri, m_options.timeouts, m_writer, m_options.firstRetry, m_options.longestRetry},
+            [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { announcementArrived(); }, Qt::QueuedConnection);
+            },
+            [this](qint64 marker) {
+                QMetaObject::invokeMethod(
+                    this, [this, marker] { markerArrived(marker); }, Qt::QueuedConnection);
+            });
     }
     const std::optional<CloudError> failure = co_await m_listener->firstAttempt();
     if (failure)

@@ -37,7 +37,10 @@ public:
 
     // uri: libpq's connection URI ("postgresql://user@host/database?sslmode=verify-full").
     explicit PostgresCloudDatabase(QString uri, Options options, QObject* parent = nullptr);
-    explicit PostgresCloudDatabase(QString uri, QObject* parent = nullptr) : PostgresCloudDatabase(std::move(uri), Options(), parent) {}
+    explicit PostgresCloudDatabase(QString uri, QObject* parent = nullptr)
+        : PostgresCloudDatabase(std::move(uri), Options(), parent)
+    {
+    }
     ~PostgresCloudDatabase() override;
 
     // The URI with its password masked, for showing.

@@ -119,8 +119,7 @@ std::optional<double> finiteNumber(const QString& text)
 std::optional<CloudScalar> decodeScalar(Kind kind, const QString& text)
 {
     switch (kind) {
-    case Kind::string:
-        return text;
+    case Kind::string: return text;
     case Kind::integer: {
         bool ok = false;
         const qint64 number = text.toLongLong(&ok);
@@ -140,8 +139,7 @@ std::optional<CloudScalar> decodeScalar(Kind kind, const QString& text)
         if (auto bytes = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors))
             return *bytes;
         break;
-    case Kind::list:
-        break;
+    case Kind::list: break;
     }
     return std::nullopt;
 }
@@ -227,8 +225,7 @@ private:
 };
 
 // One record's part of a request: its failure (of the server or of its data) undoes that part only.
-template <typename Work>
-std::optional<CloudError> asSavepoint(Connection& connection, Work&& work)
+template <typename Work> std::optional<CloudError> asSavepoint(Connection& connection, Work&& work)
 {
     connection.execute("SAVEPOINT record");
     try {
@@ -308,9 +305,9 @@ QByteArray ensureSchema(Connection& connection)
 {
     if (connection.serverVersion() < CloudStore::kOldestServerVersion) {
         throw CloudError(CloudErrorCode::incompatibleVersion,
-                         QStringLiteral("The cloud server runs PostgreSQL %1, which is too old: VimoLink needs %2 or later")
-                             .arg(connection.serverVersion() / 10000)
-                             .arg(CloudStore::kOldestServerVersion / 10000));
+            QStringLiteral("The cloud server runs PostgreSQL %1, which is too old: VimoLink needs %2 or later")
+                .arg(connection.serverVersion() / 10000)
+                .arg(CloudStore::kOldestServerVersion / 10000));
     }
     const auto storedVersion = [](const Tables& tables) {
         const Result version = tables.execute("SELECT max(version) FROM @vimo_schema");
@@ -336,7 +333,7 @@ QByteArray ensureSchema(Connection& connection)
     const int version = storedVersion(tables);
     if (version > CloudStore::schemaVersion()) {
         throw CloudError(CloudErrorCode::incompatibleVersion,
-                         QStringLiteral("The cloud database was made by a newer version of VimoLink; update VimoLink to use it"));
+            QStringLiteral("The cloud database was made by a newer version of VimoLink; update VimoLink to use it"));
     }
     for (int step = version; step < CloudStore::schemaVersion(); ++step)
         tables.executeScript(kSteps[step]);
@@ -437,8 +434,8 @@ CloudRecord CloudStore::fetchRecord(const QString& recordName)
     return *found;
 }
 
-CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToSave,
-                                            const QStringList& recordNamesToDelete, const QString& writer)
+CloudModifyResult CloudStore::modifyRecords(
+    const QList<CloudRecord>& recordsToSave, const QStringList& recordNamesToDelete, const QString& writer)
 {
     CloudModifyResult result;
     std::set<std::pair<QString, int>> changes;
@@ -446,9 +443,8 @@ CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToS
 
     for (const CloudRecord& record : recordsToSave) {
         const QString& name = record.recordName();
-        const auto storable = [&](const QString& key) {
-            return !key.contains(QChar(u'\0')) && isStorable(record.fields().value(key));
-        };
+        const auto storable
+            = [&](const QString& key) { return !key.contains(QChar(u'\0')) && isStorable(record.fields().value(key)); };
         if (name.isEmpty() || record.recordType().isEmpty() || name.contains(QChar(u'\0'))
             || record.recordType().contains(QChar(u'\0'))) {
             result.saveResults.insert(name, invalid(QStringLiteral("A record needs a type and a name")));
@@ -469,9 +465,11 @@ CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToS
                 const Result stored
                     = m_tables.execute("SELECT type FROM @vimo_records WHERE name = $1 FOR UPDATE", {parameter(name)});
                 if (stored.rows() == 0)
-                    throw CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("Record %1 was deleted meanwhile").arg(name));
+                    throw CloudError(CloudErrorCode::serviceUnavailable,
+                        QStringLiteral("Record %1 was deleted meanwhile").arg(name));
                 if (stored.text(0, 0) != record.recordType())
-                    throw invalid(QStringLiteral("Record %1 exists with another type (%2)").arg(name, stored.text(0, 0)));
+                    throw invalid(
+                        QStringLiteral("Record %1 exists with another type (%2)").arg(name, stored.text(0, 0)));
             }
             for (const QString& key : record.changedKeys()) {
                 const auto [kind, value] = encodeField(record.fields().value(key));

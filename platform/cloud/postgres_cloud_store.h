@@ -50,8 +50,8 @@ public:
 
     QList<CloudFetchResult> fetchRecords(const QStringList& recordNames, const CloudFetchBounds& bounds = {});
     CloudRecord fetchRecord(const QString& recordName);
-    CloudModifyResult modifyRecords(const QList<CloudRecord>& recordsToSave, const QStringList& recordNamesToDelete,
-                                    const QString& writer);
+    CloudModifyResult modifyRecords(
+        const QList<CloudRecord>& recordsToSave, const QStringList& recordNamesToDelete, const QString& writer);
 
     std::optional<CloudSubscription> subscription(const QString& subscriptionID);
     void saveSubscription(const CloudSubscription& subscription);

@@ -23,7 +23,8 @@ namespace {
 
 CloudError unreachable()
 {
-    return CloudError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable), CloudFailure::unreachable);
+    return CloudError(
+        CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable), CloudFailure::unreachable);
 }
 
 // Server texts are the server's to choose: one line, no hidden controls, bounded.
@@ -117,7 +118,9 @@ std::optional<ServerError> unreadableLocation(const QString& location)
         CloudErrorCode::invalidArguments, QString::fromLatin1(sentence::unreadableAddress), *readable.problem());
 }
 
-Canceller::Canceller() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+Canceller::Canceller() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
 
 Canceller::~Canceller()
 {
@@ -137,7 +140,9 @@ bool Canceller::isCancelled() const
     return ::poll(&entry, 1, 0) > 0;
 }
 
-Result::Result(pg_result* result) : m_result(result, PQclear) {}
+Result::Result(pg_result* result) : m_result(result, PQclear)
+{
+}
 
 int Result::rows() const
 {
@@ -279,12 +284,14 @@ bool Connection::waitForSocket(bool forWriting, std::optional<Deadline> deadline
             return false;
         int timeout = -1;
         if (deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            const auto left
+                = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return false;
             timeout = int(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
         }
-        pollfd entries[2] = {{PQsocket(m_connection), short(forWriting ? POLLOUT : POLLIN), 0}, {m_canceller->fd(), POLLIN, 0}};
+        pollfd entries[2]
+            = {{PQsocket(m_connection), short(forWriting ? POLLOUT : POLLIN), 0}, {m_canceller->fd(), POLLIN, 0}};
         const int ready = ::poll(entries, 2, timeout);
         if (ready < 0 && errno == EINTR)
             continue;
@@ -330,7 +337,8 @@ Result Connection::execute(const char* sql, const QList<Parameter>& parameters)
         lengths.push_back(parameter ? int(parameter->size()) : 0);
     }
     const Deadline deadline = requestDeadline();
-    if (!PQsendQueryParams(m_connection, sql, int(parameters.size()), nullptr, values.data(), lengths.data(), nullptr, 0))
+    if (!PQsendQueryParams(
+            m_connection, sql, int(parameters.size()), nullptr, values.data(), lengths.data(), nullptr, 0))
         throw ServerError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable),
             serverText(PQerrorMessage(m_connection)));
     return resultOf(deadline);
@@ -411,7 +419,7 @@ QList<QByteArray> Connection::waitForNotifications(Deadline deadline)
         if (!waitForSocket(false, deadline)) {
             if (m_canceller->isCancelled() || std::chrono::steady_clock::now() < deadline)
                 throw ServerError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable),
-                                  QStringLiteral("stopped"));
+                    QStringLiteral("stopped"));
             return {};
         }
         if (!PQconsumeInput(m_connection) || !isUsable())

@@ -10,7 +10,8 @@
 
 namespace vimo::pq {
 
-PushListener::PushListener(Settings settings, std::function<void()> onChange, std::function<void(qint64 marker)> onMarker)
+PushListener::PushListener(
+    Settings settings, std::function<void()> onChange, std::function<void(qint64 marker)> onMarker)
     : m_settings(std::move(settings)), m_onChange(std::move(onChange)), m_onMarker(std::move(onMarker))
 {
     m_firstAttemptPromise.start();
@@ -61,10 +62,10 @@ void PushListener::run()
                 return;
             if (!std::exchange(attempts.outageSaid, true)) {
                 const auto* server = dynamic_cast<const ServerError*>(&error);
-                console::warning("sync", QStringLiteral("Cloud pushes from %1 stopped: %2")
-                                             .arg(maskedLocation(m_settings.uri),
-                                                  server && !server->detail().isEmpty() ? server->detail()
-                                                                                        : error.description()));
+                console::warning("sync",
+                    QStringLiteral("Cloud pushes from %1 stopped: %2")
+                        .arg(maskedLocation(m_settings.uri),
+                            server && !server->detail().isEmpty() ? server->detail() : error.description()));
             }
             settleFirstAttempt(error);
             attempts.failed = true;

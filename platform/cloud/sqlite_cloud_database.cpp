@@ -8,8 +8,8 @@
 #include "platform/core/private_files.h"
 
 #include <QDir>
-#include <QFileSystemWatcher>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QPointer>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -37,8 +37,7 @@ private:
 
 namespace {
 
-template <typename T>
-using Outcome = std::variant<T, CloudError>;
+template <typename T> using Outcome = std::variant<T, CloudError>;
 
 QString directoryOf(const QString& path)
 {
@@ -51,8 +50,7 @@ void ensureDirectory(const QString& path)
     private_files::makeDirectory(directoryOf(path));
 }
 
-template <typename Work>
-auto catchingFailures(RefusalNotice& notice, Work&& work) -> Outcome<decltype(work())>
+template <typename Work> auto catchingFailures(RefusalNotice& notice, Work&& work) -> Outcome<decltype(work())>
 {
     try {
         return work();
@@ -66,8 +64,7 @@ auto catchingFailures(RefusalNotice& notice, Work&& work) -> Outcome<decltype(wo
     }
 }
 
-template <typename T>
-T valueOrThrow(Outcome<T> outcome)
+template <typename T> T valueOrThrow(Outcome<T> outcome)
 {
     if (const auto* error = std::get_if<CloudError>(&outcome))
         throw *error;
@@ -91,15 +88,13 @@ QFuture<Outcome<T>> startJob(const QString& path, std::shared_ptr<RefusalNotice>
 
 // The job's result, or its failure rethrown here on the awaiting (main) thread. Nothing of the
 // caller is touched after the wait.
-template <typename T>
-[[nodiscard]] QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
+template <typename T> [[nodiscard]] QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
 {
     co_return valueOrThrow(co_await job);
 }
 
 // Closing a connection may checkpoint the file: the last reference goes to a worker.
-template <typename T>
-void releaseOnWorker(std::shared_ptr<T> object)
+template <typename T> void releaseOnWorker(std::shared_ptr<T> object)
 {
     if (object)
         (void)QtConcurrent::run([object = std::move(object)] {});
@@ -110,7 +105,7 @@ void releaseOnWorker(std::shared_ptr<T> object)
 {
     const Outcome<CloudAccountStatus> outcome = co_await job;
     co_return std::holds_alternative<CloudError>(outcome) ? CloudAccountStatus::couldNotDetermine
-                                                         : CloudAccountStatus::available;
+                                                          : CloudAccountStatus::available;
 }
 
 } // namespace
@@ -124,7 +119,7 @@ struct FileIdentity {
 
     static std::optional<FileIdentity> of(const QString& path)
     {
-        struct stat info {};
+        struct stat info { };
         if (::stat(QFile::encodeName(path).constData(), &info) != 0)
             return std::nullopt;
         return FileIdentity{info.st_dev, info.st_ino};
@@ -180,7 +175,8 @@ SqliteCloudDatabase::SqliteCloudDatabase(QString path, QObject* parent)
 {
     // A folder made by someone else, or loosened later, is the user's to mend; we only say so.
     if (private_files::isOpenToOthers(directoryOf(m_path)))
-        console::warning("sync", QStringLiteral("The folder of the cloud records, %1, is open to other users").arg(directoryOf(m_path)));
+        console::warning("sync",
+            QStringLiteral("The folder of the cloud records, %1, is open to other users").arg(directoryOf(m_path)));
     m_settle.setSingleShot(true);
     m_settle.setInterval(kNoticeSettleTime);
     connect(&m_settle, &QTimer::timeout, this, [this] { startDetached(checkForChanges(), "sync"); });
@@ -202,9 +198,8 @@ SqliteCloudDatabase::~SqliteCloudDatabase()
 
 QCoro::Task<QList<CloudFetchResult>> SqliteCloudDatabase::fetchRecords(QStringList recordNames)
 {
-    return awaitJob(startJob(m_path, m_refusalNotice, [names = std::move(recordNames)](sqlite::CloudStore& store) {
-        return store.fetchRecords(names);
-    }));
+    return awaitJob(startJob(m_path, m_refusalNotice,
+        [names = std::move(recordNames)](sqlite::CloudStore& store) { return store.fetchRecords(names); }));
 }
 
 QCoro::Task<std::any> SqliteCloudDatabase::fetchRecordsDigested(
@@ -217,18 +212,16 @@ QCoro::Task<std::any> SqliteCloudDatabase::fetchRecordsDigested(
 
 QCoro::Task<CloudRecord> SqliteCloudDatabase::fetchRecord(QString recordName)
 {
-    return awaitJob(startJob(m_path, m_refusalNotice, [name = std::move(recordName)](sqlite::CloudStore& store) {
-        return store.fetchRecord(name);
-    }));
+    return awaitJob(startJob(m_path, m_refusalNotice,
+        [name = std::move(recordName)](sqlite::CloudStore& store) { return store.fetchRecord(name); }));
 }
 
-QCoro::Task<CloudModifyResult> SqliteCloudDatabase::modifyRecords(QList<CloudRecord> recordsToSave,
-                                                                  QStringList recordNamesToDelete)
+QCoro::Task<CloudModifyResult> SqliteCloudDatabase::modifyRecords(
+    QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete)
 {
-    return awaitJob(startJob(m_path, m_refusalNotice, [saves = std::move(recordsToSave), deletes = std::move(recordNamesToDelete),
-                                       writer = m_writer](sqlite::CloudStore& store) {
-        return store.modifyRecords(saves, deletes, writer);
-    }));
+    return awaitJob(startJob(m_path, m_refusalNotice,
+        [saves = std::move(recordsToSave), deletes = std::move(recordNamesToDelete), writer = m_writer](
+            sqlite::CloudStore& store) { return store.modifyRecords(saves, deletes, writer); }));
 }
 
 QCoro::Task<CloudSubscription> SqliteCloudDatabase::fetchSubscription(QString subscriptionID)
@@ -242,22 +235,26 @@ QCoro::Task<CloudSubscription> SqliteCloudDatabase::fetchSubscription(QString su
 
 QCoro::Task<CloudSubscription> SqliteCloudDatabase::saveSubscription(CloudSubscription subscription)
 {
-    return awaitJob(startJob(m_path, m_refusalNotice, [subscription = std::move(subscription)](sqlite::CloudStore& store) {
-        if (subscription.subscriptionID.isEmpty() || subscription.recordType.isEmpty())
-            throw CloudError(CloudErrorCode::invalidArguments, QStringLiteral("A subscription needs an identifier and a record type"));
-        store.saveSubscription(subscription);
-        return subscription;
-    }));
+    return awaitJob(
+        startJob(m_path, m_refusalNotice, [subscription = std::move(subscription)](sqlite::CloudStore& store) {
+            if (subscription.subscriptionID.isEmpty() || subscription.recordType.isEmpty())
+                throw CloudError(CloudErrorCode::invalidArguments,
+                    QStringLiteral("A subscription needs an identifier and a record type"));
+            store.saveSubscription(subscription);
+            return subscription;
+        }));
 }
 
 QCoro::Task<CloudAccountStatus> SqliteCloudDatabase::accountStatus()
 {
-    return statusOf(startJob(m_path, m_refusalNotice, [](sqlite::CloudStore&) { return CloudAccountStatus::available; }));
+    return statusOf(
+        startJob(m_path, m_refusalNotice, [](sqlite::CloudStore&) { return CloudAccountStatus::available; }));
 }
 
 QCoro::Task<QString> SqliteCloudDatabase::userRecordName()
 {
-    return awaitJob(startJob(m_path, m_refusalNotice, [](sqlite::CloudStore& store) { return store.userRecordName(); }));
+    return awaitJob(
+        startJob(m_path, m_refusalNotice, [](sqlite::CloudStore& store) { return store.userRecordName(); }));
 }
 
 QCoro::Task<void> SqliteCloudDatabase::registerForPushes()
@@ -345,7 +342,8 @@ QCoro::Task<void> SqliteCloudDatabase::checkForChanges()
     if (!look)
         co_return;
     if (look->replacement) {
-        console::warning("sync", QStringLiteral("The cloud database at %1 was replaced; watching the new file").arg(m_path));
+        console::warning(
+            "sync", QStringLiteral("The cloud database at %1 was replaced; watching the new file").arg(m_path));
         releaseOnWorker(std::exchange(m_watch, std::move(look->replacement)));
     }
     if (look->changed)

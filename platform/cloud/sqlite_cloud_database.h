@@ -40,8 +40,8 @@ public:
     [[nodiscard]] QCoro::Task<std::any> fetchRecordsDigested(
         QStringList recordNames, CloudFetchBounds bounds, Digest digest) override;
     [[nodiscard]] QCoro::Task<CloudRecord> fetchRecord(QString recordName) override;
-    [[nodiscard]] QCoro::Task<CloudModifyResult> modifyRecords(QList<CloudRecord> recordsToSave,
-                                                 QStringList recordNamesToDelete) override;
+    [[nodiscard]] QCoro::Task<CloudModifyResult> modifyRecords(
+        QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete) override;
     [[nodiscard]] QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) override;
     [[nodiscard]] QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription) override;
     // available when the file can be opened; couldNotDetermine otherwise (the failure itself

@@ -163,12 +163,12 @@ std::optional<CloudScalar> decodeListElement(Kind kind, const QJsonValue& value)
         break;
     case Kind::bytes:
         if (value.isString()) {
-            if (auto bytes = QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors))
+            if (auto bytes
+                = QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors))
                 return *bytes;
         }
         break;
-    case Kind::list:
-        break;
+    case Kind::list: break;
     }
     return std::nullopt;
 }
@@ -335,8 +335,8 @@ CloudRecord CloudStore::fetchRecord(const QString& recordName)
     throw unknownRecord(recordName);
 }
 
-CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToSave,
-                                            const QStringList& recordNamesToDelete, const QString& writer)
+CloudModifyResult CloudStore::modifyRecords(
+    const QList<CloudRecord>& recordsToSave, const QStringList& recordNamesToDelete, const QString& writer)
 {
     CloudModifyResult result;
     Transaction transaction(m_connection, Transaction::Kind::write);
@@ -354,20 +354,21 @@ CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToS
         const QString& name = record.recordName();
         const auto storable = [&](const QString& key) { return isStorable(record.fields().value(key)); };
         if (name.isEmpty() || record.recordType().isEmpty()) {
-            result.saveResults.insert(name, CloudError(CloudErrorCode::invalidArguments,
-                                                        QStringLiteral("A record needs a type and a name")));
+            result.saveResults.insert(
+                name, CloudError(CloudErrorCode::invalidArguments, QStringLiteral("A record needs a type and a name")));
             continue;
         }
         if (!std::all_of(record.changedKeys().cbegin(), record.changedKeys().cend(), storable)) {
-            result.saveResults.insert(name, CloudError(CloudErrorCode::invalidArguments,
-                                                        QStringLiteral("A number of record %1 is not finite").arg(name)));
+            result.saveResults.insert(name,
+                CloudError(
+                    CloudErrorCode::invalidArguments, QStringLiteral("A number of record %1 is not finite").arg(name)));
             continue;
         }
         const std::optional<QString> existing = storedType(m_connection, name);
         if (existing && *existing != record.recordType()) {
-            result.saveResults.insert(
-                name, CloudError(CloudErrorCode::invalidArguments,
-                                 QStringLiteral("Record %1 exists with another type (%2)").arg(name, *existing)));
+            result.saveResults.insert(name,
+                CloudError(CloudErrorCode::invalidArguments,
+                    QStringLiteral("Record %1 exists with another type (%2)").arg(name, *existing)));
             continue;
         }
         if (!existing) {
@@ -441,7 +442,9 @@ void CloudStore::saveSubscription(const CloudSubscription& subscription)
     Statement save = m_connection.prepare(
         "INSERT INTO subscriptions (id, record_type, fires_on) VALUES (?1, ?2, ?3) "
         "ON CONFLICT (id) DO UPDATE SET record_type = excluded.record_type, fires_on = excluded.fires_on");
-    save.bind(1, subscription.subscriptionID).bind(2, subscription.recordType).bind(3, qint64(subscription.firesOn.toInt()));
+    save.bind(1, subscription.subscriptionID)
+        .bind(2, subscription.recordType)
+        .bind(3, qint64(subscription.firesOn.toInt()));
     save.step();
 }
 

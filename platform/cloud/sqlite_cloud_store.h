@@ -9,8 +9,7 @@ class Connection;
 // The file holds schema objects that ours does not make.
 class ForeignSchemaError : public CloudError {
 public:
-    explicit ForeignSchemaError(QString description)
-        : CloudError(CloudErrorCode::internalError, std::move(description))
+    explicit ForeignSchemaError(QString description) : CloudError(CloudErrorCode::internalError, std::move(description))
     {
     }
 };
@@ -26,8 +25,8 @@ public:
 
     QList<CloudFetchResult> fetchRecords(const QStringList& recordNames, const CloudFetchBounds& bounds = {});
     CloudRecord fetchRecord(const QString& recordName);
-    CloudModifyResult modifyRecords(const QList<CloudRecord>& recordsToSave, const QStringList& recordNamesToDelete,
-                                    const QString& writer);
+    CloudModifyResult modifyRecords(
+        const QList<CloudRecord>& recordsToSave, const QStringList& recordNamesToDelete, const QString& writer);
 
     std::optional<CloudSubscription> subscription(const QString& subscriptionID);
     QList<CloudSubscription> subscriptions();

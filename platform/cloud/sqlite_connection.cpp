@@ -25,10 +25,8 @@ CloudErrorCode codeFor(int result)
     case SQLITE_READONLY:
     case SQLITE_FULL:
     case SQLITE_IOERR:
-    case SQLITE_INTERRUPT:
-        return CloudErrorCode::serviceUnavailable;
-    default:
-        return CloudErrorCode::internalError;
+    case SQLITE_INTERRUPT: return CloudErrorCode::serviceUnavailable;
+    default: return CloudErrorCode::internalError;
     }
 }
 
@@ -49,25 +47,21 @@ CloudFailure failureFor(int result, const QString& path)
 {
     switch (result & 0xff) {
     case SQLITE_READONLY:
-    case SQLITE_PERM:
-        return CloudFailure::readOnly;
+    case SQLITE_PERM: return CloudFailure::readOnly;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return CloudFailure::damaged;
+    case SQLITE_NOTADB: return CloudFailure::damaged;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return CloudFailure::busy;
-    case SQLITE_CANTOPEN:
-        return cannotOpen(path);
-    default:
-        return CloudFailure::failed;
+    case SQLITE_LOCKED: return CloudFailure::busy;
+    case SQLITE_CANTOPEN: return cannotOpen(path);
+    default: return CloudFailure::failed;
     }
 }
 
 void configure(sqlite3* db, int option, int value)
 {
     if (sqlite3_db_config(db, option, value, nullptr) != SQLITE_OK)
-        throw CloudError(CloudErrorCode::internalError, QStringLiteral("The cloud database could not be opened safely"));
+        throw CloudError(
+            CloudErrorCode::internalError, QStringLiteral("The cloud database could not be opened safely"));
 }
 
 } // namespace
@@ -136,7 +130,7 @@ void Connection::fail(const QString& what) const
     // A job past its deadline is interrupted: the database was too busy to answer in time.
     if ((result & 0xff) == SQLITE_INTERRUPT)
         throw CloudError(CloudErrorCode::serviceUnavailable,
-                         QStringLiteral("The cloud database did not finish in time (%1)").arg(what), CloudFailure::busy);
+            QStringLiteral("The cloud database did not finish in time (%1)").arg(what), CloudFailure::busy);
     throw CloudError(codeFor(result),
         QStringLiteral("The cloud database failed (%1): %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))),
         failureFor(result, m_path));
@@ -169,14 +163,14 @@ Statement& Statement::bind(int index, const Value& value)
         result = sqlite3_bind_double(m_statement, index, *real);
     } else if (const auto* text = std::get_if<QString>(&value)) {
         const QByteArray utf8 = text->toUtf8();
-        result = sqlite3_bind_text64(m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
+        result = sqlite3_bind_text64(
+            m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     } else {
         const QByteArray& bytes = std::get<QByteArray>(value);
         // A null pointer would bind SQL NULL; an empty value must stay an empty blob.
         static const char empty = 0;
         result = sqlite3_bind_blob64(m_statement, index, bytes.isEmpty() ? &empty : bytes.constData(),
-                                     sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+            sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
     }
     if (result != SQLITE_OK)
         m_connection.fail(QStringLiteral("bind"));
@@ -224,16 +218,11 @@ QByteArray Statement::blob(int column) const
 Value Statement::value(int column) const
 {
     switch (sqlite3_column_type(m_statement, column)) {
-    case SQLITE_INTEGER:
-        return integer(column);
-    case SQLITE_FLOAT:
-        return real(column);
-    case SQLITE_TEXT:
-        return text(column);
-    case SQLITE_BLOB:
-        return blob(column);
-    default:
-        return std::monostate{};
+    case SQLITE_INTEGER: return integer(column);
+    case SQLITE_FLOAT: return real(column);
+    case SQLITE_TEXT: return text(column);
+    case SQLITE_BLOB: return blob(column);
+    default: return std::monostate{};
     }
 }
 

@@ -15,11 +15,9 @@ namespace vimo {
 //       static constexpr std::array table{std::pair{Fruit::apple, std::string_view{"apple"}}, ...};
 //   };
 // toString and enumFromString are then exact and case-sensitive in both directions.
-template <typename E>
-struct EnumStrings;
+template <typename E> struct EnumStrings;
 
-template <typename E>
-constexpr auto allCases()
+template <typename E> constexpr auto allCases()
 {
     std::array<E, EnumStrings<E>::table.size()> cases{};
     for (std::size_t i = 0; i < cases.size(); ++i)
@@ -27,8 +25,7 @@ constexpr auto allCases()
     return cases;
 }
 
-template <typename E>
-constexpr std::string_view storedName(E value)
+template <typename E> constexpr std::string_view storedName(E value)
 {
     for (const auto& [candidate, name] : EnumStrings<E>::table) {
         if (candidate == value)
@@ -37,15 +34,13 @@ constexpr std::string_view storedName(E value)
     return {};
 }
 
-template <typename E>
-QString toString(E value)
+template <typename E> QString toString(E value)
 {
     const std::string_view name = storedName(value);
     return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 
-template <typename E>
-std::optional<E> enumFromString(QStringView text)
+template <typename E> std::optional<E> enumFromString(QStringView text)
 {
     for (const auto& [candidate, name] : EnumStrings<E>::table) {
         if (text == QLatin1StringView(name.data(), qsizetype(name.size())))

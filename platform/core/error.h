@@ -10,7 +10,7 @@ namespace vimo {
 // it and turn the description into a status text, a lamp state or a console line.
 class Error : public std::exception {
 public:
-    explicit Error(QString description) : m_description(std::move(description)), m_utf8(m_description.toUtf8()) {}
+    explicit Error(QString description) : m_description(std::move(description)), m_utf8(m_description.toUtf8()) { }
 
     const QString& description() const noexcept { return m_description; }
     const char* what() const noexcept override { return m_utf8.constData(); }

@@ -15,7 +15,7 @@ namespace vimo {
 // exit() when the display's connection breaks).
 enum class AtExit {
     abandon, // the process ends under them
-    finish, // exit waits until they have run
+    finish,  // exit waits until they have run
 };
 
 // The one thread of an OrderedWorker; see there.

@@ -14,7 +14,8 @@ QString configDirectory(const QString& domainId)
 
 QString dataDirectory()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("VimoLink"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("VimoLink"));
 }
 
 QString appGroupDirectory()

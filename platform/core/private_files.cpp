@@ -13,7 +13,7 @@ namespace {
 
 std::optional<mode_t> modeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return info.st_mode;

@@ -61,7 +61,8 @@ EVP_CIPHER_CTX* startCipher(QByteArrayView key, QByteArrayView nonce, bool encry
     CipherContext& context = contexts[encrypt ? 1 : 0];
     if (!context) {
         context.reset(EVP_CIPHER_CTX_new());
-        if (!context || EVP_CipherInit_ex2(context.get(), chaCha20Poly1305(), nullptr, nullptr, encrypt ? 1 : 0, nullptr) != 1) {
+        if (!context
+            || EVP_CipherInit_ex2(context.get(), chaCha20Poly1305(), nullptr, nullptr, encrypt ? 1 : 0, nullptr) != 1) {
             context.reset();
             return nullptr;
         }
@@ -96,11 +97,11 @@ QByteArray chaCha20Poly1305Seal(QByteArrayView key, QByteArrayView nonce, QByteA
     QByteArray sealed(plaintext.size() + kPoly1305TagSize, Qt::Uninitialized);
     int written = 0;
     int finalWritten = 0;
-    if (!context
-        || EVP_CipherUpdate(context, bytes(sealed), &written, bytes(plaintext), int(plaintext.size())) != 1
+    if (!context || EVP_CipherUpdate(context, bytes(sealed), &written, bytes(plaintext), int(plaintext.size())) != 1
         || EVP_CipherFinal_ex(context, bytes(sealed) + written, &finalWritten) != 1
         || written + finalWritten != plaintext.size()
-        || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_GET_TAG, int(kPoly1305TagSize), bytes(sealed) + plaintext.size()) != 1)
+        || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_GET_TAG, int(kPoly1305TagSize), bytes(sealed) + plaintext.size())
+            != 1)
         throw Error(QStringLiteral("The message could not be sealed."));
     return sealed;
 }
@@ -115,8 +116,7 @@ std::optional<QByteArray> chaCha20Poly1305Open(QByteArrayView key, QByteArrayVie
     QByteArray plaintext(ciphertext.size(), Qt::Uninitialized);
     int written = 0;
     int finalWritten = 0;
-    if (!context
-        || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_SET_TAG, int(kPoly1305TagSize), mutableData(tag)) != 1
+    if (!context || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_SET_TAG, int(kPoly1305TagSize), mutableData(tag)) != 1
         || EVP_CipherUpdate(context, bytes(plaintext), &written, bytes(ciphertext), int(ciphertext.size())) != 1
         || EVP_CipherFinal_ex(context, bytes(plaintext) + written, &finalWritten) != 1)
         return std::nullopt;

@@ -12,8 +12,8 @@ FileUserDefaultsDomains::FileUserDefaultsDomains(const QString& standardDirector
 
 std::unique_ptr<FileUserDefaultsDomains> FileUserDefaultsDomains::forThisBuild()
 {
-    return std::make_unique<FileUserDefaultsDomains>(paths::configDirectory(QString::fromLatin1(build::bundleId)),
-                                                     paths::appGroupDirectory());
+    return std::make_unique<FileUserDefaultsDomains>(
+        paths::configDirectory(QString::fromLatin1(build::bundleId)), paths::appGroupDirectory());
 }
 
 std::unique_ptr<UserDefaultsDomains> FileUserDefaultsDomains::openForAnotherThread() const

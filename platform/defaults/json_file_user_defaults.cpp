@@ -53,7 +53,7 @@ constexpr std::string_view kArea = "defaults";
 
 std::optional<struct stat> statFile(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return info;
@@ -337,8 +337,9 @@ void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp)
         m_values = std::move(file.values);
         m_unreadEntries = std::move(file.unreadEntries);
         if (!m_unreadEntries.isEmpty()) {
-            console::warning(kArea, QStringLiteral("Skipped entries of %1 that this version cannot read, kept as they are: %2")
-                                        .arg(filePath(), m_unreadEntries.keys().join(QStringLiteral(", "))));
+            console::warning(kArea,
+                QStringLiteral("Skipped entries of %1 that this version cannot read, kept as they are: %2")
+                    .arg(filePath(), m_unreadEntries.keys().join(QStringLiteral(", "))));
         }
     }
 }
@@ -348,10 +349,12 @@ bool JsonFileUserDefaults::moveAside(const QString& reason)
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     const QString aside = filePath() + QStringLiteral(".corrupt-") + stamp;
     if (QFile::rename(filePath(), aside)) {
-        console::warning(kArea, QStringLiteral("Unreadable preferences %1 (%2) moved to %3").arg(filePath(), reason, aside));
+        console::warning(
+            kArea, QStringLiteral("Unreadable preferences %1 (%2) moved to %3").arg(filePath(), reason, aside));
         return true;
     }
-    console::warning(kArea, QStringLiteral("Unreadable preferences %1 (%2) could not be moved aside").arg(filePath(), reason));
+    console::warning(
+        kArea, QStringLiteral("Unreadable preferences %1 (%2) could not be moved aside").arg(filePath(), reason));
     return false;
 }
 
@@ -376,10 +379,13 @@ void JsonFileUserDefaults::announce(const QStringList& keys)
         return;
     // A reload may run inside a write, under the domain's lock: listeners hear of it on the next
     // turn, when they may write in turn.
-    QMetaObject::invokeMethod(this, [this, keys] {
-        for (const QString& key : keys)
-            Q_EMIT valueChanged(key);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, keys] {
+            for (const QString& key : keys)
+                Q_EMIT valueChanged(key);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace vimo

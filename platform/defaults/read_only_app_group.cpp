@@ -17,7 +17,7 @@ enum class Entry { missing, directory, regularFile, other };
 
 Entry entryAt(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return errno == ENOENT ? Entry::missing : Entry::other;
     if (S_ISDIR(info.st_mode))

@@ -5,8 +5,7 @@
 namespace vimo {
 namespace {
 
-template <typename T>
-std::optional<T> valueOf(const std::optional<DefaultsValue>& value)
+template <typename T> std::optional<T> valueOf(const std::optional<DefaultsValue>& value)
 {
     if (value) {
         if (const T* typed = std::get_if<T>(&*value))
@@ -17,11 +16,26 @@ std::optional<T> valueOf(const std::optional<DefaultsValue>& value)
 
 } // namespace
 
-std::optional<QString> UserDefaults::string(const QString& key) const { return valueOf<QString>(read(key)); }
-std::optional<QByteArray> UserDefaults::data(const QString& key) const { return valueOf<QByteArray>(read(key)); }
-std::optional<bool> UserDefaults::boolean(const QString& key) const { return valueOf<bool>(read(key)); }
-std::optional<qint64> UserDefaults::integer(const QString& key) const { return valueOf<qint64>(read(key)); }
-std::optional<QStringList> UserDefaults::stringList(const QString& key) const { return valueOf<QStringList>(read(key)); }
+std::optional<QString> UserDefaults::string(const QString& key) const
+{
+    return valueOf<QString>(read(key));
+}
+std::optional<QByteArray> UserDefaults::data(const QString& key) const
+{
+    return valueOf<QByteArray>(read(key));
+}
+std::optional<bool> UserDefaults::boolean(const QString& key) const
+{
+    return valueOf<bool>(read(key));
+}
+std::optional<qint64> UserDefaults::integer(const QString& key) const
+{
+    return valueOf<qint64>(read(key));
+}
+std::optional<QStringList> UserDefaults::stringList(const QString& key) const
+{
+    return valueOf<QStringList>(read(key));
+}
 
 std::optional<double> UserDefaults::number(const QString& key) const
 {

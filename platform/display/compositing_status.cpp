@@ -5,7 +5,9 @@
 
 namespace vimo {
 
-XCompositingStatus::XCompositingStatus(QByteArray displayName) : m_displayName(std::move(displayName)) {}
+XCompositingStatus::XCompositingStatus(QByteArray displayName) : m_displayName(std::move(displayName))
+{
+}
 
 XCompositingStatus::~XCompositingStatus() = default;
 
@@ -16,7 +18,8 @@ bool XCompositingStatus::isCompositing()
         if (!m_displayName.isEmpty())
             m_display = openXDisplay(m_displayName);
         if (m_display) {
-            const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S").append(QByteArray::number(DefaultScreen(m_display.get())));
+            const QByteArray name
+                = QByteArrayLiteral("_NET_WM_CM_S").append(QByteArray::number(DefaultScreen(m_display.get())));
             m_selection = XInternAtom(m_display.get(), name.constData(), False);
         }
     }

@@ -15,8 +15,8 @@ public:
 
 class NoSensoryFeedback final : public SensoryFeedback {
 public:
-    void impact() override {}
-    void selection() override {}
+    void impact() override { }
+    void selection() override { }
 };
 
 } // namespace vimo

@@ -11,7 +11,7 @@ public:
     static constexpr char kMachineInfoPath[] = "/etc/machine-info";
 
     explicit SystemHostInfo(QString machineInfoPath = QString::fromLatin1(kMachineInfoPath),
-                            std::optional<QString> networkHostName = std::nullopt);
+        std::optional<QString> networkHostName = std::nullopt);
 
     std::optional<QString> localizedName() const override;
     QString systemVersion() const override;

@@ -72,9 +72,8 @@ QCoro::Task<HttpResult> NetworkHttpClient::get(QUrl url, HttpLimits limits)
     });
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, raw, [fail, limits] {
-        fail(QStringLiteral("no complete answer within %1 s").arg(limits.totalSeconds));
-    });
+    QObject::connect(&deadline, &QTimer::timeout, raw,
+        [fail, limits] { fail(QStringLiteral("no complete answer within %1 s").arg(limits.totalSeconds)); });
     deadline.start(milliseconds(limits.totalSeconds));
 
     if (!raw->isFinished())
@@ -88,8 +87,9 @@ QCoro::Task<HttpResult> NetworkHttpClient::get(QUrl url, HttpLimits limits)
     // Only the transfer time-out cancels a request that we did not end ourselves.
     if (error == QNetworkReply::OperationCanceledError)
         co_return HttpFailure{QStringLiteral("no answer came within %1 s").arg(limits.idleSeconds)};
-    const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error < QNetworkReply::ProtocolUnknownError) ||
-                             (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    const bool statusError
+        = (error >= QNetworkReply::ContentAccessDenied && error < QNetworkReply::ProtocolUnknownError)
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
     if (error != QNetworkReply::NoError && !statusError)
         co_return HttpFailure{raw->errorString()};
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -86,8 +86,8 @@ private:
     // One level of one spare key.
     struct Level {
         XKeyCode keycode;
-        int reach; // index into m_reach
-        XKeySym symbol = 0; // none
+        int reach;           // index into m_reach
+        XKeySym symbol = 0;  // none
         XKeySym written = 0; // what the server was given last
         TimePoint lastPressed = -1e300;
     };

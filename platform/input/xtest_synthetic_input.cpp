@@ -107,7 +107,7 @@ public:
             const XRRMonitorInfo& monitor = monitors[i];
             char* name = XGetAtomName(display(), monitor.name);
             displays.push_back({DisplayID(monitor.name), QRectF(monitor.x, monitor.y, monitor.width, monitor.height),
-                                monitor.primary != 0, name && isBuiltinPanel(name)});
+                monitor.primary != 0, name && isBuiltinPanel(name)});
             XFree(name);
         }
         if (monitors)
@@ -117,7 +117,8 @@ public:
             const Screen* screen = DefaultScreenOfDisplay(display());
             displays.push_back({0, QRectF(0, 0, WidthOfScreen(screen), HeightOfScreen(screen)), true, false});
         }
-        if (!displays.empty() && std::none_of(displays.begin(), displays.end(), [](const DisplayInfo& d) { return d.isMain; }))
+        if (!displays.empty()
+            && std::none_of(displays.begin(), displays.end(), [](const DisplayInfo& d) { return d.isMain; }))
             displays.front().isMain = true;
         return displays;
     }
@@ -183,7 +184,8 @@ public:
 
     void motion(QPointF position)
     {
-        XTestFakeMotionEvent(display(), -1, int(std::lround(position.x())), int(std::lround(position.y())), CurrentTime);
+        XTestFakeMotionEvent(
+            display(), -1, int(std::lround(position.x())), int(std::lround(position.y())), CurrentTime);
         XFlush(display());
     }
 

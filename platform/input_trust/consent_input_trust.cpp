@@ -5,11 +5,13 @@
 
 namespace vimo {
 
-ConsentInputTrust::ConsentInputTrust(const InputConsentFile& consent, SyntheticInput& input, std::function<void()> openPrompt,
-                                     QProcessEnvironment environment)
-    : m_consent(consent), m_input(input), m_openPrompt(std::move(openPrompt)),
+ConsentInputTrust::ConsentInputTrust(const InputConsentFile& consent, SyntheticInput& input,
+    std::function<void()> openPrompt, QProcessEnvironment environment)
+    : m_consent(consent),
+      m_input(input),
+      m_openPrompt(std::move(openPrompt)),
       m_isWayland(environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland")
-                  || environment.contains(QStringLiteral("WAYLAND_DISPLAY")))
+          || environment.contains(QStringLiteral("WAYLAND_DISPLAY")))
 {
 }
 

@@ -17,7 +17,7 @@ class SyntheticInput;
 class ConsentInputTrust final : public InputTrust {
 public:
     ConsentInputTrust(const InputConsentFile& consent, SyntheticInput& input, std::function<void()> openPrompt,
-                      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
 
     bool isTrusted() override;
     void requestTrust() override;

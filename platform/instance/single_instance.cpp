@@ -24,8 +24,8 @@ QString instanceName(const QString& key)
 
 } // namespace
 
-SingleInstance::SingleInstance(QString runtimeFolder, const QString& key, QObject* parent,
-                               std::chrono::milliseconds requestTimeLimit)
+SingleInstance::SingleInstance(
+    QString runtimeFolder, const QString& key, QObject* parent, std::chrono::milliseconds requestTimeLimit)
     : QObject(parent),
       m_folder(std::move(runtimeFolder)),
       m_name(instanceName(key)),
@@ -72,8 +72,7 @@ SingleInstance::Claim SingleInstance::askRunningInstance(std::chrono::millisecon
     socket.connectToServer(socketPath());
     const int limit = int(answerLimit.count());
     if (socket.waitForConnected(limit) && socket.write(kShowRequest) > 0 && socket.waitForBytesWritten(limit)) {
-        while (socket.bytesAvailable() < qint64(sizeof(kShownAnswer) - 1) && socket.waitForReadyRead(limit)) {
-        }
+        while (socket.bytesAvailable() < qint64(sizeof(kShownAnswer) - 1) && socket.waitForReadyRead(limit)) { }
         if (socket.readAll().startsWith(kShownAnswer))
             return Claim::handedOver;
     }

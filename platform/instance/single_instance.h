@@ -30,7 +30,7 @@ public:
     // runtimeFolder: a folder of mode 0700 (normally $XDG_RUNTIME_DIR); key: what makes two
     // launches the same instance (normally the preferences folder's path).
     SingleInstance(QString runtimeFolder, const QString& key, QObject* parent = nullptr,
-                   std::chrono::milliseconds requestTimeLimit = kRequestTimeLimit);
+        std::chrono::milliseconds requestTimeLimit = kRequestTimeLimit);
     ~SingleInstance() override;
 
     // For this user and the preferences folder of this build.

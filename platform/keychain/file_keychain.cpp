@@ -37,7 +37,9 @@ std::optional<QJsonObject> decodeItems(const QByteArray& bytes)
 
 } // namespace
 
-FileKeychain::FileKeychain(QString directory) : m_directory(std::move(directory)) {}
+FileKeychain::FileKeychain(QString directory) : m_directory(std::move(directory))
+{
+}
 
 std::vector<std::pair<KeychainQuery, QByteArray>> FileKeychain::allItems() const
 {
@@ -48,7 +50,8 @@ std::vector<std::pair<KeychainQuery, QByteArray>> FileKeychain::allItems() const
     for (auto service = items->begin(); service != items->end(); ++service) {
         const QJsonObject accounts = service.value().toObject();
         for (auto account = accounts.begin(); account != accounts.end(); ++account)
-            found.push_back({{service.key(), account.key()}, QByteArray::fromBase64(account.value().toString().toLatin1())});
+            found.push_back(
+                {{service.key(), account.key()}, QByteArray::fromBase64(account.value().toString().toLatin1())});
     }
     return found;
 }
@@ -93,7 +96,8 @@ std::optional<QByteArray> FileKeychain::copyData(const KeychainQuery& query)
     const QJsonValue secret = items->value(query.service).toObject().value(query.account);
     if (!secret.isString())
         return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(secret.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded
+        = QByteArray::fromBase64Encoding(secret.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return *decoded;
@@ -112,10 +116,11 @@ std::optional<QJsonObject> FileKeychain::itemsForChange()
 {
     if (std::optional<QJsonObject> items = readItems())
         return items;
-    const QString aside = filePath() + QStringLiteral(".unreadable-")
-        + QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString aside
+        = filePath() + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentMSecsSinceEpoch());
     if (!QFile::rename(filePath(), aside)) {
-        console::error("sync", QStringLiteral("The key file %1 cannot be read or moved aside; keys are not changed.").arg(filePath()));
+        console::error("sync",
+            QStringLiteral("The key file %1 cannot be read or moved aside; keys are not changed.").arg(filePath()));
         return std::nullopt;
     }
     console::warning("sync", QStringLiteral("The key file could not be read and was moved to %1.").arg(aside));
@@ -124,7 +129,8 @@ std::optional<QJsonObject> FileKeychain::itemsForChange()
 
 bool FileKeychain::writeItems(const QJsonObject& items)
 {
-    if (!private_files::makeDirectory(m_directory) || !QFile::setPermissions(m_directory, private_files::kOwnerOnlyDirectory))
+    if (!private_files::makeDirectory(m_directory)
+        || !QFile::setPermissions(m_directory, private_files::kOwnerOnlyDirectory))
         return false;
     // The permissions are set on the temporary file, before any secret is written into it.
     const auto saved = files::saveAtomically(

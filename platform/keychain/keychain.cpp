@@ -28,8 +28,9 @@ std::unique_ptr<Keychain> openKeychain(const QDBusConnection& sessionBus, const 
         return service;
     }
     auto keychain = std::make_unique<FileKeychain>(fallbackDirectory);
-    console::warning("sync", QStringLiteral("No Secret Service is reachable: paired-phone keys are kept unencrypted in ")
-                                 + keychain->filePath());
+    console::warning("sync",
+        QStringLiteral("No Secret Service is reachable: paired-phone keys are kept unencrypted in ")
+            + keychain->filePath());
     return keychain;
 }
 

@@ -76,7 +76,7 @@ public:
     explicit Session(const SecretServiceKeychain& keychain) : m_keychain(keychain)
     {
         const QDBusMessage reply = keychain.call(kServicePath, kServiceInterface, QStringLiteral("OpenSession"),
-                                                 {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+            {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
         if (isReply(reply, 2))
             m_path = pathArgument(reply, 1);
     }
@@ -108,8 +108,8 @@ bool SecretServiceKeychain::isReachable(const QDBusConnection& bus)
     const SecretServiceKeychain keychain(bus);
     if (!Session(keychain).isOpen())
         return false;
-    const QDBusMessage alias = keychain.call(kServicePath, kServiceInterface, QStringLiteral("ReadAlias"),
-                                             {QStringLiteral("default")});
+    const QDBusMessage alias
+        = keychain.call(kServicePath, kServiceInterface, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
     return isReply(alias, 1) && pathArgument(alias, 0) != kNoPrompt;
 }
 
@@ -137,7 +137,7 @@ bool SecretServiceKeychain::addItem(const KeychainQuery& query, const QByteArray
     secretArgument << session.path() << QByteArray() << secret << QStringLiteral("application/octet-stream");
     secretArgument.endStructure();
     const QDBusMessage reply = call(kDefaultCollectionPath, kCollectionInterface, QStringLiteral("CreateItem"),
-                                    {properties, QVariant::fromValue(secretArgument), true});
+        {properties, QVariant::fromValue(secretArgument), true});
     if (!isReply(reply, 2))
         return false;
     const bool withoutPrompt = acceptPrompt(pathArgument(reply, 1));
@@ -152,8 +152,8 @@ std::optional<QByteArray> SecretServiceKeychain::copyData(const KeychainQuery& q
     const Session session(*this);
     if (!session.isOpen())
         return std::nullopt;
-    const QDBusMessage reply = call(items.first(), kItemInterface, QStringLiteral("GetSecret"),
-                                    {QVariant::fromValue(session.path())});
+    const QDBusMessage reply
+        = call(items.first(), kItemInterface, QStringLiteral("GetSecret"), {QVariant::fromValue(session.path())});
     if (!isReply(reply, 1))
         return std::nullopt;
     const auto argument = qvariant_cast<QDBusArgument>(reply.arguments().at(0));
@@ -167,8 +167,8 @@ std::optional<QByteArray> SecretServiceKeychain::copyData(const KeychainQuery& q
     return value;
 }
 
-QDBusMessage SecretServiceKeychain::call(const QString& path, const QString& interface, const QString& method,
-                                         const QVariantList& arguments) const
+QDBusMessage SecretServiceKeychain::call(
+    const QString& path, const QString& interface, const QString& method, const QVariantList& arguments) const
 {
     QDBusMessage message = QDBusMessage::createMethodCall(kServiceName, path, interface, method);
     message.setArguments(arguments);
@@ -179,8 +179,8 @@ QDBusMessage SecretServiceKeychain::call(const QString& path, const QString& int
 
 QStringList SecretServiceKeychain::unlockedItems(const KeychainQuery& query) const
 {
-    const QDBusMessage reply = call(kServicePath, kServiceInterface, QStringLiteral("SearchItems"),
-                                    {QVariant::fromValue(attributesOf(query))});
+    const QDBusMessage reply = call(
+        kServicePath, kServiceInterface, QStringLiteral("SearchItems"), {QVariant::fromValue(attributesOf(query))});
     if (!isReply(reply, 2))
         return {};
     return pathList(reply.arguments().at(0));

@@ -26,8 +26,8 @@ public:
 private:
     class Session;
 
-    QDBusMessage call(const QString& path, const QString& interface, const QString& method,
-                      const QVariantList& arguments) const;
+    QDBusMessage call(
+        const QString& path, const QString& interface, const QString& method, const QVariantList& arguments) const;
     QStringList unlockedItems(const KeychainQuery& query) const;
     bool acceptPrompt(const QString& promptPath) const;
 

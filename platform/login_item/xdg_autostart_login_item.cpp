@@ -64,7 +64,7 @@ XdgAutostartLoginItem XdgAutostartLoginItem::forThisBuild(QString executable)
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return XdgAutostartLoginItem(QDir(config).filePath(QStringLiteral("autostart")),
-                                 QString::fromLatin1(build::bundleId), std::move(executable));
+        QString::fromLatin1(build::bundleId), std::move(executable));
 }
 
 QString XdgAutostartLoginItem::entryPath() const

@@ -86,7 +86,7 @@ void AvahiEntryGroup::forgetGroup()
     if (m_groupPath.isEmpty())
         return;
     m_bus.disconnect(kAvahi, m_groupPath, kGroupInterface, QStringLiteral("StateChanged"), this,
-                     SLOT(handleStateChanged(int, QString)));
+        SLOT(handleStateChanged(int, QString)));
     m_groupPath.clear();
 }
 
@@ -104,7 +104,7 @@ QCoro::Task<void> AvahiEntryGroup::publish()
     m_groupPath = qdbus_cast<QDBusObjectPath>(reply.arguments().constFirst()).path();
     // Signals are taken from the daemon that owns the name only.
     m_bus.connect(kAvahi, m_groupPath, kGroupInterface, QStringLiteral("StateChanged"), this,
-                  SLOT(handleStateChanged(int, QString)));
+        SLOT(handleStateChanged(int, QString)));
     co_await addAndCommit();
 }
 
@@ -123,8 +123,8 @@ QCoro::Task<bool> AvahiEntryGroup::addAndCommit()
         warnOnce(QStringLiteral("Avahi refused the remote control's service: ") + added.errorMessage());
         co_return false;
     }
-    const QDBusMessage committed =
-        co_await m_bus.asyncCall(QDBusMessage::createMethodCall(kAvahi, path, kGroupInterface, QStringLiteral("Commit")));
+    const QDBusMessage committed = co_await m_bus.asyncCall(
+        QDBusMessage::createMethodCall(kAvahi, path, kGroupInterface, QStringLiteral("Commit")));
     if (!self || m_groupPath != path)
         co_return false;
     if (committed.type() != QDBusMessage::ReplyMessage) {
@@ -154,8 +154,8 @@ QCoro::Task<void> AvahiEntryGroup::rename()
     if (alternative.type() != QDBusMessage::ReplyMessage || alternative.arguments().isEmpty())
         co_return;
     m_service.name = AvahiServiceAdvertiser::fittedName(alternative.arguments().constFirst().toString());
-    const QDBusMessage reset =
-        co_await m_bus.asyncCall(QDBusMessage::createMethodCall(kAvahi, path, kGroupInterface, QStringLiteral("Reset")));
+    const QDBusMessage reset = co_await m_bus.asyncCall(
+        QDBusMessage::createMethodCall(kAvahi, path, kGroupInterface, QStringLiteral("Reset")));
     if (!self || m_groupPath != path || reset.type() != QDBusMessage::ReplyMessage)
         co_return;
     co_await addAndCommit();

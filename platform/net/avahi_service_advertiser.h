@@ -15,7 +15,7 @@ public:
     // The longest service name DNS-SD carries, in UTF-8 bytes.
     static constexpr qsizetype kMaximumNameBytes = 63;
 
-    explicit AvahiServiceAdvertiser(QDBusConnection systemBus) : m_bus(std::move(systemBus)) {}
+    explicit AvahiServiceAdvertiser(QDBusConnection systemBus) : m_bus(std::move(systemBus)) { }
 
     std::unique_ptr<ServiceAdvertisement> advertise(const ServiceDescription& service) override;
 

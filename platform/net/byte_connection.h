@@ -12,8 +12,7 @@ namespace vimo {
 
 enum class ConnectionState { setup, preparing, ready, waiting, failed, cancelled };
 
-template <>
-struct EnumStrings<ConnectionState> {
+template <> struct EnumStrings<ConnectionState> {
     static constexpr std::array table{
         std::pair{ConnectionState::setup, std::string_view{"setup"}},
         std::pair{ConnectionState::preparing, std::string_view{"preparing"}},

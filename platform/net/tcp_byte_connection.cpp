@@ -42,7 +42,8 @@ void lingerThenClose(QTcpSocket* socket)
     }
     ++lingering;
     // Sockets still lingering when the application ends go with it.
-    if (QCoreApplication* application = QCoreApplication::instance(); application && application->thread() == socket->thread())
+    if (QCoreApplication* application = QCoreApplication::instance();
+        application && application->thread() == socket->thread())
         socket->setParent(application);
     auto* deadline = new QTimer(socket);
     const auto finish = [socket, deadline, done = std::make_shared<bool>(false)] {
@@ -145,8 +146,7 @@ void TcpByteConnection::start()
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &TcpByteConnection::handleSocketError);
     // Not bytesWritten: the socket leaves that out for what a send from inside it writes, and the
     // count of written bytes would fall behind for good.
-    connect(m_socket, &QIODevice::channelBytesWritten, this,
-            [this](int, qint64 count) { handleBytesWritten(count); });
+    connect(m_socket, &QIODevice::channelBytesWritten, this, [this](int, qint64 count) { handleBytesWritten(count); });
     later([this] {
         if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
             reportState(ConnectionState::ready, std::nullopt);
@@ -163,7 +163,8 @@ void TcpByteConnection::receive(qsizetype maximum, ReceiveCompletion completion)
     m_receiveMaximum = std::max<qsizetype>(maximum, 1);
     // With nothing to hand out yet, the socket's own signals deliver it: no turn of the loop is
     // spent asking.
-    if (m_socket->bytesAvailable() > 0 || m_failure || m_endOfStream || m_socket->state() != QAbstractSocket::ConnectedState)
+    if (m_socket->bytesAvailable() > 0 || m_failure || m_endOfStream
+        || m_socket->state() != QAbstractSocket::ConnectedState)
         later([this] { deliverReceive(); });
 }
 
@@ -281,8 +282,8 @@ qsizetype TcpByteConnection::sendNow(const QByteArray& data)
 {
     if (m_socket->bytesToWrite() > 0 || m_socket->state() != QAbstractSocket::ConnectedState)
         return 0;
-    const ssize_t sent = ::send(int(m_socket->socketDescriptor()), data.constData(), size_t(data.size()),
-                                MSG_DONTWAIT | MSG_NOSIGNAL);
+    const ssize_t sent
+        = ::send(int(m_socket->socketDescriptor()), data.constData(), size_t(data.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
     return sent > 0 ? qsizetype(sent) : 0;
 }
 

@@ -14,7 +14,8 @@
 
 namespace vimo {
 
-TcpConnectionListener::TcpConnectionListener(const QHostAddress& address, const TcpSocketOptions& options, Timers& timers)
+TcpConnectionListener::TcpConnectionListener(
+    const QHostAddress& address, const TcpSocketOptions& options, Timers& timers)
     : m_timers(timers), m_options(options)
 {
     if (!m_server.listen(address, 0))
@@ -75,14 +76,14 @@ void TcpConnectionListener::acceptPending()
 {
     const QPointer<TcpConnectionListener> self(this);
     while (self && !m_finished) {
-        const int descriptor = ::accept4(int(m_server.socketDescriptor()), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int descriptor
+            = ::accept4(int(m_server.socketDescriptor()), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (descriptor < 0) {
             switch (errno) {
             case EINTR:
             case ECONNABORTED: // the peer left before its turn
                 continue;
-            case EAGAIN:
-                return;
+            case EAGAIN: return;
             case EMFILE:
             case ENFILE:
             case ENOBUFS:
@@ -94,9 +95,7 @@ void TcpConnectionListener::acceptPending()
                     acceptPending();
                 });
                 return;
-            default:
-                fail(qt_error_string(errno));
-                return;
+            default: fail(qt_error_string(errno)); return;
             }
         }
         auto* socket = new QTcpSocket;

@@ -52,7 +52,8 @@ private:
 
 class TcpConnectionListenerFactory final : public ConnectionListenerFactory {
 public:
-    TcpConnectionListenerFactory(const TcpSocketOptions& options, Timers& timers, QHostAddress address = QHostAddress::Any)
+    TcpConnectionListenerFactory(
+        const TcpSocketOptions& options, Timers& timers, QHostAddress address = QHostAddress::Any)
         : m_options(options), m_timers(timers), m_address(std::move(address))
     {
     }

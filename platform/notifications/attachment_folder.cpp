@@ -19,7 +19,7 @@ const QString kFolderName = QStringLiteral("notifications");
 // A real folder (no link to one) of this user that grants nothing to anybody else.
 bool isPrivateFolder(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
@@ -33,7 +33,8 @@ QString AttachmentFolder::defaultPath()
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         return QDir(runtime).filePath(kApplicationFolder + u'/' + kFolderName);
     // The shared temporary folder: a name of this user's own, checked before any use.
-    return QDir(QDir::tempPath()).filePath(kApplicationFolder + u'-' + QString::number(::geteuid()) + u'/' + kFolderName);
+    return QDir(QDir::tempPath())
+        .filePath(kApplicationFolder + u'-' + QString::number(::geteuid()) + u'/' + kFolderName);
 }
 
 AttachmentFolder::AttachmentFolder(QString path) : m_path(QDir::cleanPath(path))

@@ -47,8 +47,8 @@ QVariant firstArgument(const QDBusMessage& reply)
 
 } // namespace
 
-FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection sessionBus, Timers& timers,
-                                                             QString attachmentFolder, QObject* parent)
+FreedesktopNotificationCenter::FreedesktopNotificationCenter(
+    QDBusConnection sessionBus, Timers& timers, QString attachmentFolder, QObject* parent)
     : NotificationCenter(parent),
       m_bus(std::move(sessionBus)),
       m_timers(timers),
@@ -57,16 +57,16 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection ses
 {
     // Bound to the server's name: the bus delivers these only from its current owner.
     m_bus.connect(service(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                  SLOT(onActionInvoked(uint, QString, QDBusMessage)));
+        SLOT(onActionInvoked(uint, QString, QDBusMessage)));
     m_bus.connect(service(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                  SLOT(onNotificationClosed(uint, uint, QDBusMessage)));
+        SLOT(onNotificationClosed(uint, uint, QDBusMessage)));
     // The server that showed ours is gone, and its notifications with it. Such news may come after
     // a new server's answers: only the loss of the server we follow counts.
     connect(m_ownerWatcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString& /*name*/, const QString& oldOwner, const QString& /*newOwner*/) {
-                if (!m_server.isEmpty() && oldOwner == m_server)
-                    followServer(QString());
-            });
+        [this](const QString& /*name*/, const QString& oldOwner, const QString& /*newOwner*/) {
+            if (!m_server.isEmpty() && oldOwner == m_server)
+                followServer(QString());
+        });
 }
 
 FreedesktopNotificationCenter::~FreedesktopNotificationCenter() = default;
@@ -79,11 +79,13 @@ QCoro::Task<NotificationAuthorizationStatus> FreedesktopNotificationCenter::auth
     const QDBusMessage owned = co_await m_bus.asyncCall(hasOwner, kCallTimeoutMs);
     if (!self)
         co_return NotificationAuthorizationStatus::denied;
-    if (owned.type() == QDBusMessage::ReplyMessage && !owned.arguments().isEmpty() && owned.arguments().constFirst().toBool())
+    if (owned.type() == QDBusMessage::ReplyMessage && !owned.arguments().isEmpty()
+        && owned.arguments().constFirst().toBool())
         co_return NotificationAuthorizationStatus::authorized;
 
     // Many servers are started by the bus on the first call.
-    const QDBusMessage activatable = co_await m_bus.asyncCall(busCall(QStringLiteral("ListActivatableNames")), kCallTimeoutMs);
+    const QDBusMessage activatable
+        = co_await m_bus.asyncCall(busCall(QStringLiteral("ListActivatableNames")), kCallTimeoutMs);
     if (activatable.type() == QDBusMessage::ReplyMessage && !activatable.arguments().isEmpty()
         && activatable.arguments().constFirst().toStringList().contains(service()))
         co_return NotificationAuthorizationStatus::authorized;
@@ -114,7 +116,8 @@ QCoro::Task<void> FreedesktopNotificationCenter::add(NotificationRequest request
         const double delay = *request.delaySeconds;
         Pending& pending = m_pending[identifier];
         pending.request = std::move(request);
-        pending.wait = m_timers.after(delay, [this, identifier] { startDetached(showWhenDue(identifier), "notifications"); });
+        pending.wait
+            = m_timers.after(delay, [this, identifier] { startDetached(showWhenDue(identifier), "notifications"); });
         co_return;
     }
     co_await show(std::move(request));
@@ -142,7 +145,8 @@ QCoro::Task<void> FreedesktopNotificationCenter::show(NotificationRequest reques
         if (self)
             self->removeAttachmentFiles(request);
     });
-    const QDBusMessage capabilitiesReply = co_await m_bus.asyncCall(serverCall(QStringLiteral("GetCapabilities")), kCallTimeoutMs);
+    const QDBusMessage capabilitiesReply
+        = co_await m_bus.asyncCall(serverCall(QStringLiteral("GetCapabilities")), kCallTimeoutMs);
     const QStringList capabilities = firstArgument(capabilitiesReply).toStringList();
     if (!self)
         co_return;
@@ -156,7 +160,8 @@ QCoro::Task<void> FreedesktopNotificationCenter::show(NotificationRequest reques
     }
     QVariantMap hints;
     if (!request.content.attachments.isEmpty())
-        hints.insert(QStringLiteral("image-path"), request.content.attachments.constFirst().url.toString(QUrl::FullyEncoded));
+        hints.insert(
+            QStringLiteral("image-path"), request.content.attachments.constFirst().url.toString(QUrl::FullyEncoded));
     // Names come from other devices: never let them read as markup.
     const QString body = capabilities.contains(QStringLiteral("body-markup")) ? request.content.body.toHtmlEscaped()
                                                                               : request.content.body;
@@ -205,14 +210,14 @@ void FreedesktopNotificationCenter::onNotificationClosed(uint id, uint /*reason*
     m_posted.erase(found);
 }
 
-std::optional<QUrl> FreedesktopNotificationCenter::makeAttachmentFile(const QByteArray& data, const QString& prefix,
-                                                                      const QString& suffix)
+std::optional<QUrl> FreedesktopNotificationCenter::makeAttachmentFile(
+    const QByteArray& data, const QString& prefix, const QString& suffix)
 {
     return m_attachments.write(data, prefix, suffix);
 }
 
-void FreedesktopNotificationCenter::removeAttachmentFiles(const NotificationRequest& gone,
-                                                          const NotificationRequest& successor) const
+void FreedesktopNotificationCenter::removeAttachmentFiles(
+    const NotificationRequest& gone, const NotificationRequest& successor) const
 {
     for (const NotificationAttachment& attachment : gone.content.attachments) {
         if (!successor.content.attachments.contains(attachment))

@@ -28,15 +28,16 @@ public:
     static constexpr char kApplicationName[] = "VimoLink";
     static constexpr int kCallTimeoutMs = 3'000;
 
-    FreedesktopNotificationCenter(QDBusConnection sessionBus, Timers& timers,
-                                  QString attachmentFolder, QObject* parent = nullptr);
+    FreedesktopNotificationCenter(
+        QDBusConnection sessionBus, Timers& timers, QString attachmentFolder, QObject* parent = nullptr);
     ~FreedesktopNotificationCenter() override;
 
     [[nodiscard]] QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override;
     [[nodiscard]] QCoro::Task<bool> requestAuthorization() override;
     void setCategories(QList<NotificationCategory> categories) override;
     [[nodiscard]] QCoro::Task<void> add(NotificationRequest request) override;
-    std::optional<QUrl> makeAttachmentFile(const QByteArray& data, const QString& prefix, const QString& suffix) override;
+    std::optional<QUrl> makeAttachmentFile(
+        const QByteArray& data, const QString& prefix, const QString& suffix) override;
 
 private Q_SLOTS:
     void onActionInvoked(uint id, const QString& actionKey, const QDBusMessage& signal);

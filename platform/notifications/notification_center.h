@@ -82,8 +82,8 @@ public:
     // A new file holding data, for an attachment of a request to this center: readable by the user
     // alone, named prefix + random text + suffix, and deleted once the notification that carries it
     // is closed or replaced, or was not shown. None when it cannot be made.
-    virtual std::optional<QUrl> makeAttachmentFile(const QByteArray& data, const QString& prefix,
-                                                   const QString& suffix) = 0;
+    virtual std::optional<QUrl> makeAttachmentFile(const QByteArray& data, const QString& prefix, const QString& suffix)
+        = 0;
 
 Q_SIGNALS:
     void responseReceived(const vimo::NotificationResponse& response);

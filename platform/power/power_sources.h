@@ -11,11 +11,11 @@ namespace vimo {
 using PowerSourceDescription = QVariantMap;
 
 namespace power_source {
-inline constexpr QLatin1StringView kName{"Name"};                         // text
-inline constexpr QLatin1StringView kType{"Type"};                         // text, one of the types below
-inline constexpr QLatin1StringView kCurrentCapacity{"Current Capacity"};  // integer
-inline constexpr QLatin1StringView kMaxCapacity{"Max Capacity"};          // integer
-inline constexpr QLatin1StringView kIsCharging{"Is Charging"};            // boolean
+inline constexpr QLatin1StringView kName{"Name"};                           // text
+inline constexpr QLatin1StringView kType{"Type"};                           // text, one of the types below
+inline constexpr QLatin1StringView kCurrentCapacity{"Current Capacity"};    // integer
+inline constexpr QLatin1StringView kMaxCapacity{"Max Capacity"};            // integer
+inline constexpr QLatin1StringView kIsCharging{"Is Charging"};              // boolean
 inline constexpr QLatin1StringView kPowerSourceState{"Power Source State"}; // text, one of the states below
 
 inline constexpr QLatin1StringView kInternalBatteryType{"InternalBattery"};

@@ -79,7 +79,9 @@ std::optional<std::pair<qint64, qint64>> PowerSupply::energyCounters() const
     return product;
 }
 
-PowerSupplyDirectory::PowerSupplyDirectory(QString root) : m_root(std::move(root)) {}
+PowerSupplyDirectory::PowerSupplyDirectory(QString root) : m_root(std::move(root))
+{
+}
 
 QList<PowerSupply> PowerSupplyDirectory::supplies() const
 {

@@ -9,13 +9,13 @@ namespace vimo {
 
 // One entry of the kernel's power_supply class, with the attributes our callers read.
 struct PowerSupply {
-    QString name;      // the directory name, "BAT0", "hid-…-battery"
-    QString type;      // "Battery", "Mains", "USB", "UPS", …
-    QString scope;     // "System", "Device" or empty when the driver does not say
-    QString status;    // "Charging", "Discharging", "Full", "Not charging", …
+    QString name;   // the directory name, "BAT0", "hid-…-battery"
+    QString type;   // "Battery", "Mains", "USB", "UPS", …
+    QString scope;  // "System", "Device" or empty when the driver does not say
+    QString status; // "Charging", "Discharging", "Full", "Not charging", …
     QString modelName;
-    std::optional<bool> online;  // for mains and USB supplies
-    std::optional<bool> present; // for batteries that can be removed
+    std::optional<bool> online;     // for mains and USB supplies
+    std::optional<bool> present;    // for batteries that can be removed
     std::optional<qint64> capacity; // percent, as the driver reports it
     // Counters (now, full) with a full value above zero: energy in µWh, charge in µAh.
     std::optional<std::pair<qint64, qint64>> energy;

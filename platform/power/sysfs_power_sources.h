@@ -8,7 +8,7 @@ namespace vimo {
 // Which batteries a view of the power_supply class lists.
 enum class PowerSupplyScope {
     computer, // this computer's own batteries as one source, then any UPS
-    device, // batteries inside input devices (keyboards, mice, headsets)
+    device,   // batteries inside input devices (keyboards, mice, headsets)
 };
 
 // Power sources from the kernel's power_supply class. Mains and USB supplies are never sources:

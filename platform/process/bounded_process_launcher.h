@@ -13,7 +13,7 @@ public:
     static constexpr int kDefaultTimeoutMs = 2'000;
     static constexpr qint64 kMaxOutputBytes = 1 << 20;
 
-    explicit BoundedProcessLauncher(int timeoutMs = kDefaultTimeoutMs) : m_timeoutMs(timeoutMs) {}
+    explicit BoundedProcessLauncher(int timeoutMs = kDefaultTimeoutMs) : m_timeoutMs(timeoutMs) { }
 
     std::optional<QByteArray> run(const QString& program, const QStringList& arguments) override;
 

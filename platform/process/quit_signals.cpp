@@ -7,8 +7,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,7 +32,7 @@ void forwardToLoop(int signalNumber)
 
 void setHandler(void (*handler)(int))
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -46,7 +46,8 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
 {
     std::array<int, 2> ends{-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends.data()) != 0) {
-        console::warning("app", QStringLiteral("Quit signals cannot be caught: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        console::warning(
+            "app", QStringLiteral("Quit signals cannot be caught: %1").arg(QString::fromLocal8Bit(strerror(errno))));
         return;
     }
     m_readEnd = ends[0];

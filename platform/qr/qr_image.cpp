@@ -21,8 +21,8 @@ std::optional<QImage> makeQRImage(const QString& text)
     const QByteArray bytes = text.toUtf8();
     // 8-bit data keeps the bytes exactly; the string encoder would upper-case them for its
     // alphanumeric mode.
-    const std::unique_ptr<QRcode, QRcodeDeleter> code(
-        QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M));
+    const std::unique_ptr<QRcode, QRcodeDeleter> code(QRcode_encodeData(
+        int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M));
     if (!code || code->width <= 0)
         return std::nullopt;
 

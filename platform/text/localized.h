@@ -13,9 +13,9 @@ namespace vimo {
 class TextArgument {
 public:
     template <std::integral T>
-    TextArgument(T number) : m_value(qint64(number)) {} // NOLINT(google-explicit-constructor)
-    TextArgument(QString text) : m_value(std::move(text)) {} // NOLINT(google-explicit-constructor)
-    TextArgument(const char* text) : m_value(QString::fromUtf8(text)) {} // NOLINT(google-explicit-constructor)
+    TextArgument(T number) : m_value(qint64(number)) { }                  // NOLINT(google-explicit-constructor)
+    TextArgument(QString text) : m_value(std::move(text)) { }             // NOLINT(google-explicit-constructor)
+    TextArgument(const char* text) : m_value(QString::fromUtf8(text)) { } // NOLINT(google-explicit-constructor)
 
     QString toText() const;
 

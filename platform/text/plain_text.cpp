@@ -7,8 +7,7 @@ namespace {
 
 bool isLineBreakOrTab(char32_t c)
 {
-    return c == u'\n' || c == u'\r' || c == u'\t' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028
-           || c == 0x2029;
+    return c == u'\n' || c == u'\r' || c == u'\t' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 QString filtered(const QString& text, qsizetype maxCharacters, bool breaksAsSpaces)
@@ -47,8 +46,7 @@ bool isHiddenControl(char32_t c)
 {
     if (QChar::category(c) == QChar::Other_Control)
         return true;
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F
-           || c == 0x061C;
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
 }
 
 QString displayLine(const QString& text, qsizetype maxCharacters)

@@ -25,14 +25,14 @@ public:
 // lives in the coroutine's frame, so destroying a suspended coroutine cancels it.
 class DelayAwaiter {
 public:
-    DelayAwaiter(Timers& timers, double seconds) : m_timers(timers), m_seconds(seconds) {}
+    DelayAwaiter(Timers& timers, double seconds) : m_timers(timers), m_seconds(seconds) { }
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiting)
     {
         m_handle = m_timers.after(m_seconds, [waiting] { waiting.resume(); });
     }
-    void await_resume() noexcept {}
+    void await_resume() noexcept { }
 
 private:
     Timers& m_timers;

@@ -12,7 +12,7 @@ namespace vimo {
 // no notices, and one warning line says so.
 class LogindWakeNotices final : public WakeNotices {
 public:
-    explicit LogindWakeNotices(QDBusConnection systemBus) : m_bus(std::move(systemBus)) {}
+    explicit LogindWakeNotices(QDBusConnection systemBus) : m_bus(std::move(systemBus)) { }
 
     std::unique_ptr<Registration> registerForWakes(std::function<void()> onWake) override;
 

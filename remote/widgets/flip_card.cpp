@@ -27,8 +27,8 @@ QGraphicsOpacityEffect* installFade(QWidget* face)
 
 } // namespace
 
-FlipCard::FlipCard(QWidget* front, QWidget* back, QMarginsF shadowRoom, Timers& timers, const Clock& clock,
-                   QWidget* parent)
+FlipCard::FlipCard(
+    QWidget* front, QWidget* back, QMarginsF shadowRoom, Timers& timers, const Clock& clock, QWidget* parent)
     : QWidget(parent), m_front(front), m_back(back), m_shadowRoom(shadowRoom), m_timers(timers), m_clock(clock)
 {
     m_front->setParent(this);
@@ -118,13 +118,13 @@ QTransform FlipCard::fittedFaceTransform(const QSizeF& size, double degrees, con
     // How far each side of the box is from the centre, against how far the turned face reaches.
     const auto room = [](double space, double reach) { return reach > space && reach > 0 ? space / reach : 1.0; };
     const double fit = std::min({room(centre.y() - box.top(), centre.y() - shown.top()),
-                                 room(box.bottom() - centre.y(), shown.bottom() - centre.y()),
-                                 room(centre.x() - box.left(), centre.x() - shown.left()),
-                                 room(box.right() - centre.x(), shown.right() - centre.x())});
+        room(box.bottom() - centre.y(), shown.bottom() - centre.y()),
+        room(centre.x() - box.left(), centre.x() - shown.left()),
+        room(box.right() - centre.x(), shown.right() - centre.x())});
     if (fit >= 1)
         return turned;
-    return turned * QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform::fromScale(fit, fit) *
-           QTransform::fromTranslate(centre.x(), centre.y());
+    return turned * QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform::fromScale(fit, fit)
+        * QTransform::fromTranslate(centre.x(), centre.y());
 }
 
 void FlipCard::paintEvent(QPaintEvent*)

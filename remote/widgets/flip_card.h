@@ -32,7 +32,7 @@ public:
     // Takes both faces as children. shadowRoom: the faces' margins that hold only shadows, which
     // may be cut while turning.
     FlipCard(QWidget* front, QWidget* back, QMarginsF shadowRoom, Timers& timers, const Clock& clock,
-             QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
     ~FlipCard() override;
 
     // Turns to the back (180°) or the front (0°) from wherever the card is now.

@@ -7,9 +7,11 @@
 namespace vimo {
 
 HUDPanel::HUDPanel(std::function<VolumeHUDLook()> look, bool composited)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                           | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint),
-      m_look(std::move(look)), m_composited(composited)
+    : QWidget(nullptr,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+            | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint),
+      m_look(std::move(look)),
+      m_composited(composited)
 {
     if (m_composited)
         setAttribute(Qt::WA_TranslucentBackground);

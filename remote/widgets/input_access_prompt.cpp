@@ -42,8 +42,9 @@ void InputAccessPrompt::open()
     followAppearance(*dialog, m_appearance);
     dialog->setWindowModality(Qt::NonModal);
     dialog->setWindowTitle(localized(u"Vimo Link"));
-    auto* message = new QLabel(localized(u"Allow Vimo Link to control this computer? A paired phone can then press keys, "
-                                         u"type text and move the pointer."));
+    auto* message
+        = new QLabel(localized(u"Allow Vimo Link to control this computer? A paired phone can then press keys, "
+                               u"type text and move the pointer."));
     message->setWordWrap(true);
     message->setTextFormat(Qt::PlainText);
     auto* buttons = new QHBoxLayout;

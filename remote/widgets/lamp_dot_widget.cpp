@@ -11,8 +11,8 @@
 
 namespace vimo {
 
-LampDotWidget::LampDotWidget(DynamicColor color, qreal size, UserDefaultsDomains& domains, Appearance& appearance,
-                             QWidget* parent)
+LampDotWidget::LampDotWidget(
+    DynamicColor color, qreal size, UserDefaultsDomains& domains, Appearance& appearance, QWidget* parent)
     : QWidget(parent), m_color(std::move(color)), m_size(size), m_appearance(appearance)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -36,7 +36,7 @@ QMargins LampDotWidget::room() const
 {
     const QMarginsF room = LampDot::shadowMargins(m_size);
     return {int(std::ceil(room.left())), int(std::ceil(room.top())), int(std::ceil(room.right())),
-            int(std::ceil(room.bottom()))};
+        int(std::ceil(room.bottom()))};
 }
 
 QRectF LampDotWidget::dotRect() const

@@ -16,7 +16,7 @@ class LampDotWidget final : public QWidget {
     Q_OBJECT
 public:
     LampDotWidget(DynamicColor color, qreal size, UserDefaultsDomains& domains, Appearance& appearance,
-                  QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
 
     const DynamicColor& color() const { return m_color; }
     void setColor(DynamicColor color);

@@ -21,8 +21,11 @@ namespace {
 
 VimoGlassCard faceCard(const RemoteCardModel& model, double glow)
 {
-    return {.cornerRadius = 22, .accent = model.accent().base, .glowOpacity = glow, .edge = VimoCardEdge::top,
-            .style = model.cardStyle()};
+    return {.cornerRadius = 22,
+        .accent = model.accent().base,
+        .glowOpacity = glow,
+        .edge = VimoCardEdge::top,
+        .style = model.cardStyle()};
 }
 
 VimoGlassCardFrame* frameAround(QWidget* content, UserDefaultsDomains& domains, Appearance& appearance)
@@ -37,7 +40,9 @@ VimoGlassCardFrame* frameAround(QWidget* content, UserDefaultsDomains& domains, 
 } // namespace
 
 MacRemoteCard::MacRemoteCard(Sources sources, QWidget* parent)
-    : QWidget(parent), m_sources(sources), m_front(new RemoteCardFront(sources.appearance)),
+    : QWidget(parent),
+      m_sources(sources),
+      m_front(new RemoteCardFront(sources.appearance)),
       m_back(new RemoteCardBack(sources.appearance)),
       m_frontFrame(frameAround(m_front, sources.domains, sources.appearance)),
       m_backFrame(frameAround(m_back, sources.domains, sources.appearance)),
@@ -66,7 +71,7 @@ MacRemoteCard::MacRemoteCard(Sources sources, QWidget* parent)
     connect(m_front, &RemoteCardFront::pairRequested, &remote, &RemoteControlState::startPairing);
     connect(m_front, &RemoteCardFront::unpairRequested, &remote, &RemoteControlState::unpair);
     connect(m_front, &RemoteCardFront::accessibilityRequested, this,
-            [this] { m_sources.input.requestAccessibilityPrompt(); });
+        [this] { m_sources.input.requestAccessibilityPrompt(); });
     connect(m_back, &RemoteCardBack::cancelRequested, &remote, &RemoteControlState::endPairing);
     connect(m_flip, &FlipCard::faceChanged, this, &MacRemoteCard::updateTimers);
     apply(RemoteCardModel(RemoteCardInputs::read(remote, sources.input, sources.domains)));

@@ -29,7 +29,9 @@ MacVolumeHUD::MacVolumeHUD(Sources sources)
 std::unique_ptr<HUDPanel> MacVolumeHUD::makePanel(bool composited)
 {
     auto panel = std::make_unique<HUDPanel>(
-        [this] { return VolumeHUDLook{m_model.kind(), m_model.volume(), m_model.muted(), currentPalette(m_defaults)}; },
+        [this] {
+            return VolumeHUDLook{m_model.kind(), m_model.volume(), m_model.muted(), currentPalette(m_defaults)};
+        },
         composited);
     for (auto changed : {&VolumeHUDModel::kindChanged, &VolumeHUDModel::volumeChanged, &VolumeHUDModel::mutedChanged})
         QObject::connect(&m_model, changed, panel.get(), qOverload<>(&QWidget::update));
@@ -79,7 +81,7 @@ void MacVolumeHUD::place()
         return; // keeps its last place
     const QRectF area = screen->availableGeometry();
     const QPointF origin(area.center().x() - VolumeHUDView::kSize.width() / 2,
-                         area.bottom() - kBottomMargin - VolumeHUDView::kSize.height());
+        area.bottom() - kBottomMargin - VolumeHUDView::kSize.height());
     m_panel->move(QPoint(int(std::lround(origin.x())), int(std::lround(origin.y()))));
 }
 

@@ -25,12 +25,12 @@ struct PlusButtonFace {
 
     QRectF rect;
     CardStyle style = CardStyle::glass;
-    QBrush fill;              // the accent gradient
-    qreal softRadius = 0;     // corner radius of the soft square
-    qreal ringWidth = 1;      // line width of the outline ring
-    std::vector<Glow> glows;  // drawn only while enabled, from the shape as drawn
+    QBrush fill;             // the accent gradient
+    qreal softRadius = 0;    // corner radius of the soft square
+    qreal ringWidth = 1;     // line width of the outline ring
+    std::vector<Glow> glows; // drawn only while enabled, from the shape as drawn
     qreal plusSize = 12;
-    bool glossy = false;      // glass: a light rim and a white glow behind the plus sign
+    bool glossy = false; // glass: a light rim and a white glow behind the plus sign
     bool enabled = true;
 
     void paint(QPainter& painter) const;

@@ -31,7 +31,9 @@ QFont codeFont()
 } // namespace
 
 RemoteCardBack::RemoteCardBack(Appearance& appearance, QWidget* parent)
-    : QWidget(parent), m_appearance(appearance), m_code(new QLabel(this)),
+    : QWidget(parent),
+      m_appearance(appearance),
+      m_code(new QLabel(this)),
       m_cancel(new QPushButton(localized(u"Cancel"), this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -113,9 +115,9 @@ void RemoteCardBack::place()
         return;
     const Layout layout = currentLayout();
     const qreal codeWidth = QFontMetricsF(codeFont()).horizontalAdvance(m_code->text()) + 8;
-    m_code->setGeometry(QRectF(layout.code.center().x() - codeWidth / 2, layout.code.top(), codeWidth,
-                               layout.code.height())
-                            .toAlignedRect());
+    m_code->setGeometry(
+        QRectF(layout.code.center().x() - codeWidth / 2, layout.code.top(), codeWidth, layout.code.height())
+            .toAlignedRect());
     m_cancel->setGeometry(layout.cancel.toRect());
 }
 
@@ -141,8 +143,8 @@ void RemoteCardBack::paintEvent(QPaintEvent*)
     const QFont font = codeFont();
     const QFontMetricsF metrics(font);
     const qreal width = metrics.horizontalAdvance(*code);
-    const QPointF origin(layout.code.center().x() - width / 2,
-                         layout.code.center().y() + (metrics.ascent() - metrics.descent()) / 2);
+    const QPointF origin(
+        layout.code.center().x() - width / 2, layout.code.center().y() + (metrics.ascent() - metrics.descent()) / 2);
     QPainterPath text;
     text.addText(origin, font, *code);
     drawBlurredShadow(painter, text, withOpacity(accent.base.resolved(scheme), 0.45), 8);
@@ -161,7 +163,7 @@ void RemoteCardBack::paintEvent(QPaintEvent*)
 
     if (const std::optional<QString> countdown = m_model.countdownText(m_now)) {
         drawFittedLine(painter, layout.countdown, *countdown, textFont(12, QFont::Medium),
-                       QBrush(VimoTheme::foregroundSecondary().resolved(scheme)), 1);
+            QBrush(VimoTheme::foregroundSecondary().resolved(scheme)), 1);
     }
 }
 

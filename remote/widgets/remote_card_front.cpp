@@ -199,10 +199,11 @@ void RemoteCardFront::paintHeader(QPainter& painter, const Layout& layout) const
     const ColorScheme scheme = m_appearance.colorScheme();
     const QBrush foreground(VimoTheme::foreground().resolved(scheme));
     const QRectF title(layout.header.left(), layout.header.top(), layout.header.width(), kTitleHeight);
-    drawSymbol(painter, QRectF(title.left(), title.top(), 18, kTitleHeight), u"iphone.and.arrow.forward", 15, foreground);
+    drawSymbol(
+        painter, QRectF(title.left(), title.top(), 18, kTitleHeight), u"iphone.and.arrow.forward", 15, foreground);
     const qreal dotsLeft = layout.lampDots.isEmpty() ? title.right() : layout.lampDots.first().left();
     drawFittedLine(painter, QRectF(title.left() + 22, title.top(), dotsLeft - 4 - title.left() - 22, kTitleHeight),
-                   localized(u"Remote control"), textFont(15, QFont::DemiBold), foreground, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        localized(u"Remote control"), textFont(15, QFont::DemiBold), foreground, 1, Qt::AlignLeft | Qt::AlignVCenter);
     const auto& lamps = m_model.lamps();
     for (qsizetype i = 0; i < layout.lampDots.size(); ++i)
         LampDot::paint(painter, layout.lampDots[i], lamps[std::size_t(i)].color, scheme);
@@ -225,10 +226,15 @@ void RemoteCardFront::paintPairButton(QPainter& painter, const QRectF& area) con
     const QRectF disc = centredSquare(area.center(), s);
     const CardStyle style = m_model.cardStyle();
 
-    PlusButtonFace face{.rect = disc, .style = style,
-                        .fill = VimoTheme::gradient(accent, scheme, disc.topLeft(), disc.bottomRight()),
-                        .softRadius = 0.34 * s, .ringWidth = 3, .glows = {}, .plusSize = 0.4 * s,
-                        .glossy = style == CardStyle::glass, .enabled = on};
+    PlusButtonFace face{.rect = disc,
+        .style = style,
+        .fill = VimoTheme::gradient(accent, scheme, disc.topLeft(), disc.bottomRight()),
+        .softRadius = 0.34 * s,
+        .ringWidth = 3,
+        .glows = {},
+        .plusSize = 0.4 * s,
+        .glossy = style == CardStyle::glass,
+        .enabled = on};
     switch (style) {
     case CardStyle::glass:
         face.glows = {{withOpacity(base, 0.55), 16, {}}, {withOpacity(bright, 0.35), 30, {}}};
@@ -246,17 +252,16 @@ void RemoteCardFront::paintPairButton(QPainter& painter, const QRectF& area) con
     face.paint(painter);
 
     drawFittedLine(painter, QRectF(area.left() - 40, area.bottom() + 10, area.width() + 80, kLabelHeight),
-                   pairNewLabel(), pairLabelFont(),
-                   QBrush(VimoTheme::foregroundSecondary().resolved(scheme)), 1);
+        pairNewLabel(), pairLabelFont(), QBrush(VimoTheme::foregroundSecondary().resolved(scheme)), 1);
 }
 
-void RemoteCardFront::paintRow(QPainter& painter, const QRectF& rect, const PairedPhoneRow& row,
-                               const QRectF& removeButton) const
+void RemoteCardFront::paintRow(
+    QPainter& painter, const QRectF& rect, const PairedPhoneRow& row, const QRectF& removeButton) const
 {
     const ColorScheme scheme = m_appearance.colorScheme();
     const DynamicColor tint = m_model.phoneTint();
-    const VimoGlassCard card{.cornerRadius = 14, .accent = tint, .glowOpacity = 0.05, .edge = VimoCardEdge::leading,
-                             .style = std::nullopt};
+    const VimoGlassCard card{
+        .cornerRadius = 14, .accent = tint, .glowOpacity = 0.05, .edge = VimoCardEdge::leading, .style = std::nullopt};
     card.paintBackground(painter, rect, m_model.cardStyle(), scheme);
 
     const QRectF icon(rect.left() + 10, rect.center().y() - 16, 32, 32);
@@ -268,16 +273,17 @@ void RemoteCardFront::paintRow(QPainter& painter, const QRectF& rect, const Pair
     const qreal textLeft = rect.left() + kRowTextLeft;
     const qreal textRight = removeButton.left() - 4;
     drawFittedLine(painter, QRectF(textLeft, rect.center().y() - 17, textRight - textLeft, 18), displayLine(row.name),
-                   textFont(13, QFont::DemiBold), QBrush(VimoTheme::foreground().resolved(scheme)), 1,
-                   Qt::AlignLeft | Qt::AlignVCenter);
-    const QColor state = (row.connected ? VimoTheme::chargingGreen() : VimoTheme::foregroundTertiary()).resolved(scheme);
+        textFont(13, QFont::DemiBold), QBrush(VimoTheme::foreground().resolved(scheme)), 1,
+        Qt::AlignLeft | Qt::AlignVCenter);
+    const QColor state
+        = (row.connected ? VimoTheme::chargingGreen() : VimoTheme::foregroundTertiary()).resolved(scheme);
     const qreal stateTop = rect.center().y() + 2;
     painter.setPen(Qt::NoPen);
     painter.setBrush(state);
     painter.drawEllipse(QRectF(textLeft, stateTop + 4, 6, 6));
     drawFittedLine(painter, QRectF(textLeft + kStateTextIndent, stateTop, textRight - textLeft - kStateTextIndent, 14),
-                   row.connected ? connectedLabel() : notConnectedLabel(), stateFont(),
-                   QBrush(state), 1, Qt::AlignLeft | Qt::AlignVCenter);
+        row.connected ? connectedLabel() : notConnectedLabel(), stateFont(), QBrush(state), 1,
+        Qt::AlignLeft | Qt::AlignVCenter);
 
     painter.setBrush(withOpacity(VimoTheme::foregroundStrong().resolved(scheme), 0.07));
     painter.drawEllipse(removeButton);
@@ -293,20 +299,27 @@ void RemoteCardFront::paintPairAnother(QPainter& painter, const QRectF& button, 
     QLinearGradient g2(button.topLeft(), button.bottomRight());
     g2.setColorAt(0, accent.base.resolved(scheme));
     g2.setColorAt(1, accent.bright.resolved(scheme));
-    PlusButtonFace{.rect = button, .style = m_model.cardStyle(), .fill = g2, .softRadius = 10, .ringWidth = 2,
-                   .glows = {{withOpacity(accent.base.resolved(scheme), 0.5), 8, {}}}, .plusSize = 14, .glossy = false,
-                   .enabled = m_model.pairingEnabled()}
+    PlusButtonFace{.rect = button,
+        .style = m_model.cardStyle(),
+        .fill = g2,
+        .softRadius = 10,
+        .ringWidth = 2,
+        .glows = {{withOpacity(accent.base.resolved(scheme), 0.5), 8, {}}},
+        .plusSize = 14,
+        .glossy = false,
+        .enabled = m_model.pairingEnabled()}
         .paint(painter);
 
     const std::optional<QString> more = m_model.moreText();
     const qreal countWidth = moreWidth(more);
     const qreal labelRight = more ? right - countWidth - 10 : right;
-    drawFittedLine(painter, QRectF(button.right() + 10, button.top(), labelRight - button.right() - 10, button.height()),
-                   pairAnotherLabel(), pairLabelFont(), QBrush(VimoTheme::foregroundSecondary().resolved(scheme)), 1,
-                   Qt::AlignLeft | Qt::AlignVCenter);
+    drawFittedLine(painter,
+        QRectF(button.right() + 10, button.top(), labelRight - button.right() - 10, button.height()),
+        pairAnotherLabel(), pairLabelFont(), QBrush(VimoTheme::foregroundSecondary().resolved(scheme)), 1,
+        Qt::AlignLeft | Qt::AlignVCenter);
     if (more) {
-        drawFittedLine(painter, QRectF(right - countWidth, button.top(), countWidth, button.height()), *more, moreFont(),
-                       QBrush(VimoTheme::foregroundTertiary().resolved(scheme)), 1, Qt::AlignRight | Qt::AlignVCenter);
+        drawFittedLine(painter, QRectF(right - countWidth, button.top(), countWidth, button.height()), *more,
+            moreFont(), QBrush(VimoTheme::foregroundTertiary().resolved(scheme)), 1, Qt::AlignRight | Qt::AlignVCenter);
     }
 }
 
@@ -316,7 +329,7 @@ void RemoteCardFront::paintAccessibility(QPainter& painter, const AccessibilityL
         return;
     const ColorScheme scheme = m_appearance.colorScheme();
     drawSymbol(painter, QRectF(layout.row.left(), layout.row.top(), 14, kLockHeight), u"lock.shield", 14,
-               QBrush(VimoTheme::orange().resolved(scheme)));
+        QBrush(VimoTheme::orange().resolved(scheme)));
     drawLines(painter, layout.hint, layout.hintLines, hintFont(), VimoTheme::foregroundSecondary().resolved(scheme));
     if (!layout.help.isEmpty())
         drawLines(painter, layout.help, layout.helpLines, helpFont(), VimoTheme::foregroundTertiary().resolved(scheme));
@@ -335,8 +348,7 @@ std::optional<int> RemoteCardFront::rowAt(const QPointF& point) const
 RemoteCardFront::Target RemoteCardFront::targetAt(const QPointF& point) const
 {
     const Layout& layout = currentLayout();
-    if (m_model.pairingEnabled() &&
-        (layout.pairButton.contains(point) || layout.pairAnother.contains(point)))
+    if (m_model.pairingEnabled() && (layout.pairButton.contains(point) || layout.pairAnother.contains(point)))
         return PairTarget{};
     const QList<PairedPhoneRow> rows = m_model.rows();
     for (qsizetype i = 0; i < layout.removeButtons.size(); ++i) {
@@ -378,7 +390,8 @@ void RemoteCardFront::contextMenuEvent(QContextMenuEvent* event)
     const QString id = m_model.rows()[*row].id;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    connect(menu->addAction(localized(u"Remove")), &QAction::triggered, this, [this, id] { Q_EMIT unpairRequested(id); });
+    connect(
+        menu->addAction(localized(u"Remove")), &QAction::triggered, this, [this, id] { Q_EMIT unpairRequested(id); });
     menu->popup(event->globalPos());
 }
 
@@ -403,7 +416,7 @@ bool RemoteCardFront::event(QEvent* event)
     if (layout.accessibility.shortened && layout.accessibility.row.contains(help->pos())) {
         const QString hint = m_model.permissionHint();
         QToolTip::showText(help->globalPos(),
-                           m_model.showsAccessibilityButton() ? hint + u"\n\n" + RemoteCardModel::allowControlHelp() : hint, this);
+            m_model.showsAccessibilityButton() ? hint + u"\n\n" + RemoteCardModel::allowControlHelp() : hint, this);
         return true;
     }
     QToolTip::hideText();

@@ -57,7 +57,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    struct PairTarget {};
+    struct PairTarget { };
     struct RemoveTarget {
         QString id;
     };

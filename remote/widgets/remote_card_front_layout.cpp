@@ -151,9 +151,11 @@ qreal RemoteCardFrontLayout::sectionWidth() const
         return std::max(1.19 * m_model.pairButtonSize(), label.horizontalAdvance(pairNewLabel()));
     // The small "+" with its label and count, and a row with its state word whole.
     const std::optional<QString> more = m_model.moreText();
-    const qreal pairAnother = kPairAnotherHeight + 10 + label.horizontalAdvance(pairAnotherLabel()) + (more ? 10 + moreWidth(more) : 0);
+    const qreal pairAnother
+        = kPairAnotherHeight + 10 + label.horizontalAdvance(pairAnotherLabel()) + (more ? 10 + moreWidth(more) : 0);
     const QFontMetricsF state(stateFont());
-    const qreal stateWidth = std::max(state.horizontalAdvance(connectedLabel()), state.horizontalAdvance(notConnectedLabel()));
+    const qreal stateWidth
+        = std::max(state.horizontalAdvance(connectedLabel()), state.horizontalAdvance(notConnectedLabel()));
     return std::max(pairAnother, kRowTextLeft + kStateTextIndent + stateWidth + 4 + kRemoveSize + 10);
 }
 
@@ -174,12 +176,13 @@ RemoteCardFrontLayout::AccessibilityLayout RemoteCardFrontLayout::accessibilityI
     layout.shortened = hint.shortened;
     qreal bottom = layout.hint.bottom();
     if (button) {
-        layout.allowButton = {left, bottom + kAccessibilitySpacing,
-                              std::min<qreal>(m_allowButton.width(), width), kButtonHeight};
+        layout.allowButton
+            = {left, bottom + kAccessibilitySpacing, std::min<qreal>(m_allowButton.width(), width), kButtonHeight};
         bottom = layout.allowButton.bottom();
         const qreal helpLine = lineHeight(helpFont());
         const int helpLines = int((box.bottom() - bottom - kAccessibilitySpacing) / helpLine);
-        const WrappedText help = wrappedText(RemoteCardModel::allowControlHelp(), helpFont(), width, std::max(helpLines, 0));
+        const WrappedText help
+            = wrappedText(RemoteCardModel::allowControlHelp(), helpFont(), width, std::max(helpLines, 0));
         layout.shortened = layout.shortened || help.shortened;
         if (helpLines > 0) {
             layout.helpLines = help.lines.join(u'\n');
@@ -216,14 +219,16 @@ RemoteCardFrontLayout::Layout RemoteCardFrontLayout::layoutFor(const QRectF& con
     layout.header = {content.left(), content.top(), content.width(), headerHeight()};
 
     const auto& lamps = m_model.lamps();
-    qreal x = content.right() - qreal(lamps.size()) * kDotSize - qreal(std::max<qsizetype>(0, qsizetype(lamps.size()) - 1)) * kDotSpacing;
+    qreal x = content.right() - qreal(lamps.size()) * kDotSize
+        - qreal(std::max<qsizetype>(0, qsizetype(lamps.size()) - 1)) * kDotSpacing;
     for (std::size_t i = 0; i < lamps.size(); ++i, x += kDotSize + kDotSpacing)
         layout.lampDots.append({x, content.top() + (kTitleHeight - kDotSize) / 2, kDotSize, kDotSize});
 
     const qreal stack = sectionHeight();
     const qreal below = layout.header.bottom() + kSectionSpacing;
     if (!m_model.showsAccessibilityRow()) {
-        placeSection(layout, content, std::max(below, (layout.header.bottom() + kSectionGap + content.bottom() - stack) / 2));
+        placeSection(
+            layout, content, std::max(below, (layout.header.bottom() + kSectionGap + content.bottom() - stack) / 2));
         return layout;
     }
 
@@ -232,7 +237,8 @@ RemoteCardFrontLayout::Layout RemoteCardFrontLayout::layoutFor(const QRectF& con
     const qreal gap = content.bottom() - underRow - layout.header.bottom() - stack;
     if (gap >= 2 * kSectionSpacing) {
         placeSection(layout, content, layout.header.bottom() + gap / 2);
-        layout.accessibility = accessibilityIn({content.left(), content.bottom() - underRow, content.width(), kUnbounded});
+        layout.accessibility
+            = accessibilityIn({content.left(), content.bottom() - underRow, content.width(), kUnbounded});
         return layout;
     }
     // Beside the section, each centred in the height the header leaves, where the button keeps
@@ -240,8 +246,8 @@ RemoteCardFrontLayout::Layout RemoteCardFrontLayout::layoutFor(const QRectF& con
     const qreal room = content.bottom() - below;
     const qreal left = sectionWidth();
     const QRectF side(content.left() + left + kColumnSpacing, below, content.width() - left - kColumnSpacing, room);
-    const bool buttonFitsBeside = !m_model.showsAccessibilityButton() ||
-                                  side.width() - kAccessibilityIndent >= m_allowButton.width();
+    const bool buttonFitsBeside
+        = !m_model.showsAccessibilityButton() || side.width() - kAccessibilityIndent >= m_allowButton.width();
     const qreal sideRow = accessibilityIn({side.left(), 0, side.width(), kUnbounded}).row.height();
     Layout beside = layout;
     placeSection(beside, {content.left(), below, left, room}, below + std::max(0.0, room - stack) / 2);

@@ -73,7 +73,9 @@ public:
     };
 
     // allowButton: the natural size of the prompt button.
-    RemoteCardFrontLayout(const RemoteCardModel& model, QSizeF allowButton) : m_model(model), m_allowButton(allowButton) {}
+    RemoteCardFrontLayout(const RemoteCardModel& model, QSizeF allowButton) : m_model(model), m_allowButton(allowButton)
+    {
+    }
 
     Layout layoutFor(const QRectF& content) const;
     // The least content height, from usual up, at which every text of the front shows whole in a

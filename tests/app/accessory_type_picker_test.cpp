@@ -20,7 +20,8 @@ const QString kTypesKey = QString::fromLatin1(AccessoryTypeOverrides::kKey);
 
 class PickerTest : public ::testing::Test {
 protected:
-    DeviceSnapshot speaker = test::device(QStringLiteral("D1"), 0, 40, DeviceType::airPods, QStringLiteral("Party Box"));
+    DeviceSnapshot speaker
+        = test::device(QStringLiteral("D1"), 0, 40, DeviceType::airPods, QStringLiteral("Party Box"));
     test::FakeUserDefaultsDomains domains;
 
     QString storedTypes() { return domains.appGroupDomain.string(kTypesKey).value_or(QStringLiteral("<none>")); }
@@ -43,10 +44,14 @@ TEST_F(PickerTest, TilesFollowTheTypeOrderWithThePickersOwnSymbols)
 {
     const AccessoryTypePickerModel model(domains, speaker);
     const std::pair<AccessoryType, const char*> expected[] = {
-        {AccessoryType::headphones, "headphones"},       {AccessoryType::speaker, "hifispeaker.fill"},
-        {AccessoryType::car, "car.fill"},                {AccessoryType::keyboard, "keyboard.fill"},
-        {AccessoryType::mouse, "computermouse.fill"},    {AccessoryType::gamepad, "gamecontroller.fill"},
-        {AccessoryType::band, "figure.walk.circle.fill"}, {AccessoryType::tvRemote, "appletvremote.gen4.fill"},
+        {AccessoryType::headphones, "headphones"},
+        {AccessoryType::speaker, "hifispeaker.fill"},
+        {AccessoryType::car, "car.fill"},
+        {AccessoryType::keyboard, "keyboard.fill"},
+        {AccessoryType::mouse, "computermouse.fill"},
+        {AccessoryType::gamepad, "gamecontroller.fill"},
+        {AccessoryType::band, "figure.walk.circle.fill"},
+        {AccessoryType::tvRemote, "appletvremote.gen4.fill"},
         {AccessoryType::other, "dot.radiowaves.left.and.right"},
     };
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -128,8 +133,8 @@ TEST_F(PickerTest, RedrawsWhenTheStoreOrThePaletteChangesElsewhere)
 
 TEST(PickerColours, HeadphonesFallBackToTheAirPodsLookOnlyWhereThePaletteHasNone)
 {
-    const VimoTheme::StatusStyle vimoHeadphones =
-        AccessoryTypePickerModel::tileColors(AccessoryType::headphones, VimoPalette::vimo);
+    const VimoTheme::StatusStyle vimoHeadphones
+        = AccessoryTypePickerModel::tileColors(AccessoryType::headphones, VimoPalette::vimo);
     EXPECT_EQ(vimoHeadphones.base.dark, QColor(0x2B, 0xC8, 0xE0));
     EXPECT_EQ(vimoHeadphones.mid.dark, QColor(0x3F, 0xE0, 0xC8));
     EXPECT_EQ(vimoHeadphones.bright.dark, QColor(0x8A, 0xF5, 0xB8));

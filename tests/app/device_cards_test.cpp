@@ -18,8 +18,8 @@ constexpr TimePoint kNow = 800'000'000;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-DeviceSnapshot reading(DeviceType type, qint64 level, DeviceBatteryState state, double age,
-                       QString name = QStringLiteral("Studio Phone"))
+DeviceSnapshot reading(
+    DeviceType type, qint64 level, DeviceBatteryState state, double age, QString name = QStringLiteral("Studio Phone"))
 {
     DeviceSnapshot device = test::device(QStringLiteral("D1"), kNow - age, level, type, std::move(name));
     device.batteryState = state;
@@ -79,11 +79,11 @@ TEST(DeviceCards, ATimeThatMakesNoAgeIsOffline)
 
 TEST(DeviceCards, TileHandsEveryMissingLevelToTheIndicatorAsMinusOne)
 {
-    const std::pair<qint64, qint64> cases[] = {
-        {std::numeric_limits<qint64>::min(), -1}, {-7, -1}, {-1, -1}, {0, 0}, {100, 100}, {101, 101}};
+    const std::pair<qint64, qint64> cases[]
+        = {{std::numeric_limits<qint64>::min(), -1}, {-7, -1}, {-1, -1}, {0, 0}, {100, 100}, {101, 101}};
     for (const auto& [level, handed] : cases) {
-        const DeviceTileCard tile(reading(DeviceType::iPhone, level, DeviceBatteryState::unplugged, 10), {}, false,
-                                  std::nullopt, kNow);
+        const DeviceTileCard tile(
+            reading(DeviceType::iPhone, level, DeviceBatteryState::unplugged, 10), {}, false, std::nullopt, kNow);
         const VimoBatteryIndicator indicator = tile.batteryIndicator();
         EXPECT_EQ(indicator.level, handed) << level;
         EXPECT_EQ(indicator.size, 72);
@@ -120,7 +120,7 @@ TEST(DeviceCards, RowPassesTheLevelOnAndFallsBackToTheBarWithoutOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << toString(c.indicator).toStdString() << " " << c.level);
         const DeviceRowCompact row(reading(DeviceType::iPhone, c.level, DeviceBatteryState::unplugged, 10),
-                                   {c.indicator, CardStyle::glass, VimoPalette::vimo}, std::nullopt, kNow);
+            {c.indicator, CardStyle::glass, VimoPalette::vimo}, std::nullopt, kNow);
         EXPECT_EQ(row.usesBarLayout(), c.bar);
         EXPECT_EQ(row.barFillWidth(), c.fill);
         EXPECT_EQ(row.batteryIndicator().level, c.level) << "the row hands the level on untouched";
@@ -132,10 +132,10 @@ TEST(DeviceCards, CardsTakeTheirAccentFromTheDeviceAndTheirIndicatorFromTheStatu
 {
     // Charging overrides the status colours only; the accent stays the device's own.
     const DeviceSnapshot device = reading(DeviceType::iPhone, 50, DeviceBatteryState::charging, 10);
-    const DeviceTileCard tile(device, {IndicatorStyle::ring, CardStyle::soft, VimoPalette::ocean}, false,
-                              std::nullopt, kNow);
-    const DeviceRowCompact row(device, {IndicatorStyle::ring, CardStyle::outline, VimoPalette::ocean}, std::nullopt,
-                               kNow);
+    const DeviceTileCard tile(
+        device, {IndicatorStyle::ring, CardStyle::soft, VimoPalette::ocean}, false, std::nullopt, kNow);
+    const DeviceRowCompact row(
+        device, {IndicatorStyle::ring, CardStyle::outline, VimoPalette::ocean}, std::nullopt, kNow);
     EXPECT_EQ(tile.batteryIndicator().style, VimoTheme::chargingStyle());
     EXPECT_EQ(row.batteryIndicator().style, VimoTheme::chargingStyle());
     EXPECT_NE(tile.glassCard().accent, VimoTheme::chargingStyle().base);
@@ -148,18 +148,18 @@ TEST(DeviceCards, CardsTakeTheirAccentFromTheDeviceAndTheirIndicatorFromTheStatu
 
 TEST(DeviceCards, TheUsersAccessoryChoicePicksTheSymbol)
 {
-    const DeviceSnapshot speaker = reading(DeviceType::airPods, 40, DeviceBatteryState::unplugged, 10,
-                                           QStringLiteral("Party Box"));
+    const DeviceSnapshot speaker
+        = reading(DeviceType::airPods, 40, DeviceBatteryState::unplugged, 10, QStringLiteral("Party Box"));
     EXPECT_EQ(DeviceTileCard(speaker, {}, false, AccessoryType::car, kNow).batteryIndicator().icon,
-              QStringLiteral("car.fill"));
+        QStringLiteral("car.fill"));
     EXPECT_EQ(DeviceRowCompact(speaker, {}, AccessoryType::keyboard, kNow).content().symbolName,
-              QStringLiteral("keyboard.fill"));
+        QStringLiteral("keyboard.fill"));
 }
 
 TEST(DeviceCards, AccessibleLabelNamesLevelAndStatusInEveryDensity)
 {
-    DeviceSnapshot device = reading(DeviceType::iPhone, 64, DeviceBatteryState::charging, 10,
-                                    QStringLiteral("Sam's\u202E\nPhone"));
+    DeviceSnapshot device
+        = reading(DeviceType::iPhone, 64, DeviceBatteryState::charging, 10, QStringLiteral("Sam's\u202E\nPhone"));
     for (const bool mini : {false, true}) {
         const DeviceTileCard tile(device, {}, mini, std::nullopt, kNow);
         EXPECT_EQ(tile.accessibleLabel(), QStringLiteral("Sam's Phone, 64%, Charging")) << "mini " << mini;
@@ -167,7 +167,7 @@ TEST(DeviceCards, AccessibleLabelNamesLevelAndStatusInEveryDensity)
     device.batteryLevel = -1;
     device.updatedAt = kNow - 4000;
     EXPECT_EQ(DeviceTileCard(device, {}, true, std::nullopt, kNow).accessibleLabel(),
-              QStringLiteral("Sam's Phone, —, Charging • 1h ago"));
+        QStringLiteral("Sam's Phone, —, Charging • 1h ago"));
 }
 
 // Pixels ------------------------------------------------------------------------------------
@@ -177,21 +177,23 @@ constexpr QSize kRowSize(360, 66);
 
 QImage paintedTile(const DeviceTileCard& tile, ColorScheme scheme = ColorScheme::dark)
 {
-    return test::paintedImage(kTileSize, [&](QPainter& painter) { tile.paint(painter, QRectF(QPoint(), kTileSize), scheme); });
+    return test::paintedImage(
+        kTileSize, [&](QPainter& painter) { tile.paint(painter, QRectF(QPoint(), kTileSize), scheme); });
 }
 
 QImage paintedRow(const DeviceRowCompact& row, ColorScheme scheme = ColorScheme::dark)
 {
-    return test::paintedImage(kRowSize, [&](QPainter& painter) { row.paint(painter, QRectF(QPoint(), kRowSize), scheme); });
+    return test::paintedImage(
+        kRowSize, [&](QPainter& painter) { row.paint(painter, QRectF(QPoint(), kRowSize), scheme); });
 }
 
 TEST(DeviceCardPixels, OnlyTheContentFadesTheCardStaysAtFullStrength)
 {
     const DeviceCardLook look{IndicatorStyle::bar, CardStyle::soft, VimoPalette::vimo};
-    const DeviceRowCompact fresh(reading(DeviceType::iPhone, 100, DeviceBatteryState::unplugged, 10'799), look,
-                                 std::nullopt, kNow);
-    const DeviceRowCompact offline(reading(DeviceType::iPhone, 100, DeviceBatteryState::unplugged, 10'800), look,
-                                   std::nullopt, kNow);
+    const DeviceRowCompact fresh(
+        reading(DeviceType::iPhone, 100, DeviceBatteryState::unplugged, 10'799), look, std::nullopt, kNow);
+    const DeviceRowCompact offline(
+        reading(DeviceType::iPhone, 100, DeviceBatteryState::unplugged, 10'800), look, std::nullopt, kNow);
     ASSERT_EQ(fresh.content().statusStyle, offline.content().statusStyle) << "same colours, only the age differs";
     const QRectF rect(QPoint(), kRowSize);
     const QImage cardAlone = test::paintedImage(kRowSize, [&](QPainter& painter) {
@@ -213,7 +215,8 @@ TEST(DeviceCardPixels, OnlyTheContentFadesTheCardStaysAtFullStrength)
     };
     const QColor track = VimoTheme::foregroundStrong().withOpacity(0.1).resolved(ColorScheme::dark);
     const QColor under = test::over(faded(track, 0.62), cardAlone.pixelColor(barFill));
-    EXPECT_TRUE(test::pixelNear(offlineImage, barFill, test::over(faded(freshImage.pixelColor(barFill), 0.62), under), 2))
+    EXPECT_TRUE(
+        test::pixelNear(offlineImage, barFill, test::over(faded(freshImage.pixelColor(barFill), 0.62), under), 2))
         << "content at 0.62 over the unfaded card";
 }
 
@@ -225,19 +228,19 @@ TEST(DeviceCardPixels, TheBoltShowsWhilePluggedAndFresh)
     const auto boltPixels = [&](double age, DeviceBatteryState state) {
         const DeviceSnapshot device = reading(DeviceType::iPhone, -1, state, age);
         return std::pair{pixelsNear(paintedTile(DeviceTileCard(device, {}, false, std::nullopt, kNow)), bolt, 24),
-                         pixelsNear(paintedRow(DeviceRowCompact(device, {}, std::nullopt, kNow)), bolt, 24)};
+            pixelsNear(paintedRow(DeviceRowCompact(device, {}, std::nullopt, kNow)), bolt, 24)};
     };
     const auto [tileCharging, rowCharging] = boltPixels(10'799, DeviceBatteryState::charging);
     EXPECT_GT(tileCharging, 0);
     EXPECT_GT(rowCharging, 0);
-    for (const auto& [age, state] : {std::pair{10'800.0, DeviceBatteryState::charging},
-                                     std::pair{10.0, DeviceBatteryState::unplugged}}) {
+    for (const auto& [age, state] :
+        {std::pair{10'800.0, DeviceBatteryState::charging}, std::pair{10.0, DeviceBatteryState::unplugged}}) {
         const auto [tile, row] = boltPixels(age, state);
         EXPECT_EQ(tile, 0) << age;
         EXPECT_EQ(row, 0) << age;
     }
-    const DeviceTileCard mini(reading(DeviceType::iPhone, -1, DeviceBatteryState::charging, 10), {}, true,
-                              std::nullopt, kNow);
+    const DeviceTileCard mini(
+        reading(DeviceType::iPhone, -1, DeviceBatteryState::charging, 10), {}, true, std::nullopt, kNow);
     EXPECT_EQ(pixelsNear(paintedTile(mini), bolt, 24), 0) << "a mini tile has no status line";
 }
 
@@ -246,8 +249,8 @@ TEST(DeviceCardPixels, TheBarFillEndsWhereTheLevelSays)
     const DeviceCardLook look{IndicatorStyle::bar, CardStyle::outline, VimoPalette::vimo};
     for (const auto& [level, fill] : {std::pair{qint64(50), 32}, std::pair{qint64(0), 5}, std::pair{qint64(150), 64}}) {
         SCOPED_TRACE(level);
-        const DeviceRowCompact row(reading(DeviceType::iPhone, level, DeviceBatteryState::unplugged, 10), look,
-                                   std::nullopt, kNow);
+        const DeviceRowCompact row(
+            reading(DeviceType::iPhone, level, DeviceBatteryState::unplugged, 10), look, std::nullopt, kNow);
         const QImage image = paintedRow(row);
         const QRectF bar = row.levelBarRect(QRectF(QPoint(), kRowSize));
         const int barLeft = int(bar.left());
@@ -278,12 +281,12 @@ int differingColumns(const QImage& a, const QImage& b)
 TEST(DeviceCardPixels, OutsideTextIsDrawnAsPlainTextOnOneLine)
 {
     const auto row = [](const QString& name) {
-        return paintedRow(DeviceRowCompact(reading(DeviceType::iPhone, 50, DeviceBatteryState::charging, 10, name), {},
-                                           std::nullopt, kNow));
+        return paintedRow(DeviceRowCompact(
+            reading(DeviceType::iPhone, 50, DeviceBatteryState::charging, 10, name), {}, std::nullopt, kNow));
     };
     const auto tile = [](const QString& name) {
-        return paintedTile(DeviceTileCard(reading(DeviceType::iPhone, 50, DeviceBatteryState::charging, 10, name), {},
-                                          false, std::nullopt, kNow));
+        return paintedTile(DeviceTileCard(
+            reading(DeviceType::iPhone, 50, DeviceBatteryState::charging, 10, name), {}, false, std::nullopt, kNow));
     };
     EXPECT_EQ(row(QStringLiteral("first\nsecond")), row(QStringLiteral("first second")));
     EXPECT_EQ(row(QStringLiteral("first\tsecond")), row(QStringLiteral("first second")));
@@ -292,7 +295,7 @@ TEST(DeviceCardPixels, OutsideTextIsDrawnAsPlainTextOnOneLine)
 
     const QImage nameless = row(QString());
     EXPECT_GT(differingColumns(row(QStringLiteral("<b>AirPods</b>")), nameless),
-              differingColumns(row(QStringLiteral("AirPods")), nameless) + 20)
+        differingColumns(row(QStringLiteral("AirPods")), nameless) + 20)
         << "markup is shown, not obeyed";
 
     // A very long name is cut inside its column: the level part beside it stays as it was.
@@ -313,8 +316,8 @@ namespace {
 TEST(DeviceCardPixels, AnEmojiInANameIsDrawnInColour)
 {
     const auto paintRow = [](const QString& name) {
-        const DeviceRowCompact row(reading(DeviceType::iPhone, 50, DeviceBatteryState::unplugged, 10, name), {},
-                                   std::nullopt, kNow);
+        const DeviceRowCompact row(
+            reading(DeviceType::iPhone, 50, DeviceBatteryState::unplugged, 10, name), {}, std::nullopt, kNow);
         QImage image(420, 80, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::black);
         QPainter painter(&image);

@@ -52,7 +52,7 @@ TEST(HomeBackgroundPicture, CopiesTheBackgroundPixelForPixelWhereverItIsExposed)
         }
         // The pixels wholly inside the strip; at a fractional ratio its edges share pixels with their neighbours.
         const QRect pixels = QRect(QPoint(0, int(std::ceil(strip.top() * ratio))),
-                                   QPoint(int(size.width() * ratio) - 1, int(std::floor((strip.bottom() + 1) * ratio)) - 1));
+            QPoint(int(size.width() * ratio) - 1, int(std::floor((strip.bottom() + 1) * ratio)) - 1));
         EXPECT_EQ(stale.copy(pixels), fresh.copy(pixels));
         EXPECT_EQ(stale.pixelColor(5, 5), QColor(Qt::red)) << "painted beyond what was exposed";
         EXPECT_EQ(picture.renders(), 1);
@@ -113,7 +113,8 @@ using HomeViewBackgroundTest = HomeViewTest;
 TEST_F(HomeViewBackgroundTest, ScrollingCopiesTheBackgroundAndAWindowAtRestGivesItsPictureBack)
 {
     for (int i = 0; i < 12; ++i)
-        data.mainDevices.push_back(reading(QStringLiteral("d%1").arg(i), DeviceType::iPhone, QStringLiteral("Phone %1").arg(i)));
+        data.mainDevices.push_back(
+            reading(QStringLiteral("d%1").arg(i), DeviceType::iPhone, QStringLiteral("Phone %1").arg(i)));
     auto view = makeView(QSize(720, 820));
     view->show();
     const QImage first = view->grab().toImage();

@@ -59,9 +59,16 @@ TEST(CardPlaces, TheBandTakesEveryRowItReachesInto)
         Range expected;
     };
     const Case cases[] = {
-        {-500, 19, {0, 0}},  {0, 20, {0, 1}},   {69, 82, {0, 2}},     {70, 81, {0, 0}},
-        {100, 100, {1, 2}},  {141, 154, {1, 3}}, {224, 900, {0, 0}},  {-1000, 1000, {0, 3}},
-        {223, 223, {2, 3}},  {50, 10, {0, 0}},
+        {-500, 19, {0, 0}},
+        {0, 20, {0, 1}},
+        {69, 82, {0, 2}},
+        {70, 81, {0, 0}},
+        {100, 100, {1, 2}},
+        {141, 154, {1, 3}},
+        {224, 900, {0, 0}},
+        {-1000, 1000, {0, 3}},
+        {223, 223, {2, 3}},
+        {50, 10, {0, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(places.inBand(c.top, c.bottom), c.expected) << c.top << " to " << c.bottom;
@@ -71,16 +78,16 @@ TEST(CardPlaces, TheBandTakesEveryRowItReachesInto)
 // so that a card drawn a row or a column off shows another colour) and in level.
 class ThousandDevicesTest : public HomeViewTest {
 protected:
-    static constexpr DeviceType kTypes[] = {DeviceType::iPhone, DeviceType::iPad, DeviceType::appleWatch,
-                                            DeviceType::mac};
+    static constexpr DeviceType kTypes[]
+        = {DeviceType::iPhone, DeviceType::iPad, DeviceType::appleWatch, DeviceType::mac};
     static constexpr QSize kWindow{720, 820};
 
     ThousandDevicesTest()
     {
         data.mainDevices.clear();
         for (int i = 0; i < 1000; ++i) {
-            data.mainDevices.push_back(reading(QStringLiteral("d%1").arg(i), kTypes[i % 4],
-                                               QStringLiteral("Device %1").arg(i), i % 101));
+            data.mainDevices.push_back(
+                reading(QStringLiteral("d%1").arg(i), kTypes[i % 4], QStringLiteral("Device %1").arg(i), i % 101));
         }
     }
 
@@ -131,7 +138,7 @@ protected:
             EXPECT_FALSE(cell->isHidden()) << id.toStdString();
             EXPECT_EQ(cell->geometry(), grid.cardPlaces()[index.at(id)]) << id.toStdString() << " is not in its place";
             EXPECT_EQ(cell->accessibleName(),
-                      DeviceTileCard(cell->device(), kCards, false, std::nullopt, kNow).accessibleLabel());
+                DeviceTileCard(cell->device(), kCards, false, std::nullopt, kNow).accessibleLabel());
         }
         const QRect shown = shownPart(view, grid);
         int showing = 0;
@@ -168,7 +175,7 @@ TEST_F(ThousandDevicesTest, ScrollingShowsEveryCardOnceInItsPlaceWithAFewCells)
     // Wheel steps down a long way: the cells go with the view.
     for (int step = 0; step < 40; ++step) {
         QWheelEvent wheel(QPointF(100, 100), scrollArea(*view).viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
-                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(scrollArea(*view).viewport(), &wheel);
     }
     QCoreApplication::processEvents();
@@ -213,11 +220,11 @@ TEST_F(ThousandDevicesTest, ACellGivenAnotherDeviceShowsItsPictureItsNameAndWobb
     // Its card looks as the device's card in a grid that never scrolled, in the same column (so of
     // the same width); inside the room of the glows, no neighbour reaches.
     const std::size_t column = std::size_t(handedOn->x() == grid.cardPlaces()[0].x() ? 0
-                                           : handedOn->x() == grid.cardPlaces()[1].x() ? 1
-                                                                                       : 2);
+            : handedOn->x() == grid.cardPlaces()[1].x()                              ? 1
+                                                                                     : 2);
     DeviceList row{reading(QStringLiteral("a"), DeviceType::airPods, QStringLiteral("A")),
-                   reading(QStringLiteral("b"), DeviceType::airPods, QStringLiteral("B")),
-                   reading(QStringLiteral("c"), DeviceType::airPods, QStringLiteral("C"))};
+        reading(QStringLiteral("b"), DeviceType::airPods, QStringLiteral("B")),
+        reading(QStringLiteral("c"), DeviceType::airPods, QStringLiteral("C"))};
     row[qsizetype(column)] = shown;
     DeviceGrid fresh(view->model(), false);
     fresh.resize(grid.width(), 1);
@@ -231,8 +238,8 @@ TEST_F(ThousandDevicesTest, ACellGivenAnotherDeviceShowsItsPictureItsNameAndWobb
         << "the cell shows its former device's picture";
 
     // Its menu removes the device it shows now, and a click opens that device.
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, handedOn->rect().center(),
-                                handedOn->mapToGlobal(handedOn->rect().center()));
+    QContextMenuEvent menuEvent(
+        QContextMenuEvent::Mouse, handedOn->rect().center(), handedOn->mapToGlobal(handedOn->rect().center()));
     QCoreApplication::sendEvent(handedOn, &menuEvent);
     auto* menu = qobject_cast<KitMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
@@ -283,7 +290,8 @@ TEST_F(ThousandDevicesTest, AReorderFlightMovesEachCardFromItsOwnDevicesPlace)
     transition.setCurrentTime(transition.duration() / 3);
     const std::map<QString, QRect> after = grid.itemPlaces(MovingItems::Place::resting);
     ASSERT_TRUE(firstCell);
-    ASSERT_EQ(firstCell->device().id, newcomer) << "the first device's cell was not handed on: the probe proves nothing";
+    ASSERT_EQ(firstCell->device().id, newcomer)
+        << "the first device's cell was not handed on: the probe proves nothing";
 
     for (const QPointer<DeviceCell>& cell : grid.cells()) {
         const QString& id = cell->device().id;
@@ -292,8 +300,8 @@ TEST_F(ThousandDevicesTest, AReorderFlightMovesEachCardFromItsOwnDevicesPlace)
         ASSERT_NE(from, to) << id.toStdString() << " does not move: the probe proves nothing";
         const QRect mid = cell->geometry();
         EXPECT_TRUE(std::min(from.top(), to.top()) <= mid.top() && mid.top() <= std::max(from.top(), to.top())
-                    && std::min(from.left(), to.left()) <= mid.left() && mid.left() <= std::max(from.left(), to.left())
-                    && mid != from && mid != to)
+            && std::min(from.left(), to.left()) <= mid.left() && mid.left() <= std::max(from.left(), to.left())
+            && mid != from && mid != to)
             << id.toStdString() << " is not on its way from its own place to its new one";
     }
     transition.setCurrentTime(transition.duration());
@@ -317,11 +325,11 @@ TEST_F(ThousandDevicesOnAWindowSystem, TheScrolledWindowShowsEachCardOnceInItsPl
     };
     for (std::size_t a = 0; a < 4; ++a) {
         for (std::size_t b = a + 1; b < 4; ++b)
-            ASSERT_GT(distance(colour(data.mainDevices[qsizetype(a)]), colour(data.mainDevices[qsizetype(b)])), 2 * kTolerance);
+            ASSERT_GT(distance(colour(data.mainDevices[qsizetype(a)]), colour(data.mainDevices[qsizetype(b)])),
+                2 * kTolerance);
     }
-    const auto onScreen = [&] {
-        return view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    };
+    const auto onScreen
+        = [&] { return view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32); };
 
     QScrollBar& bar = *scrollArea(*view).verticalScrollBar();
     const int end = bar.maximum();
@@ -331,7 +339,8 @@ TEST_F(ThousandDevicesOnAWindowSystem, TheScrolledWindowShowsEachCardOnceInItsPl
         // Until the server shows the frame the application drew.
         QImage shot;
         const QImage drawn = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (shot = onScreen()).copy(shownInView) == drawn.copy(shownInView); }, 5'000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return (shot = onScreen()).copy(shownInView) == drawn.copy(shownInView); }, 5'000))
             << "the window shows another picture than the one drawn";
         int checked = 0;
         for (std::size_t i = 0; i < grid.cardPlaces().size(); ++i) {
@@ -360,20 +369,27 @@ TEST_F(ThousandDevicesOnAWindowSystem, ASmallWindowShowsAFreshPaintAsItScrollsAn
         QMetaObject::invokeMethod(&view->backgroundRelease(), "timeout");
         const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QImage shot;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            shot = view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-            return shot == fresh;
-        }, 5'000)) << differingPixels(shot, fresh) << " pixels differ from a fresh paint";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                shot = view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+                return shot == fresh;
+            },
+            5'000))
+            << differingPixels(shot, fresh) << " pixels differ from a fresh paint";
     };
 
     struct Step {
         QSize size;
         double scrolled; // of the scroll range
     };
-    const Step steps[] = {{{520, 520}, 0.5}, {{520, 520}, 0.5004}, {{600, 560}, 0.2}, {{520, 520}, 1},
-                          {{700, 540}, 0},   {{520, 600}, 0.7},    {{560, 520}, 0.3}, {{520, 520}, 0.3}};
+    const Step steps[] = {{{520, 520}, 0.5}, {{520, 520}, 0.5004}, {{600, 560}, 0.2}, {{520, 520}, 1}, {{700, 540}, 0},
+        {{520, 600}, 0.7}, {{560, 520}, 0.3}, {{520, 520}, 0.3}};
     for (const Step& step : steps) {
-        SCOPED_TRACE(QStringLiteral("%1×%2 scrolled %3").arg(step.size.width()).arg(step.size.height()).arg(step.scrolled).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1×%2 scrolled %3")
+                         .arg(step.size.width())
+                         .arg(step.size.height())
+                         .arg(step.scrolled)
+                         .toStdString());
         view->resize(step.size);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->size() == step.size; }, 5'000));
         scrollTo(*view, int(scrollArea(*view).verticalScrollBar()->maximum() * step.scrolled));
@@ -422,8 +438,8 @@ TEST_F(ThousandDevicesOnAWindowSystem, ADraggedCardKeepsItsCellWhileTheViewScrol
         EXPECT_EQ(grid.cells().front()->device().id, QStringLiteral("d0"));
         steps << QStringLiteral("scrolled");
         const QPoint drop = grid.cells()[4]->mapTo(view.get(), grid.cells()[4]->rect().center());
-        QMouseEvent release(QEvent::MouseButtonRelease, drop, window->mapToGlobal(drop), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(
+            QEvent::MouseButtonRelease, drop, window->mapToGlobal(drop), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window, &release);
     });
     dragFrom(*view, *dragged);
@@ -507,7 +523,8 @@ TEST_F(HomeViewTest, ALongOtherListLeavesAsAPictureOfThePartInView)
 {
     data.otherDevices.clear();
     for (int i = 0; i < 400; ++i)
-        data.otherDevices.push_back(reading(QStringLiteral("o%1").arg(i), DeviceType::airPods, QStringLiteral("Kit %1").arg(i)));
+        data.otherDevices.push_back(
+            reading(QStringLiteral("o%1").arg(i), DeviceType::airPods, QStringLiteral("Kit %1").arg(i)));
     auto view = makeView(QSize(720, 820));
     view->model().toggleOtherAccessories();
     view->refresh();

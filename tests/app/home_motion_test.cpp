@@ -42,8 +42,7 @@ bool within(int value, int a, int b)
 ::testing::AssertionResult isBetween(const QRect& mid, const QRect& from, const QRect& to)
 {
     const bool edges = within(mid.left(), from.left(), to.left()) && within(mid.top(), from.top(), to.top())
-                       && within(mid.right(), from.right(), to.right())
-                       && within(mid.bottom(), from.bottom(), to.bottom());
+        && within(mid.right(), from.right(), to.right()) && within(mid.bottom(), from.bottom(), to.bottom());
     if (edges && mid != from && mid != to)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "mid-flight rectangle not strictly between its ends";
@@ -64,7 +63,8 @@ protected:
         // Six phones: three tile columns in two rows, five mini columns over one and one.
         data.mainDevices.clear();
         for (int i = 0; i < 6; ++i)
-            data.mainDevices.push_back(reading(QStringLiteral("d%1").arg(i), DeviceType::iPhone, QStringLiteral("Phone %1").arg(i)));
+            data.mainDevices.push_back(
+                reading(QStringLiteral("d%1").arg(i), DeviceType::iPhone, QStringLiteral("Phone %1").arg(i)));
         setWindowAnimationsEnabled(true);
     }
 
@@ -217,7 +217,7 @@ TEST_F(HomeMotionAlsoOnAWindowSystem, TheOtherAccessoriesOpenUnderTheMainGridInA
 
     auto open = stillView([](MacHomeViewModel& model) { model.toggleOtherAccessories(); });
     EXPECT_EQ(placeIn(home.otherAccessoriesHeader(), home),
-              placeIn(open->homeContent()->otherAccessoriesHeader(), *open->homeContent()));
+        placeIn(open->homeContent()->otherAccessoriesHeader(), *open->homeContent()));
     EXPECT_EQ(cardRects(home), cardRects(*open->homeContent()));
     EXPECT_GT(highestHeader, mainBottom) << "the header was drawn over the main grid";
 }
@@ -320,7 +320,7 @@ TEST_F(HomeMotionTest, WithTheSwitchOffEveryChangeShowsItsEndAtOnce)
     });
     EXPECT_EQ(cardRects(home), cardRects(*still->homeContent()));
     EXPECT_EQ(placeIn(home.launchAtLoginSwitch(), home),
-              placeIn(still->homeContent()->launchAtLoginSwitch(), *still->homeContent()));
+        placeIn(still->homeContent()->launchAtLoginSwitch(), *still->homeContent()));
 
     // The screen switch obeys the same switch.
     view->model().select(QStringLiteral("d1"));

@@ -61,12 +61,11 @@ protected:
     test::FakeLoginItemService loginItem;
     test::FakeWidgetCenter widgets;
     HomeData data{reading(QStringLiteral("mac"), DeviceType::mac, QStringLiteral("Studio")),
-                  {reading(QStringLiteral("p1"), DeviceType::iPhone, QStringLiteral("Phone")),
-                   reading(QStringLiteral("p2"), DeviceType::iPad, QStringLiteral("Tablet")),
-                   reading(QStringLiteral("p3"), DeviceType::appleWatch, QStringLiteral("Watch"))},
-                  {reading(QStringLiteral("o1"), DeviceType::airPods, QStringLiteral("Car Kit"))},
-                  QStringLiteral("Synced • 5 devices"),
-                  false};
+        {reading(QStringLiteral("p1"), DeviceType::iPhone, QStringLiteral("Phone")),
+            reading(QStringLiteral("p2"), DeviceType::iPad, QStringLiteral("Tablet")),
+            reading(QStringLiteral("p3"), DeviceType::appleWatch, QStringLiteral("Watch"))},
+        {reading(QStringLiteral("o1"), DeviceType::airPods, QStringLiteral("Car Kit"))},
+        QStringLiteral("Synced • 5 devices"), false};
     QStringList detailsOpened;
     int syncs = 0;
     QStringList removed;
@@ -137,8 +136,7 @@ protected:
 // A fixture whose tests need a window system (a real drag loop, or what the X server itself shows):
 // they skip offscreen, and the app_drags_on_x_server entry runs every fixture named
 // *OnAWindowSystem on a private X server. A test that also runs offscreen uses AlsoOnAWindowSystem.
-template <typename Base>
-class OnAWindowSystem : public Base {
+template <typename Base> class OnAWindowSystem : public Base {
 protected:
     void SetUp() override
     {

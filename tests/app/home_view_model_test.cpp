@@ -30,8 +30,12 @@ TEST(HomeDerivations, StoredDensityIsComparedExactly)
         qreal dragWidth;
     };
     const Case cases[] = {
-        {"list", HomeLayout::list, 320}, {"tiles", HomeLayout::tiles, 170}, {"mini", HomeLayout::mini, 116},
-        {"Tiles", HomeLayout::tiles, 170}, {"grid", HomeLayout::tiles, 170}, {"", HomeLayout::tiles, 170},
+        {"list", HomeLayout::list, 320},
+        {"tiles", HomeLayout::tiles, 170},
+        {"mini", HomeLayout::mini, 116},
+        {"Tiles", HomeLayout::tiles, 170},
+        {"grid", HomeLayout::tiles, 170},
+        {"", HomeLayout::tiles, 170},
         {"LIST", HomeLayout::tiles, 170},
     };
     for (const Case& c : cases) {
@@ -64,7 +68,7 @@ TEST(HomeDerivations, GridRowsTakeTheRuleLimitedToTheDevicesAndALastShortRow)
 
     // The same devices in mini give more columns than in tiles; a narrow list gives one.
     EXPECT_GT(gridShape(10, fourTiles, spacing, HomeLayout::mini).columns,
-              gridShape(10, fourTiles, spacing, HomeLayout::tiles).columns);
+        gridShape(10, fourTiles, spacing, HomeLayout::tiles).columns);
     EXPECT_EQ(gridShape(10, 300, spacing, HomeLayout::list).columns, 1);
 }
 
@@ -123,11 +127,11 @@ protected:
     int syncs = 0;
     QStringList removed;
     MacHomeViewModel model{standard, feedback,
-                           {[this] { ++syncs; }, [this](const DeviceSnapshot& d) { removed << d.id; }},
-                           [this](double seconds, const std::function<void()>& change) {
-                               animations.push_back(seconds);
-                               change();
-                           }};
+        {[this] { ++syncs; }, [this](const DeviceSnapshot& d) { removed << d.id; }},
+        [this](double seconds, const std::function<void()>& change) {
+            animations.push_back(seconds);
+            change();
+        }};
 };
 
 TEST_F(MacHomeViewModelTest, TheDetailsScreenWinsOverTheSettingsPage)
@@ -253,9 +257,9 @@ TEST(LaunchAtLogin, AFailedChangePutsTheSwitchBackAndAppliesTheCorrectionOnce)
         {LoginItemStatus::notRegistered, false, false, true, true, {QStringLiteral("register")}},
         // Approval required: the register fails, the status stays off, the correction unregisters.
         {LoginItemStatus::requiresApproval, true, false, true, false,
-         {QStringLiteral("register"), QStringLiteral("unregister")}},
+            {QStringLiteral("register"), QStringLiteral("unregister")}},
         {LoginItemStatus::enabled, false, true, false, true,
-         {QStringLiteral("unregister"), QStringLiteral("register")}},
+            {QStringLiteral("unregister"), QStringLiteral("register")}},
     };
     for (const Case& c : cases) {
         test::FakeLoginItemService item;

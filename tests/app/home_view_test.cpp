@@ -51,7 +51,8 @@ TEST_F(HomeViewTest, TheHomeContentShowsThisComputerTheGridAndTheOtherAccessorie
     EXPECT_NEAR(last.right() - first.left() + 1, home->mainGrid().contentsRect().width(), 2);
     // The cards, not the room kept around them for their glows, line up with the content's padding.
     EXPECT_EQ(home->mainGrid().cells()[0]->mapTo(home, QPoint()).x(), 24);
-    EXPECT_EQ(home->mainGrid().cells()[0]->mapTo(home, QPoint()).x(), home->thisMacCard().mapTo(home, QPoint()).x() + 20);
+    EXPECT_EQ(
+        home->mainGrid().cells()[0]->mapTo(home, QPoint()).x(), home->thisMacCard().mapTo(home, QPoint()).x() + 20);
 
     // Opening the other accessories shows their grid at 0.8.
     QTest::mouseClick(&home->otherAccessoriesHeader(), Qt::LeftButton);
@@ -135,8 +136,8 @@ TEST_F(HomeViewTest, TheWindowMakesItsContentOnOpeningAndDropsItOnClosing)
     int made = 0;
     MacHomeWindow window([&] {
         ++made;
-        return new MacHomeView(MacHomeView::Services{domains, appearance, clock, feedback, loginItem, widgets},
-                               neighbours());
+        return new MacHomeView(
+            MacHomeView::Services{domains, appearance, clock, feedback, loginItem, widgets}, neighbours());
     });
     window.show();
     QCoreApplication::processEvents();
@@ -182,7 +183,7 @@ TEST_F(HomeViewTest, TheGlowsFollowThePaletteAndTheTitleKeepsTheVimoAccent)
         for (int x = header.left(); x < header.right() && !found; ++x) {
             const QColor c = neon.pixelColor(x, y);
             found = std::abs(c.red() - green.red()) < 12 && std::abs(c.green() - green.green()) < 12
-                    && std::abs(c.blue() - green.blue()) < 12;
+                && std::abs(c.blue() - green.blue()) < 12;
         }
     }
     EXPECT_TRUE(found) << "no charging-green dot in the header";
@@ -207,7 +208,8 @@ TEST_F(HomeViewTest, TheTopRowsVisibleCardsShareTheirTopEdgeAndStandFourteenApar
     ASSERT_NE(remote, nullptr);
     const QMargins room = VimoGlassCardFrame::room();
     const QRect thisMac = placeIn(home.thisMacCard(), *view).marginsRemoved(room);
-    const QRect remoteCard = QRect(remote->mapTo(view.get(), remote->contentsRect().topLeft()), remote->contentsRect().size());
+    const QRect remoteCard
+        = QRect(remote->mapTo(view.get(), remote->contentsRect().topLeft()), remote->contentsRect().size());
     EXPECT_EQ(thisMac.size(), QSize(248, 248));
     EXPECT_EQ(remoteCard.top(), thisMac.top());
     EXPECT_EQ(remoteCard.height(), 248);
@@ -216,8 +218,8 @@ TEST_F(HomeViewTest, TheTopRowsVisibleCardsShareTheirTopEdgeAndStandFourteenApar
 
     // Both edge strips are drawn on the same row: this computer's in its device colour.
     const QImage image = view->grab().toImage();
-    const QColor macColor =
-        VimoTheme::deviceStyle(*data.thisMac, VimoPalette::vimo, std::nullopt).base.resolved(ColorScheme::dark);
+    const QColor macColor
+        = VimoTheme::deviceStyle(*data.thisMac, VimoPalette::vimo, std::nullopt).base.resolved(ColorScheme::dark);
     const int stripRow = thisMac.top() + 1;
     EXPECT_TRUE(showsColor(image, QRect(thisMac.center().x() - 20, stripRow, 40, 1), macColor, 24));
     EXPECT_TRUE(showsColor(image, QRect(remoteCard.center().x() - 20, stripRow, 40, 1), VimoTheme::blue().dark, 24));
@@ -237,8 +239,8 @@ TEST_F(HomeViewTest, CardsStandTwelveApartAndTheirGlowsReachPastTheirCellsInTheP
 
     // The edge strip runs along the card's top, not across the gap.
     const QImage image = view->grab().toImage();
-    const QColor phone =
-        VimoTheme::deviceStyle(cells[0]->device(), VimoPalette::vimo, std::nullopt).base.resolved(ColorScheme::dark);
+    const QColor phone
+        = VimoTheme::deviceStyle(cells[0]->device(), VimoPalette::vimo, std::nullopt).base.resolved(ColorScheme::dark);
     EXPECT_TRUE(showsColor(image, QRect(first.left() + 30, first.top() + 1, 20, 1), phone, 24));
     EXPECT_FALSE(showsColor(image, QRect(first.right() + 3, first.top() + 1, 6, 1), phone, 24));
 
@@ -255,8 +257,8 @@ TEST_F(HomeViewTest, CardsStandTwelveApartAndTheirGlowsReachPastTheirCellsInTheP
     domains.standard().setValue(QString::fromLatin1(kPaletteKey), QStringLiteral("sunset"));
     view->refresh();
     const QImage sunset = view->grab().toImage();
-    const QColor sunsetPhone =
-        VimoTheme::deviceStyle(cells[0]->device(), VimoPalette::sunset, std::nullopt).base.resolved(ColorScheme::dark);
+    const QColor sunsetPhone = VimoTheme::deviceStyle(cells[0]->device(), VimoPalette::sunset, std::nullopt)
+                                   .base.resolved(ColorScheme::dark);
     EXPECT_LT(distance(sunset.pixelColor(nearGlow), sunsetPhone), distance(image.pixelColor(nearGlow), sunsetPhone));
     EXPECT_LT(distance(image.pixelColor(nearGlow), phone), distance(sunset.pixelColor(nearGlow), phone));
 }
@@ -273,7 +275,8 @@ TEST_F(HomeViewTest, WhileSyncingTheDotAndTheSyncIconTakeThePalettesPhoneColour)
     const QRect statusLine(button.left() - 250, button.top(), 240, button.height());
     EXPECT_TRUE(showsColor(image, statusLine, syncing, 12)) << "no syncing dot";
     EXPECT_FALSE(showsColor(image, statusLine, VimoTheme::chargingGreen().dark, 12)) << "the idle green while syncing";
-    EXPECT_TRUE(showsColor(image, button.adjusted(8, 8, -8, -8), syncing, 12)) << "the Sync Now icon keeps its idle colour";
+    EXPECT_TRUE(showsColor(image, button.adjusted(8, 8, -8, -8), syncing, 12))
+        << "the Sync Now icon keeps its idle colour";
     const QColor settings = VimoTheme::accent(VimoPalette::sunset).base.dark;
     EXPECT_TRUE(showsColor(image, placeIn(home.settingsButton(), *view).adjusted(8, 8, -8, -8), settings, 12));
 }
@@ -301,11 +304,9 @@ double opacityShown(const QImage& shown, const QImage& reference, const QImage& 
             const QColor b = bare.pixelColor(x, y);
             const QColor m = shown.pixelColor(x, y);
             const std::pair<int, int> channels[3] = {{r.red() - b.red(), m.red() - b.red()},
-                                                     {r.green() - b.green(), m.green() - b.green()},
-                                                     {r.blue() - b.blue(), m.blue() - b.blue()}};
-            const auto strongest = *std::max_element(std::begin(channels), std::end(channels), [](auto& l, auto& h) {
-                return std::abs(l.first) < std::abs(h.first);
-            });
+                {r.green() - b.green(), m.green() - b.green()}, {r.blue() - b.blue(), m.blue() - b.blue()}};
+            const auto strongest = *std::max_element(std::begin(channels), std::end(channels),
+                [](auto& l, auto& h) { return std::abs(l.first) < std::abs(h.first); });
             if (std::abs(strongest.first) >= 60)
                 samples.push_back(double(strongest.second) / strongest.first);
         }
@@ -493,7 +494,8 @@ protected:
     {
         data.mainDevices.clear();
         for (int i = 0; i < 100; ++i)
-            data.mainDevices.push_back(reading(QStringLiteral("d%1").arg(i), DeviceType::iPhone, QStringLiteral("Phone %1").arg(i)));
+            data.mainDevices.push_back(
+                reading(QStringLiteral("d%1").arg(i), DeviceType::iPhone, QStringLiteral("Phone %1").arg(i)));
     }
 
     // New readings for every device, and the saved order turned around.
@@ -666,8 +668,8 @@ namespace {
 class HomeWindowTest : public HomeViewTest {
 protected:
     MacHomeWindow window{[this] {
-        return new MacHomeView(MacHomeView::Services{domains, appearance, clock, feedback, loginItem, widgets},
-                               neighbours());
+        return new MacHomeView(
+            MacHomeView::Services{domains, appearance, clock, feedback, loginItem, widgets}, neighbours());
     }};
 
     MacHomeView& open()
@@ -701,25 +703,26 @@ TEST_F(HomeWindowTest, ClosingWithThePopoverAMenuOrAnAnimationUnderWayLeavesNoth
     };
     const Case cases[] = {
         {"the popover", true,
-         [](MacHomeView& view) { QTest::mouseClick(&view.homeContent()->viewPill(), Qt::LeftButton); }},
+            [](MacHomeView& view) { QTest::mouseClick(&view.homeContent()->viewPill(), Qt::LeftButton); }},
         {"a card's menu", true,
-         [](MacHomeView& view) {
-             DeviceCell* cell = view.homeContent()->mainGrid().cells()[0];
-             QContextMenuEvent event(QContextMenuEvent::Mouse, cell->rect().center(), cell->mapToGlobal(cell->rect().center()));
-             QCoreApplication::sendEvent(cell, &event);
-         }},
+            [](MacHomeView& view) {
+                DeviceCell* cell = view.homeContent()->mainGrid().cells()[0];
+                QContextMenuEvent event(
+                    QContextMenuEvent::Mouse, cell->rect().center(), cell->mapToGlobal(cell->rect().center()));
+                QCoreApplication::sendEvent(cell, &event);
+            }},
         {"a switch of screens", false,
-         [](MacHomeView& view) {
-             view.model().select(QStringLiteral("p2"));
-             view.refresh();
-             EXPECT_TRUE(view.screenHost().isTransitioning());
-         }},
+            [](MacHomeView& view) {
+                view.model().select(QStringLiteral("p2"));
+                view.refresh();
+                EXPECT_TRUE(view.screenHost().isTransitioning());
+            }},
         {"a change of density", false,
-         [this](MacHomeView& view) {
-             domains.standard().setValue(QString::fromLatin1(kHomeLayoutKey), QStringLiteral("mini"));
-             view.refresh();
-             EXPECT_EQ(view.homeContent()->transition().state(), QAbstractAnimation::Running);
-         }},
+            [this](MacHomeView& view) {
+                domains.standard().setValue(QString::fromLatin1(kHomeLayoutKey), QStringLiteral("mini"));
+                view.refresh();
+                EXPECT_EQ(view.homeContent()->transition().state(), QAbstractAnimation::Running);
+            }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -761,7 +764,7 @@ TEST_F(HomeWindowOnAWindowSystem, ClosingMidDragLeavesNothingBehind)
 TEST_F(HomeViewTest, GarbageInTheLookKeysAndTheSavedOrderDrawsTheDefaultsAndIsKept)
 {
     const QString lookKeys[] = {QString::fromLatin1(kHomeLayoutKey), QString::fromLatin1(kCardStyleKey),
-                                QString::fromLatin1(kIndicatorKey), QString::fromLatin1(kPaletteKey)};
+        QString::fromLatin1(kIndicatorKey), QString::fromLatin1(kPaletteKey)};
     const QString orderKey = QString::fromLatin1(kSavedDeviceOrderKey);
     struct Case {
         DefaultsValue garbage;
@@ -809,13 +812,13 @@ TEST_F(HomeViewTest, MarkupAndTenThousandCharacterTextsAreShownPlainAndCut)
     EXPECT_FALSE(cells[1]->accessibleName().contains(u'\n'));
     EXPECT_EQ(cells[1]->geometry().size(), cells[2]->geometry().size()) << "a long name stretched its card";
     EXPECT_EQ(home.thisMacCard().size(),
-              QSize(int(ThisMacCard::kWidth), int(ThisMacCard::kHeight)).grownBy(VimoGlassCardFrame::room()));
+        QSize(int(ThisMacCard::kWidth), int(ThisMacCard::kHeight)).grownBy(VimoGlassCardFrame::room()));
 
     // The status line stays in its column: the dot is still drawn beside the cut text.
     const QImage image = view->grab().toImage();
     const QRect button = placeIn(home.syncButton(), *view);
-    EXPECT_TRUE(showsColor(image, QRect(button.left() - 250, button.top(), 240, button.height()),
-                           VimoTheme::chargingGreen().dark, 12));
+    EXPECT_TRUE(showsColor(
+        image, QRect(button.left() - 250, button.top(), 240, button.height()), VimoTheme::chargingGreen().dark, 12));
 }
 
 } // namespace
@@ -835,12 +838,11 @@ TEST_F(HomeViewTest, TheScrollBarLiesOverThePaddingAndTakesNoWidth)
     EXPECT_EQ(low->homeContent()->mainGrid().width(), tall->homeContent()->mainGrid().width())
         << "the cards regroup when the content outgrows the window";
     const QRect bar = placeIn(area->indicator(), *low);
-    EXPECT_GE(bar.left(), placeIn(*low->homeContent()->mainGrid().cells()[2], *low).right())
-        << "the bar covers a card";
+    EXPECT_GE(bar.left(), placeIn(*low->homeContent()->mainGrid().cells()[2], *low).right()) << "the bar covers a card";
 
     // The wheel scrolls as ever, and the bar follows; driving the bar scrolls the content.
     QWheelEvent wheel(QPointF(100, 100), area->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(area->viewport(), &wheel);
     EXPECT_GT(area->indicator().value(), 0);
     area->indicator().setValue(area->indicator().maximum());
@@ -911,7 +913,8 @@ TEST_F(HomeViewTest, TheScrollBarAndTheCardMenuAreDrawnInTheWindowsColours)
 
         // The card menu.
         DeviceCell* cell = view->homeContent()->mainGrid().cells()[0];
-        QContextMenuEvent event(QContextMenuEvent::Mouse, cell->rect().center(), cell->mapToGlobal(cell->rect().center()));
+        QContextMenuEvent event(
+            QContextMenuEvent::Mouse, cell->rect().center(), cell->mapToGlobal(cell->rect().center()));
         QCoreApplication::sendEvent(cell, &event);
         auto* menu = qobject_cast<KitMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr) << "not the window's menu";
@@ -923,7 +926,8 @@ TEST_F(HomeViewTest, TheScrollBarAndTheCardMenuAreDrawnInTheWindowsColours)
         EXPECT_EQ(KitMenu::role(items[1]), KitMenu::Role::destructive);
         const QImage picture = menu->grab().toImage();
         const QColor panel = VimoTheme::backgroundMiddle().resolved(scheme);
-        EXPECT_GT(pixelsNear(picture, panel, 12), picture.width() * picture.height() / 2) << "not on the window's colour";
+        EXPECT_GT(pixelsNear(picture, panel, 12), picture.width() * picture.height() / 2)
+            << "not on the window's colour";
         const QImage removeRow = picture.copy(menu->actionGeometry(items[1]));
         const QImage orderRow = picture.copy(menu->actionGeometry(items[0]));
         const QColor red = VimoTheme::lowRed().resolved(scheme);
@@ -972,7 +976,8 @@ int cardRenders(const DeviceGrid& grid)
 TEST_F(HomeViewTest, ACardIsDrawnOnceForWhatItShows)
 {
     for (int i = 0; i < 12; ++i)
-        data.mainDevices.push_back(reading(QStringLiteral("m%1").arg(i), DeviceType::iPad, QStringLiteral("Tablet %1").arg(i), i * 7));
+        data.mainDevices.push_back(
+            reading(QStringLiteral("m%1").arg(i), DeviceType::iPad, QStringLiteral("Tablet %1").arg(i), i * 7));
     auto view = makeView(QSize(720, 700));
     HomeContent& home = *view->homeContent();
     DeviceGrid& grid = home.mainGrid();
@@ -1016,12 +1021,13 @@ TEST_F(HomeViewTest, ACardIsDrawnOnceForWhatItShows)
 TEST_F(HomeViewTest, TheCopiedCardsLookLikeCardsDrawnAfresh)
 {
     const DeviceList devices{reading(QStringLiteral("a"), DeviceType::iPhone, QStringLiteral("Phone"), 8),
-                             reading(QStringLiteral("b"), DeviceType::iPad, QStringLiteral("Tablet"), 64),
-                             reading(QStringLiteral("c"), DeviceType::appleWatch, QStringLiteral("Watch"), 100)};
+        reading(QStringLiteral("b"), DeviceType::iPad, QStringLiteral("Tablet"), 64),
+        reading(QStringLiteral("c"), DeviceType::appleWatch, QStringLiteral("Watch"), 100)};
     const DeviceCardLook cards{IndicatorStyle::ring, CardStyle::glass, VimoPalette::vimo};
     for (const bool isOther : {false, true}) {
         SCOPED_TRACE(isOther ? "other list" : "main list");
-        MacHomeViewModel model(domains.standard(), feedback, {}, [](double, const std::function<void()>& change) { change(); });
+        MacHomeViewModel model(
+            domains.standard(), feedback, {}, [](double, const std::function<void()>& change) { change(); });
         DeviceGrid grid(model, isOther);
         const HomeLook look{HomeLayout::tiles, cards, ColorScheme::dark, {}, kNow};
         grid.resize(560, 1);

@@ -111,7 +111,7 @@ TEST_F(DetailsTest, IndicatorGetsEveryMissingLevelAsMinusOneAndTheStoredKind)
 {
     domains.standardDomain.setValue(QString::fromLatin1(kIndicatorKey), QStringLiteral("battery"));
     for (const auto& [level, handed] : {std::pair{std::numeric_limits<qint64>::min(), qint64(-1)},
-                                        std::pair{qint64(-1), qint64(-1)}, std::pair{qint64(101), qint64(101)}}) {
+             std::pair{qint64(-1), qint64(-1)}, std::pair{qint64(101), qint64(101)}}) {
         const VimoBatteryIndicator indicator = detailsOf(phone(10, level)).indicator;
         EXPECT_EQ(indicator.level, handed);
         EXPECT_EQ(indicator.kind, IndicatorStyle::battery);
@@ -143,8 +143,10 @@ TEST_F(DetailsTest, DetailRowsShowWhatTheReadingHoldsVerbatim)
 TEST_F(DetailsTest, ThePickerIsForAccessoriesWhoseNameNamesNeitherAirPodsNorBeats)
 {
     const std::pair<DeviceSnapshot, bool> cases[] = {
-        {accessory(QStringLiteral("Party Speaker")), true}, {accessory(QStringLiteral("AirPods Pro")), false},
-        {accessory(QStringLiteral("Beats Studio")), false}, {accessory(QStringLiteral("my AIRPODS")), false},
+        {accessory(QStringLiteral("Party Speaker")), true},
+        {accessory(QStringLiteral("AirPods Pro")), false},
+        {accessory(QStringLiteral("Beats Studio")), false},
+        {accessory(QStringLiteral("my AIRPODS")), false},
         {phone(), false},
     };
     for (const auto& [device, shown] : cases)
@@ -161,8 +163,8 @@ TEST_F(DetailsTest, FindsItsDeviceByTheWholeIdAmongEveryEntry)
     DeviceSnapshot own = phone();
     own.id = store.thisComputerID;
     own.type = DeviceType::mac;
-    store.set({test::device(QStringLiteral("P1x")), test::device(QStringLiteral("xP1")), test::device(QStringLiteral("p1")),
-               own});
+    store.set({test::device(QStringLiteral("P1x")), test::device(QStringLiteral("xP1")),
+        test::device(QStringLiteral("p1")), own});
     const auto missing = model(QStringLiteral("P1"));
     EXPECT_FALSE(missing->details());
     EXPECT_EQ(missing->title(), QStringLiteral("Device"));
@@ -241,7 +243,8 @@ protected:
 
     std::unique_ptr<MacDeviceDetailsView> view(const QString& id)
     {
-        auto screen = std::make_unique<MacDeviceDetailsView>(store, domains, appearance, clock, id, [this] { ++closes; });
+        auto screen
+            = std::make_unique<MacDeviceDetailsView>(store, domains, appearance, clock, id, [this] { ++closes; });
         screen->resize(520, 700);
         screen->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
@@ -322,7 +325,7 @@ TEST_F(DetailsViewTest, OnASmallWindowEveryPartKeepsItsHeightAndTheScreenScrolls
         // The wheel brings the rest into view.
         ASSERT_GT(small->verticalScrollBar()->maximum(), 0);
         QWheelEvent wheel(QPointF(100, 100), small->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
-                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(small->viewport(), &wheel);
         EXPECT_GT(small->verticalScrollBar()->value(), 0);
     }

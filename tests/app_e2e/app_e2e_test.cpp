@@ -50,7 +50,7 @@ QString screenshotPath(const QString& step)
 
 class ApplicationOnX : public ::testing::Test {
 protected:
-    explicit ApplicationOnX(QSize screen = QSize(1280, 1024)) : desktop(screen) {}
+    explicit ApplicationOnX(QSize screen = QSize(1280, 1024)) : desktop(screen) { }
 
     void SetUp() override
     {
@@ -240,8 +240,9 @@ DeviceList phonesAndTwoAccessories()
     DeviceList devices;
     for (int i = 0; i < 6; ++i)
         devices.append(test::device(QStringLiteral("phone-%1").arg(i), now, 40 + i * 9, DeviceType::iPhone,
-                                    QStringLiteral("Phone %1").arg(i + 1)));
-    devices.append(test::device(QStringLiteral("speaker"), now, 70, DeviceType::airPods, QStringLiteral("Party Speaker")));
+            QStringLiteral("Phone %1").arg(i + 1)));
+    devices.append(
+        test::device(QStringLiteral("speaker"), now, 70, DeviceType::airPods, QStringLiteral("Party Speaker")));
     devices.append(test::device(QStringLiteral("car"), now, 35, DeviceType::airPods, QStringLiteral("Car Kit")));
     return devices;
 }
@@ -310,7 +311,7 @@ TEST_F(ApplicationOnX, ThePageKeysScrollALongList)
 
 class ApplicationOnASmallScreen : public ApplicationOnX {
 protected:
-    ApplicationOnASmallScreen() : ApplicationOnX(QSize(1024, 640)) {}
+    ApplicationOnASmallScreen() : ApplicationOnX(QSize(1024, 640)) { }
 };
 
 TEST_F(ApplicationOnASmallScreen, TheWindowFitsTheScreenScrollsAndOpensTheOtherAccessoriesUnderTheMainGrid)
@@ -354,7 +355,7 @@ TEST_F(ApplicationOnASmallScreen, TheWindowFitsTheScreenScrollsAndOpensTheOtherA
     // The switch's lower half: the glows of the cards above reach into its upper part.
     const QSizeF switchSize = launchSwitchSize(switchLabel);
     const QRect switchBand(int(place.width() - switchSize.width()) / 2, switchTop + int(switchSize.height()) / 2,
-                           int(switchSize.width()), int(switchSize.height()) / 2);
+        int(switchSize.width()), int(switchSize.height()) / 2);
     const QImage switchAtTheBottom = shot.copy(switchBand);
     x.click(window, headerText.center());
     ASSERT_TRUE(waitForScreen(QStringLiteral("small_3_other_accessories"), [&](const auto&) {
@@ -416,10 +417,13 @@ TEST_F(ApplicationOnX, EachQuitSignalEndsTheApplicationThroughItsCleanUp)
         run.setProcessChannelMode(QProcess::MergedChannels);
         launch(run);
         ASSERT_TRUE(run.waitForStarted(kPatience));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            const test::XWindowId shown = x.topLevelWindow(run.processId());
-            return shown && !test::isBlank(x.capture(shown));
-        }, kPatience)) << "the window never showed";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const test::XWindowId shown = x.topLevelWindow(run.processId());
+                return shown && !test::isBlank(x.capture(shown));
+            },
+            kPatience))
+            << "the window never showed";
         ASSERT_FALSE(leftSockets().isEmpty()) << "no instance socket to look for";
 
         ::kill(pid_t(run.processId()), signalNumber);

@@ -26,7 +26,6 @@ constexpr int kMainDemoDevices = 5; // all but this computer
 constexpr ColorScheme kScheme = ColorScheme::light;
 constexpr VimoPalette kPalette = VimoPalette::vimo;
 
-
 DeviceSnapshot demoDevice(DeviceType type)
 {
     for (const DeviceSnapshot& device : demoDevices(QStringLiteral("this-computer"), 0)) {
@@ -53,8 +52,8 @@ QColor computerRing()
 bool sameHue(QColor found, QColor base)
 {
     const QColor hsv = found.toHsv();
-    const int spread = std::max({found.red(), found.green(), found.blue()})
-                       - std::min({found.red(), found.green(), found.blue()});
+    const int spread
+        = std::max({found.red(), found.green(), found.blue()}) - std::min({found.red(), found.green(), found.blue()});
     if (spread < 80)
         return false;
     const int apart = std::abs(hsv.hue() - base.toHsv().hue());
@@ -150,8 +149,8 @@ AssertionResult HomeWindowProbes::background() const
 std::optional<int> HomeWindowProbes::topRowTop() const
 {
     // Below the header, in the middle of this computer's card.
-    return firstRowOf(m_shot, kPadding + kThisComputerCardSide / 2, kPadding, kPadding + 120,
-                      deviceAccent(DeviceType::mac));
+    return firstRowOf(
+        m_shot, kPadding + kThisComputerCardSide / 2, kPadding, kPadding + 120, deviceAccent(DeviceType::mac));
 }
 
 AssertionResult HomeWindowProbes::thisComputersCard() const
@@ -160,7 +159,7 @@ AssertionResult HomeWindowProbes::thisComputersCard() const
     if (!top)
         return AssertionFailure() << "no accent edge of this computer's card below the header";
     const AssertionResult edge = edgeAcross(m_shot, *top + 1, kPadding, kPadding + kThisComputerCardSide,
-                                            deviceAccent(DeviceType::mac), "this computer's card");
+        deviceAccent(DeviceType::mac), "this computer's card");
     if (!edge)
         return edge;
     const QRect card(kPadding, *top, kThisComputerCardSide, kThisComputerCardSide);
@@ -187,9 +186,11 @@ AssertionResult HomeWindowProbes::remoteCard() const
         return AssertionFailure() << "the remote-control card has no title: " << title << " dark pixels";
     // The server runs once the first frame is shown: the demo phone is connected, so the header
     // has green lamps and "Connected: iPhone" (a server never started shows red and grey only).
-    const int green = countHue(m_shot, QRect(left, *top, right - left, 60), VimoTheme::chargingGreen().resolved(kScheme));
+    const int green
+        = countHue(m_shot, QRect(left, *top, right - left, 60), VimoTheme::chargingGreen().resolved(kScheme));
     if (green < 40)
-        return AssertionFailure() << "the remote-control server never started: " << green << " green pixels on its card";
+        return AssertionFailure() << "the remote-control server never started: " << green
+                                  << " green pixels on its card";
     return AssertionSuccess();
 }
 
@@ -216,8 +217,8 @@ AssertionResult HomeWindowProbes::firstTile() const
     const std::optional<QRect> area = firstTileArea();
     if (!area)
         return AssertionFailure() << "no accent edge of the phone's card in the grid's first column";
-    const AssertionResult edge = edgeAcross(m_shot, area->top() + 1, area->left(), area->right(),
-                                            deviceAccent(DeviceType::iPhone), "the phone's card");
+    const AssertionResult edge = edgeAcross(
+        m_shot, area->top() + 1, area->left(), area->right(), deviceAccent(DeviceType::iPhone), "the phone's card");
     if (!edge)
         return edge;
     const int ringPixels = countHue(m_shot, *area, deviceAccent(DeviceType::iPhone));
@@ -244,8 +245,8 @@ int HomeWindowProbes::largePhoneRingPixels() const
 
 AssertionResult HomeWindowProbes::homeContentGone() const
 {
-    const int left = countHue(m_shot, QRect(kPadding, kPadding, kThisComputerCardSide, 2 * kThisComputerCardSide),
-                              computerRing());
+    const int left
+        = countHue(m_shot, QRect(kPadding, kPadding, kThisComputerCardSide, 2 * kThisComputerCardSide), computerRing());
     if (left > 200)
         return AssertionFailure() << "this computer's card is still there: " << left << " pixels of its ring";
     return AssertionSuccess();

@@ -39,7 +39,8 @@ QByteArray contents(const QString& path)
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
+        && file.write(bytes) == bytes.size();
 }
 
 // One installation in private folders and on a private bus, its session and system bus: the
@@ -74,8 +75,9 @@ public:
     }
     QString reloadStamp() const
     {
-        return QDir(configHome()).filePath(QString::fromLatin1(build::appGroupId) + u'/'
-                                           + QString::fromLatin1(StampFileWidgetCenter::kStampFileName));
+        return QDir(configHome())
+            .filePath(QString::fromLatin1(build::appGroupId) + u'/'
+                + QString::fromLatin1(StampFileWidgetCenter::kStampFileName));
     }
 
     // Starts the application and returns once it waits in its event loop with the identifier
@@ -103,8 +105,8 @@ public:
         application.terminate();
         application.waitForFinished(30'000);
         if (!idle)
-            return ::testing::AssertionFailure() << "never settled; it printed: "
-                                                 << application.readAllStandardOutput().toStdString();
+            return ::testing::AssertionFailure()
+                << "never settled; it printed: " << application.readAllStandardOutput().toStdString();
         return ::testing::AssertionSuccess();
     }
 
@@ -132,8 +134,8 @@ TEST(ApplicationLaunch, ScreenshotModeKeepsTheOlderIdentifierAndWritesNoWidgetCa
 {
     Installation installation;
     VIMO_REQUIRE_SERVICE(installation.busIsRunning(), "dbus-daemon");
-    ASSERT_TRUE(writeFile(installation.standardFile(),
-                          QByteArray(R"({"vimo_link_mac_device_id": {"string": ")") + kOlderID + "\"}}"));
+    ASSERT_TRUE(writeFile(
+        installation.standardFile(), QByteArray(R"({"vimo_link_mac_device_id": {"string": ")") + kOlderID + "\"}}"));
     const QByteArray sharedBefore = R"({"vimo_link_widget_devices": {"data": "W10="}})";
     ASSERT_TRUE(writeFile(installation.appGroupFile(), sharedBefore));
 
@@ -152,8 +154,8 @@ TEST(ApplicationLaunch, ANormalStartCopiesTheOlderIdentifierAndWritesTheWidgetCa
 {
     Installation installation;
     VIMO_REQUIRE_SERVICE(installation.busIsRunning(), "dbus-daemon");
-    ASSERT_TRUE(writeFile(installation.standardFile(),
-                          QByteArray(R"({"vimo_link_mac_device_id": {"string": ")") + kOlderID + "\"}}"));
+    ASSERT_TRUE(writeFile(
+        installation.standardFile(), QByteArray(R"({"vimo_link_mac_device_id": {"string": ")") + kOlderID + "\"}}"));
     const auto cached = [&] {
         JsonFileUserDefaults shared(QFileInfo(installation.appGroupFile()).path());
         return QJsonDocument::fromJson(shared.data(QStringLiteral("vimo_link_widget_devices")).value_or("")).array();

@@ -13,8 +13,8 @@
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/in_memory_user_defaults.h"
 #include "tests/support/device_builder.h"
-#include "ui_kit/widgets/back_button.h"
 #include "tests/support/pixel_probes.h"
+#include "ui_kit/widgets/back_button.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -29,8 +29,8 @@ namespace {
 constexpr TimePoint kNow = 800'000'000;
 const QColor kWindowBackground(12, 16, 40);
 
-DeviceSnapshot reading(const QString& id, const QString& name, DeviceType type, qint64 level,
-                       DeviceBatteryState state, double age)
+DeviceSnapshot reading(
+    const QString& id, const QString& name, DeviceType type, qint64 level, DeviceBatteryState state, double age)
 {
     DeviceSnapshot device = test::device(id, kNow - age, level, type, name);
     device.batteryState = state;
@@ -84,7 +84,6 @@ QImage grabbed(QWidget& window)
     return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-
 int failures = 0;
 
 void check(bool ok, const char* what)
@@ -104,10 +103,10 @@ int run(const QString& picturePath)
     const test::FakeClock clock(kNow);
     test::FakeDeviceList store;
 
-    const DeviceSnapshot phone =
-        reading(QStringLiteral("P1"), QStringLiteral("Sam's phone"), DeviceType::iPhone, 64, DeviceBatteryState::unplugged, 90);
+    const DeviceSnapshot phone = reading(
+        QStringLiteral("P1"), QStringLiteral("Sam's phone"), DeviceType::iPhone, 64, DeviceBatteryState::unplugged, 90);
     DeviceSnapshot speaker = reading(QStringLiteral("A1"), QStringLiteral("Party Speaker"), DeviceType::airPods, 35,
-                                     DeviceBatteryState::charging, 30);
+        DeviceBatteryState::charging, 30);
     speaker.detail = QStringLiteral("Connected to this computer");
     speaker.systemVersion = QStringLiteral("4.2");
     store.set({phone, speaker});
@@ -125,7 +124,8 @@ int run(const QString& picturePath)
     cards.move(0, 0);
     details.move(400, 0);
     picker.move(940, 0);
-    for (QWidget* window : {static_cast<QWidget*>(&cards), static_cast<QWidget*>(&details), static_cast<QWidget*>(&picker)}) {
+    for (QWidget* window :
+        {static_cast<QWidget*>(&cards), static_cast<QWidget*>(&details), static_cast<QWidget*>(&picker)}) {
         window->show();
         check(QTest::qWaitForWindowExposed(window), "a window is shown");
     }
@@ -136,8 +136,9 @@ int run(const QString& picturePath)
     const QImage pickerImage = grabbed(picker);
 
     // Cards: the tile's card lies over the window's background, and the row's bar is filled to 64 %.
-    check(!test::colorsNear(cardsImage.pixelColor(CardsWindow::kTile.topLeft().toPoint() + QPoint(30, 8)), kWindowBackground, 4),
-          "the tile's card is drawn");
+    check(!test::colorsNear(
+              cardsImage.pixelColor(CardsWindow::kTile.topLeft().toPoint() + QPoint(30, 8)), kWindowBackground, 4),
+        "the tile's card is drawn");
     const QRectF bar = cards.row().levelBarRect(CardsWindow::kRow);
     const int barY = int(bar.center().y());
     check(cardsImage.pixelColor(int(bar.left()) + 38, barY).value() > 150, "the bar is filled up to its level");
@@ -157,7 +158,7 @@ int run(const QString& picturePath)
     check(selectedBorder(picker, picker, pickerImage), "the picker borders the choice");
 
     QImage sheet(cardsImage.width() + detailsImage.width() + pickerImage.width(),
-                 std::max({cardsImage.height(), detailsImage.height(), pickerImage.height()}), QImage::Format_RGB32);
+        std::max({cardsImage.height(), detailsImage.height(), pickerImage.height()}), QImage::Format_RGB32);
     sheet.fill(Qt::black);
     QPainter painter(&sheet);
     painter.drawImage(0, 0, cardsImage);

@@ -9,10 +9,7 @@ namespace vimo::test {
 // Collects console lines instead of printing them, for as long as it lives.
 class ConsoleCapture {
 public:
-    ConsoleCapture()
-        : m_previous(console::installSink([this](const QString& line) { m_lines.append(line); }))
-    {
-    }
+    ConsoleCapture() : m_previous(console::installSink([this](const QString& line) { m_lines.append(line); })) { }
     ~ConsoleCapture() { console::installSink(std::move(m_previous)); }
     ConsoleCapture(const ConsoleCapture&) = delete;
     ConsoleCapture& operator=(const ConsoleCapture&) = delete;

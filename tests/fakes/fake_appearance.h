@@ -7,7 +7,7 @@ namespace vimo::test {
 class FakeAppearance final : public Appearance {
     Q_OBJECT
 public:
-    explicit FakeAppearance(ColorScheme scheme = ColorScheme::light) : m_scheme(scheme) {}
+    explicit FakeAppearance(ColorScheme scheme = ColorScheme::light) : m_scheme(scheme) { }
 
     ColorScheme colorScheme() const override { return m_scheme; }
 

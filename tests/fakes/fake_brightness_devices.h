@@ -46,7 +46,7 @@ private:
 
     class Display final : public DisplayBrightness {
     public:
-        explicit Display(Level& level) : m_level(level) {}
+        explicit Display(Level& level) : m_level(level) { }
         std::optional<float> brightness(DisplayID id) override
         {
             m_level.displaysAsked.push_back(id);
@@ -64,7 +64,7 @@ private:
 
     class Keyboard final : public KeyboardBacklight {
     public:
-        explicit Keyboard(Level& level) : m_level(level) {}
+        explicit Keyboard(Level& level) : m_level(level) { }
         std::optional<float> brightness() override { return m_level.reading; }
         [[nodiscard]] QCoro::Task<bool> setBrightness(float value) override { co_return write(m_level, value); }
 

@@ -69,7 +69,7 @@ struct FakeConnectionScript {
 
 class FakeByteConnection final : public ByteConnection {
 public:
-    explicit FakeByteConnection(std::shared_ptr<FakeConnectionScript> script) : m_script(std::move(script)) {}
+    explicit FakeByteConnection(std::shared_ptr<FakeConnectionScript> script) : m_script(std::move(script)) { }
     ~FakeByteConnection() override { m_script->destroyed = true; }
 
     void setStateHandler(StateHandler handler) override { m_script->stateHandler = std::move(handler); }

@@ -6,7 +6,7 @@ namespace vimo::test {
 
 class FakeClock final : public Clock {
 public:
-    explicit FakeClock(TimePoint now = 800'000'000) : m_now(now) {}
+    explicit FakeClock(TimePoint now = 800'000'000) : m_now(now) { }
 
     TimePoint now() const override { return m_now; }
     void set(TimePoint now) { m_now = now; }

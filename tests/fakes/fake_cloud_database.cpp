@@ -17,7 +17,9 @@ CloudError invalid(const QString& why)
 
 } // namespace
 
-FakeCloudDatabase::FakeCloudDatabase(std::shared_ptr<FakeCloudStorage> storage) : m_storage(std::move(storage)) {}
+FakeCloudDatabase::FakeCloudDatabase(std::shared_ptr<FakeCloudStorage> storage) : m_storage(std::move(storage))
+{
+}
 
 FakeCloudDatabase::~FakeCloudDatabase()
 {
@@ -95,13 +97,11 @@ std::optional<CloudError> FakeCloudDatabase::takeRecordFailure(Request kind, con
     return std::nullopt;
 }
 
-QList<FakeCloudDatabase*> FakeCloudDatabase::devicesToPush(const QString& recordType,
-                                                           CloudSubscription::Firing firing) const
+QList<FakeCloudDatabase*> FakeCloudDatabase::devicesToPush(
+    const QString& recordType, CloudSubscription::Firing firing) const
 {
     const bool watched = std::any_of(m_storage->subscriptions.cbegin(), m_storage->subscriptions.cend(),
-                                     [&](const CloudSubscription& s) {
-                                         return s.recordType == recordType && s.firesOn.testFlag(firing);
-                                     });
+        [&](const CloudSubscription& s) { return s.recordType == recordType && s.firesOn.testFlag(firing); });
     QList<FakeCloudDatabase*> devices;
     if (watched) {
         for (FakeCloudDatabase* device : m_storage->registeredDevices) {
@@ -141,8 +141,8 @@ QCoro::Task<CloudRecord> FakeCloudDatabase::fetchRecord(QString recordName)
     throw missing(recordName);
 }
 
-QCoro::Task<CloudModifyResult> FakeCloudDatabase::modifyRecords(QList<CloudRecord> recordsToSave,
-                                                                QStringList recordNamesToDelete)
+QCoro::Task<CloudModifyResult> FakeCloudDatabase::modifyRecords(
+    QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete)
 {
     modifyCalls.append({recordsToSave, recordNamesToDelete});
     co_await begin(Request::modifyRecords);
@@ -177,7 +177,8 @@ QCoro::Task<CloudModifyResult> FakeCloudDatabase::modifyRecords(QList<CloudRecor
         m_storage->records.insert(
             name, CloudRecord(record.recordType(), name, std::move(fields), std::move(unreadable)));
         result.saveResults.insert(name, std::nullopt);
-        push(record.recordType(), existing ? CloudSubscription::Firing::onUpdate : CloudSubscription::Firing::onCreation);
+        push(record.recordType(),
+            existing ? CloudSubscription::Firing::onUpdate : CloudSubscription::Firing::onCreation);
     }
 
     for (const QString& name : recordNamesToDelete) {

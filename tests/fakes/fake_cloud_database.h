@@ -77,8 +77,8 @@ public:
 
     QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) override;
     QCoro::Task<CloudRecord> fetchRecord(QString recordName) override;
-    QCoro::Task<CloudModifyResult> modifyRecords(QList<CloudRecord> recordsToSave,
-                                                 QStringList recordNamesToDelete) override;
+    QCoro::Task<CloudModifyResult> modifyRecords(
+        QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete) override;
     QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) override;
     QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription) override;
     QCoro::Task<CloudAccountStatus> accountStatus() override;

@@ -40,7 +40,7 @@ struct FakeListenerScript {
 
 class FakeConnectionListener final : public ConnectionListener {
 public:
-    explicit FakeConnectionListener(std::shared_ptr<FakeListenerScript> script) : m_script(std::move(script)) {}
+    explicit FakeConnectionListener(std::shared_ptr<FakeListenerScript> script) : m_script(std::move(script)) { }
     ~FakeConnectionListener() override { m_script->destroyed = true; }
 
     quint16 port() const override { return m_script->port; }

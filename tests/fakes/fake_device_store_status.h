@@ -7,7 +7,7 @@ namespace vimo::test {
 // The store's status as a page sees it, set by hand; counts the refreshes asked for.
 class FakeDeviceStoreStatus final : public DeviceStoreStatus {
 public:
-    FakeDeviceStoreStatus() : DeviceStoreStatus(QStringLiteral("Preparing"), CloudDiagnostics{}) {}
+    FakeDeviceStoreStatus() : DeviceStoreStatus(QStringLiteral("Preparing"), CloudDiagnostics{}) { }
 
     using DeviceStoreStatus::setAudioDebug;
     using DeviceStoreStatus::setDiagnostics;

@@ -8,8 +8,7 @@ namespace vimo::test {
 
 // The callbacks of a fake notification port: each one is called for as long as the registration
 // made for it lives. Registration is the port's own registration class.
-template <typename Registration>
-class FakeListeners {
+template <typename Registration> class FakeListeners {
 public:
     std::unique_ptr<Registration> add(std::function<void()> callback)
     {
@@ -36,7 +35,7 @@ public:
 
 private:
     struct Handle final : Registration {
-        explicit Handle(std::shared_ptr<std::function<void()>> c) : callback(std::move(c)) {}
+        explicit Handle(std::shared_ptr<std::function<void()>> c) : callback(std::move(c)) { }
         std::shared_ptr<std::function<void()>> callback;
     };
     std::vector<std::weak_ptr<std::function<void()>>> m_callbacks;

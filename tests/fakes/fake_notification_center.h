@@ -42,7 +42,8 @@ public:
     }
     void setCategories(QList<NotificationCategory> categories) override { categoryCalls.append(categories); }
     QCoro::Task<void> add(NotificationRequest request) override;
-    std::optional<QUrl> makeAttachmentFile(const QByteArray& data, const QString& prefix, const QString& suffix) override
+    std::optional<QUrl> makeAttachmentFile(
+        const QByteArray& data, const QString& prefix, const QString& suffix) override
     {
         return attachments ? attachments->write(data, prefix, suffix) : std::nullopt;
     }

@@ -15,7 +15,7 @@ struct OutwardCalls {
 
 class FakePasteboard final : public Pasteboard {
 public:
-    explicit FakePasteboard(OutwardCalls& calls) : m_calls(calls) {}
+    explicit FakePasteboard(OutwardCalls& calls) : m_calls(calls) { }
     void setText(const QString& text) override { m_calls.log.append(QStringLiteral("paste:") + text); }
 
 private:
@@ -24,7 +24,7 @@ private:
 
 class FakeWebPages final : public WebPages {
 public:
-    explicit FakeWebPages(OutwardCalls& calls) : m_calls(calls) {}
+    explicit FakeWebPages(OutwardCalls& calls) : m_calls(calls) { }
     void open(const QUrl& url) override { m_calls.log.append(QStringLiteral("open:") + url.toString()); }
 
 private:

@@ -11,7 +11,7 @@ namespace vimo::test {
 // (No Q_OBJECT: the base declares every signal, and the fakes library then needs no remote code.)
 class FakeRemoteControlState final : public RemoteControlState {
 public:
-    explicit FakeRemoteControlState(const InputAccess& input) : m_input(input) {}
+    explicit FakeRemoteControlState(const InputAccess& input) : m_input(input) { }
 
     bool isListening() const override { return m_listening; }
     std::optional<QString> pairingCode() const override { return m_code; }
@@ -29,11 +29,11 @@ public:
     {
         ++statusLampReads;
         return remoteStatusLamps({.isListening = m_listening,
-                                  .anyConnected = !m_connected.isEmpty(),
-                                  .anyPaired = !m_paired.isEmpty(),
-                                  .isSandboxed = m_input.isSandboxed(),
-                                  .isTrusted = [this] { return m_input.inputReady(); },
-                                  .palette = palette});
+            .anyConnected = !m_connected.isEmpty(),
+            .anyPaired = !m_paired.isEmpty(),
+            .isSandboxed = m_input.isSandboxed(),
+            .isTrusted = [this] { return m_input.inputReady(); },
+            .palette = palette});
     }
 
     void setListening(bool value) { assign(m_listening, value, &RemoteControlState::isListeningChanged); }
@@ -62,8 +62,7 @@ public:
     mutable int statusLampReads = 0;
 
 private:
-    template <typename T>
-    void assign(T& field, T value, void (RemoteControlState::*changed)())
+    template <typename T> void assign(T& field, T value, void (RemoteControlState::*changed)())
     {
         if (field == value)
             return;

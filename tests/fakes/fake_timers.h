@@ -13,7 +13,7 @@ namespace vimo::test {
 // on its own.
 class FakeTimers final : public Timers {
 public:
-    explicit FakeTimers(FakeClock& clock) : m_clock(clock) {}
+    explicit FakeTimers(FakeClock& clock) : m_clock(clock) { }
 
     std::unique_ptr<TimerHandle> after(double seconds, std::function<void()> fire) override
     {
@@ -59,7 +59,7 @@ private:
 
     class Handle final : public TimerHandle {
     public:
-        Handle(std::weak_ptr<std::map<int, Wait>> waits, int id) : m_waits(std::move(waits)), m_id(id) {}
+        Handle(std::weak_ptr<std::map<int, Wait>> waits, int id) : m_waits(std::move(waits)), m_id(id) { }
         ~Handle() override
         {
             if (auto waits = m_waits.lock())

@@ -58,7 +58,7 @@ public:
 // Another thread's view of fake domains: the same domain objects.
 class SharedFakeDomains final : public UserDefaultsDomains {
 public:
-    explicit SharedFakeDomains(FakeUserDefaultsDomains& domains) : m_domains(domains) {}
+    explicit SharedFakeDomains(FakeUserDefaultsDomains& domains) : m_domains(domains) { }
     UserDefaults& standard() override { return m_domains.standard(); }
     UserDefaults* appGroup() override { return m_domains.appGroup(); }
     std::unique_ptr<UserDefaultsDomains> openForAnotherThread() const override

@@ -22,7 +22,8 @@ TEST(AccessoryKind, TheFirstThreeKindsAreTheAirPodsFamily)
         if (isAirPodsFamily(kind))
             family.append(toString(kind));
     }
-    EXPECT_EQ(family, QStringList({QStringLiteral("airPodsMax"), QStringLiteral("airPodsPro"), QStringLiteral("airPods")}));
+    EXPECT_EQ(
+        family, QStringList({QStringLiteral("airPodsMax"), QStringLiteral("airPodsPro"), QStringLiteral("airPods")}));
     EXPECT_EQ(allCases<AccessoryKind>().size(), 12u);
 }
 
@@ -52,7 +53,7 @@ TEST(AccessoryKind, NamesGiveAirPodsThenCarThenSpeakerElseHeadphones)
         {"ID-4", AccessoryKind::car},
         {"x5", AccessoryKind::car},
         {"AB-123C", AccessoryKind::car},
-        {"X\u0665", AccessoryKind::car}, // any decimal digit, here ARABIC-INDIC FIVE
+        {"X\u0665", AccessoryKind::car},           // any decimal digit, here ARABIC-INDIC FIVE
         {"WH-1000XM4", AccessoryKind::headphones}, // four digits break the pattern
         {"ABC1", AccessoryKind::headphones},
         {"X5 Pro", AccessoryKind::headphones},
@@ -68,7 +69,8 @@ TEST(AccessoryKind, NamesGiveAirPodsThenCarThenSpeakerElseHeadphones)
         {"", AccessoryKind::headphones},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(toString(accessoryKind(accessory(QString::fromUtf8(c.name)), std::nullopt)), toString(c.expected)) << c.name;
+        EXPECT_EQ(toString(accessoryKind(accessory(QString::fromUtf8(c.name)), std::nullopt)), toString(c.expected))
+            << c.name;
 }
 
 TEST(AccessoryKind, LowerCasingIgnoresTheLocale)
@@ -85,18 +87,24 @@ TEST(AccessoryKind, TheUsersChoiceWinsOverTheName)
         AccessoryType choice;
         AccessoryKind expected;
     } cases[] = {
-        {AccessoryType::headphones, AccessoryKind::headphones}, {AccessoryType::speaker, AccessoryKind::speaker},
-        {AccessoryType::car, AccessoryKind::car},               {AccessoryType::keyboard, AccessoryKind::keyboard},
-        {AccessoryType::mouse, AccessoryKind::mouse},           {AccessoryType::gamepad, AccessoryKind::gamepad},
-        {AccessoryType::band, AccessoryKind::band},             {AccessoryType::tvRemote, AccessoryKind::tvRemote},
+        {AccessoryType::headphones, AccessoryKind::headphones},
+        {AccessoryType::speaker, AccessoryKind::speaker},
+        {AccessoryType::car, AccessoryKind::car},
+        {AccessoryType::keyboard, AccessoryKind::keyboard},
+        {AccessoryType::mouse, AccessoryKind::mouse},
+        {AccessoryType::gamepad, AccessoryKind::gamepad},
+        {AccessoryType::band, AccessoryKind::band},
+        {AccessoryType::tvRemote, AccessoryKind::tvRemote},
         {AccessoryType::other, AccessoryKind::generic},
     };
     for (const auto& c : cases)
         EXPECT_EQ(accessoryKind(pods, c.choice), c.expected) << toString(c.choice).toStdString();
 
     // Anything but an accessory is generic, whatever its name or choice.
-    for (DeviceType type : {DeviceType::iPhone, DeviceType::iPad, DeviceType::mac, DeviceType::appleWatch, DeviceType::unknown}) {
-        EXPECT_EQ(accessoryKind(accessory(QStringLiteral("Car Audio"), type), AccessoryType::car), AccessoryKind::generic);
+    for (DeviceType type :
+        {DeviceType::iPhone, DeviceType::iPad, DeviceType::mac, DeviceType::appleWatch, DeviceType::unknown}) {
+        EXPECT_EQ(
+            accessoryKind(accessory(QStringLiteral("Car Audio"), type), AccessoryType::car), AccessoryKind::generic);
         EXPECT_EQ(accessoryKind(accessory(QStringLiteral("AirPods Max"), type), std::nullopt), AccessoryKind::generic);
     }
 }
@@ -116,7 +124,8 @@ TEST(AccessoryKind, FollowsTheStoredChoiceAsItIsSetAndRemoved)
     EXPECT_EQ(accessoryKind(pods, overrides), AccessoryKind::generic);
 
     // Another device's choice is not this one's; a value that names no type is no choice.
-    domains.appGroupDomain.setValue(QString::fromLatin1(AccessoryTypeOverrides::kKey), QStringLiteral("acc-2=car;acc-1=truck"));
+    domains.appGroupDomain.setValue(
+        QString::fromLatin1(AccessoryTypeOverrides::kKey), QStringLiteral("acc-2=car;acc-1=truck"));
     EXPECT_EQ(accessoryKind(pods, overrides), AccessoryKind::airPodsPro);
 
     // Without the App Group the name decides.

@@ -21,8 +21,7 @@ TEST_F(AccessoryTypeOverridesTest, ReadsWellFormedPiecesAndRewritesThemSorted)
 {
     store(QStringLiteral("B2=car;A1=speaker;;A1=band;x;C3=;=car;D4=car=x;"));
     const AccessoryTypeOverrideMap expected{{QStringLiteral("A1"), QStringLiteral("band")},
-                                            {QStringLiteral("B2"), QStringLiteral("car")},
-                                            {QStringLiteral("D4"), QStringLiteral("car=x")}};
+        {QStringLiteral("B2"), QStringLiteral("car")}, {QStringLiteral("D4"), QStringLiteral("car=x")}};
     EXPECT_EQ(overrides.loadAccessoryTypeOverrides(), expected);
     EXPECT_EQ(overrides.accessoryTypeOverride(QStringLiteral("A1")), AccessoryType::band);
     EXPECT_EQ(overrides.accessoryTypeOverride(QStringLiteral("D4")), std::nullopt);
@@ -62,10 +61,10 @@ TEST_F(AccessoryTypeOverridesTest, AValueThatNamesNoTypeIsNoChoiceButSurvivesRew
 
 TEST_F(AccessoryTypeOverridesTest, IdsAreWrittenInCodePointOrderOfTheirCanonicalForm)
 {
-    const QString emoji = QStringLiteral("\U0001F3A7");          // beyond U+FFFF: a surrogate pair
-    const QString fullWidthA = QStringLiteral("\uFF21");          // U+FF21, below the emoji's code point
-    const QString composed = QStringLiteral("\u00E9a");           // é a
-    const QString decomposed = QStringLiteral("e\u0301x");        // e + combining acute, x: canonically éx
+    const QString emoji = QStringLiteral("\U0001F3A7");    // beyond U+FFFF: a surrogate pair
+    const QString fullWidthA = QStringLiteral("\uFF21");   // U+FF21, below the emoji's code point
+    const QString composed = QStringLiteral("\u00E9a");    // é a
+    const QString decomposed = QStringLiteral("e\u0301x"); // e + combining acute, x: canonically éx
     const QString plain = QStringLiteral("f");
     for (const QString& id : {emoji, decomposed, fullWidthA, plain, composed})
         overrides.setAccessoryTypeOverride(AccessoryType::car, id);

@@ -22,7 +22,8 @@ TEST(CloudDiagnostics, ShortensLongTextsByUserPerceivedCharacters)
     for (const auto& [text, shortForm] : cases)
         EXPECT_EQ(CloudDiagnostics::shortForm(text), shortForm) << text.toStdString();
 
-    CloudDiagnostics diagnostics = CloudDiagnostics::placeholder(QStringLiteral("iCloud.x"), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    CloudDiagnostics diagnostics = CloudDiagnostics::placeholder(
+        QStringLiteral("iCloud.x"), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
     diagnostics.userRecordName = QStringLiteral("_0123456789abcdef");
     EXPECT_EQ(diagnostics.shortLocalDeviceID(), QStringLiteral("6F9619...64FF"));
     EXPECT_EQ(diagnostics.shortUserRecordName(), QStringLiteral("_01234...cdef"));
@@ -30,9 +31,11 @@ TEST(CloudDiagnostics, ShortensLongTextsByUserPerceivedCharacters)
 
 TEST(CloudDiagnostics, StartsWithItsPlaceholders)
 {
-    const CloudDiagnostics placeholder = CloudDiagnostics::placeholder(QStringLiteral("iCloud.x"), QStringLiteral("id"));
-    EXPECT_EQ(placeholder, (CloudDiagnostics{QStringLiteral("unknown"), QStringLiteral("unknown"), QStringLiteral("iCloud.x"),
-                                             QStringLiteral("id"), QStringLiteral("none"), 0, 0, QStringLiteral("none")}));
+    const CloudDiagnostics placeholder
+        = CloudDiagnostics::placeholder(QStringLiteral("iCloud.x"), QStringLiteral("id"));
+    EXPECT_EQ(placeholder,
+        (CloudDiagnostics{QStringLiteral("unknown"), QStringLiteral("unknown"), QStringLiteral("iCloud.x"),
+            QStringLiteral("id"), QStringLiteral("none"), 0, 0, QStringLiteral("none")}));
     CloudDiagnostics other = placeholder;
     other.lastDirectoryCount = 1;
     EXPECT_NE(other, placeholder);

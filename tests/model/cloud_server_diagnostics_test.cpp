@@ -38,8 +38,8 @@ TEST(CloudServerDiagnosticsTest, ShowTheAccountStatusAndTheFirstFailure)
     for (const auto& c : cases) {
         test::InMemoryUserDefaults defaults;
         DeviceIdentity identity(defaults);
-        const auto repository = DeviceRepository::create(DevicePersistence(defaults), std::make_shared<PostgresCloudDatabase>(c.uri),
-                                                         identity, QStringLiteral("iCloud.test.vimo"));
+        const auto repository = DeviceRepository::create(DevicePersistence(defaults),
+            std::make_shared<PostgresCloudDatabase>(c.uri), identity, QStringLiteral("iCloud.test.vimo"));
         const CloudDiagnostics diagnostics = test::runTask(repository->diagnostics());
         EXPECT_EQ(diagnostics.accountStatus, QString::fromLatin1(c.accountStatus)) << c.name;
         EXPECT_EQ(diagnostics.lastError, QString::fromLatin1(c.lastError)) << c.name;

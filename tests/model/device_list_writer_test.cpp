@@ -96,7 +96,9 @@ TEST_F(DeviceListWriterTest, TheNewestListWaitingReplacesOlderOnesAndQuittingWai
         writer.save(second);
         writer.save(newest);
         // Another main-thread writer of the same domain keeps its value beside the list.
-        FileUserDefaultsDomains(standardFolder, groupFolder).standard().setValue(QStringLiteral("vimo_palette"), QStringLiteral("ocean"));
+        FileUserDefaultsDomains(standardFolder, groupFolder)
+            .standard()
+            .setValue(QStringLiteral("vimo_palette"), QStringLiteral("ocean"));
         widgets.release();
     } // quitting: the writer finishes what it was handed
     EXPECT_EQ(widgets.reloads(), 2) << "the older waiting list was written too";

@@ -13,8 +13,8 @@ using test::device;
 
 constexpr TimePoint kNow = 800'000'000;
 
-DeviceSnapshot reading(const char* id, double age, qint64 level = 80, DeviceBatteryState state = DeviceBatteryState::unplugged,
-                       DeviceType type = DeviceType::iPhone)
+DeviceSnapshot reading(const char* id, double age, qint64 level = 80,
+    DeviceBatteryState state = DeviceBatteryState::unplugged, DeviceType type = DeviceType::iPhone)
 {
     DeviceSnapshot d = device(QString::fromLatin1(id), kNow - age, level, type, QString::fromLatin1(id));
     d.batteryState = state;
@@ -73,8 +73,8 @@ TEST(PriorityOrder, IsAStrictWeakOrderingEvenForTimesWithoutAnAge)
 {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double infinity = std::numeric_limits<double>::infinity();
-    DeviceList devices{reading("recent", 60), reading("recent-low", 60, 5), reading("old", 30'000), reading("old-low", 30'000, 5),
-                       reading("same-time", 60, 50)};
+    DeviceList devices{reading("recent", 60), reading("recent-low", 60, 5), reading("old", 30'000),
+        reading("old-low", 30'000, 5), reading("same-time", 60, 50)};
     for (const double time : {nan, infinity, -infinity}) {
         for (const qint64 level : {80, 5}) {
             DeviceSnapshot odd = reading("odd", 0, level);
@@ -85,11 +85,17 @@ TEST(PriorityOrder, IsAStrictWeakOrderingEvenForTimesWithoutAnAge)
     const auto before = [](const DeviceSnapshot& a, const DeviceSnapshot& b) { return priorityOrder(a, b, kNow); };
     const auto tie = [&](const DeviceSnapshot& a, const DeviceSnapshot& b) { return !before(a, b) && !before(b, a); };
     QStringList violations;
-    const auto describe = [](const char* rule, const DeviceSnapshot& a, const DeviceSnapshot& b, const DeviceSnapshot& c) {
-        return QStringLiteral("%1: %2/%3, %4/%5, %6/%7")
-            .arg(QString::fromLatin1(rule))
-            .arg(a.updatedAt).arg(a.batteryLevel).arg(b.updatedAt).arg(b.batteryLevel).arg(c.updatedAt).arg(c.batteryLevel);
-    };
+    const auto describe
+        = [](const char* rule, const DeviceSnapshot& a, const DeviceSnapshot& b, const DeviceSnapshot& c) {
+              return QStringLiteral("%1: %2/%3, %4/%5, %6/%7")
+                  .arg(QString::fromLatin1(rule))
+                  .arg(a.updatedAt)
+                  .arg(a.batteryLevel)
+                  .arg(b.updatedAt)
+                  .arg(b.batteryLevel)
+                  .arg(c.updatedAt)
+                  .arg(c.batteryLevel);
+          };
     for (const DeviceSnapshot& a : devices) {
         if (before(a, a))
             violations.append(describe("reflexive", a, a, a));
@@ -109,17 +115,20 @@ TEST(PriorityOrder, IsAStrictWeakOrderingEvenForTimesWithoutAnAge)
     timeless.updatedAt = nan;
     DeviceList sorted{timeless, reading("ancient", 1e9), reading("now", 0)};
     sortByPriority(sorted, kNow);
-    EXPECT_EQ(idsOf(sorted), QStringList({QStringLiteral("now"), QStringLiteral("ancient"), QStringLiteral("timeless")}));
+    EXPECT_EQ(
+        idsOf(sorted), QStringList({QStringLiteral("now"), QStringLiteral("ancient"), QStringLiteral("timeless")}));
 }
 
 TEST(NewestFirst, IsStableAndPutsAReadingWithoutATimeLast)
 {
     DeviceSnapshot timeless = reading("timeless", 0);
     timeless.updatedAt = std::numeric_limits<double>::quiet_NaN();
-    DeviceList devices{timeless, reading("old", 9'000), reading("tie-a", 60), reading("newest", 0), reading("tie-b", 60)};
+    DeviceList devices{
+        timeless, reading("old", 9'000), reading("tie-a", 60), reading("newest", 0), reading("tie-b", 60)};
     sortNewestFirst(devices);
-    EXPECT_EQ(idsOf(devices), QStringList({QStringLiteral("newest"), QStringLiteral("tie-a"), QStringLiteral("tie-b"),
-                                           QStringLiteral("old"), QStringLiteral("timeless")}));
+    EXPECT_EQ(idsOf(devices),
+        QStringList({QStringLiteral("newest"), QStringLiteral("tie-a"), QStringLiteral("tie-b"), QStringLiteral("old"),
+            QStringLiteral("timeless")}));
 }
 
 class HomeOrder : public ::testing::Test {
@@ -145,7 +154,8 @@ protected:
 
 TEST_F(HomeOrder, GroupsByTypeInTheSharedOrderWhenNothingIsSaved)
 {
-    const QStringList expected = QStringLiteral("phone-low,phone-b,phone-c,phone-old,ipad,mac,watch,pods,unknown-1").split(u',');
+    const QStringList expected
+        = QStringLiteral("phone-low,phone-b,phone-c,phone-old,ipad,mac,watch,pods,unknown-1").split(u',');
     EXPECT_EQ(ordered(""), expected);
     EXPECT_EQ(ordered(",,"), expected);
 }
@@ -159,7 +169,8 @@ TEST_F(HomeOrder, SavedCardsComeFirstInTheSavedOrder)
         {"pods,,phone-b,", "pods,phone-b,phone-low,phone-c,phone-old,ipad,mac,watch,unknown-1"},
         {"mac,pods,mac,watch", "mac,pods,watch,phone-low,phone-b,phone-c,phone-old,ipad,unknown-1"},
         {"gone,watch,also-gone", "watch,phone-low,phone-b,phone-c,phone-old,ipad,mac,pods,unknown-1"},
-        {"phone-b ,watch", "watch,phone-low,phone-b,phone-c,phone-old,ipad,mac,pods,unknown-1"}, // spaces are part of an id
+        {"phone-b ,watch",
+            "watch,phone-low,phone-b,phone-c,phone-old,ipad,mac,pods,unknown-1"}, // spaces are part of an id
     };
     for (const auto& c : cases)
         EXPECT_EQ(ordered(c.saved), QString::fromLatin1(c.expected).split(u',')) << c.saved;

@@ -53,8 +53,8 @@ TEST_F(DeviceReorder, MovesTheDraggedCardToTheTargetsPlaceAndKeepsOtherSavedIdsA
         const char* savedBefore;
         const char* savedAfter;
     } cases[] = {
-        {"A", "C", "", "B,C,A"},   // dragged forward: just after the target
-        {"C", "A", "", "C,A,B"},   // dragged backward: just before it
+        {"A", "C", "", "B,C,A"}, // dragged forward: just after the target
+        {"C", "A", "", "C,A,B"}, // dragged backward: just before it
         {"A", "B", "", "B,A,C"},
         {"B", "A", "", "B,A,C"},
         {"A", "C", "X,C,,Y,A,", "B,C,A,X,Y"},
@@ -87,7 +87,8 @@ TEST_F(DeviceReorder, ChangesNothingWhenThereIsNothingToMove)
         {"no drag under way", std::nullopt, abc, false},
         {"dragged over itself", QStringLiteral("B"), abc, false},
         {"dragged in from the other section", QStringLiteral("Z"), abc, true},
-        {"a card id the order cannot keep", QStringLiteral("A"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("x,y")}, true},
+        {"a card id the order cannot keep", QStringLiteral("A"),
+            {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("x,y")}, true},
         {"an empty card id", QStringLiteral("A"), {QStringLiteral("A"), QStringLiteral("B"), QString()}, true},
     };
     for (const auto& c : cases) {
@@ -118,7 +119,8 @@ TEST_F(DeviceReorder, TheDropOnlyEndsTheDrag)
 {
     DeviceReorderDropDelegate delegate = delegateFor(QStringLiteral("B"), abc);
     EXPECT_EQ(delegate.dropUpdated(), Qt::MoveAction);
-    for (const std::optional<QString>& dragged : {std::optional<QString>(QStringLiteral("A")), std::optional<QString>()}) {
+    for (const std::optional<QString>& dragged :
+        {std::optional<QString>(QStringLiteral("A")), std::optional<QString>()}) {
         dragging = dragged;
         EXPECT_TRUE(delegate.performDrop());
         EXPECT_EQ(dragging, std::nullopt);
@@ -137,11 +139,13 @@ TEST_F(DeviceReorder, WorksWithoutAnAnimation)
 // move, with new delegates, until the drop.
 TEST_F(DeviceReorder, ADragAcrossTheSectionSavesEachStepAndTheWindowRedrawsFromIt)
 {
-    const DeviceList cards{device(QStringLiteral("A"), 300), device(QStringLiteral("B"), 200), device(QStringLiteral("C"), 100)};
+    const DeviceList cards{
+        device(QStringLiteral("A"), 300), device(QStringLiteral("B"), 200), device(QStringLiteral("C"), 100)};
     const auto shown = [&] { return orderedDevices(cards, saved().value_or(QString()), 400); };
     const auto delegateOver = [&](const QString& target) {
         const DeviceList list = shown();
-        const auto it = std::find_if(list.cbegin(), list.cend(), [&](const DeviceSnapshot& d) { return d.id == target; });
+        const auto it
+            = std::find_if(list.cbegin(), list.cend(), [&](const DeviceSnapshot& d) { return d.id == target; });
         return DeviceReorderDropDelegate(*it, list, dragging, standard, recordSpring());
     };
     ASSERT_EQ(shown().first().id, QStringLiteral("A"));

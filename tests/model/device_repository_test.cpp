@@ -78,8 +78,8 @@ protected:
     test::InMemoryUserDefaults defaults;
     DeviceIdentity identity{defaults};
     std::shared_ptr<test::FakeCloudDatabase> cloud = std::make_shared<test::FakeCloudDatabase>();
-    std::shared_ptr<DeviceRepository> repository =
-        DeviceRepository::create(DevicePersistence(defaults), cloud, identity, QStringLiteral("iCloud.test.vimo"));
+    std::shared_ptr<DeviceRepository> repository
+        = DeviceRepository::create(DevicePersistence(defaults), cloud, identity, QStringLiteral("iCloud.test.vimo"));
     test::ConsoleCapture console;
 
     QStringList listedNames() const
@@ -105,9 +105,11 @@ TEST(DeviceRecord, WritesTheRequiredFieldsAndOnlyThePresentOptionalOnes)
     EXPECT_EQ(record.recordType(), QStringLiteral("DeviceSnapshot"));
     EXPECT_EQ(record.recordName(), QStringLiteral("phone"));
     const QMap<QString, CloudValue> expected{
-        {QStringLiteral("name"), QStringLiteral("iPhone")},     {QStringLiteral("type"), QStringLiteral("iPhone")},
-        {QStringLiteral("batteryLevel"), qint64(250)},          // written unchanged
-        {QStringLiteral("batteryState"), QStringLiteral("unplugged")}, {QStringLiteral("updatedAt"), CloudDate{12.5}},
+        {QStringLiteral("name"), QStringLiteral("iPhone")},
+        {QStringLiteral("type"), QStringLiteral("iPhone")},
+        {QStringLiteral("batteryLevel"), qint64(250)}, // written unchanged
+        {QStringLiteral("batteryState"), QStringLiteral("unplugged")},
+        {QStringLiteral("updatedAt"), CloudDate{12.5}},
     };
     EXPECT_EQ(record.fields(), expected);
     EXPECT_EQ(record.changedKeys(), QSet<QString>(expected.keyBegin(), expected.keyEnd()));
@@ -120,7 +122,7 @@ TEST(DeviceRecord, WritesTheRequiredFieldsAndOnlyThePresentOptionalOnes)
 TEST(DeviceRecord, ReadsBackWhatItWrote)
 {
     for (const DeviceSnapshot& snapshot :
-         {test::fullDevice(), device(QStringLiteral("mac"), 0, -1, DeviceType::mac, QStringLiteral("Mac"))}) {
+        {test::fullDevice(), device(QStringLiteral("mac"), 0, -1, DeviceType::mac, QStringLiteral("Mac"))}) {
         CloudRecord stored(kSnapshotType, snapshot.id, DeviceRepository::record(snapshot).fields());
         EXPECT_EQ(DeviceRepository::snapshot(stored), snapshot) << snapshot.id.toStdString();
     }
@@ -242,9 +244,9 @@ TEST(DeviceRecord, CountsTheTextBoundInCharacters)
 
 TEST(DeviceRecord, ReadsTheStringsOfTheDirectoryList)
 {
-    EXPECT_EQ(DeviceRepository::deviceRecordNames(directoryListing(CloudList{
-                  QStringLiteral("a"), qint64(3), QStringLiteral("b"), CloudDate{1}, QStringLiteral("a")})),
-              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(DeviceRepository::deviceRecordNames(directoryListing(
+                  CloudList{QStringLiteral("a"), qint64(3), QStringLiteral("b"), CloudDate{1}, QStringLiteral("a")})),
+        (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")}));
     CloudRecord odd(QStringLiteral("DeviceDirectory"), kMain);
     EXPECT_TRUE(DeviceRepository::deviceRecordNames(odd).isEmpty());
     odd.setValue(QStringLiteral("deviceRecordNames"), QStringLiteral("a"));
@@ -281,11 +283,13 @@ TEST_F(DeviceRepositoryTest, AFailedUploadIsRetriedOnceWithoutTheOptionalFieldsT
     DeviceSnapshot now = test::fullDevice();
     now.detail = QStringLiteral("Connected to MacBook Air");
     now.batteryLevel = 60;
-    cloud->failRecord(Request::modifyRecords, now.id, CloudError(CloudErrorCode::invalidArguments, QStringLiteral("Too big")));
+    cloud->failRecord(
+        Request::modifyRecords, now.id, CloudError(CloudErrorCode::invalidArguments, QStringLiteral("Too big")));
 
     runTask(repository->upload(now));
 
-    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("🟡 [SYNC] Retrying upload without optional fields: Too big")});
+    EXPECT_EQ(
+        console.lines(), QStringList{QStringLiteral("🟡 [SYNC] Retrying upload without optional fields: Too big")});
     ASSERT_EQ(cloud->modifyCalls.size(), 2);
     const CloudRecord retried = cloud->modifyCalls.at(1).recordsToSave.at(0);
     EXPECT_FALSE(retried.value(QStringLiteral("detail")));
@@ -307,11 +311,11 @@ TEST_F(DeviceRepositoryTest, AFailedUploadThrowsTheLastErrorAndLogsIt)
         int modifyCalls;
     } cases[] = {
         {"no optional fields: no retry", device(QStringLiteral("bare")), 1,
-         {QStringLiteral("🟡 [SYNC] CloudKit upload failed: failure 1")}, 2},
+            {QStringLiteral("🟡 [SYNC] CloudKit upload failed: failure 1")}, 2},
         {"the retry fails too", test::fullDevice(), 2,
-         {QStringLiteral("🟡 [SYNC] Retrying upload without optional fields: failure 1"),
-          QStringLiteral("🟡 [SYNC] CloudKit upload failed: failure 2")},
-         3},
+            {QStringLiteral("🟡 [SYNC] Retrying upload without optional fields: failure 1"),
+                QStringLiteral("🟡 [SYNC] CloudKit upload failed: failure 2")},
+            3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,11 +341,13 @@ TEST_F(DeviceRepositoryTest, AnUploadWhoseDirectoryCannotBeUpdatedFails)
     // The directory cannot be read, or its save fails for this record alone.
     cloud->failRequests(Request::fetchRecord, networkError(QStringLiteral("offline")));
     EXPECT_THROW(runTask(repository->upload(mac)), CloudError);
-    cloud->failRecord(Request::modifyRecords, kMain, CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("busy")));
+    cloud->failRecord(
+        Request::modifyRecords, kMain, CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("busy")));
     EXPECT_THROW(runTask(repository->upload(mac)), CloudError);
 
-    EXPECT_EQ(console.lines(), (QStringList{QStringLiteral("🟡 [SYNC] CloudKit upload failed: offline"),
-                                            QStringLiteral("🟡 [SYNC] CloudKit upload failed: busy")}));
+    EXPECT_EQ(console.lines(),
+        (QStringList{QStringLiteral("🟡 [SYNC] CloudKit upload failed: offline"),
+            QStringLiteral("🟡 [SYNC] CloudKit upload failed: busy")}));
     EXPECT_TRUE(listedNames().isEmpty());
 }
 
@@ -503,13 +509,14 @@ TEST_F(DeviceRepositoryTest, FetchReturnsTheListedReadingsNewestFirstAndCleansTh
     CloudRecord malformed = DeviceRepository::record(device(QStringLiteral("bad"), 40));
     malformed.setValue(QStringLiteral("batteryLevel"), QStringLiteral("50"));
     cloud->putRecord(malformed);
-    list({QStringLiteral("placeholder"), QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("gone"), QStringLiteral("bad"),
-          QStringLiteral("watch-main"), QStringLiteral("c")});
+    list({QStringLiteral("placeholder"), QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("gone"),
+        QStringLiteral("bad"), QStringLiteral("watch-main"), QStringLiteral("c")});
 
     EXPECT_EQ(runTask(repository->fetchAll()), (DeviceList{newer, older}));
 
     // Legacy and missing names are gone; duplicates and unreadable records stay listed.
-    EXPECT_EQ(listedNames(), (QStringList{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("bad"), QStringLiteral("c")}));
+    EXPECT_EQ(listedNames(),
+        (QStringList{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("bad"), QStringLiteral("c")}));
     EXPECT_TRUE(cloud->storedRecord(QStringLiteral("placeholder")));
     // The batch, and the look whether "gone" is still missing just before the directory is written.
     EXPECT_EQ(cloud->requestCount(Request::fetchRecords), 2);
@@ -642,7 +649,8 @@ TEST_F(DeviceRepositoryTest, DeleteThrowsEveryOtherFailure)
 
     cloud->failRequests(Request::modifyRecords, networkError());
     EXPECT_THROW(runTask(repository->deleteRecords({QStringLiteral("a")})), CloudError);
-    cloud->failRecord(Request::modifyRecords, QStringLiteral("a"), CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("busy")));
+    cloud->failRecord(Request::modifyRecords, QStringLiteral("a"),
+        CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("busy")));
     EXPECT_THROW(runTask(repository->deleteRecords({QStringLiteral("a")})), CloudError);
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("a")});
 
@@ -680,15 +688,15 @@ TEST_F(DeviceRepositoryTest, EnsuresTheSubscriptionOnlyWhenItCannotBeFound)
 TEST_F(DeviceRepositoryTest, DescribesAnAvailableAccountAndCountsBeforeAndAfterTheCleanup)
 {
     EXPECT_EQ(runTask(repository->diagnostics()),
-              diagnosticsOf(QStringLiteral("available"), cloud->storage().userRecordName, 0, 0, QStringLiteral("none")));
+        diagnosticsOf(QStringLiteral("available"), cloud->storage().userRecordName, 0, 0, QStringLiteral("none")));
 
     for (const char* id : {"phone", "pad", "watch"})
         cloud->putRecord(DeviceRepository::record(test::device(QString::fromLatin1(id))));
     cloud->putRecord(DeviceRepository::record(test::device(QStringLiteral("placeholder"))));
     CloudRecord directory(QStringLiteral("DeviceDirectory"), QStringLiteral("main"));
     directory.setValue(QStringLiteral("deviceRecordNames"),
-                       toCloudList({QStringLiteral("phone"), QStringLiteral("macbook-main"), QStringLiteral("pad"),
-                                    QStringLiteral("placeholder"), QStringLiteral("watch")}));
+        toCloudList({QStringLiteral("phone"), QStringLiteral("macbook-main"), QStringLiteral("pad"),
+            QStringLiteral("placeholder"), QStringLiteral("watch")}));
     cloud->putRecord(directory);
 
     EXPECT_EQ(runTask(repository->diagnostics()).lastDirectoryCount, 5);
@@ -709,34 +717,35 @@ TEST_F(DeviceRepositoryTest, KeepsTheFirstFailureAndStillRunsEveryStep)
         CloudDiagnostics result;
     } cases[] = {
         {"no account, nothing fails", [&] { cloud->status = CloudAccountStatus::noAccount; },
-         diagnosticsOf(QStringLiteral("noAccount"), QStringLiteral("unknown"), 0, 0, QStringLiteral("none"))},
+            diagnosticsOf(QStringLiteral("noAccount"), QStringLiteral("unknown"), 0, 0, QStringLiteral("none"))},
         {"no account, the directory fails",
-         [&] {
-             cloud->status = CloudAccountStatus::noAccount;
-             cloud->failRequests(Request::fetchRecord, offline, 2);
-         },
-         diagnosticsOf(QStringLiteral("noAccount"), QStringLiteral("unknown"), 0, 0, QStringLiteral("offline"))},
+            [&] {
+                cloud->status = CloudAccountStatus::noAccount;
+                cloud->failRequests(Request::fetchRecord, offline, 2);
+            },
+            diagnosticsOf(QStringLiteral("noAccount"), QStringLiteral("unknown"), 0, 0, QStringLiteral("offline"))},
         {"the account request fails first",
-         [&] {
-             cloud->failRequests(Request::accountStatus, busy);
-             cloud->failRequests(Request::fetchRecord, offline, 2);
-         },
-         diagnosticsOf(QStringLiteral("unknown"), QStringLiteral("unknown"), 0, 0, QStringLiteral("busy"))},
+            [&] {
+                cloud->failRequests(Request::accountStatus, busy);
+                cloud->failRequests(Request::fetchRecord, offline, 2);
+            },
+            diagnosticsOf(QStringLiteral("unknown"), QStringLiteral("unknown"), 0, 0, QStringLiteral("busy"))},
         {"the user cannot be read", [&] { cloud->failRequests(Request::userRecordName, busy); },
-         diagnosticsOf(QStringLiteral("available"), QStringLiteral("unknown"), 0, 0, QStringLiteral("busy"))},
+            diagnosticsOf(QStringLiteral("available"), QStringLiteral("unknown"), 0, 0, QStringLiteral("busy"))},
         {"only the fetch fails",
-         [&] {
-             CloudRecord directory(QStringLiteral("DeviceDirectory"), QStringLiteral("main"));
-             directory.setValue(QStringLiteral("deviceRecordNames"), toCloudList({QStringLiteral("phone")}));
-             cloud->putRecord(directory);
-             cloud->failRequests(Request::fetchRecords, offline);
-         },
-         diagnosticsOf(QStringLiteral("available"), user, 1, 0, QStringLiteral("offline"))},
+            [&] {
+                CloudRecord directory(QStringLiteral("DeviceDirectory"), QStringLiteral("main"));
+                directory.setValue(QStringLiteral("deviceRecordNames"), toCloudList({QStringLiteral("phone")}));
+                cloud->putRecord(directory);
+                cloud->failRequests(Request::fetchRecords, offline);
+            },
+            diagnosticsOf(QStringLiteral("available"), user, 1, 0, QStringLiteral("offline"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         cloud = std::make_shared<test::FakeCloudDatabase>();
-        repository = DeviceRepository::create(DevicePersistence(defaults), cloud, identity, QStringLiteral("iCloud.test.vimo"));
+        repository = DeviceRepository::create(
+            DevicePersistence(defaults), cloud, identity, QStringLiteral("iCloud.test.vimo"));
         c.arrange();
         EXPECT_EQ(runTask(repository->diagnostics()), c.result);
         EXPECT_EQ(cloud->requestCount(Request::fetchRecord), 2); // the directory, then the fetch's own read
@@ -750,7 +759,7 @@ TEST_F(DeviceRepositoryTest, ADatabaseFileThatCannotBeOpenedShowsAsUndeterminedW
     const QString path = folder.filePath(QStringLiteral("cloud.sqlite"));
     ASSERT_TRUE(QDir().mkpath(path)); // a folder in its place
     repository = DeviceRepository::create(DevicePersistence(defaults), std::make_shared<SqliteCloudDatabase>(path),
-                                          identity, QStringLiteral("iCloud.test.vimo"));
+        identity, QStringLiteral("iCloud.test.vimo"));
 
     const CloudDiagnostics diagnostics = runTask(repository->diagnostics());
     EXPECT_EQ(diagnostics.accountStatus, QStringLiteral("couldNotDetermine"));

@@ -19,7 +19,8 @@ QJsonObject parse(const char* json)
 
 TEST(DeviceJson, WritesAndReadsBackEveryFieldExactly)
 {
-    const DeviceList devices{test::fullDevice(), test::device(QStringLiteral("bare"), 0, -1), test::device(QStringLiteral("tiny"), 5e-324, 250)};
+    const DeviceList devices{test::fullDevice(), test::device(QStringLiteral("bare"), 0, -1),
+        test::device(QStringLiteral("tiny"), 5e-324, 250)};
     EXPECT_EQ(decodeDeviceList(encodeDeviceList(devices)), devices);
     EXPECT_EQ(encodeDeviceList({}), QByteArray("[]"));
 }
@@ -29,9 +30,9 @@ TEST(DeviceJson, WritesTheDocumentedKeysAndLeavesAbsentOptionalsOut)
     DeviceSnapshot d = test::device(QStringLiteral("p"), 12.5, -1);
     d.seenOn = QStringLiteral("Mac");
     const QJsonObject object = toJson(d);
-    EXPECT_EQ(object.keys(), (QStringList{QStringLiteral("batteryLevel"), QStringLiteral("batteryState"), QStringLiteral("id"),
-                                          QStringLiteral("name"), QStringLiteral("seenOn"), QStringLiteral("type"),
-                                          QStringLiteral("updatedAt")}));
+    EXPECT_EQ(object.keys(),
+        (QStringList{QStringLiteral("batteryLevel"), QStringLiteral("batteryState"), QStringLiteral("id"),
+            QStringLiteral("name"), QStringLiteral("seenOn"), QStringLiteral("type"), QStringLiteral("updatedAt")}));
     EXPECT_EQ(object.value(QStringLiteral("type")).toString(), QStringLiteral("airPods"));
     EXPECT_EQ(object.value(QStringLiteral("batteryState")).toString(), QStringLiteral("unplugged"));
     EXPECT_EQ(object.value(QStringLiteral("batteryLevel")).toInteger(), -1);
@@ -60,13 +61,17 @@ TEST(DeviceJson, ReadsForgivingCasesAndOptionals)
     EXPECT_EQ(d.detail, QStringLiteral("L 5%"));
     EXPECT_FALSE(toJson(d).contains(QStringLiteral("seenOn")));
 
-    EXPECT_EQ(deviceFromJson(parse(R"({"id":"w","name":"W","type":"watch","batteryLevel":-1,"batteryState":"full","updatedAt":1e3})")).type,
-              DeviceType::unknown);
+    EXPECT_EQ(
+        deviceFromJson(
+            parse(R"({"id":"w","name":"W","type":"watch","batteryLevel":-1,"batteryState":"full","updatedAt":1e3})"))
+            .type,
+        DeviceType::unknown);
 }
 
 TEST(DeviceJson, RejectsMissingKeysAndWrongTypes)
 {
-    const char* valid = R"({"id":"I","name":"N","type":"iPhone","batteryLevel":5,"batteryState":"full","updatedAt":1.5})";
+    const char* valid
+        = R"({"id":"I","name":"N","type":"iPhone","batteryLevel":5,"batteryState":"full","updatedAt":1.5})";
     ASSERT_NO_THROW(deviceFromJson(parse(valid)));
 
     QJsonObject base = parse(valid);
@@ -109,7 +114,8 @@ TEST(DeviceJson, OneBadElementFailsTheWholeListWithAClearReason)
         QByteArray json;
         const char* reason;
     } cases[] = {
-        {"[" + good.mid(1, good.size() - 2) + R"(, {"id":"x"}])", "Device 1 of the list is unreadable: the key \"name\" is missing."},
+        {"[" + good.mid(1, good.size() - 2) + R"(, {"id":"x"}])",
+            "Device 1 of the list is unreadable: the key \"name\" is missing."},
         {"[1]", "Device 0 of the list is unreadable: it is not an object."},
         {R"({"id":"x"})", "The data is not a list of devices."},
         {"[", "The data is not valid JSON"},
@@ -120,7 +126,8 @@ TEST(DeviceJson, OneBadElementFailsTheWholeListWithAClearReason)
             decodeDeviceList(c.json);
             ADD_FAILURE() << "decoded " << c.json.toStdString();
         } catch (const Error& error) {
-            EXPECT_TRUE(error.description().startsWith(QString::fromUtf8(c.reason))) << error.description().toStdString();
+            EXPECT_TRUE(error.description().startsWith(QString::fromUtf8(c.reason)))
+                << error.description().toStdString();
         }
     }
 }

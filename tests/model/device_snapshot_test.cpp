@@ -22,7 +22,8 @@ TEST(DeviceEnumerations, StoredStringsAreTheCaseNamesInOrder)
         accessories.append(toString(a));
     EXPECT_EQ(types.join(u','), QStringLiteral("iPhone,iPad,mac,appleWatch,airPods,unknown"));
     EXPECT_EQ(states.join(u','), QStringLiteral("unknown,unplugged,charging,full"));
-    EXPECT_EQ(accessories.join(u','), QStringLiteral("headphones,speaker,car,keyboard,mouse,gamepad,band,tvRemote,other"));
+    EXPECT_EQ(
+        accessories.join(u','), QStringLiteral("headphones,speaker,car,keyboard,mouse,gamepad,band,tvRemote,other"));
 
     EXPECT_EQ(enumFromString<DeviceType>(u"Mac"), std::nullopt);
     EXPECT_EQ(enumFromString<DeviceType>(u"airpods"), std::nullopt);
@@ -54,7 +55,8 @@ TEST(DeviceSnapshotEquality, EveryFieldCounts)
     }
 }
 
-DeviceSnapshot withDetail(DeviceSnapshot d, std::optional<QString> detail, DeviceBatteryState state = DeviceBatteryState::unplugged)
+DeviceSnapshot withDetail(
+    DeviceSnapshot d, std::optional<QString> detail, DeviceBatteryState state = DeviceBatteryState::unplugged)
 {
     d.detail = std::move(detail);
     d.batteryState = state;
@@ -70,7 +72,8 @@ TEST(DeviceSnapshotMerge, TheNewerReadingWinsAndBorrowsAMissingLevelWithinSixHou
         return withDetail(device(QStringLiteral("pods"), noon - gap, level), std::move(detail));
     };
     const auto newer = [&](qint64 level, std::optional<QString> detail) {
-        DeviceSnapshot d = withDetail(device(QStringLiteral("pods"), noon, level), std::move(detail), DeviceBatteryState::unknown);
+        DeviceSnapshot d
+            = withDetail(device(QStringLiteral("pods"), noon, level), std::move(detail), DeviceBatteryState::unknown);
         d.name = QStringLiteral("Newer name");
         d.seenOn = QStringLiteral("MacBook Air");
         return d;
@@ -86,29 +89,30 @@ TEST(DeviceSnapshotMerge, TheNewerReadingWinsAndBorrowsAMissingLevelWithinSixHou
         Expect expected;
     } cases[] = {
         {"borrows level, state and parts detail", older(300, 80, parts), newer(-1, connected),
-         {80, DeviceBatteryState::unplugged, parts}},
+            {80, DeviceBatteryState::unplugged, parts}},
         {"borrows the parts detail when the newer has none", older(300, 80, parts), newer(-1, std::nullopt),
-         {80, DeviceBatteryState::unplugged, parts}},
+            {80, DeviceBatteryState::unplugged, parts}},
         {"keeps the newer's own detail", older(300, 80, parts), newer(-1, QStringLiteral("L 10%")),
-         {80, DeviceBatteryState::unplugged, QStringLiteral("L 10%")}},
+            {80, DeviceBatteryState::unplugged, QStringLiteral("L 10%")}},
         {"never borrows a connection detail", older(300, 80, connected), newer(-1, std::nullopt),
-         {80, DeviceBatteryState::unplugged, std::nullopt}},
+            {80, DeviceBatteryState::unplugged, std::nullopt}},
         {"21,599 s apart still borrows", older(21'599, 80, parts), newer(-1, connected),
-         {80, DeviceBatteryState::unplugged, parts}},
+            {80, DeviceBatteryState::unplugged, parts}},
         {"21,600 s apart borrows nothing", older(21'600, 80, parts), newer(-1, connected),
-         {-1, DeviceBatteryState::unknown, connected}},
+            {-1, DeviceBatteryState::unknown, connected}},
         {"a newer level is never replaced", older(1, 80, parts), newer(5, std::nullopt),
-         {5, DeviceBatteryState::unknown, std::nullopt}},
+            {5, DeviceBatteryState::unknown, std::nullopt}},
         {"nothing to borrow from an older reading without a level", older(60, -1, parts), newer(-1, std::nullopt),
-         {-1, DeviceBatteryState::unknown, std::nullopt}},
+            {-1, DeviceBatteryState::unknown, std::nullopt}},
         {"a reading of unknown time is the older and lends nothing",
-         older(std::numeric_limits<double>::quiet_NaN(), 80, parts), newer(-1, connected),
-         {-1, DeviceBatteryState::unknown, connected}},
+            older(std::numeric_limits<double>::quiet_NaN(), 80, parts), newer(-1, connected),
+            {-1, DeviceBatteryState::unknown, connected}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // The result is the same whichever of the two arrives first.
-        for (const DeviceSnapshot& result : {DeviceSnapshot::merged(c.existing, c.incoming, noon), DeviceSnapshot::merged(c.incoming, c.existing, noon)}) {
+        for (const DeviceSnapshot& result : {DeviceSnapshot::merged(c.existing, c.incoming, noon),
+                 DeviceSnapshot::merged(c.incoming, c.existing, noon)}) {
             EXPECT_EQ(result.batteryLevel, c.expected.level);
             EXPECT_EQ(result.batteryState, c.expected.state);
             EXPECT_EQ(result.detail, c.expected.detail);
@@ -145,7 +149,8 @@ TEST(DeviceSnapshotMerge, AReadingDatedAheadOfThisClockRanksBelowThePresent)
         qint64 keptLevel;
     } cases[] = {
         {"two hours ahead loses to a live reading", reading(now + 7'200, 80), reading(now - 60, 9), now - 60, 9},
-        {"a day ahead loses to a week-old reading", reading(now + 86'400, 80), reading(now - 604'800, 9), now - 604'800, 9},
+        {"a day ahead loses to a week-old reading", reading(now + 86'400, 80), reading(now - 604'800, 9), now - 604'800,
+            9},
         {"601 s ahead is ahead", reading(now + 601, 80), reading(now, 9), now, 9},
         {"600 s ahead still counts", reading(now + 600, 80), reading(now, 9), now + 600, 80},
         {"among dates ahead the later wins", reading(now + 7'200, 80), reading(now + 3'600, 9), now + 7'200, 80},
@@ -154,7 +159,8 @@ TEST(DeviceSnapshotMerge, AReadingDatedAheadOfThisClockRanksBelowThePresent)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const DeviceSnapshot& result : {DeviceSnapshot::merged(c.a, c.b, now), DeviceSnapshot::merged(c.b, c.a, now)}) {
+        for (const DeviceSnapshot& result :
+            {DeviceSnapshot::merged(c.a, c.b, now), DeviceSnapshot::merged(c.b, c.a, now)}) {
             EXPECT_EQ(result.batteryLevel, c.keptLevel);
             EXPECT_EQ(result.updatedAt, c.keptTime); // the date as received
         }
@@ -196,23 +202,28 @@ TEST(StaleDuplicates, OlderCopiesOfOneDeviceBeyondTenMinutes)
         DeviceList devices;
         QStringList expected;
     } cases[] = {
-        {"601 s older is stale", {device(QStringLiteral("a"), 1'000), device(QStringLiteral("b"), 1'601)}, {QStringLiteral("a")}},
+        {"601 s older is stale", {device(QStringLiteral("a"), 1'000), device(QStringLiteral("b"), 1'601)},
+            {QStringLiteral("a")}},
         {"600 s older is not", {device(QStringLiteral("a"), 1'000), device(QStringLiteral("b"), 1'600)}, {}},
         {"a single reading is never stale", {device(QStringLiteral("a"), 0)}, {}},
         {"other names do not compete",
-         {device(QStringLiteral("a"), 0), device(QStringLiteral("b"), 5'000, 50, DeviceType::airPods, QStringLiteral("AirPods Max"))},
-         {}},
+            {device(QStringLiteral("a"), 0),
+                device(QStringLiteral("b"), 5'000, 50, DeviceType::airPods, QStringLiteral("AirPods Max"))},
+            {}},
         {"this device's reading keeps its group even when older",
-         {device(QStringLiteral("new"), 9'000), device(me, 2'000), device(QStringLiteral("old"), 1'399), device(QStringLiteral("near"), 1'400)},
-         {QStringLiteral("old")}},
+            {device(QStringLiteral("new"), 9'000), device(me, 2'000), device(QStringLiteral("old"), 1'399),
+                device(QStringLiteral("near"), 1'400)},
+            {QStringLiteral("old")}},
         {"the same name on another type is another group",
-         {device(QStringLiteral("x"), 9'000), device(QStringLiteral("y"), 100, 50, DeviceType::airPods), device(me, 100, 50, DeviceType::mac)},
-         {QStringLiteral("y")}},
+            {device(QStringLiteral("x"), 9'000), device(QStringLiteral("y"), 100, 50, DeviceType::airPods),
+                device(me, 100, 50, DeviceType::mac)},
+            {QStringLiteral("y")}},
         {"equal ids are never listed against each other",
-         {device(QStringLiteral("a"), 0), device(QStringLiteral("a"), 5'000)}, {}},
+            {device(QStringLiteral("a"), 0), device(QStringLiteral("a"), 5'000)}, {}},
         {"of equal latest times the first is the keeper",
-         {device(QStringLiteral("first"), 5'000), device(QStringLiteral("second"), 5'000), device(QStringLiteral("old"), 0)},
-         {QStringLiteral("old")}},
+            {device(QStringLiteral("first"), 5'000), device(QStringLiteral("second"), 5'000),
+                device(QStringLiteral("old"), 0)},
+            {QStringLiteral("old")}},
         {"an empty list", {}, {}},
     };
     for (const auto& c : cases) {
@@ -230,14 +241,17 @@ TEST(StaleDuplicates, AReadingDatedAheadOfThisClockNeverMakesALiveOneStale)
         QStringList expected;
     } cases[] = {
         {"a copy dated tomorrow is not the keeper",
-         {device(QStringLiteral("tomorrow"), now + 86'400), device(QStringLiteral("live"), now - 30)}, {}},
+            {device(QStringLiteral("tomorrow"), now + 86'400), device(QStringLiteral("live"), now - 30)}, {}},
         {"an old copy is stale against the live one",
-         {device(QStringLiteral("tomorrow"), now + 86'400), device(QStringLiteral("live"), now), device(QStringLiteral("old"), now - 601)},
-         {QStringLiteral("old")}},
+            {device(QStringLiteral("tomorrow"), now + 86'400), device(QStringLiteral("live"), now),
+                device(QStringLiteral("old"), now - 601)},
+            {QStringLiteral("old")}},
         {"among copies dated ahead the latest keeps",
-         {device(QStringLiteral("ahead"), now + 1'000), device(QStringLiteral("further"), now + 2'000)}, {QStringLiteral("ahead")}},
+            {device(QStringLiteral("ahead"), now + 1'000), device(QStringLiteral("further"), now + 2'000)},
+            {QStringLiteral("ahead")}},
         {"600 s ahead is still the present",
-         {device(QStringLiteral("soon"), now + 600), device(QStringLiteral("live"), now - 30)}, {QStringLiteral("live")}},
+            {device(QStringLiteral("soon"), now + 600), device(QStringLiteral("live"), now - 30)},
+            {QStringLiteral("live")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,7 +261,8 @@ TEST(StaleDuplicates, AReadingDatedAheadOfThisClockNeverMakesALiveOneStale)
 
 TEST(StaleDuplicates, KeepInputOrderWithinAGroup)
 {
-    const DeviceList devices{device(QStringLiteral("c"), 10), device(QStringLiteral("keeper"), 5'000), device(QStringLiteral("a"), 20)};
+    const DeviceList devices{
+        device(QStringLiteral("c"), 10), device(QStringLiteral("keeper"), 5'000), device(QStringLiteral("a"), 20)};
     const DeviceList stale = staleDuplicates(devices, QStringLiteral("me"), 5'000);
     ASSERT_EQ(stale.size(), 2);
     EXPECT_EQ(stale[0].id, QStringLiteral("c"));

@@ -20,12 +20,12 @@ TEST(DeviceStoreStatusTest, EveryAssignmentNotifiesAndReadsBackThroughItsPropert
         QVariant expected;
     } cases[] = {
         {"statusText", SIGNAL(statusTextChanged()), [&] { status.setStatusText(QStringLiteral("Synced")); },
-         QStringLiteral("Synced")},
+            QStringLiteral("Synced")},
         {"isSyncing", SIGNAL(isSyncingChanged()), [&] { status.setIsSyncing(true); }, true},
         {"diagnostics", SIGNAL(diagnosticsChanged()), [&] { status.setDiagnostics(diagnostics); },
-         QVariant::fromValue(diagnostics)},
+            QVariant::fromValue(diagnostics)},
         {"audioDebug", SIGNAL(audioDebugChanged()), [&] { status.setAudioDebug(QStringLiteral("ok")); },
-         QStringLiteral("ok")},
+            QStringLiteral("ok")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.property);

@@ -16,7 +16,7 @@ constexpr TimePoint kNow = 800'000'000;
 
 // A reading made `age` seconds before kNow.
 DeviceSnapshot agedReading(double age, DeviceType type = DeviceType::iPhone, qint64 level = 50,
-                           DeviceBatteryState state = DeviceBatteryState::unplugged)
+    DeviceBatteryState state = DeviceBatteryState::unplugged)
 {
     DeviceSnapshot d = device(QStringLiteral("d"), kNow - age, level, type, QStringLiteral("Device"));
     d.batteryState = state;
@@ -39,9 +39,18 @@ TEST(DeviceTexts, RelativeAgeIsCutToWholeSecondsAndWordedByItsLargestUnit)
         double age;
         const char* expected;
     } cases[] = {
-        {0, "just now"},        {9.9, "just now"},       {-30, "just now"},       {10, "10s ago"},
-        {59.9, "59s ago"},      {60, "1m ago"},          {3'599, "59m ago"},      {3'600, "1h ago"},
-        {86'399, "23h ago"},    {86'400, "1d ago"},      {100'000, "1d ago"},     {864'000'000, "10000d ago"},
+        {0, "just now"},
+        {9.9, "just now"},
+        {-30, "just now"},
+        {10, "10s ago"},
+        {59.9, "59s ago"},
+        {60, "1m ago"},
+        {3'599, "59m ago"},
+        {3'600, "1h ago"},
+        {86'399, "23h ago"},
+        {86'400, "1d ago"},
+        {100'000, "1d ago"},
+        {864'000'000, "10000d ago"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(relativeUpdatedText(agedReading(c.age), kNow), QString::fromUtf8(c.expected)) << c.age;
@@ -91,7 +100,8 @@ TEST(DeviceTexts, StatusLineFollowsTheAgeOfTheReading)
         {"a full Mac is on power", agedReading(100, DeviceType::mac, 100, DeviceBatteryState::full), "On Power"},
         {"a full phone is full", agedReading(100, DeviceType::iPhone, 100, DeviceBatteryState::full), "Full"},
         {"stale joins the state and the age", agedReading(1'800, DeviceType::iPhone, -1), "On Battery • 30m ago"},
-        {"stale up to three hours", agedReading(10'799, DeviceType::mac, 100, DeviceBatteryState::full), "On Power • 2h ago"},
+        {"stale up to three hours", agedReading(10'799, DeviceType::mac, 100, DeviceBatteryState::full),
+            "On Power • 2h ago"},
         {"a Mac at three hours", agedReading(10'800, DeviceType::mac), "Last seen 3h ago"},
         {"a Mac at exactly six hours", agedReading(21'600, DeviceType::mac), "Last seen 6h ago"},
         {"a Mac beyond six hours", agedReading(21'601, DeviceType::mac), "Asleep or app not running • 6h ago"},
@@ -116,9 +126,14 @@ TEST(DeviceTexts, FreshnessTiersChangeAtTheirThresholds)
         double age;
         DeviceFreshness expected;
     } cases[] = {
-        {-30, DeviceFreshness::live},     {419.9, DeviceFreshness::live},    {420, DeviceFreshness::fresh},
-        {1'799.9, DeviceFreshness::fresh}, {1'800, DeviceFreshness::stale},  {10'799.9, DeviceFreshness::stale},
-        {10'800, DeviceFreshness::offline}, {1e12, DeviceFreshness::offline},
+        {-30, DeviceFreshness::live},
+        {419.9, DeviceFreshness::live},
+        {420, DeviceFreshness::fresh},
+        {1'799.9, DeviceFreshness::fresh},
+        {1'800, DeviceFreshness::stale},
+        {10'799.9, DeviceFreshness::stale},
+        {10'800, DeviceFreshness::offline},
+        {1e12, DeviceFreshness::offline},
     };
     for (const auto& c : cases)
         EXPECT_EQ(freshness(agedReading(c.age), kNow), c.expected) << c.age;
@@ -138,10 +153,11 @@ TEST(DeviceTexts, EnumerationsHaveTheirDisplayNames)
         names.append(displayName(s));
     for (AccessoryType a : allCases<AccessoryType>())
         names.append(displayName(a));
-    EXPECT_EQ(names.join(u'|'), QStringLiteral("Live|Fresh|Stale|Offline|"
-                                               "iPhone|iPad|Mac|Apple Watch|AirPods|Unknown|"
-                                               "Unknown|On Battery|Charging|Full|"
-                                               "Headphones|Speaker|Car|Keyboard|Mouse|Gamepad|Band|TV remote|Other"));
+    EXPECT_EQ(names.join(u'|'),
+        QStringLiteral("Live|Fresh|Stale|Offline|"
+                       "iPhone|iPad|Mac|Apple Watch|AirPods|Unknown|"
+                       "Unknown|On Battery|Charging|Full|"
+                       "Headphones|Speaker|Car|Keyboard|Mouse|Gamepad|Band|TV remote|Other"));
 }
 
 TEST(DeviceSymbols, DevicesAreDrawnByTypeAndAccessoriesByKind)
@@ -185,7 +201,8 @@ TEST(DeviceSymbols, ReadTheUsersChoiceFromTheStoreOnlyForAccessories)
 {
     test::FakeUserDefaultsDomains domains;
     AccessoryTypeOverrides overrides(domains);
-    DeviceSnapshot pods = device(QStringLiteral("pods"), kNow, 50, DeviceType::airPods, QStringLiteral("Living Room Speaker"));
+    DeviceSnapshot pods
+        = device(QStringLiteral("pods"), kNow, 50, DeviceType::airPods, QStringLiteral("Living Room Speaker"));
     EXPECT_EQ(symbolName(pods, overrides), QStringLiteral("hifispeaker.fill"));
     overrides.setAccessoryTypeOverride(AccessoryType::other, pods.id);
     EXPECT_EQ(symbolName(pods, overrides), QStringLiteral("dot.radiowaves.left.and.right"));

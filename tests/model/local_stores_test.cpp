@@ -24,7 +24,8 @@ namespace {
 
 using test::device;
 
-const QString kLookKeys[] = {QStringLiteral("vimo_card_style"), QStringLiteral("vimo_indicator"), QStringLiteral("vimo_palette")};
+const QString kLookKeys[]
+    = {QStringLiteral("vimo_card_style"), QStringLiteral("vimo_indicator"), QStringLiteral("vimo_palette")};
 
 DeviceSnapshot unwritable()
 {
@@ -39,7 +40,11 @@ TEST(DeviceIdentity, MakesAnUpperCaseUuidOnceAndKeepsIt)
     EXPECT_EQ(identity.id(), std::nullopt) << "nothing before it settles";
     EXPECT_EQ(identity.settle(), DeviceIdentity::State::saved);
     const QString id = identity.id().value_or(QString());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$")).match(id).hasMatch()) << id.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"))
+            .match(id)
+            .hasMatch())
+        << id.toStdString();
     EXPECT_EQ(defaults.string(identity.key()), id);
     EXPECT_EQ(identity.settle(), DeviceIdentity::State::saved);
     EXPECT_EQ(identity.id(), id);
@@ -197,7 +202,7 @@ TEST(DeviceIdentity, SurvivesAnEntryThisVersionCannotReadInTheSameFile)
     EXPECT_EQ(identity.settle(), DeviceIdentity::State::saved);
     EXPECT_EQ(identity.id(), QStringLiteral("7D3F0C2E-0000-4000-8000-00000000ABCD"));
     EXPECT_EQ(JsonFileUserDefaults(folder.path()).string(QStringLiteral("vimo_link_device_id")),
-              QStringLiteral("7D3F0C2E-0000-4000-8000-00000000ABCD"));
+        QStringLiteral("7D3F0C2E-0000-4000-8000-00000000ABCD"));
 }
 
 TEST(DevicePersistence, SavesAndLoadsTheListInOrder)
@@ -308,7 +313,7 @@ TEST_F(WidgetCache, TheReaderGivesAnEmptyListForEveryFailure)
 
     domains.appGroupAvailable = true;
     domains.appGroupDomain.setValue(QStringLiteral("vimo_link_widget_devices"),
-                                    QByteArray(R"([{"id":"x","name":"X","type":"toaster","batteryLevel":5,"batteryState":"on","updatedAt":3}])"));
+        QByteArray(R"([{"id":"x","name":"X","type":"toaster","batteryLevel":5,"batteryState":"on","updatedAt":3}])"));
     const DeviceList loaded = reader().load();
     ASSERT_EQ(loaded.size(), 1);
     EXPECT_EQ(loaded[0].type, DeviceType::unknown);

@@ -15,7 +15,7 @@ namespace {
 
 mode_t modeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
     return info.st_mode & 07777;
 }
@@ -28,7 +28,8 @@ bool writeFile(const QString& path, const QByteArray& data = "left over")
 
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const QByteArray& value) : m_name(name), m_previous(qgetenv(name)), m_was(qEnvironmentVariableIsSet(name))
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : m_name(name), m_previous(qgetenv(name)), m_was(qEnvironmentVariableIsSet(name))
     {
         if (value.isNull())
             qunsetenv(name);
@@ -102,8 +103,9 @@ TEST(AttachmentFolder, FilesArePrivateNewAndRandomlyNamedAndAnEarlierRunsAreSwep
     // Only files of the folder itself are ever deleted.
     const QString outside = home.filePath(QStringLiteral("outside.png"));
     ASSERT_TRUE(writeFile(outside));
-    for (const QUrl& url : QList<QUrl>{QUrl::fromLocalFile(outside), QUrl::fromLocalFile(path + QStringLiteral("/../../outside.png")),
-                            QUrl(QStringLiteral("https://example.invalid/outside.png"))})
+    for (const QUrl& url :
+        QList<QUrl>{QUrl::fromLocalFile(outside), QUrl::fromLocalFile(path + QStringLiteral("/../../outside.png")),
+            QUrl(QStringLiteral("https://example.invalid/outside.png"))})
         folder.remove(url);
     EXPECT_TRUE(QFileInfo::exists(outside));
 }

@@ -30,7 +30,8 @@ struct AvahiTest : ::testing::Test {
 
     QDBusMessage control(const QString& method, const QVariantList& arguments = {})
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(kAvahi, QStringLiteral("/"), QStringLiteral("org.vimolink.AvahiTest"), method);
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kAvahi, QStringLiteral("/"), QStringLiteral("org.vimolink.AvahiTest"), method);
         call.setArguments(arguments);
         return bus.connection().call(call, QDBus::Block, 5'000);
     }
@@ -50,7 +51,7 @@ struct AvahiTest : ::testing::Test {
 };
 
 const ServiceDescription kService{QStringLiteral("Studio"), QStringLiteral("_vimolink._tcp"), 50'123,
-                                  {QByteArrayLiteral("id=HOST"), QByteArrayLiteral("v=1")}};
+    {QByteArrayLiteral("id=HOST"), QByteArrayLiteral("v=1")}};
 
 TEST_F(AvahiTest, PublishesTheServiceAndFreesItWithTheAdvertisement)
 {
@@ -79,7 +80,8 @@ TEST_F(AvahiTest, ACollisionTakesTheAlternativeNameAndForgedSignalsAreIgnored)
     const QDeadlineTimer deadline(5'000);
     while (console.lines().isEmpty() && !deadline.hasExpired())
         QTest::qWait(10);
-    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("🟡 [SYNC] Avahi could not announce the remote control: state 4")});
+    EXPECT_EQ(console.lines(),
+        QStringList{QStringLiteral("🟡 [SYNC] Avahi could not announce the remote control: state 4")});
     EXPECT_TRUE(published({QStringLiteral("Studio #2|_vimolink._tcp|50123|id=HOST,v=1")}));
 }
 
@@ -91,7 +93,8 @@ TEST_F(AvahiTest, PublishesAgainWhenTheDaemonComesBack)
     while (console.lines().isEmpty() && !deadline.hasExpired())
         QTest::qWait(10);
     EXPECT_EQ(console.lines(),
-              QStringList{QStringLiteral("🟡 [SYNC] Avahi is not available: the remote control is not announced on the network")});
+        QStringList{
+            QStringLiteral("🟡 [SYNC] Avahi is not available: the remote control is not announced on the network")});
     ASSERT_TRUE(startAvahi());
     EXPECT_TRUE(published({QStringLiteral("Studio|_vimolink._tcp|50123|id=HOST,v=1")}));
     bus.stopServices();

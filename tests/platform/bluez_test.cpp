@@ -24,8 +24,8 @@ namespace vimo {
 
 void PrintTo(const BluetoothDevice& d, std::ostream* out)
 {
-    *out << '{' << (d.name ? d.name->toStdString() : "(no name)") << (d.isConnected ? ", connected" : "")
-         << ", class " << d.majorDeviceClass << ", " << d.address.value_or(QStringLiteral("(no address)")).toStdString() << '}';
+    *out << '{' << (d.name ? d.name->toStdString() : "(no name)") << (d.isConnected ? ", connected" : "") << ", class "
+         << d.majorDeviceClass << ", " << d.address.value_or(QStringLiteral("(no address)")).toStdString() << '}';
 }
 
 namespace {
@@ -44,8 +44,7 @@ QJsonObject bluetoothObjects()
 {
     const auto device = [](const char* name, const char* address, bool paired, bool connected, int deviceClass) {
         QJsonObject properties{{"Address", property("s", QString::fromLatin1(address))},
-                               {"Paired", property("b", paired)},
-                               {"Connected", property("b", connected)}};
+            {"Paired", property("b", paired)}, {"Connected", property("b", connected)}};
         if (name)
             properties.insert(QStringLiteral("Name"), property("s", QString::fromLatin1(name)));
         if (deviceClass >= 0)
@@ -54,14 +53,19 @@ QJsonObject bluetoothObjects()
     };
     const auto battery = [](int percentage) { return QJsonObject{{"Percentage", property("y", percentage)}}; };
     return {
-        {"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_04", QJsonObject{{"org.bluez.Device1", device(nullptr, "AA:BB:CC:DD:EE:04", true, true, -1)}}},
-        {kHeadphonesPath, QJsonObject{{"org.bluez.Device1", device("WH-1000XM4", "AA:BB:CC:DD:EE:01", true, true, 0x240404)},
-                                      {"org.bluez.Battery1", battery(60)}}},
-        {"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_03", QJsonObject{{"org.bluez.Device1", device("Loaner Buds", "AA:BB:CC:DD:EE:03", false, true, 0x240418)},
-                                                              {"org.bluez.Battery1", battery(70)}}},
-        {"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_02", QJsonObject{{"org.bluez.Device1", device("Magic Mouse", "AA:BB:CC:DD:EE:02", true, false, 0x002580)},
-                                                              {"org.bluez.Battery1", battery(40)}}},
-        {"/org/bluez/hci0", QJsonObject{{"org.bluez.Adapter1", QJsonObject{{"Address", property("s", "00:00:00:00:00:01")}}}}},
+        {"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_04",
+            QJsonObject{{"org.bluez.Device1", device(nullptr, "AA:BB:CC:DD:EE:04", true, true, -1)}}},
+        {kHeadphonesPath,
+            QJsonObject{{"org.bluez.Device1", device("WH-1000XM4", "AA:BB:CC:DD:EE:01", true, true, 0x240404)},
+                {"org.bluez.Battery1", battery(60)}}},
+        {"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_03",
+            QJsonObject{{"org.bluez.Device1", device("Loaner Buds", "AA:BB:CC:DD:EE:03", false, true, 0x240418)},
+                {"org.bluez.Battery1", battery(70)}}},
+        {"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_02",
+            QJsonObject{{"org.bluez.Device1", device("Magic Mouse", "AA:BB:CC:DD:EE:02", true, false, 0x002580)},
+                {"org.bluez.Battery1", battery(40)}}},
+        {"/org/bluez/hci0",
+            QJsonObject{{"org.bluez.Adapter1", QJsonObject{{"Address", property("s", "00:00:00:00:00:01")}}}}},
     };
 }
 
@@ -82,7 +86,8 @@ protected:
     // Calls a control method of the fake owning busName and returns its answer.
     QDBusMessage control(const QString& busName, const QString& method, const QVariantList& arguments = {})
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(busName, QStringLiteral("/"), QStringLiteral("org.vimolink.FakeBluez"), method);
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            busName, QStringLiteral("/"), QStringLiteral("org.vimolink.FakeBluez"), method);
         call.setArguments(arguments);
         QDBusMessage reply = bus.connection().call(call, QDBus::Block, 5'000);
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
@@ -135,29 +140,30 @@ TEST_F(BluezTest, ConnectedDevicesPublishTheirBatteries)
     ASSERT_TRUE(waitForMirror(objects));
     const auto source = [](const char* name, int percentage) {
         return PowerSourceDescription{{QStringLiteral("Name"), QString::fromLatin1(name)},
-                                      {QStringLiteral("Type"), QStringLiteral("Accessory")},
-                                      {QStringLiteral("Current Capacity"), percentage},
-                                      {QStringLiteral("Max Capacity"), 100}};
+            {QStringLiteral("Type"), QStringLiteral("Accessory")}, {QStringLiteral("Current Capacity"), percentage},
+            {QStringLiteral("Max Capacity"), 100}};
     };
-    EXPECT_EQ(BluezBatterySources(objects).descriptions(), (QList{source("WH-1000XM4", 60), source("Loaner Buds", 70)}));
+    EXPECT_EQ(
+        BluezBatterySources(objects).descriptions(), (QList{source("WH-1000XM4", 60), source("Loaner Buds", 70)}));
 
     // The registry lists each device once, however many ways it publishes its battery.
     test::PowerSupplyTree sysfs;
     const auto addHidBattery = [&](const QString& address, const QByteArray& model, const QByteArray& capacity) {
-        return sysfs.add(u"hid-" + address + u"-battery", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", capacity},
-                                                           {"model_name", model}, {"device/uevent", "HID_UNIQ=" + address.toLatin1()}});
+        return sysfs.add(u"hid-" + address + u"-battery",
+            {{"type", "Battery"}, {"scope", "Device"}, {"capacity", capacity}, {"model_name", model},
+                {"device/uevent", "HID_UNIQ=" + address.toLatin1()}});
     };
     ASSERT_TRUE(addHidBattery(QStringLiteral("aa:bb:cc:dd:ee:01"), "WH-1000XM4", "55"));
     ASSERT_TRUE(addHidBattery(QStringLiteral("11:22:33:44:55:66"), "Other Headset", "33"));
     const auto service = [](const char* product, int percent, const char* address) {
         return InputDeviceProperties{{QStringLiteral("Product"), QString::fromLatin1(product)},
-                                     {QStringLiteral("BatteryPercent"), percent},
-                                     {QStringLiteral("DeviceAddress"), QString::fromLatin1(address)}};
+            {QStringLiteral("BatteryPercent"), percent},
+            {QStringLiteral("DeviceAddress"), QString::fromLatin1(address)}};
     };
     const LinuxInputDeviceRegistry registry(objects, PowerSupplyDirectory(sysfs.root()));
     EXPECT_EQ(registry.accessoryServices(),
-              (QList{service("WH-1000XM4", 60, "AA:BB:CC:DD:EE:01"), service("Loaner Buds", 70, "AA:BB:CC:DD:EE:03"),
-                     service("Other Headset", 33, "11:22:33:44:55:66")}));
+        (QList{service("WH-1000XM4", 60, "AA:BB:CC:DD:EE:01"), service("Loaner Buds", 70, "AA:BB:CC:DD:EE:03"),
+            service("Other Headset", 33, "11:22:33:44:55:66")}));
 }
 
 TEST_F(BluezTest, NoServiceNoAnswerOrAnotherShapeIsNoList)
@@ -181,8 +187,9 @@ TEST_F(BluezTest, NoServiceNoAnswerOrAnotherShapeIsNoList)
         EXPECT_TRUE(BluezBatterySources(objects).descriptions().isEmpty());
         // The registry still answers: a missing service is not a failed lookup.
         const QTemporaryDir noSysfs;
-        EXPECT_EQ(LinuxInputDeviceRegistry(objects, PowerSupplyDirectory(noSysfs.filePath(QStringLiteral("none")))).accessoryServices(),
-                  QList<InputDeviceProperties>());
+        EXPECT_EQ(LinuxInputDeviceRegistry(objects, PowerSupplyDirectory(noSysfs.filePath(QStringLiteral("none"))))
+                      .accessoryServices(),
+            QList<InputDeviceProperties>());
         // Readers answer from the mirror: a hung service was asked once, when the mirror was made.
         if (c.mode) {
             EXPECT_EQ(managedObjectsCalls(), 1);
@@ -209,7 +216,8 @@ TEST_F(BluezTest, TheMirrorFollowsTheServiceWithoutAskingAgain)
         }
         return std::optional<BluezDevice>();
     };
-    const auto batteryOf = [&](const QString& path) { return deviceAt(path).value_or(BluezDevice()).batteryPercentage; };
+    const auto batteryOf
+        = [&](const QString& path) { return deviceAt(path).value_or(BluezDevice()).batteryPercentage; };
 
     change("Change", mouse, "org.bluez.Device1", {{"Connected", property("b", true)}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return deviceAt(mouse)->isConnected; }, 5'000));
@@ -222,7 +230,7 @@ TEST_F(BluezTest, TheMirrorFollowsTheServiceWithoutAskingAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !batteryOf(unnamed); }, 5'000));
 
     change("Add", speaker, "org.bluez.Device1",
-           {{"Name", property("s", "Boom")}, {"Paired", property("b", true)}, {"Connected", property("b", true)}});
+        {{"Name", property("s", "Boom")}, {"Paired", property("b", true)}, {"Connected", property("b", true)}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return deviceAt(speaker).has_value(); }, 5'000));
     EXPECT_EQ(objects.devices()->last().objectPath, speaker); // still in path order
     EXPECT_EQ(deviceAt(speaker)->name, QStringLiteral("Boom"));

@@ -34,7 +34,9 @@ TEST(LaunchArguments, OnlyTheExactWholeArgumentTurnsScreenshotModeOn)
         bool expected;
     } cases[] = {
         {{QStringLiteral("VimoLinkMac"), QStringLiteral("-VimoScreenshots")}, true},
-        {{QStringLiteral("VimoLinkMac"), QStringLiteral("-x"), QStringLiteral("-VimoScreenshots"), QStringLiteral("-y")}, true},
+        {{QStringLiteral("VimoLinkMac"), QStringLiteral("-x"), QStringLiteral("-VimoScreenshots"),
+             QStringLiteral("-y")},
+            true},
         {{QStringLiteral("VimoLinkMac")}, false},
         {{QStringLiteral("VimoLinkMac"), QStringLiteral("-vimoscreenshots")}, false},
         {{QStringLiteral("VimoLinkMac"), QStringLiteral("--VimoScreenshots")}, false},
@@ -58,10 +60,9 @@ enum class Fruit { apple, blueOrange };
 
 } // namespace
 
-template <>
-struct EnumStrings<Fruit> {
+template <> struct EnumStrings<Fruit> {
     static constexpr std::array table{std::pair{Fruit::apple, std::string_view{"apple"}},
-                                      std::pair{Fruit::blueOrange, std::string_view{"blueOrange"}}};
+        std::pair{Fruit::blueOrange, std::string_view{"blueOrange"}}};
 };
 
 namespace {

@@ -39,8 +39,11 @@ public:
 
 class FakeBackend final : public CloudBackend {
 public:
-    std::shared_ptr<CloudDatabase> makeDevice() override { return std::make_shared<test::FakeCloudDatabase>(m_storage); }
-    void deliverPushes(CloudDatabase&) override {} // the fake pushes at once
+    std::shared_ptr<CloudDatabase> makeDevice() override
+    {
+        return std::make_shared<test::FakeCloudDatabase>(m_storage);
+    }
+    void deliverPushes(CloudDatabase&) override { } // the fake pushes at once
     bool fetchesOnAWorker() const override { return false; }
 
 private:
@@ -130,8 +133,7 @@ CloudErrorCode codeOf(const std::optional<CloudError>& error)
     return error ? error->code() : CloudErrorCode::internalError;
 }
 
-template <typename Body>
-CloudErrorCode thrownCode(Body body)
+template <typename Body> CloudErrorCode thrownCode(Body body)
 {
     try {
         body();
@@ -154,8 +156,8 @@ CloudRecord everyKind(const QString& name)
     record.setValue(QStringLiteral("date"), CloudDate{-1234.5678901234});
     record.setValue(QStringLiteral("bytes"), QByteArray("\0\x01\xff", 3));
     record.setValue(QStringLiteral("noBytes"), QByteArray());
-    record.setValue(QStringLiteral("list"), CloudList{QStringLiteral("a"), qint64(-9007199254740993), 2.5, CloudDate{7},
-                                                      QByteArray("\0z", 2), QString()});
+    record.setValue(QStringLiteral("list"),
+        CloudList{QStringLiteral("a"), qint64(-9007199254740993), 2.5, CloudDate{7}, QByteArray("\0z", 2), QString()});
     record.setValue(QStringLiteral("noList"), CloudList{});
     return record;
 }
@@ -195,9 +197,8 @@ TEST_P(CloudDatabaseConformance, SavesOnlyTheChangedKeysAndLeavesTheRest)
     save({fetched});
 
     const CloudRecord stored = runTask(database->fetchRecord(QStringLiteral("r")));
-    const QMap<QString, CloudValue> expected{{QStringLiteral("a"), QStringLiteral("kept")},
-                                             {QStringLiteral("b"), qint64(2)},
-                                             {QStringLiteral("c"), 3.5}};
+    const QMap<QString, CloudValue> expected{
+        {QStringLiteral("a"), QStringLiteral("kept")}, {QStringLiteral("b"), qint64(2)}, {QStringLiteral("c"), 3.5}};
     EXPECT_EQ(stored.fields(), expected);
 }
 
@@ -205,8 +206,8 @@ TEST_P(CloudDatabaseConformance, FetchesABatchWithOneResultPerDistinctName)
 {
     save({everyKind(QStringLiteral("x")), everyKind(QStringLiteral("y"))});
 
-    const auto results = runTask(database->fetchRecords({QStringLiteral("x"), QStringLiteral("gone"), QStringLiteral("x"),
-                                                         QStringLiteral("y")}));
+    const auto results = runTask(database->fetchRecords(
+        {QStringLiteral("x"), QStringLiteral("gone"), QStringLiteral("x"), QStringLiteral("y")}));
     QMap<QString, CloudFetchResult> byName;
     for (const CloudFetchResult& result : results)
         byName.insert(result.recordName, result);
@@ -243,7 +244,8 @@ TEST_P(CloudDatabaseConformance, DigestsFetchedRecordsWhereTheyAreFetched)
     };
 
     const std::any digested = runTask(database->fetchRecordsDigested(names, CloudFetchBounds{}, digest));
-    const auto& [onTheMainThread, seen] = std::any_cast<const std::pair<bool, std::pair<qsizetype, Outcomes>>&>(digested);
+    const auto& [onTheMainThread, seen]
+        = std::any_cast<const std::pair<bool, std::pair<qsizetype, Outcomes>>&>(digested);
     EXPECT_EQ(seen, outcomes(runTask(database->fetchRecords(names))));
     EXPECT_EQ(seen.first, 3);
     EXPECT_EQ(seen.second.keys(), (QStringList{QStringLiteral("gone"), QStringLiteral("x"), QStringLiteral("y")}));
@@ -306,8 +308,8 @@ TEST_P(CloudDatabaseConformance, ModifiesEachRecordOnItsOwn)
     CloudRecord unnamed(QStringLiteral("Sample"), QString());
     unnamed.setValue(QStringLiteral("text"), QStringLiteral("lost"));
 
-    const CloudModifyResult result =
-        save({otherType, fresh, unnamed}, {QStringLiteral("old"), QStringLiteral("never-was")});
+    const CloudModifyResult result
+        = save({otherType, fresh, unnamed}, {QStringLiteral("old"), QStringLiteral("never-was")});
 
     EXPECT_EQ(codeOf(result.saveResults.value(QStringLiteral("typed"))), CloudErrorCode::invalidArguments);
     EXPECT_EQ(codeOf(result.saveResults.value(QString())), CloudErrorCode::invalidArguments);
@@ -315,7 +317,8 @@ TEST_P(CloudDatabaseConformance, ModifiesEachRecordOnItsOwn)
     EXPECT_FALSE(result.deleteResults.value(QStringLiteral("old")).has_value());
     EXPECT_EQ(codeOf(result.deleteResults.value(QStringLiteral("never-was"))), CloudErrorCode::unknownItem);
 
-    EXPECT_EQ(runTask(database->fetchRecord(QStringLiteral("typed"))).fields(), everyKind(QStringLiteral("typed")).fields());
+    EXPECT_EQ(
+        runTask(database->fetchRecord(QStringLiteral("typed"))).fields(), everyKind(QStringLiteral("typed")).fields());
     EXPECT_EQ(runTask(database->fetchRecord(QStringLiteral("new"))).fields(), fresh.fields());
     EXPECT_EQ(thrownCode([&] { runTask(database->fetchRecord(QStringLiteral("old"))); }), CloudErrorCode::unknownItem);
 }
@@ -352,9 +355,10 @@ TEST_P(CloudDatabaseConformance, DeletesABatchWithOneResultPerName)
 TEST_P(CloudDatabaseConformance, KeepsSubscriptionsAndTheUserForEveryDevice)
 {
     EXPECT_EQ(thrownCode([&] { runTask(database->fetchSubscription(QStringLiteral("changes"))); }),
-              CloudErrorCode::unknownItem);
+        CloudErrorCode::unknownItem);
 
-    CloudSubscription subscription{QStringLiteral("changes"), QStringLiteral("Sample"), CloudSubscription::Firing::onDeletion};
+    CloudSubscription subscription{
+        QStringLiteral("changes"), QStringLiteral("Sample"), CloudSubscription::Firing::onDeletion};
     EXPECT_EQ(runTask(database->saveSubscription(subscription)), subscription);
     subscription.firesOn |= CloudSubscription::Firing::onCreation;
     runTask(database->saveSubscription(subscription));
@@ -414,10 +418,10 @@ TEST_P(CloudDatabaseConformance, PushesAChangeToTheOtherDevicesOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, CloudDatabaseConformance,
-                         ::testing::Values(BackendParam{"Fake", [] { return std::unique_ptr<CloudBackend>(new FakeBackend); }},
-                                           BackendParam{"Sqlite", [] { return std::unique_ptr<CloudBackend>(new SqliteBackend); }},
-                                           BackendParam{"Postgres", [] { return std::unique_ptr<CloudBackend>(new PostgresBackend); }}),
-                         [](const ::testing::TestParamInfo<BackendParam>& backend) { return std::string(backend.param.name); });
+    ::testing::Values(BackendParam{"Fake", [] { return std::unique_ptr<CloudBackend>(new FakeBackend); }},
+        BackendParam{"Sqlite", [] { return std::unique_ptr<CloudBackend>(new SqliteBackend); }},
+        BackendParam{"Postgres", [] { return std::unique_ptr<CloudBackend>(new PostgresBackend); }}),
+    [](const ::testing::TestParamInfo<BackendParam>& backend) { return std::string(backend.param.name); });
 
 } // namespace
 } // namespace vimo

@@ -12,8 +12,9 @@ TEST(Console, LinesCarryTheMarkAndTheUpperCasedArea)
     test::ConsoleCapture capture;
     console::warning("sync", QStringLiteral("CloudKit upload failed: offline"));
     console::error("persistence", QStringLiteral("Failed to save devices: full"));
-    EXPECT_EQ(capture.lines(), (QStringList{QStringLiteral("🟡 [SYNC] CloudKit upload failed: offline"),
-                                            QStringLiteral("🔴 [PERSISTENCE] Failed to save devices: full")}));
+    EXPECT_EQ(capture.lines(),
+        (QStringList{QStringLiteral("🟡 [SYNC] CloudKit upload failed: offline"),
+            QStringLiteral("🔴 [PERSISTENCE] Failed to save devices: full")}));
 }
 
 TEST(Console, CaptureEndsWithItsScope)
@@ -69,7 +70,8 @@ TEST(Localized, SubstitutesArgumentsInOrder)
         {u"100%", {}, u"100%"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(localized(QStringView(c.format), c.arguments), QStringView(c.expected)) << QStringView(c.format).toString().toStdString();
+        EXPECT_EQ(localized(QStringView(c.format), c.arguments), QStringView(c.expected))
+            << QStringView(c.format).toString().toStdString();
     }
     EXPECT_EQ(localized(u"Preparing"), QStringLiteral("Preparing"));
 }

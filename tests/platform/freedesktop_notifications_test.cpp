@@ -9,9 +9,9 @@
 
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,20 +48,22 @@ protected:
     {
         VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon");
         center = std::make_unique<FreedesktopNotificationCenter>(bus.connection(), timers, attachmentFolder());
-        center->setCategories({{QStringLiteral("LOW"), {{QStringLiteral("LATER"), QStringLiteral("Remind in an hour")}}}});
+        center->setCategories(
+            {{QStringLiteral("LOW"), {{QStringLiteral("LATER"), QStringLiteral("Remind in an hour")}}}});
     }
 
     bool startServer(const QString& capabilities = QStringLiteral("actions,body-markup"),
-                     const QString& mode = QStringLiteral("normal"))
+        const QString& mode = QStringLiteral("normal"))
     {
-        const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("fake_notifications.py"));
+        const QString script
+            = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("fake_notifications.py"));
         return bus.startService(QStringLiteral("/usr/bin/python3"), {script, kServer, capabilities, mode}, kServer);
     }
 
     QDBusMessage control(const QString& method, const QVariantList& arguments = {})
     {
         QDBusMessage call = QDBusMessage::createMethodCall(kServer, QStringLiteral("/org/freedesktop/Notifications"),
-                                                           QStringLiteral("org.vimolink.FakeNotifications"), method);
+            QStringLiteral("org.vimolink.FakeNotifications"), method);
         call.setArguments(arguments);
         return bus.connection().call(call);
     }
@@ -90,7 +92,8 @@ TEST_F(FreedesktopNotificationsTest, NotifyCarriesTheContentTheActionsAndTheImag
     ASSERT_TRUE(startServer());
     NotificationRequest first = request(QStringLiteral("vimo-low-A"), QStringLiteral("<b>Kitchen</b> & iPad — 12%"));
     first.content.body = QStringLiteral("Time to charge · <i>now</i> & then");
-    first.content.attachments.append({QStringLiteral("badge"), QUrl::fromLocalFile(QStringLiteral("/tmp/vimo low.png"))});
+    first.content.attachments.append(
+        {QStringLiteral("badge"), QUrl::fromLocalFile(QStringLiteral("/tmp/vimo low.png"))});
     test::runTask(center->add(first));
 
     const QJsonArray recorded = calls();
@@ -101,7 +104,8 @@ TEST_F(FreedesktopNotificationsTest, NotifyCarriesTheContentTheActionsAndTheImag
     EXPECT_EQ(call[u"summary"].toString(), first.content.title) << "the summary is plain text";
     EXPECT_EQ(call[u"body"].toString(), QStringLiteral("Time to charge · &lt;i&gt;now&lt;/i&gt; &amp; then"));
     EXPECT_EQ(call[u"actions"].toArray(), (QJsonArray{QStringLiteral("LATER"), QStringLiteral("Remind in an hour")}));
-    EXPECT_EQ(call[u"hints"].toObject(), (QJsonObject{{QStringLiteral("image-path"), QStringLiteral("file:///tmp/vimo%20low.png")}}));
+    EXPECT_EQ(call[u"hints"].toObject(),
+        (QJsonObject{{QStringLiteral("image-path"), QStringLiteral("file:///tmp/vimo%20low.png")}}));
     EXPECT_EQ(call[u"expire_timeout"].toInt(), -1);
 }
 
@@ -194,7 +198,8 @@ TEST_F(FreedesktopNotificationsTest, AttachmentFilesGoWhenTheirNotificationIsClo
     ASSERT_TRUE(startServer());
     const auto withBadge = [&](const char* identifier) {
         NotificationRequest r = request(QString::fromLatin1(identifier));
-        const std::optional<QUrl> file = center->makeAttachmentFile("png", QStringLiteral("vimo-low-"), QStringLiteral(".png"));
+        const std::optional<QUrl> file
+            = center->makeAttachmentFile("png", QStringLiteral("vimo-low-"), QStringLiteral(".png"));
         EXPECT_TRUE(file);
         r.content.attachments.append({QStringLiteral("badge"), file.value_or(QUrl())});
         return r;

@@ -132,14 +132,16 @@ TEST_F(InputTrustTest, TrustedOnlyWithConsentAnXServerAndNoWayland)
         InputConsentFile caseConsent(caseFolder.filePath(QStringLiteral("consent")));
         ASSERT_TRUE(!c.granted || caseConsent.grant());
         input.available = c.available;
-        ConsentInputTrust trust(caseConsent, input, [] {}, c.environment);
+        ConsentInputTrust trust(
+            caseConsent, input, [] {}, c.environment);
         EXPECT_EQ(trust.isTrusted(), c.trusted) << c.name;
     }
 }
 
 TEST_F(InputTrustTest, TheRequestOpensThePromptOnlyWhileConsentIsMissing)
 {
-    ConsentInputTrust trust(consent, input, [this] { ++prompts; }, environmentWith({}));
+    ConsentInputTrust trust(
+        consent, input, [this] { ++prompts; }, environmentWith({}));
     trust.requestTrust();
     EXPECT_EQ(prompts, 1);
     EXPECT_FALSE(trust.isTrusted()); // asking grants nothing

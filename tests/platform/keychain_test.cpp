@@ -23,7 +23,7 @@ QByteArray keyOf(char fill)
 
 mode_t modeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
 }
@@ -41,8 +41,9 @@ TEST(FileKeychain, KeepsKeysOwnerOnlyWhateverTheUmask)
     EXPECT_EQ(modeOf(keychain.filePath()), mode_t(0600));
 
     // Replacing the file keeps the modes, also when the folder was opened up meanwhile.
-    ASSERT_TRUE(QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                     | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(directory,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+            | QFileDevice::ExeOther));
     ASSERT_TRUE(keychain.addItem({QStringLiteral("svc"), QStringLiteral("peer.b")}, keyOf('l')));
     EXPECT_EQ(modeOf(directory), mode_t(0700));
     EXPECT_EQ(modeOf(keychain.filePath()), mode_t(0600));
@@ -78,8 +79,8 @@ TEST(SecretServiceKeychain, NeverPromptsForALockedCollection)
 {
     test::PrivateBus bus;
     VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon");
-    ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {test::kFakeSecretService, QStringLiteral("--locked")},
-                                 QStringLiteral("org.freedesktop.secrets")));
+    ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"),
+        {test::kFakeSecretService, QStringLiteral("--locked")}, QStringLiteral("org.freedesktop.secrets")));
     SecretServiceKeychain keychain(bus.connection());
     const KeychainQuery seeded{QStringLiteral("org.vimolink.test"), QStringLiteral("peer.seeded")};
     EXPECT_EQ(keychain.copyData(seeded), std::nullopt);

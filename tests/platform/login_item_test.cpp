@@ -48,7 +48,8 @@ class XdgAutostartLoginItemTest : public ::testing::Test {
 protected:
     QTemporaryDir config;
     QString folder = config.filePath(QStringLiteral("autostart"));
-    XdgAutostartLoginItem item{folder, QStringLiteral("app.vimolink.mac"), QStringLiteral("/opt/Vimo Link/VimoLinkMac")};
+    XdgAutostartLoginItem item{
+        folder, QStringLiteral("app.vimolink.mac"), QStringLiteral("/opt/Vimo Link/VimoLinkMac")};
 };
 
 TEST_F(XdgAutostartLoginItemTest, RegisterWritesAnEntryThatReadsAsEnabledAndUnregisterRemovesIt)
@@ -108,7 +109,7 @@ TEST_F(XdgAutostartLoginItemTest, RegisterFailsWithoutWritingWhenThePathOrFolder
     // The autostart "folder" is a plain file: nothing can be made under it (binds root too).
     writeFile(config.filePath(QStringLiteral("blocked")), "x");
     XdgAutostartLoginItem blocked(config.filePath(QStringLiteral("blocked")), QStringLiteral("app.vimolink.mac"),
-                                  QStringLiteral("/usr/bin/VimoLinkMac"));
+        QStringLiteral("/usr/bin/VimoLinkMac"));
     EXPECT_THROW(blocked.registerApp(), Error);
     EXPECT_EQ(blocked.status(), LoginItemStatus::notRegistered);
 }

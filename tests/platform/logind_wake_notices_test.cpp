@@ -32,7 +32,7 @@ protected:
     void announce(const QString& busName, bool sleeping)
     {
         QDBusMessage call = QDBusMessage::createMethodCall(busName, QStringLiteral("/org/freedesktop/login1"),
-                                                           QStringLiteral("org.vimolink.FakeLogind"), QStringLiteral("Announce"));
+            QStringLiteral("org.vimolink.FakeLogind"), QStringLiteral("Announce"));
         call << sleeping;
         ASSERT_EQ(bus.connection().call(call, QDBus::Block, 5'000).type(), QDBusMessage::ReplyMessage);
     }

@@ -16,7 +16,10 @@ TEST(PlainText, DisplayLineFlattensBreaksAndDropsHiddenControls)
         {QStringLiteral("a\tb\r\nc"), QStringLiteral("a b  c")},
         {QStringLiteral("<b>AirPods</b>"), QStringLiteral("<b>AirPods</b>")},
         {QString::fromUtf8("\u202Eevil\u2066x\u2069"), QStringLiteral("evilx")},
-        {QString::fromUtf8("bell\x07" "null") + QChar(0) + u'!', QStringLiteral("bellnull!")},
+        {QString::fromUtf8("bell\x07"
+                           "null")
+                + QChar(0) + u'!',
+            QStringLiteral("bellnull!")},
         {QString::fromUtf8("caf\u00e9 \U0001F600"), QString::fromUtf8("caf\u00e9 \U0001F600")},
         {QString(), QString()},
     };

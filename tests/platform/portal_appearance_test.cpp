@@ -66,15 +66,15 @@ protected:
 
     bool startPortal(const QString& busName, int scheme)
     {
-        return bus.startService(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), kFakePortal, busName, QString::number(scheme)},
-                                busName);
+        return bus.startService(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), kFakePortal, busName, QString::number(scheme)}, busName);
     }
 
     // Blocks until the service has run the change; its signal is then already on its way to us.
     void change(const QString& busName, const QString& settingsNamespace, const QString& key, uint value)
     {
         QDBusMessage call = QDBusMessage::createMethodCall(busName, QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                           QStringLiteral("org.vimolink.Test"), QStringLiteral("Change"));
+            QStringLiteral("org.vimolink.Test"), QStringLiteral("Change"));
         call << settingsNamespace << key << value;
         const QDBusMessage reply = bus.connection().call(call);
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();

@@ -134,7 +134,7 @@ TEST(PostgresLocationTest, ANetworkHostIsVerifiedUnlessTheLocationSaysOtherwise)
     const struct {
         const char* location;
         const char* sslmodeAdded; // by the application, ahead of the location's own settings
-        const char* exposing; // the weaker mode that the console line names
+        const char* exposing;     // the weaker mode that the console line names
     } cases[] = {
         {"postgresql://vimo@db.example.net/vimo", "verify-full", nullptr},
         {"postgresql://vimo@192.0.2.7:5432/vimo", "verify-full", nullptr},
@@ -248,7 +248,8 @@ protected:
     }
 
     // One of the user's computers; short waits so that a failing server is found out quickly.
-    std::unique_ptr<PostgresCloudDatabase> computer(const QString& password = QString::fromLatin1(test::PostgresServer::kPassword)) const
+    std::unique_ptr<PostgresCloudDatabase> computer(
+        const QString& password = QString::fromLatin1(test::PostgresServer::kPassword)) const
     {
         PostgresCloudDatabase::Options options;
         options.firstRetry = 50ms;
@@ -268,7 +269,8 @@ protected:
     // Whether the condition holds in the test's database.
     bool holds(const QString& condition) const
     {
-        return server->psql(name, QStringLiteral("DO $$BEGIN IF NOT (%1) THEN RAISE EXCEPTION 'no'; END IF; END$$").arg(condition));
+        return server->psql(
+            name, QStringLiteral("DO $$BEGIN IF NOT (%1) THEN RAISE EXCEPTION 'no'; END IF; END$$").arg(condition));
     }
 
     static inline std::unique_ptr<test::PostgresServer> server;
@@ -333,7 +335,8 @@ TEST_F(PostgresCloudDatabaseTest, TheUrisSslModeIsHonoured)
         PostgresCloudDatabase database(uri);
         EXPECT_EQ(runTask(database.accountStatus()), c.status) << mode;
         if (c.status != CloudAccountStatus::available) {
-            EXPECT_TRUE(console.lines().join(u'\n').contains(QStringLiteral("SSL"))) << console.lines().join(u'\n').toStdString();
+            EXPECT_TRUE(console.lines().join(u'\n').contains(QStringLiteral("SSL")))
+                << console.lines().join(u'\n').toStdString();
         }
     }
 }
@@ -618,8 +621,9 @@ TEST_F(PostgresCloudDatabaseTest, PushesComeBackAfterTheServerRestartsOrEndsTheC
     const std::function<bool()> interruptions[] = {
         [&] { return server->stop() && server->start(); },
         [&] {
-            return server->psql(QStringLiteral("postgres"), QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                                                           "WHERE application_name = 'VimoLink'"));
+            return server->psql(QStringLiteral("postgres"),
+                QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                               "WHERE application_name = 'VimoLink'"));
         },
     };
     for (size_t i = 0; i < std::size(interruptions); ++i) {

@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::runTask;
 
-constexpr char kOwner[] = "reader"; // the application's role; not a superuser
+constexpr char kOwner[] = "reader";      // the application's role; not a superuser
 constexpr char kIntruder[] = "intruder"; // another role on the same database
 constexpr char kRolePassword[] = "role-password";
 

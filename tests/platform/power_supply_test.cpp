@@ -24,18 +24,21 @@ TEST(SysfsPowerSources, ListsThisComputersBatteriesAndTheDevicesBatteriesApart)
 {
     test::PowerSupplyTree tree;
     ASSERT_TRUE(tree.add(QStringLiteral("AC"), {{"type", "Mains"}, {"online", "1"}}));
-    ASSERT_TRUE(tree.add(QStringLiteral("BAT0"), {{"type", "Battery"}, {"scope", "System"}, {"capacity", "57"}, {"status", "Charging"},
-                                      {"present", "1"}, {"model_name", "5B10W"}}));
+    ASSERT_TRUE(tree.add(QStringLiteral("BAT0"),
+        {{"type", "Battery"}, {"scope", "System"}, {"capacity", "57"}, {"status", "Charging"}, {"present", "1"},
+            {"model_name", "5B10W"}}));
     ASSERT_TRUE(tree.add(QStringLiteral("BAT1"), {{"type", "Battery"}, {"present", "0"}}));
-    ASSERT_TRUE(tree.add(QStringLiteral("BAT2"), {{"type", "Battery"}, {"energy_now", "30000000"}, {"energy_full", "45000000"},
-                                      {"status", "Not charging"}}));
+    ASSERT_TRUE(tree.add(QStringLiteral("BAT2"),
+        {{"type", "Battery"}, {"energy_now", "30000000"}, {"energy_full", "45000000"}, {"status", "Not charging"}}));
     ASSERT_TRUE(tree.add(QStringLiteral("apc-ups"), {{"type", "UPS"}, {"capacity", "100"}, {"status", "Full"}}));
     ASSERT_TRUE(tree.add(QStringLiteral("hid-aa:bb:cc:dd:ee:ff-battery"),
-             {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "80"}, {"status", "Charging"},
-              {"model_name", "Keychron K2"}, {"device/uevent", "HID_NAME=Keychron K2\nHID_UNIQ=aa:bb:cc:dd:ee:ff"}}));
-    ASSERT_TRUE(tree.add(QStringLiteral("hidpp_battery_0"), {{"type", "Battery"}, {"scope", "Device"}, {"capacity_level", "Normal"},
-                                                 {"status", "Discharging"}, {"model_name", "MX Master 3"}}));
-    ASSERT_TRUE(tree.add(QStringLiteral("ps-controller-battery"), {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "12"}}));
+        {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "80"}, {"status", "Charging"},
+            {"model_name", "Keychron K2"}, {"device/uevent", "HID_NAME=Keychron K2\nHID_UNIQ=aa:bb:cc:dd:ee:ff"}}));
+    ASSERT_TRUE(tree.add(QStringLiteral("hidpp_battery_0"),
+        {{"type", "Battery"}, {"scope", "Device"}, {"capacity_level", "Normal"}, {"status", "Discharging"},
+            {"model_name", "MX Master 3"}}));
+    ASSERT_TRUE(tree.add(
+        QStringLiteral("ps-controller-battery"), {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "12"}}));
 
     const QString internal = QStringLiteral("InternalBattery");
     const QString accessory = QStringLiteral("Accessory");
@@ -49,10 +52,10 @@ TEST(SysfsPowerSources, ListsThisComputersBatteriesAndTheDevicesBatteriesApart)
     };
     const QList<PowerSourceDescription> devices{
         description({{"Name", "Keychron K2"}, {"Type", accessory}, {"Current Capacity", 80}, {"Max Capacity", 100},
-                     {"Is Charging", true}}),
+            {"Is Charging", true}}),
         description({{"Name", "MX Master 3"}, {"Type", accessory}, {"Is Charging", false}}), // no percent to give
         description({{"Name", "ps-controller-battery"}, {"Type", accessory}, {"Current Capacity", 12},
-                     {"Max Capacity", 100}, {"Is Charging", false}}),
+            {"Max Capacity", 100}, {"Is Charging", false}}),
     };
     const SysfsPowerSources computerSources(PowerSupplyDirectory(tree.root()), PowerSupplyScope::computer);
     const SysfsPowerSources deviceSources(PowerSupplyDirectory(tree.root()), PowerSupplyScope::device);
@@ -64,10 +67,10 @@ TEST(SysfsPowerSources, ListsThisComputersBatteriesAndTheDevicesBatteriesApart)
 TEST(SysfsPowerSources, PowerSourceStateFollowsTheExternalSupplies)
 {
     const struct {
-        const char* externalType;     // nullptr: the machine lists none
+        const char* externalType; // nullptr: the machine lists none
         const char* externalOnline;
         const char* batteryStatus;
-        const char* state;            // nullptr: not known
+        const char* state; // nullptr: not known
     } cases[] = {
         {"Mains", "1", "Discharging", "AC Power"},
         {"Mains", "0", "Charging", "Battery Power"},
@@ -80,11 +83,13 @@ TEST(SysfsPowerSources, PowerSourceStateFollowsTheExternalSupplies)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.externalType ? c.externalType : "none") << " " << c.batteryStatus);
         test::PowerSupplyTree tree;
-        ASSERT_TRUE(tree.add(QStringLiteral("BAT0"), {{"type", "Battery"}, {"capacity", "50"}, {"status", c.batteryStatus}}));
+        ASSERT_TRUE(
+            tree.add(QStringLiteral("BAT0"), {{"type", "Battery"}, {"capacity", "50"}, {"status", c.batteryStatus}}));
         if (c.externalType) {
             ASSERT_TRUE(tree.add(QStringLiteral("ADP1"), {{"type", c.externalType}, {"online", c.externalOnline}}));
         }
-        const auto sources = SysfsPowerSources(PowerSupplyDirectory(tree.root()), PowerSupplyScope::computer).descriptions();
+        const auto sources
+            = SysfsPowerSources(PowerSupplyDirectory(tree.root()), PowerSupplyScope::computer).descriptions();
         ASSERT_EQ(sources.size(), 1);
         const QVariant state = sources[0].value(QStringLiteral("Power Source State"));
         if (c.state)
@@ -107,14 +112,14 @@ TEST(SysfsPowerSources, OddKernelValuesGiveNoShareRatherThanAWrongOne)
         {"charge counters with a negative full value", {{"charge_now", "5"}, {"charge_full", "-1"}}, std::nullopt},
         {"a negative percent", {{"capacity", "-5"}}, std::nullopt},
         {"a negative percent beside usable counters", {{"capacity", "-5"}, {"energy_now", "30"}, {"energy_full", "60"}},
-         std::pair{30, 60}},
+            std::pair{30, 60}},
         {"unusable energy counters beside usable charge ones",
-         {{"energy_now", "7"}, {"energy_full", "0"}, {"charge_now", "2"}, {"charge_full", "4"}}, std::pair{2, 4}},
+            {{"energy_now", "7"}, {"energy_full", "0"}, {"charge_now", "2"}, {"charge_full", "4"}}, std::pair{2, 4}},
         {"an empty battery", {{"capacity", "0"}}, std::pair{0, 100}},
     };
     for (const auto& c : cases) {
-        for (const auto& [scope, scopeName] : {std::pair{PowerSupplyScope::computer, "System"},
-                                               std::pair{PowerSupplyScope::device, "Device"}}) {
+        for (const auto& [scope, scopeName] :
+            {std::pair{PowerSupplyScope::computer, "System"}, std::pair{PowerSupplyScope::device, "Device"}}) {
             SCOPED_TRACE(testing::Message() << c.what << " (" << scopeName << ")");
             test::PowerSupplyTree tree;
             auto attributes = c.attributes;

@@ -60,7 +60,7 @@ TEST_F(ProcessLauncherTest, ArgumentsReachTheProgramAsTheyAre)
     BoundedProcessLauncher launcher(kTestTimeoutMs * 10);
     const QString echo = script(QStringLiteral("echo-args"), "for a in \"$@\"; do printf '[%s]' \"$a\"; done");
     EXPECT_EQ(launcher.run(echo, {QStringLiteral("-g"), QStringLiteral("a b; rm -rf x"), QStringLiteral("$(id)")}),
-              QByteArray("[-g][a b; rm -rf x][$(id)]"));
+        QByteArray("[-g][a b; rm -rf x][$(id)]"));
 }
 
 TEST_F(ProcessLauncherTest, AMissingProgramIsNoOutput)
@@ -72,9 +72,9 @@ TEST_F(ProcessLauncherTest, AMissingProgramIsNoOutput)
 TEST_F(ProcessLauncherTest, AChildThatRunsOnOrFloodsIsKilledAndGivenUpOn)
 {
     const char* bodies[] = {
-        "echo $$ > pid; echo partial; exec sleep 60",          // never ends
-        "echo $$ > pid; exec >&-; exec sleep 60",              // closes its output, then never ends
-        "echo $$ > pid; exec yes flood",                       // never stops writing
+        "echo $$ > pid; echo partial; exec sleep 60", // never ends
+        "echo $$ > pid; exec >&-; exec sleep 60",     // closes its output, then never ends
+        "echo $$ > pid; exec yes flood",              // never stops writing
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);

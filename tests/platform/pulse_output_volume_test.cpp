@@ -51,7 +51,7 @@ TEST_F(PulseOutputVolumeTest, ReportsAVolumeAboveFullUnclamped)
 TEST_F(PulseOutputVolumeTest, SettingTheVolumeKeepsTheBalance)
 {
     ASSERT_TRUE(server.pactl({QStringLiteral("set-sink-volume"), QStringLiteral("vimo_test"), QStringLiteral("80%"),
-                              QStringLiteral("40%")}));
+        QStringLiteral("40%")}));
     ASSERT_TRUE(output.setVolume(0.4f));
     QByteArray shown;
     ASSERT_TRUE(server.pactl({QStringLiteral("get-sink-volume"), QStringLiteral("vimo_test")}, &shown));
@@ -61,7 +61,7 @@ TEST_F(PulseOutputVolumeTest, SettingTheVolumeKeepsTheBalance)
 TEST_F(PulseOutputVolumeTest, SilenceKeepsTheBalanceForTheNextLevel)
 {
     ASSERT_TRUE(server.pactl({QStringLiteral("set-sink-volume"), QStringLiteral("vimo_test"), QStringLiteral("80%"),
-                              QStringLiteral("40%")}));
+        QStringLiteral("40%")}));
     const auto channels = [this] {
         QByteArray shown;
         EXPECT_TRUE(server.pactl({QStringLiteral("get-sink-volume"), QStringLiteral("vimo_test")}, &shown));
@@ -116,7 +116,8 @@ TEST_F(PulseOutputVolumeTest, TheBackOffCountsFromTheLossOfTheServer)
 
 TEST_F(PulseOutputVolumeTest, FollowsAChangeOfDefaultSink)
 {
-    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=other")}));
+    ASSERT_TRUE(server.pactl(
+        {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=other")}));
     ASSERT_TRUE(server.pactl({QStringLiteral("set-sink-volume"), QStringLiteral("other"), QStringLiteral("10%")}));
     ASSERT_NEAR(output.volume().value_or(-1), 1.0f, 0.001f);
 

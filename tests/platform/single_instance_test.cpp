@@ -36,8 +36,7 @@ protected:
         environment.insert(QString::fromLatin1(kFolderVariable), runtime.path());
         environment.insert(QString::fromLatin1(kKeyVariable), key);
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=SingleInstanceChild.*")});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SingleInstanceChild.*")});
         EXPECT_TRUE(child.waitForStarted(10'000));
         while (child.state() != QProcess::NotRunning)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -58,7 +58,8 @@ protected:
 };
 
 // Never ends unless stopped.
-constexpr char kEndlessQuery[] = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+constexpr char kEndlessQuery[]
+    = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
 
 // A trigger that would hold the write lock for good, planted by another writer of the file: our
 // save ends at once with a failure, said once, and neither the trigger nor anything else runs.
@@ -70,9 +71,10 @@ TEST_F(SqliteCloudDatabaseTest, AFileHoldingObjectsWeDoNotMakeIsRefusedOnceAndNo
         const char* refused; // as the console line names it
     } cases[] = {
         {"looping trigger",
-         "CREATE TABLE ran (x); CREATE TRIGGER spin BEFORE INSERT ON fields BEGIN INSERT INTO ran VALUES (1); "
-         "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c); END;",
-         "trigger spin"},
+            "CREATE TABLE ran (x); CREATE TRIGGER spin BEFORE INSERT ON fields BEGIN INSERT INTO ran VALUES (1); "
+            "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c); "
+            "END;",
+            "trigger spin"},
         {"view", "CREATE VIEW newest AS SELECT * FROM records", "view newest"},
         {"index", "CREATE INDEX by_type ON records (type)", "index by_type"},
     };
@@ -129,7 +131,8 @@ TEST_F(SqliteCloudDatabaseTest, AConnectionRunsNoTriggerOrViewOfTheFileAndStopsA
         QStringList& failures = outcome;
         sqlite::Connection connection(file, std::chrono::milliseconds(200));
         connection.execute("INSERT INTO t VALUES (1)");
-        for (const char* sql : {"SELECT * FROM v", "PRAGMA writable_schema = ON; DELETE FROM sqlite_schema", kEndlessQuery}) {
+        for (const char* sql :
+            {"SELECT * FROM v", "PRAGMA writable_schema = ON; DELETE FROM sqlite_schema", kEndlessQuery}) {
             try {
                 connection.startJob();
                 connection.execute(sql);
@@ -169,8 +172,9 @@ TEST_F(SqliteCloudDatabaseTest, FindsItsFileInTheEnvironmentOrTheDataFolder)
     EXPECT_TRUE(QFileInfo::exists(elsewhere));
     const QFile::Permissions folder = QFileInfo(QFileInfo(elsewhere).absolutePath()).permissions();
     EXPECT_TRUE(folder.testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    EXPECT_FALSE(folder & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                           QFile::WriteOther | QFile::ExeOther));
+    EXPECT_FALSE(folder
+        & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+            | QFile::ExeOther));
 }
 
 TEST_F(SqliteCloudDatabaseTest, AnExistingFolderOpenToOtherUsersIsWarnedAbout)
@@ -180,8 +184,9 @@ TEST_F(SqliteCloudDatabaseTest, AnExistingFolderOpenToOtherUsersIsWarnedAbout)
         bool warned;
     } cases[] = {
         {QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, false},
-        {QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-             | QFile::ReadOther | QFile::ExeOther, true},
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                | QFile::ExeOther,
+            true},
         {QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther, true},
     };
     const QString folder = directory.filePath(QStringLiteral("shared"));
@@ -193,7 +198,8 @@ TEST_F(SqliteCloudDatabaseTest, AnExistingFolderOpenToOtherUsersIsWarnedAbout)
         const SqliteCloudDatabase database(QDir(folder).filePath(QStringLiteral("cloud.sqlite")));
         if (c.warned) {
             ASSERT_EQ(capture.lines().size(), 1);
-            EXPECT_TRUE(capture.lines().first().startsWith(QStringLiteral("🟡 [SYNC] The folder of the cloud records")));
+            EXPECT_TRUE(
+                capture.lines().first().startsWith(QStringLiteral("🟡 [SYNC] The folder of the cloud records")));
         } else {
             EXPECT_TRUE(capture.lines().isEmpty());
         }
@@ -229,8 +235,8 @@ TEST_F(SqliteCloudDatabaseTest, RefusesNumbersItCouldNotGiveBack)
     SqliteCloudDatabase database(file);
     const CloudModifyResult result = runTask(database.modifyRecords(
         {sample(QStringLiteral("nan"), std::numeric_limits<double>::quiet_NaN()),
-         sample(QStringLiteral("inf"), CloudList{CloudDate{std::numeric_limits<double>::infinity()}}),
-         sample(QStringLiteral("fine"), 1.5)},
+            sample(QStringLiteral("inf"), CloudList{CloudDate{std::numeric_limits<double>::infinity()}}),
+            sample(QStringLiteral("fine"), 1.5)},
         {}));
     for (const char* name : {"nan", "inf"}) {
         const auto failure = result.saveResults.value(QString::fromLatin1(name));
@@ -263,8 +269,9 @@ TEST_F(SqliteCloudDatabaseTest, StoredValuesItWouldNeverWriteReadAsAbsent)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
     for (const auto& d : damaged) {
-        const QByteArray sql = QByteArrayLiteral("INSERT INTO fields (record_name, key, kind, value) VALUES ('damaged', '")
-            + d.key + "', " + QByteArray::number(d.kind) + ", " + d.value + ")";
+        const QByteArray sql
+            = QByteArrayLiteral("INSERT INTO fields (record_name, key, kind, value) VALUES ('damaged', '") + d.key
+            + "', " + QByteArray::number(d.kind) + ", " + d.value + ")";
         EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     }
     const char* wellFormedList = "INSERT INTO fields (record_name, key, kind, value) VALUES "
@@ -277,7 +284,7 @@ TEST_F(SqliteCloudDatabaseTest, StoredValuesItWouldNeverWriteReadAsAbsent)
         EXPECT_EQ(record.value(QString::fromLatin1(d.key)), nullptr) << d.key;
     EXPECT_EQ(record.fields().value(QStringLiteral("value")), CloudValue(1.5));
     EXPECT_EQ(record.fields().value(QStringLiteral("list")),
-              CloudValue(CloudList{qint64(-12), CloudDate{700000000.5}, QByteArray("\x00\x01", 2)}));
+        CloudValue(CloudList{qint64(-12), CloudDate{700000000.5}, QByteArray("\x00\x01", 2)}));
 }
 
 // SQLite counts a text's characters only up to its first NUL: a long text with a NUL near its
@@ -332,7 +339,10 @@ TEST_F(SqliteCloudDatabaseTest, OverlappingWritersOfTwoDevicesAllSucceed)
         ASSERT_EQ(result.saveResults.size(), 1);
         EXPECT_FALSE(result.saveResults.cbegin()->has_value());
     }
-    EXPECT_EQ(runTask(mac.fetchRecords({QStringLiteral("r0"), QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3")})).size(), 4);
+    EXPECT_EQ(runTask(mac.fetchRecords(
+                          {QStringLiteral("r0"), QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3")}))
+                  .size(),
+        4);
 }
 
 // The file system tells of the other device's write; nothing is polled.

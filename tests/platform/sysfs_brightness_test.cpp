@@ -25,16 +25,17 @@ protected:
     void SetUp() override { VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon"); }
     bool startLogind(const char* mode)
     {
-        const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("fake_logind_brightness.py"));
+        const QString script
+            = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("fake_logind_brightness.py"));
         return bus.startService(QStringLiteral("/usr/bin/python3"), {script, tree.root(), QString::fromLatin1(mode)},
-                                QStringLiteral("org.freedesktop.login1"));
+            QStringLiteral("org.freedesktop.login1"));
     }
 
     void addBacklight(const QString& name, const QByteArray& type, const QByteArray& level, const QByteArray& maximum)
     {
-        ASSERT_TRUE(tree.add(QStringLiteral("backlight/") + name, {{QStringLiteral("type"), type},
-                                                                  {QStringLiteral("brightness"), level},
-                                                                  {QStringLiteral("max_brightness"), maximum}}));
+        ASSERT_TRUE(tree.add(QStringLiteral("backlight/") + name,
+            {{QStringLiteral("type"), type}, {QStringLiteral("brightness"), level},
+                {QStringLiteral("max_brightness"), maximum}}));
     }
 
     QByteArray written(const QString& device) const
@@ -66,7 +67,8 @@ TEST_F(SysfsBrightnessTest, NoDeviceIsNoControl)
 {
     EXPECT_FALSE(devices.openDisplayBrightness());
     EXPECT_FALSE(devices.openKeyboardBacklight());
-    ASSERT_TRUE(tree.add(QStringLiteral("leds/input3::capslock"), {{QStringLiteral("brightness"), "0"}, {QStringLiteral("max_brightness"), "1"}}));
+    ASSERT_TRUE(tree.add(QStringLiteral("leds/input3::capslock"),
+        {{QStringLiteral("brightness"), "0"}, {QStringLiteral("max_brightness"), "1"}}));
     EXPECT_FALSE(devices.openKeyboardBacklight());
 }
 
@@ -83,7 +85,8 @@ TEST_F(SysfsBrightnessTest, UnreadableLevelsAreNone)
         ASSERT_TRUE(display) << c.name;
         EXPECT_EQ(display->brightness(1), std::nullopt) << c.name;
         EXPECT_FALSE(test::runTask(display->setBrightness(1, 0.5f))) << c.name;
-        ASSERT_TRUE(QDir(tree.root() + QStringLiteral("/backlight/") + QString::fromLatin1(c.name)).removeRecursively());
+        ASSERT_TRUE(
+            QDir(tree.root() + QStringLiteral("/backlight/") + QString::fromLatin1(c.name)).removeRecursively());
     }
 }
 
@@ -96,13 +99,14 @@ TEST_F(SysfsBrightnessTest, LevelsOutsideTheRangeAreHeldToIt)
         QByteArray maximum;
         float expected;
     };
-    for (const Case& c : {Case{"above", "19393", "96", 1.0f}, Case{"below", "-5", "100", 0.0f},
-                          Case{"top", "96", "96", 1.0f}}) {
+    for (const Case& c :
+        {Case{"above", "19393", "96", 1.0f}, Case{"below", "-5", "100", 0.0f}, Case{"top", "96", "96", 1.0f}}) {
         addBacklight(QString::fromLatin1(c.name), "firmware", c.level, c.maximum);
         auto display = devices.openDisplayBrightness();
         ASSERT_TRUE(display) << c.name;
         EXPECT_FLOAT_EQ(display->brightness(1).value_or(-1), c.expected) << c.name;
-        ASSERT_TRUE(QDir(tree.root() + QStringLiteral("/backlight/") + QString::fromLatin1(c.name)).removeRecursively());
+        ASSERT_TRUE(
+            QDir(tree.root() + QStringLiteral("/backlight/") + QString::fromLatin1(c.name)).removeRecursively());
     }
 }
 
@@ -110,7 +114,8 @@ TEST_F(SysfsBrightnessTest, WritesThroughLogindInDeviceSteps)
 {
     ASSERT_TRUE(startLogind("write"));
     addBacklight(QStringLiteral("intel_backlight"), "raw", "100", "937");
-    ASSERT_TRUE(tree.add(QStringLiteral("leds/tpacpi::kbd_backlight"), {{QStringLiteral("brightness"), "0"}, {QStringLiteral("max_brightness"), "2"}}));
+    ASSERT_TRUE(tree.add(QStringLiteral("leds/tpacpi::kbd_backlight"),
+        {{QStringLiteral("brightness"), "0"}, {QStringLiteral("max_brightness"), "2"}}));
 
     auto display = devices.openDisplayBrightness();
     auto keyboard = devices.openKeyboardBacklight();

@@ -18,7 +18,8 @@
 namespace vimo {
 namespace {
 
-constexpr TcpSocketOptions kOptions{.keepAliveIdleSeconds = 10, .keepAliveIntervalSeconds = 5, .keepAliveProbeCount = 3, .noDelay = true};
+constexpr TcpSocketOptions kOptions{
+    .keepAliveIdleSeconds = 10, .keepAliveIntervalSeconds = 5, .keepAliveProbeCount = 3, .noDelay = true};
 
 using test::eventually;
 
@@ -30,7 +31,7 @@ TEST(TcpConnectionListenerTest, ReportsReadyFromTheLoopThenHandsOverEveryConnect
     QList<ListenerState> states;
     std::vector<std::unique_ptr<ByteConnection>> connections;
     listener.start([&](ListenerState state, const ConnectionListener::Failure&) { states.append(state); },
-                   [&](std::unique_ptr<ByteConnection> connection) { connections.push_back(std::move(connection)); });
+        [&](std::unique_ptr<ByteConnection> connection) { connections.push_back(std::move(connection)); });
     EXPECT_TRUE(states.isEmpty()) << "ready comes later, so the caller's starting state is seen first";
 
     QList<std::shared_ptr<QTcpSocket>> phones;
@@ -45,7 +46,8 @@ TEST(TcpConnectionListenerTest, ReportsReadyFromTheLoopThenHandsOverEveryConnect
     QByteArray received;
     connections.front()->setStateHandler([&](ConnectionState state, const ByteConnection::Failure&) {
         if (state == ConnectionState::ready)
-            connections.front()->receive(100, [&](const QByteArray& data, bool, const ByteConnection::Failure&) { received = data; });
+            connections.front()->receive(
+                100, [&](const QByteArray& data, bool, const ByteConnection::Failure&) { received = data; });
     });
     connections.front()->start();
     ASSERT_TRUE(eventually([&] { return phones.first()->state() == QAbstractSocket::ConnectedState; }));
@@ -73,7 +75,7 @@ TEST(TcpConnectionListenerTest, NothingIsReportedAfterCancel)
     QList<ListenerState> states;
     int connections = 0;
     listener.start([&](ListenerState state, const ConnectionListener::Failure&) { states.append(state); },
-                   [&](std::unique_ptr<ByteConnection>) { ++connections; });
+        [&](std::unique_ptr<ByteConnection>) { ++connections; });
     listener.cancel();
     QTcpSocket phone;
     phone.connectToHost(QHostAddress::LocalHost, listener.port());

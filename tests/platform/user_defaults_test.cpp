@@ -102,7 +102,7 @@ TEST_P(DomainContract, RefusesNumbersNoFileCanHold)
 }
 
 INSTANTIATE_TEST_SUITE_P(InMemoryAndFile, DomainContract, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "File" : "InMemory"; });
+    [](const auto& info) { return info.param ? "File" : "InMemory"; });
 
 TEST(InMemoryUserDefaults, AFailedWriteKeepsTheOldValueSilently)
 {
@@ -144,8 +144,9 @@ TEST_F(JsonFileDomain, ValuesSurviveANewInstanceAndTheWriteLeavesNoTemporaryFile
         for (const auto& [key, value] : everyKind())
             ASSERT_TRUE(writer.setValue(key, value));
     }
-    EXPECT_EQ(folderEntries(), (QStringList{QString::fromLatin1(JsonFileUserDefaults::kFileName),
-                                            QString::fromLatin1(JsonFileUserDefaults::kLockFileName)}));
+    EXPECT_EQ(folderEntries(),
+        (QStringList{QString::fromLatin1(JsonFileUserDefaults::kFileName),
+            QString::fromLatin1(JsonFileUserDefaults::kLockFileName)}));
     JsonFileUserDefaults reader(folder());
     for (const auto& [key, value] : everyKind())
         EXPECT_EQ(reader.value(key), value) << key.toStdString();
@@ -196,9 +197,11 @@ TEST_F(JsonFileDomain, SeesAnInPlaceEditAnotherProcessesReplaceAndAFileRemovedBe
 
     // Another program replaces the file atomically, as a second instance of ours would.
     QProcess other;
-    other.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
-        QStringLiteral("printf '%s' '{\"vimo_palette\": {\"string\": \"neon\"}}' > \"$1.tmp\" && mv \"$1.tmp\" \"$1\""),
-        QStringLiteral("sh"), file()});
+    other.start(QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+            QStringLiteral(
+                "printf '%s' '{\"vimo_palette\": {\"string\": \"neon\"}}' > \"$1.tmp\" && mv \"$1.tmp\" \"$1\""),
+            QStringLiteral("sh"), file()});
     ASSERT_TRUE(other.waitForFinished(10'000));
     ASSERT_EQ(other.exitCode(), 0);
     ours.reloadIfChanged();
@@ -304,12 +307,14 @@ TEST_F(JsonFileDomain, OnlyARegularFileOfBoundedSizeIsReadAndSuchAFileIsNeverMov
         std::function<bool(const QString& path)> make;
     } cases[] = {
         {"a FIFO", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
-        {"a link to an endless device", [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
+        {"a link to an endless device",
+            [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
         {"a folder", [](const QString& path) { return QDir().mkdir(path); }},
-        {"a file of more than 16 MiB", [](const QString& path) {
-             QFile big(path);
-             return big.open(QIODevice::WriteOnly) && big.resize(JsonFileUserDefaults::kMaxFileBytes + 1);
-         }},
+        {"a file of more than 16 MiB",
+            [](const QString& path) {
+                QFile big(path);
+                return big.open(QIODevice::WriteOnly) && big.resize(JsonFileUserDefaults::kMaxFileBytes + 1);
+            }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -407,7 +412,7 @@ TEST_F(JsonFileDomain, TwoProcessesWritingAtOnceLoseNothing)
     const QString prefixes[] = {QStringLiteral("first-"), QStringLiteral("second-")};
     for (std::size_t i = 0; i < writers.size(); ++i)
         writers[i].start(QStringLiteral(VIMO_PROCESS_HELPER),
-                         {QStringLiteral("set-keys"), folder(), prefixes[i], QString::number(kKeysEach)});
+            {QStringLiteral("set-keys"), folder(), prefixes[i], QString::number(kKeysEach)});
     for (QProcess& writer : writers) {
         ASSERT_TRUE(writer.waitForFinished(60'000));
         EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
@@ -436,7 +441,7 @@ TEST_F(JsonFileDomain, NewFilesAndFoldersAreTheUsersAlone)
     for (const char* name : {JsonFileUserDefaults::kFileName, JsonFileUserDefaults::kLockFileName}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(QFileInfo(QDir(nested).filePath(QString::fromLatin1(name))).permissions(),
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     }
 }
 
@@ -515,12 +520,14 @@ TEST(FileUserDefaultsDomains, LiveUnderTheConfigFolderAndLoseTheAppGroupWhenItCa
     QTemporaryDir root;
     const QString blocker = root.filePath(QStringLiteral("plain-file"));
     QFile(blocker).open(QIODevice::WriteOnly);
-    FileUserDefaultsDomains blocked(root.filePath(QStringLiteral("standard")), QDir(blocker).filePath(QStringLiteral("group")));
+    FileUserDefaultsDomains blocked(
+        root.filePath(QStringLiteral("standard")), QDir(blocker).filePath(QStringLiteral("group")));
     EXPECT_EQ(blocked.appGroup(), nullptr);
     EXPECT_TRUE(blocked.standard().setValue(kKey, QStringLiteral("vimo")));
 
     // Looking the App Group up, as every card does, makes no folder.
-    FileUserDefaultsDomains untouched(root.filePath(QStringLiteral("standard")), root.filePath(QStringLiteral("group")));
+    FileUserDefaultsDomains untouched(
+        root.filePath(QStringLiteral("standard")), root.filePath(QStringLiteral("group")));
     EXPECT_NE(untouched.appGroup(), nullptr);
     EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("group"))));
 }

@@ -14,7 +14,7 @@ namespace {
 
 ino_t inodeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
@@ -30,7 +30,8 @@ TEST(StampFileWidgetCenter, EveryReloadReplacesTheStampInTheSharedFolder)
     const ino_t firstInode = inodeOf(stamp);
     widgets.reloadAllTimelines();
     EXPECT_NE(inodeOf(stamp), firstInode); // a watcher of the folder sees a new file each time
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QString::fromLatin1(StampFileWidgetCenter::kStampFileName)});
+    EXPECT_EQ(
+        QDir(folder).entryList(QDir::Files), QStringList{QString::fromLatin1(StampFileWidgetCenter::kStampFileName)});
 }
 
 TEST(StampFileWidgetCenter, AnUnwritableFolderIsOneWarning)

@@ -22,8 +22,9 @@ public:
     VirtualDisplay() : m_name(":" + QByteArray::number(400 + ::getpid() % 4000))
     {
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(QStringLiteral("Xvfb"), {QString::fromLatin1(m_name), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x240x24")});
+        m_server.start(QStringLiteral("Xvfb"),
+            {QString::fromLatin1(m_name), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("320x240x24")});
         const QDeadlineTimer deadline(10'000);
         while (m_server.state() != QProcess::NotRunning && !deadline.hasExpired()) {
             if (Display* display = XOpenDisplay(m_name.constData())) {
@@ -76,7 +77,7 @@ TEST(XScreenSaverIdleTime, WithoutADisplayThereIsNoIdleTimeAndOneWarning)
     EXPECT_FALSE(idle.secondsSinceLastInput());
     EXPECT_FALSE(idle.secondsSinceLastInput());
     EXPECT_EQ(console.lines(),
-              QStringList{QStringLiteral("🟡 [SYNC] No X11 idle time: this computer is never marked as in use")});
+        QStringList{QStringLiteral("🟡 [SYNC] No X11 idle time: this computer is never marked as in use")});
 }
 
 } // namespace

@@ -49,8 +49,16 @@ TEST(CompactJson, SurrogatesInPairsAndAlone)
     const char16_t high = 0xd83d;
     const char16_t low = 0xde00;
     const std::u16string cases[] = {
-        {high, low},       {high},       {low},       {low, high},   {high, high, low}, {high, u'x', low},
-        {u'x', high},      {low, low},   {0xdbff, 0xdfff}, {0xd800, 0xdc00},
+        {high, low},
+        {high},
+        {low},
+        {low, high},
+        {high, high, low},
+        {high, u'x', low},
+        {u'x', high},
+        {low, low},
+        {0xdbff, 0xdfff},
+        {0xd800, 0xdc00},
     };
     for (const std::u16string& units : cases) {
         const QString text = QString::fromUtf16(units.data(), qsizetype(units.size()));
@@ -103,12 +111,9 @@ TEST(CompactJson, MembersComeInQtsOrderWithEveryKindOfValue)
     object.addBool(QStringLiteral("inputReady"), true);
     object.addString(QStringLiteral("note"), QString());
     const QJsonObject expected{{QStringLiteral("text"), QStringLiteral("Studio \"Desk\"")},
-                               {QStringLiteral("volume"), 0.4375},
-                               {QStringLiteral("muted"), false},
-                               {QStringLiteral("kind"), QStringLiteral("state")},
-                               {QStringLiteral("Version"), qint64(-7)},
-                               {QStringLiteral("inputReady"), true},
-                               {QStringLiteral("note"), QString()}};
+        {QStringLiteral("volume"), 0.4375}, {QStringLiteral("muted"), false},
+        {QStringLiteral("kind"), QStringLiteral("state")}, {QStringLiteral("Version"), qint64(-7)},
+        {QStringLiteral("inputReady"), true}, {QStringLiteral("note"), QString()}};
     EXPECT_EQ(object.json(), qtJson(expected));
     EXPECT_EQ(CompactJsonObject().json(), qtJson({}));
 }
@@ -133,31 +138,30 @@ TEST(CompactJson, RecordsAreWrittenAsBefore)
     state.keyboard = 0.5;
     state.inputReady = false;
     state.note = QStringLiteral("Allow control in \"Settings\"\n");
-    EXPECT_EQ(encodeRemoteMessage(state), qtJson({{QStringLiteral("kind"), QStringLiteral("state")},
-                                                  {QStringLiteral("volume"), 0.3},
-                                                  {QStringLiteral("muted"), true},
-                                                  {QStringLiteral("text"), *state.text},
-                                                  {QStringLiteral("brightness"), 1.0},
-                                                  {QStringLiteral("keyboard"), 0.5},
-                                                  {QStringLiteral("inputReady"), false},
-                                                  {QStringLiteral("note"), *state.note}}));
+    EXPECT_EQ(encodeRemoteMessage(state),
+        qtJson({{QStringLiteral("kind"), QStringLiteral("state")}, {QStringLiteral("volume"), 0.3},
+            {QStringLiteral("muted"), true}, {QStringLiteral("text"), *state.text}, {QStringLiteral("brightness"), 1.0},
+            {QStringLiteral("keyboard"), 0.5}, {QStringLiteral("inputReady"), false},
+            {QStringLiteral("note"), *state.note}}));
     RemoteMessage pairKey;
     pairKey.kind = RemoteMessage::Kind::pairKey;
     pairKey.key = QByteArray(32, '\xfb');
-    EXPECT_EQ(encodeRemoteMessage(pairKey), qtJson({{QStringLiteral("kind"), QStringLiteral("pairKey")},
-                                                    {QStringLiteral("key"), QString::fromLatin1(pairKey.key->toBase64())}}));
-    const RemoteHelloReply reply{false, {}, QStringLiteral("HOST"), QStringLiteral("Desk\t1"), QStringLiteral("Not paired")};
-    EXPECT_EQ(encodeRemoteHelloReply(reply), qtJson({{QStringLiteral("accepted"), false},
-                                                     {QStringLiteral("nonce"), QString()},
-                                                     {QStringLiteral("hostID"), QStringLiteral("HOST")},
-                                                     {QStringLiteral("hostName"), QStringLiteral("Desk\t1")},
-                                                     {QStringLiteral("reason"), QStringLiteral("Not paired")}}));
-    const RemoteHello hello{1, RemoteHello::Mode::pair, QStringLiteral("phone"), QStringLiteral("Ana"), QByteArray(16, 'n')};
-    EXPECT_EQ(encodeRemoteHello(hello), qtJson({{QStringLiteral("version"), qint64(1)},
-                                                {QStringLiteral("mode"), QStringLiteral("pair")},
-                                                {QStringLiteral("deviceID"), QStringLiteral("phone")},
-                                                {QStringLiteral("deviceName"), QStringLiteral("Ana")},
-                                                {QStringLiteral("nonce"), QString::fromLatin1(hello.nonce.toBase64())}}));
+    EXPECT_EQ(encodeRemoteMessage(pairKey),
+        qtJson({{QStringLiteral("kind"), QStringLiteral("pairKey")},
+            {QStringLiteral("key"), QString::fromLatin1(pairKey.key->toBase64())}}));
+    const RemoteHelloReply reply{
+        false, {}, QStringLiteral("HOST"), QStringLiteral("Desk\t1"), QStringLiteral("Not paired")};
+    EXPECT_EQ(encodeRemoteHelloReply(reply),
+        qtJson({{QStringLiteral("accepted"), false}, {QStringLiteral("nonce"), QString()},
+            {QStringLiteral("hostID"), QStringLiteral("HOST")}, {QStringLiteral("hostName"), QStringLiteral("Desk\t1")},
+            {QStringLiteral("reason"), QStringLiteral("Not paired")}}));
+    const RemoteHello hello{
+        1, RemoteHello::Mode::pair, QStringLiteral("phone"), QStringLiteral("Ana"), QByteArray(16, 'n')};
+    EXPECT_EQ(encodeRemoteHello(hello),
+        qtJson({{QStringLiteral("version"), qint64(1)}, {QStringLiteral("mode"), QStringLiteral("pair")},
+            {QStringLiteral("deviceID"), QStringLiteral("phone")},
+            {QStringLiteral("deviceName"), QStringLiteral("Ana")},
+            {QStringLiteral("nonce"), QString::fromLatin1(hello.nonce.toBase64())}}));
 
     // A message read from a peer writes back to what QJsonDocument makes of the same text.
     const QByteArray pointer = R"({"kind":"pointer","name":"drag","dy":2e16})";

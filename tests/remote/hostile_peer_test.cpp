@@ -81,18 +81,19 @@ TEST_F(HostilePeerTest, BadSealedFramesEndTheirOwnSessionOnly)
     const QList<Attack> attacks = {
         {"forged", [](PhoneCodec&) -> QByteArray { return framed(QByteArray(60, '\x01')); }},
         {"replayed",
-         [](PhoneCodec& codec) -> QByteArray {
-             const QByteArray box = codec.seal(kind("queryState"));
-             return framed(box) + framed(box);
-         }},
+            [](PhoneCodec& codec) -> QByteArray {
+                const QByteArray box = codec.seal(kind("queryState"));
+                return framed(box) + framed(box);
+            }},
         {"reordered",
-         [](PhoneCodec& codec) -> QByteArray {
-             const QByteArray first = codec.seal(kind("queryState"));
-             const QByteArray second = codec.seal(kind("queryState"));
-             return framed(second) + framed(first);
-         }},
+            [](PhoneCodec& codec) -> QByteArray {
+                const QByteArray first = codec.seal(kind("queryState"));
+                const QByteArray second = codec.seal(kind("queryState"));
+                return framed(second) + framed(first);
+            }},
         {"oversized", [](PhoneCodec&) -> QByteArray { return lengthOnly(65'537) + QByteArray(65'537, 'x'); }},
-        {"truncated", [](PhoneCodec& codec) -> QByteArray { return framed(codec.seal(kind("queryState"))).chopped(5); }},
+        {"truncated",
+            [](PhoneCodec& codec) -> QByteArray { return framed(codec.seal(kind("queryState"))).chopped(5); }},
     };
     for (const Attack& attack : attacks) {
         SCOPED_TRACE(attack.name);
@@ -117,7 +118,7 @@ TEST_F(HostilePeerTest, AFrameOfTheLargestSizeIsReadAndAFirstSealedFrameIsRefuse
     const auto reply = phone.nextFrame();
     ASSERT_TRUE(reply);
     EXPECT_EQ(QJsonDocument::fromJson(*reply).object().value(QLatin1String("reason")).toString(),
-              QStringLiteral("Unsupported request"));
+        QStringLiteral("Unsupported request"));
     EXPECT_TRUE(phone.waitForClose());
 }
 
@@ -133,7 +134,7 @@ TEST_F(HostilePeerTest, TheLastFrameSurvivesTheCloseWhenThePeerSentMore)
     const auto reply = phone.nextFrame();
     ASSERT_TRUE(reply);
     EXPECT_EQ(QJsonDocument::fromJson(*reply).object().value(QLatin1String("reason")).toString(),
-              QStringLiteral("Unsupported request"));
+        QStringLiteral("Unsupported request"));
 }
 
 TEST_F(HostilePeerTest, WrongKeysAndCodesAreClosedWithoutAnAnswer)
@@ -300,7 +301,8 @@ std::vector<std::unique_ptr<QTcpSocket>> connectMany(quint16 port, int count, co
         }
         eventually([&] {
             return std::none_of(sockets.begin() + qsizetype(batchStart), sockets.end(), [](const auto& socket) {
-                return socket->state() == QAbstractSocket::ConnectingState || socket->state() == QAbstractSocket::HostLookupState;
+                return socket->state() == QAbstractSocket::ConnectingState
+                    || socket->state() == QAbstractSocket::HostLookupState;
             });
         });
     }
@@ -360,7 +362,7 @@ TEST_F(HostilePeerTest, AFloodThatUsesUpTheDescriptorsPausesTheListenerForAMomen
     getrusage(RUSAGE_SELF, &after);
     const auto milliseconds = [](const timeval& time) { return time.tv_sec * 1000 + time.tv_usec / 1000; };
     const long busy = milliseconds(after.ru_utime) + milliseconds(after.ru_stime) - milliseconds(before.ru_utime)
-                      - milliseconds(before.ru_stime);
+        - milliseconds(before.ru_stime);
     EXPECT_LT(busy, 100) << "ms of CPU in 200 ms out of descriptors";
     for (const int descriptor : flood)
         ::close(descriptor);

@@ -62,7 +62,8 @@ TEST_F(MacInputControllerTest, ReadinessAndHint)
 
     trust.trusted = false;
     EXPECT_FALSE(controller.inputReady());
-    EXPECT_EQ(controller.permissionHint(), QStringLiteral("Allow control on the Remote control card, then confirm in the dialog."));
+    EXPECT_EQ(controller.permissionHint(),
+        QStringLiteral("Allow control on the Remote control card, then confirm in the dialog."));
     controller.requestAccessibilityPrompt();
     EXPECT_EQ(trust.trustRequests, 1);
 
@@ -73,7 +74,8 @@ TEST_F(MacInputControllerTest, ReadinessAndHint)
     EXPECT_TRUE(controller.isSandboxed());
     EXPECT_FALSE(controller.inputReady());
     EXPECT_EQ(controller.permissionHint(),
-              QStringLiteral("Mouse, keyboard and player control need the direct (non-App Store) version of Vimo Link for Mac."));
+        QStringLiteral(
+            "Mouse, keyboard and player control need the direct (non-App Store) version of Vimo Link for Mac."));
     controller.requestAccessibilityPrompt();
     controller.pointer(QStringLiteral("click"), 0, 0);
     EXPECT_EQ(trust.trustRequests, 1);
@@ -175,9 +177,8 @@ TEST_F(MacInputControllerTest, PointerActionsWaitBehindText)
     ASSERT_EQ(input.events.size(), 15u);
     EXPECT_TRUE(std::holds_alternative<Input::Text>(input.events[9]));
     EXPECT_THAT(std::vector(input.events.begin() + 10, input.events.end()),
-                ElementsAre(Button{MouseButton::left, true, 1}, Input::Move{QPointF(110, 100), true},
-                            Button{MouseButton::left, true, 1}, Button{MouseButton::left, false, 1},
-                            Input::Scroll{40, 0}));
+        ElementsAre(Button{MouseButton::left, true, 1}, Input::Move{QPointF(110, 100), true},
+            Button{MouseButton::left, true, 1}, Button{MouseButton::left, false, 1}, Input::Scroll{40, 0}));
 
     // With nothing waiting they happen at once.
     input.events.clear();
@@ -263,14 +264,16 @@ TEST_F(MacInputControllerTest, Clicks)
 {
     using Button = Input::Button;
     controller.pointer(QStringLiteral("doubleClick"), 0, 0);
-    EXPECT_THAT(input.events, ElementsAre(Button{MouseButton::left, true, 1}, Button{MouseButton::left, false, 1},
-                                          Button{MouseButton::left, true, 2}, Button{MouseButton::left, false, 2}));
+    EXPECT_THAT(input.events,
+        ElementsAre(Button{MouseButton::left, true, 1}, Button{MouseButton::left, false, 1},
+            Button{MouseButton::left, true, 2}, Button{MouseButton::left, false, 2}));
     input.events.clear();
     controller.pointer(QStringLiteral("rightClick"), 0, 0);
     controller.pointer(QStringLiteral("click"), 0, 0);
     controller.pointer(QStringLiteral("tap"), 0, 0);
-    EXPECT_THAT(input.events, ElementsAre(Button{MouseButton::right, true, 1}, Button{MouseButton::right, false, 1},
-                                          Button{MouseButton::left, true, 1}, Button{MouseButton::left, false, 1}));
+    EXPECT_THAT(input.events,
+        ElementsAre(Button{MouseButton::right, true, 1}, Button{MouseButton::right, false, 1},
+            Button{MouseButton::left, true, 1}, Button{MouseButton::left, false, 1}));
 }
 
 TEST_F(MacInputControllerTest, MovesStayOnTheDesktop)
@@ -283,8 +286,7 @@ TEST_F(MacInputControllerTest, MovesStayOnTheDesktop)
         QPointF to;
     };
     const Case cases[] = {
-        {{100, 100}, 10.5, -20, {110.5, 80}},
-        {{100, 100}, -500, -500, {0, 0}},
+        {{100, 100}, 10.5, -20, {110.5, 80}}, {{100, 100}, -500, -500, {0, 0}},
         {{3000, 1000}, 1000, 1000, {3359, 1199}},
         {{1400, 50}, 100, 0, {1500, 50}}, // into the union's empty corner: only the union counts
     };
@@ -333,8 +335,9 @@ TEST_F(MacInputControllerTest, DragHoldsTheLeftButton)
     controller.pointer(QStringLiteral("move"), 5, 0);
     controller.pointer(QStringLiteral("dragEnd"), 0, 0);
     controller.pointer(QStringLiteral("move"), 5, 0);
-    EXPECT_THAT(input.events, ElementsAre(Button{MouseButton::left, true, 1}, Input::Move{{105, 100}, true},
-                                          Button{MouseButton::left, false, 1}, Input::Move{{110, 100}, false}));
+    EXPECT_THAT(input.events,
+        ElementsAre(Button{MouseButton::left, true, 1}, Input::Move{{105, 100}, true},
+            Button{MouseButton::left, false, 1}, Input::Move{{110, 100}, false}));
     EXPECT_FALSE(controller.isDragging());
 }
 
@@ -424,8 +427,8 @@ TEST_F(MacInputControllerTest, DisplayBrightnessKeyFallback)
         std::vector<Input::Event> events;
     };
     const Case cases[] = {
-        {0.5f, 0.8, true, presses(SystemKey::brightnessUp, 5)},    // 4.8 rounds to 5
-        {0.5f, 0.53, false, {}},                                   // 0.48 rounds to 0
+        {0.5f, 0.8, true, presses(SystemKey::brightnessUp, 5)}, // 4.8 rounds to 5
+        {0.5f, 0.53, false, {}},                                // 0.48 rounds to 0
         {1.0f, 0.0, true, presses(SystemKey::brightnessDown, 16)},
         {0.0f, 5.0, true, presses(SystemKey::brightnessUp, 16)},
         {0.5f, 0.5 + 1.5 / 16, true, presses(SystemKey::brightnessUp, 2)}, // a half rounds away from zero

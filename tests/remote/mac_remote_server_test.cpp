@@ -24,12 +24,14 @@ QJsonObject decoded(const QByteArray& payload)
 
 // Pairs over a fake connection with the code as the card shows it; the device key, or nothing
 // when the server sent none.
-std::optional<QByteArray> pair(RemoteServerTest& test, const QString& deviceID, const QString& code,
-                               const QString& name = QStringLiteral("Phone"))
+std::optional<QByteArray> pair(
+    RemoteServerTest& test, const QString& deviceID, const QString& code, const QString& name = QStringLiteral("Phone"))
 {
     FakeLink link = test.connect();
     link.push(link.phone.hello(QStringLiteral("pair"), deviceID, name));
-    if (!link.phone.readReply(link.reply(), code.toUtf8(), PhoneCodec::kPairInfo).value(QLatin1String("accepted")).toBool())
+    if (!link.phone.readReply(link.reply(), code.toUtf8(), PhoneCodec::kPairInfo)
+             .value(QLatin1String("accepted"))
+             .toBool())
         return std::nullopt;
     link.push(link.phone.seal(kind("pairConfirm")));
     const auto answer = link.phone.open(link.reply());
@@ -53,8 +55,8 @@ TEST_F(MacRemoteServerTest, CreationTouchesNothingAndStartListensOnceAndAdvertis
     ASSERT_EQ(listeners.made.size(), 1);
     EXPECT_FALSE(server->isListening()) << "ready is reported later";
     EXPECT_EQ(advertiser.published(),
-              (QList<ServiceDescription>{{QStringLiteral("Studio"), QStringLiteral("_vimolink._tcp"), 50'000,
-                                          {QByteArrayLiteral("id=HOST-ID"), QByteArrayLiteral("v=1")}}}));
+        (QList<ServiceDescription>{{QStringLiteral("Studio"), QStringLiteral("_vimolink._tcp"), 50'000,
+            {QByteArrayLiteral("id=HOST-ID"), QByteArrayLiteral("v=1")}}}));
     listeners.last().report(ListenerState::ready);
     EXPECT_TRUE(server->isListening());
     EXPECT_EQ(server->statusText(), QStringLiteral("Ready to pair"));
@@ -91,8 +93,8 @@ TEST_F(MacRemoteServerTest, ListenerFailuresShowInTheStatusAndTheNextStartTriesA
 TEST_F(MacRemoteServerTest, ListedPhonesWithoutAKeyAreReportedOnce)
 {
     defaults.setValue(QString::fromLatin1(MacRemoteServer::kPairedDefaultsKey),
-                      encodePairedDevices({{kPhone, QStringLiteral("Anna's phone"), clock.now()},
-                                           {QStringLiteral("PHONE-2"), QStringLiteral("Kept"), clock.now()}}));
+        encodePairedDevices({{kPhone, QStringLiteral("Anna's phone"), clock.now()},
+            {QStringLiteral("PHONE-2"), QStringLiteral("Kept"), clock.now()}}));
     storeDeviceKey(QStringLiteral("PHONE-2"), QByteArray(32, 'k'));
     console.clear();
     started();
@@ -120,7 +122,8 @@ TEST_F(MacRemoteServerTest, ScreenshotModeShowsTheDemoPhoneWithoutListening)
     EXPECT_TRUE(listeners.made.isEmpty());
     EXPECT_EQ(server->hostName(), QStringLiteral("MacBook Air"));
     EXPECT_TRUE(server->isListening());
-    EXPECT_EQ(server->pairedDevices(), (QList<PairedDevice>{{QStringLiteral("demo-phone"), QStringLiteral("iPhone"), clock.now()}}));
+    EXPECT_EQ(server->pairedDevices(),
+        (QList<PairedDevice>{{QStringLiteral("demo-phone"), QStringLiteral("iPhone"), clock.now()}}));
     EXPECT_EQ(server->connectedDeviceIDs(), QSet<QString>{QStringLiteral("demo-phone")});
     EXPECT_EQ(server->statusText(), QStringLiteral("Listening · 1 paired"));
     EXPECT_FALSE(defaults.contains(QString::fromLatin1(MacRemoteServer::kPairedDefaultsKey)));
@@ -162,7 +165,7 @@ TEST_F(MacRemoteServerTest, APhonePairsWithTheCodeAndThenOpensSessions)
     EXPECT_FALSE(server->pairingCode()) << "registration closes the window";
     EXPECT_EQ(server->statusText(), QStringLiteral("Listening · 1 paired"));
     EXPECT_EQ(defaults.data(QString::fromLatin1(MacRemoteServer::kPairedDefaultsKey)),
-              encodePairedDevices(server->pairedDevices()));
+        encodePairedDevices(server->pairedDevices()));
     EXPECT_EQ(withKeychain([](InMemoryKeychain& store) { return store.itemCount(); }), 1);
 
     FakeLink session = establish(kPhone, *deviceKey);
@@ -181,8 +184,9 @@ TEST_F(MacRemoteServerTest, PairingAgainReplacesTheKeyAndMovesThePhoneToTheEnd)
     const auto secondKey = pair(*this, kPhone, *server->pairingCode(), QStringLiteral("Renamed"));
     ASSERT_TRUE(firstKey && secondKey);
     EXPECT_NE(*firstKey, *secondKey);
-    EXPECT_EQ(server->pairedDevices(), (QList<PairedDevice>{{QStringLiteral("PHONE-2"), QStringLiteral("Phone"), clock.now() - 60},
-                                                            {kPhone, QStringLiteral("Renamed"), clock.now()}}));
+    EXPECT_EQ(server->pairedDevices(),
+        (QList<PairedDevice>{{QStringLiteral("PHONE-2"), QStringLiteral("Phone"), clock.now() - 60},
+            {kPhone, QStringLiteral("Renamed"), clock.now()}}));
     EXPECT_EQ(withKeychain([](InMemoryKeychain& store) { return store.itemCount(); }), 2);
 
     FakeLink stale = connect();
@@ -207,8 +211,9 @@ TEST_F(MacRemoteServerTest, AFailedKeyStoreLeavesNoEntryAndKeepsTheWindowOpen)
     EXPECT_TRUE(server->pairingCode());
     EXPECT_EQ(console.lines().size(), 1);
     EXPECT_TRUE(console.lines().value(0).startsWith(QStringLiteral("🔴 [SYNC] Pairing failed")));
-    EXPECT_EQ(withKeychain([](InMemoryKeychain& store) { return store.copyData(keychainQuery(peerKeyAccount(kPhone))); }),
-              oldKey);
+    EXPECT_EQ(
+        withKeychain([](InMemoryKeychain& store) { return store.copyData(keychainQuery(peerKeyAccount(kPhone))); }),
+        oldKey);
 }
 
 // Without a Secret Service the keys live in the key file. A pairing while the disk is full is
@@ -380,7 +385,8 @@ TEST_F(MacRemoteServerTest, APhoneRemovedOrGoneWhileItsNewKeyIsStoredIsNotListed
         c.meanwhile(pairing.link);
         pairing.hold->release();
         ASSERT_TRUE(eventually([&] { return pairing.link.script->cancelled; }));
-        EXPECT_TRUE(eventually([&] { return withKeychain([](InMemoryKeychain& store) { return store.itemCount(); }) == 0; }));
+        EXPECT_TRUE(
+            eventually([&] { return withKeychain([](InMemoryKeychain& store) { return store.itemCount(); }) == 0; }));
         EXPECT_TRUE(server->pairedDevices().isEmpty());
         EXPECT_TRUE(pairing.link.replies(false).isEmpty()) << "no key is handed out";
         server.reset();
@@ -461,7 +467,7 @@ TEST_F(MacRemoteServerTest, UnpairDeletesTheKeyAndClosesOnlyEstablishedSessions)
 TEST_F(MacRemoteServerTest, ObservableFieldsNotifyOnlyOnARealChange)
 {
     defaults.setValue(QString::fromLatin1(MacRemoteServer::kPairedDefaultsKey),
-                      encodePairedDevices({{kPhone, QStringLiteral("Phone"), 1.5}}));
+        encodePairedDevices({{kPhone, QStringLiteral("Phone"), 1.5}}));
     make();
     QSignalSpy status(server.get(), &MacRemoteServer::statusTextChanged);
     QSignalSpy listening(server.get(), &MacRemoteServer::isListeningChanged);
@@ -479,7 +485,7 @@ TEST_F(MacRemoteServerTest, ObservableFieldsNotifyOnlyOnARealChange)
     EXPECT_EQ(devices.count(), 1) << "an unlisted id changes nothing";
     EXPECT_EQ(status.count(), 1);
     EXPECT_EQ(defaults.data(QString::fromLatin1(MacRemoteServer::kPairedDefaultsKey)),
-              encodePairedDevices({{kPhone, QStringLiteral("Phone"), 1.5}}))
+        encodePairedDevices({{kPhone, QStringLiteral("Phone"), 1.5}}))
         << "yet the list is saved";
 
     FakeLink first = establish(kPhone, QByteArray(32, 'u'));
@@ -498,9 +504,11 @@ struct StoredList {
 TEST(PairedDeviceListTest, ReadsAllOrNothing)
 {
     const QList<StoredList> cases = {
-        {"integer time", R"([{"id":"a","name":"A","pairedAt":725760000}])", QList<PairedDevice>{{"a", "A", 725'760'000}}},
-        {"fraction and extra keys, any order", R"([{"pairedAt":1.25,"x":1,"name":"B","id":"b"},{"id":"c","name":"C","pairedAt":2}])",
-         QList<PairedDevice>{{"b", "B", 1.25}, {"c", "C", 2}}},
+        {"integer time", R"([{"id":"a","name":"A","pairedAt":725760000}])",
+            QList<PairedDevice>{{"a", "A", 725'760'000}}},
+        {"fraction and extra keys, any order",
+            R"([{"pairedAt":1.25,"x":1,"name":"B","id":"b"},{"id":"c","name":"C","pairedAt":2}])",
+            QList<PairedDevice>{{"b", "B", 1.25}, {"c", "C", 2}}},
         {"empty", "[]", QList<PairedDevice>{}},
         {"not JSON", "paired", std::nullopt},
         {"not an array", R"({"id":"a"})", std::nullopt},

@@ -13,7 +13,7 @@ struct LevelCase {
     float written;
 };
 
-class VolumeClampTest : public ::testing::TestWithParam<LevelCase> {};
+class VolumeClampTest : public ::testing::TestWithParam<LevelCase> { };
 
 TEST_P(VolumeClampTest, WritesTheLevelHeldToTheUnitRange)
 {
@@ -25,10 +25,9 @@ TEST_P(VolumeClampTest, WritesTheLevelHeldToTheUnitRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, VolumeClampTest,
-                         ::testing::Values(LevelCase{-0.2f, 0.0f}, LevelCase{1.7f, 1.0f},
-                                           LevelCase{std::numeric_limits<float>::quiet_NaN(), 0.0f},
-                                           LevelCase{-std::numeric_limits<float>::infinity(), 0.0f},
-                                           LevelCase{0.3f, 0.3f}, LevelCase{1.0f, 1.0f}));
+    ::testing::Values(LevelCase{-0.2f, 0.0f}, LevelCase{1.7f, 1.0f},
+        LevelCase{std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        LevelCase{-std::numeric_limits<float>::infinity(), 0.0f}, LevelCase{0.3f, 0.3f}, LevelCase{1.0f, 1.0f}));
 
 TEST(MacVolumeControllerTest, ReadsTheDeviceAsItReports)
 {

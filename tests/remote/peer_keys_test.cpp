@@ -149,30 +149,28 @@ TEST_P(KeychainContract, KeepsHostileAccountNamesApart)
     EXPECT_LE(files.size(), 1) << files.join(u',').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Backends, KeychainContract,
-    ::testing::Values(
-        KeychainBackend{"File",
-                        [](QTemporaryDir& directory, test::PrivateBus&) -> std::unique_ptr<Keychain> {
-                            return std::make_unique<FileKeychain>(directory.filePath(QStringLiteral("keys")));
-                        },
-                        [](QTemporaryDir& directory, test::PrivateBus&) {
-                            int count = 0;
-                            for (const QJsonValue accounts : keyFileContents(directory))
-                                count += int(accounts.toObject().size());
-                            return count;
-                        }},
+INSTANTIATE_TEST_SUITE_P(Backends, KeychainContract,
+    ::testing::Values(KeychainBackend{"File",
+                          [](QTemporaryDir& directory, test::PrivateBus&) -> std::unique_ptr<Keychain> {
+                              return std::make_unique<FileKeychain>(directory.filePath(QStringLiteral("keys")));
+                          },
+                          [](QTemporaryDir& directory, test::PrivateBus&) {
+                              int count = 0;
+                              for (const QJsonValue accounts : keyFileContents(directory))
+                                  count += int(accounts.toObject().size());
+                              return count;
+                          }},
         KeychainBackend{"SecretService",
-                        [](QTemporaryDir&, test::PrivateBus& bus) -> std::unique_ptr<Keychain> {
-                            if (!bus.startService(QStringLiteral("/usr/bin/python3"), {test::kFakeSecretService},
-                                                  QStringLiteral("org.freedesktop.secrets")))
-                                return nullptr;
-                            return std::make_unique<SecretServiceKeychain>(bus.connection());
-                        },
-                        [](QTemporaryDir&, test::PrivateBus& bus) {
-                            const QVariantList counts = test::fakeSecretServiceCounts(bus);
-                            return counts.size() == 3 ? counts.at(2).toInt() : -1;
-                        }}),
+            [](QTemporaryDir&, test::PrivateBus& bus) -> std::unique_ptr<Keychain> {
+                if (!bus.startService(QStringLiteral("/usr/bin/python3"), {test::kFakeSecretService},
+                        QStringLiteral("org.freedesktop.secrets")))
+                    return nullptr;
+                return std::make_unique<SecretServiceKeychain>(bus.connection());
+            },
+            [](QTemporaryDir&, test::PrivateBus& bus) {
+                const QVariantList counts = test::fakeSecretServiceCounts(bus);
+                return counts.size() == 3 ? counts.at(2).toInt() : -1;
+            }}),
     [](const ::testing::TestParamInfo<KeychainBackend>& backend) { return std::string(backend.param.name); });
 
 TEST(OpenKeychain, FallsBackToTheFileWithOneWarningWhenNoServiceAnswers)
@@ -182,8 +180,8 @@ TEST(OpenKeychain, FallsBackToTheFileWithOneWarningWhenNoServiceAnswers)
     {
         test::PrivateBus bus;
         VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon");
-        ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {test::kFakeSecretService},
-                                     QStringLiteral("org.freedesktop.secrets")));
+        ASSERT_TRUE(bus.startService(
+            QStringLiteral("/usr/bin/python3"), {test::kFakeSecretService}, QStringLiteral("org.freedesktop.secrets")));
         test::ConsoleCapture console;
         const std::unique_ptr<Keychain> keychain = openKeychain(bus.connection(), fallback);
         EXPECT_TRUE(console.lines().isEmpty());
@@ -216,8 +214,8 @@ TEST(OpenKeychain, KeysLeftInTheFileByALaunchWithoutTheServiceMoveIntoIt)
         const std::unique_ptr<Keychain> keychain = openKeychain(bus.connection(), fallback);
         ASSERT_TRUE(storePeerKey(*keychain, keyOf('f'), account));
     }
-    ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {test::kFakeSecretService},
-                                 QStringLiteral("org.freedesktop.secrets")));
+    ASSERT_TRUE(bus.startService(
+        QStringLiteral("/usr/bin/python3"), {test::kFakeSecretService}, QStringLiteral("org.freedesktop.secrets")));
     {
         // The next launch has one: the key is found there, and only there.
         test::ConsoleCapture console;

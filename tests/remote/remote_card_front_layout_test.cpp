@@ -31,8 +31,8 @@ TEST(RemoteCardFrontLayout, PartsStayInsideAndApart)
         int phones;
         bool trusted;
         bool sandboxed;
-    } cards[] = {{0, true, false}, {0, false, false}, {1, false, false}, {4, true, false}, {4, false, false},
-                 {2, false, true}};
+    } cards[] = {
+        {0, true, false}, {0, false, false}, {1, false, false}, {4, true, false}, {4, false, false}, {2, false, true}};
     for (const auto& card : cards) {
         for (const qreal width : {260.0, 380.0, 600.0}) {
             SCOPED_TRACE(testing::Message() << card.phones << " phones, trusted " << card.trusted << ", sandboxed "
@@ -45,8 +45,8 @@ TEST(RemoteCardFrontLayout, PartsStayInsideAndApart)
             if (!layout.accessibility.row.isEmpty())
                 parts << layout.accessibility.row;
             for (const QRectF& part : parts) {
-                EXPECT_TRUE(content.contains(part)) << part.x() << "," << part.y() << " " << part.width() << "x"
-                                                    << part.height();
+                EXPECT_TRUE(content.contains(part))
+                    << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
             }
             EXPECT_EQ(layout.lampDots.size(), 3);
             EXPECT_EQ(layout.rows.size(), model.rows().size());
@@ -68,7 +68,7 @@ TEST(RemoteCardFrontLayout, ConnectedLineDeepensTheHeader)
     const RemoteCardModel idle = modelOf(1, true, false);
     const RemoteCardModel connected = modelOf(1, true, false, true);
     EXPECT_GT(RemoteCardFrontLayout(connected, button).layoutFor(content).header.height(),
-              RemoteCardFrontLayout(idle, button).layoutFor(content).header.height());
+        RemoteCardFrontLayout(idle, button).layoutFor(content).header.height());
 }
 
 } // namespace

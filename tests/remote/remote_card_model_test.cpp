@@ -111,8 +111,12 @@ TEST(RemoteCardModel, CardStyleFromTheStoredText)
         std::optional<QString> raw;
         CardStyle expected;
     } cases[] = {
-        {std::nullopt, CardStyle::glass}, {"glass", CardStyle::glass}, {"soft", CardStyle::soft},
-        {"outline", CardStyle::outline}, {"Outline", CardStyle::glass}, {"", CardStyle::glass},
+        {std::nullopt, CardStyle::glass},
+        {"glass", CardStyle::glass},
+        {"soft", CardStyle::soft},
+        {"outline", CardStyle::outline},
+        {"Outline", CardStyle::glass},
+        {"", CardStyle::glass},
     };
     for (const auto& c : cases) {
         RemoteCardInputs in;
@@ -174,7 +178,11 @@ TEST(RemoteCardModel, DisplayCodeDashOnlyForEightCharacters)
         QString code;
         QString shown;
     } cases[] = {
-        {"ABCD2345", "ABCD-2345"}, {"", ""}, {"ABCD234", "ABCD234"}, {"ABCD23456", "ABCD23456"}, {"A", "A"},
+        {"ABCD2345", "ABCD-2345"},
+        {"", ""},
+        {"ABCD234", "ABCD234"},
+        {"ABCD23456", "ABCD23456"},
+        {"A", "A"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RemoteCardModel::displayCode(c.code), c.shown) << c.code.toStdString();
@@ -251,7 +259,7 @@ TEST(RemoteCardModel, ReadAsksTheServerTheInputAndTheDefaults)
     const RemoteCardModel sandboxed(RemoteCardInputs::read(remote, input, domains));
     EXPECT_FALSE(sandboxed.showsAccessibilityButton());
     EXPECT_EQ(sandboxed.permissionHint(),
-              "Mouse, keyboard and player control need the direct (non-App Store) version of Vimo Link for Mac.");
+        "Mouse, keyboard and player control need the direct (non-App Store) version of Vimo Link for Mac.");
 }
 
 // Control is allowed in our own dialog: no text sends the user to settings this computer does not
@@ -265,7 +273,7 @@ TEST(RemoteCardModel, AllowControlTextsDescribeThisComputer)
     const RemoteCardModel model(RemoteCardInputs::read(remote, input, domains));
     ASSERT_TRUE(model.showsAccessibilityRow());
     const QString texts[] = {model.permissionHint(), model.lamps()[1].detail, RemoteCardModel::allowControlHelp(),
-                             inputPermissionHint(false, false).value_or(QString())};
+        inputPermissionHint(false, false).value_or(QString())};
     for (const QString& text : texts) {
         for (const char* foreign : {"System Settings", "Privacy", "Applications", "quit", "“+”"})
             EXPECT_FALSE(text.contains(QString::fromUtf8(foreign), Qt::CaseInsensitive)) << text.toStdString();

@@ -115,14 +115,14 @@ TEST(LampDot, GradientStopsRecogniseTheTokens)
         std::vector<DynamicColor> stops;
     } cases[] = {
         {"green", VimoTheme::chargingGreen(),
-         {VimoTheme::chargingGreen(), VimoTheme::chargingMid(), VimoTheme::chargingBright()}},
+            {VimoTheme::chargingGreen(), VimoTheme::chargingMid(), VimoTheme::chargingBright()}},
         {"red", VimoTheme::lowRed(), {VimoTheme::lowRed(), VimoTheme::lowMid(), VimoTheme::lowBright()}},
         {"orange", VimoTheme::orange(), {VimoTheme::orange(), VimoTheme::amber()}},
         {"purple", purple, {purple, purple.withOpacity(0.75)}},
         {"gray", gray, {gray, gray.withOpacity(0.75)}},
         // Equal values are the token, wherever the colour was made.
         {"green by value", VimoTheme::dynamicColor(0x3EDC7A, 0x16A34A),
-         {VimoTheme::chargingGreen(), VimoTheme::chargingMid(), VimoTheme::chargingBright()}},
+            {VimoTheme::chargingGreen(), VimoTheme::chargingMid(), VimoTheme::chargingBright()}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LampDot::gradientColors(c.color), c.stops) << c.name;
@@ -159,7 +159,8 @@ TEST(LampDot, PaintsGlossyDotWithGlow)
             if (size >= 40) {
                 // The highlight lightens the upper half: just inside it against just above it.
                 const int x = margin + size / 2;
-                EXPECT_GT(lightness(image, {x, margin + int(0.2 * size) + 1}), lightness(image, {x, margin + int(0.15 * size)}) + 10);
+                EXPECT_GT(lightness(image, {x, margin + int(0.2 * size) + 1}),
+                    lightness(image, {x, margin + int(0.15 * size)}) + 10);
             }
         }
     }
@@ -174,8 +175,11 @@ TEST(RemoteCard, FrontShowsThePairButtonOrTheRows)
         bool pairButton;
         bool allowButton;
     } cases[] = {
-        {0, true, 0, true, false}, {0, false, 0, true, true}, {1, true, 1, false, false},
-        {4, true, 2, false, false}, {4, false, 1, false, true},
+        {0, true, 0, true, false},
+        {0, false, 0, true, true},
+        {1, true, 1, false, false},
+        {4, true, 2, false, false},
+        {4, false, 1, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.phones << " phones, allowed " << c.allowed);
@@ -217,11 +221,12 @@ TEST(RemoteCard, AccessibilityRowStaysInsideTheCard)
         int phones;
         bool connected;
         bool sandboxed;
-    } states[] = {{0, false, false}, {1, false, false}, {1, true, false}, {4, true, false}, {0, false, true}, {4, true, true}};
+    } states[]
+        = {{0, false, false}, {1, false, false}, {1, true, false}, {4, true, false}, {0, false, true}, {4, true, true}};
     for (const auto& state : states) {
         for (int width : {210, 410, 640}) {
-            SCOPED_TRACE(testing::Message() << state.phones << " phones, connected " << state.connected << ", sandboxed "
-                                            << state.sandboxed << ", width " << width);
+            SCOPED_TRACE(testing::Message() << state.phones << " phones, connected " << state.connected
+                                            << ", sandboxed " << state.sandboxed << ", width " << width);
             CardRig rig;
             rig.input.trusted = false;
             rig.input.sandboxed = state.sandboxed;
@@ -239,7 +244,8 @@ TEST(RemoteCard, AccessibilityRowStaysInsideTheCard)
             QList<QRectF> parts = {layout.header, layout.section, access.row, access.hint};
             parts << layout.rows << layout.removeButtons << layout.lampDots;
             for (const QRectF& part : parts)
-                EXPECT_TRUE(content.contains(part)) << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+                EXPECT_TRUE(content.contains(part))
+                    << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
             EXPECT_FALSE(access.row.intersects(layout.section));
             EXPECT_FALSE(access.hint.isEmpty());
             const QAbstractButton* allow = front.accessibilityButton();
@@ -316,7 +322,8 @@ TEST(RemoteCard, PairButtonInEachCardStyle)
         const QRectF ring = card.front().currentLayout().pairButton;
         const QImage image = rig.grab();
         // Inside the disc, off the plus sign: filled in glass and soft, empty in outline.
-        const QPoint inside = rig.onCard(QRectF(ring.center() + QPointF(ring.width() * 0.28, ring.width() * 0.1), QSizeF(1, 1)));
+        const QPoint inside
+            = rig.onCard(QRectF(ring.center() + QPointF(ring.width() * 0.28, ring.width() * 0.1), QSizeF(1, 1)));
         const QColor fill = image.pixelColor(inside);
         if (QString::fromLatin1(style) == "outline")
             EXPECT_LT(fill.saturation(), 120) << qPrintable(fill.name());
@@ -330,8 +337,8 @@ TEST(RemoteCard, PairButtonInEachCardStyle)
 TEST(RemoteCard, OutlinePlusButtonIsARingInside)
 {
     const auto close = [](const QColor& a, const QColor& b) {
-        return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
-               std::abs(a.blue() - b.blue()) <= 6;
+        return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6
+            && std::abs(a.blue() - b.blue()) <= 6;
     };
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         CardRig rig;
@@ -345,7 +352,8 @@ TEST(RemoteCard, OutlinePlusButtonIsARingInside)
         const QColor ring = image.pixelColor(rig.onCard(QRectF(inside, QSizeF(1, 1))));
         const QPointF left(card.front().currentLayout().header.left() + 2, inside.y());
         const QColor beside = image.pixelColor(rig.onCard(QRectF(left, QSizeF(1, 1))));
-        EXPECT_TRUE(close(ring, beside)) << qPrintable(ring.name()) << " inside, " << qPrintable(beside.name()) << " beside";
+        EXPECT_TRUE(close(ring, beside)) << qPrintable(ring.name()) << " inside, " << qPrintable(beside.name())
+                                         << " beside";
     }
 }
 
@@ -359,7 +367,8 @@ TEST(RemoteCard, LookSettingsTakeEffectAtOnce)
     CardRig rig;
     MacRemoteCard& card = rig.make();
     const QRectF ring = card.front().currentLayout().pairButton;
-    const QPoint inside = rig.onCard(QRectF(ring.center() + QPointF(ring.width() * 0.28, ring.width() * 0.1), QSizeF(1, 1)));
+    const QPoint inside
+        = rig.onCard(QRectF(ring.center() + QPointF(ring.width() * 0.28, ring.width() * 0.1), QSizeF(1, 1)));
     for (VimoPalette palette : {VimoPalette::ocean, VimoPalette::neon}) {
         SCOPED_TRACE(toString(palette).toStdString());
         rig.domains.standard().setValue(QString::fromLatin1(kPaletteKey), toString(palette));
@@ -477,7 +486,10 @@ TEST(RemoteCard, TrustIsReadAgainOnlyAtTheTwoSecondRefresh)
 // Counts the paint events of a widget and of everything inside it.
 class PaintCounter final : public QObject {
 public:
-    explicit PaintCounter(const QWidget& root) : m_root(root) { QCoreApplication::instance()->installEventFilter(this); }
+    explicit PaintCounter(const QWidget& root) : m_root(root)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
 
     // The paints since the last call, once the pending ones were delivered.
@@ -511,7 +523,8 @@ TEST(RemoteCard, RefreshAsksOnlyTheSystemsAnswersAndOnlyWhileShown)
 {
     CardRig rig;
     QWidget window;
-    auto* card = new MacRemoteCard({rig.remote, rig.input, rig.domains, rig.appearance, rig.timers, rig.clock}, &window);
+    auto* card
+        = new MacRemoteCard({rig.remote, rig.input, rig.domains, rig.appearance, rig.timers, rig.clock}, &window);
     window.resize(420, card->height());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -759,9 +772,9 @@ TEST(RemoteCard, PairAnotherButtonInEachCardStyleAndItsDisabledLook)
 {
     const struct {
         const char* style;
-        bool filled;        // inside the shape, off the plus sign
-        bool squareCorner;  // a rounded square reaches further into the corner than a circle
-        bool gradientPlus;  // the plus sign in the accent gradient instead of white
+        bool filled;       // inside the shape, off the plus sign
+        bool squareCorner; // a rounded square reaches further into the corner than a circle
+        bool gradientPlus; // the plus sign in the accent gradient instead of white
     } cases[] = {{"glass", true, false, false}, {"soft", true, true, false}, {"outline", false, false, true}};
     const auto colourful = [](const QColor& colour) { return colour.saturation() > 120; };
     for (const auto& c : cases) {
@@ -813,13 +826,14 @@ struct RemoteCardOnServerTest : test::LoopbackServerTest {
     // A click where a part of the front face is, delivered to the window as a user's would be.
     void click(const QRectF& onFront)
     {
-        QTest::mouseClick(card->windowHandle(), Qt::LeftButton, {},
-                          card->front().mapTo(card.get(), onFront.center().toPoint()));
+        QTest::mouseClick(
+            card->windowHandle(), Qt::LeftButton, {}, card->front().mapTo(card.get(), onFront.center().toPoint()));
     }
     void letTheTurnSettle() { timers.advance(3); }
     QColor phoneLamp() const
     {
-        const QPoint dot = card->front().mapTo(card.get(), card->front().currentLayout().lampDots.at(2).center().toPoint());
+        const QPoint dot
+            = card->front().mapTo(card.get(), card->front().currentLayout().lampDots.at(2).center().toPoint());
         return card->grab().toImage().pixelColor(dot);
     }
 };
@@ -840,7 +854,7 @@ TEST_F(RemoteCardOnServerTest, PlusPairsAPhoneItsSessionConnectsItAndTheExpiryTu
     const QString shown = card->back().codeLabel()->text();
     EXPECT_EQ(shown, code.left(4) + u'-' + code.right(4));
     EXPECT_EQ(test::decodeQRCodes(card->back().grab(card->back().qrRect().toAlignedRect()).toImage()),
-              QStringList{"vimolink://pair?c=" + code});
+        QStringList{"vimolink://pair?c=" + code});
     EXPECT_EQ(card->model().countdownText(clock.now()), "Enter on iPhone · 117s");
 
     // The phone types the code as shown; the server registers it, closes the window, and the card

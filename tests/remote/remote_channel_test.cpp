@@ -41,8 +41,8 @@ TEST(FrameBuffer, CutsFramesAtTheirLength)
         {"a partial prefix", QByteArray("\0\0", 2), {}, QByteArray("\0\0", 2)},
         {"an empty frame", frame({}), {QByteArray()}, {}},
         {"a partial payload", frame("hello").left(7), {}, frame("hello").left(7)},
-        {"two frames and a partial third", frame("one") + frame("two") + frame("three").left(5),
-         {"one", "two"}, frame("three").left(5)},
+        {"two frames and a partial third", frame("one") + frame("two") + frame("three").left(5), {"one", "two"},
+            frame("three").left(5)},
         {"the largest frame", frame(largest), {largest}, {}},
     };
     for (const auto& c : cases) {
@@ -74,8 +74,8 @@ TEST(FrameBuffer, RefusesALengthAboveTheLimitAndKeepsItsBytes)
 // A channel on a scripted connection, with everything it hands its owner written down.
 struct ChannelTest : ::testing::Test {
     std::shared_ptr<FakeConnectionScript> script = std::make_shared<FakeConnectionScript>();
-    std::unique_ptr<RemoteChannel> channel =
-        std::make_unique<RemoteChannel>(std::make_unique<test::FakeByteConnection>(script));
+    std::unique_ptr<RemoteChannel> channel
+        = std::make_unique<RemoteChannel>(std::make_unique<test::FakeByteConnection>(script));
     QList<QByteArray> frames;
     QList<std::optional<QString>> closes;
     int readyCount = 0;

@@ -42,26 +42,31 @@ TEST_F(FixedVectors, DeriveThePairingAndSessionKeys)
     EXPECT_EQ(deriveRemoteKey(deviceKey, salt, kSessionInfo).toHex(), sessionKey.toHex());
     // A peer may send an empty nonce: the salt is then the server's 16 bytes alone.
     EXPECT_EQ(deriveRemoteKey(deviceKey, saltData({}, serverNonce), kSessionInfo).toHex(),
-              QByteArray("8775f46afbe1e2e638b35a30a9e088aa03ddfbba12242d03b3d7d1f85fbf6912"));
+        QByteArray("8775f46afbe1e2e638b35a30a9e088aa03ddfbba12242d03b3d7d1f85fbf6912"));
 }
 
 TEST_F(FixedVectors, SealAndOpenUnderCounterNonces)
 {
     const QByteArray pairConfirm = QByteArrayLiteral("{\"kind\":\"pairConfirm\"}");
-    const QByteArray pairBox = hex("0100000000000000000000001c2f9433efd337c745a9b9a6f5d9626e56d0eebe053b6a05d53a5ebeb96d5937adc706775aaf");
+    const QByteArray pairBox
+        = hex("0100000000000000000000001c2f9433efd337c745a9b9a6f5d9626e56d0eebe053b6a05d53a5ebeb96d5937adc706775aaf");
     ASSERT_EQ(pairBox.size(), 50);
-    EXPECT_EQ(sealRemoteBox(pairingKey, counterNonce(0, NonceDirection::toServer), pairConfirm).toHex(), pairBox.toHex());
+    EXPECT_EQ(
+        sealRemoteBox(pairingKey, counterNonce(0, NonceDirection::toServer), pairConfirm).toHex(), pairBox.toHex());
     EXPECT_EQ(openRemoteBox(pairingKey, counterNonce(0, NonceDirection::toServer), pairBox), pairConfirm);
 
     const QByteArray queryState = QByteArrayLiteral("{\"kind\":\"queryState\"}");
-    const QByteArray queryBox = hex("010000000000000000000001597558a23ca659f7c1ce23ee62e94fb1008c4a0f475aa6814e95a7da43323bc7cc5b4f844b");
+    const QByteArray queryBox
+        = hex("010000000000000000000001597558a23ca659f7c1ce23ee62e94fb1008c4a0f475aa6814e95a7da43323bc7cc5b4f844b");
     ASSERT_EQ(queryBox.size(), 49);
-    EXPECT_EQ(sealRemoteBox(sessionKey, counterNonce(1, NonceDirection::toServer), queryState).toHex(), queryBox.toHex());
+    EXPECT_EQ(
+        sealRemoteBox(sessionKey, counterNonce(1, NonceDirection::toServer), queryState).toHex(), queryBox.toHex());
     EXPECT_EQ(openRemoteBox(sessionKey, counterNonce(1, NonceDirection::toServer), queryBox), queryState);
 
     // The server's own first answer, sealed toward the peer.
     const QByteArray state = QByteArrayLiteral("{\"kind\":\"state\",\"volume\":0.5}");
-    const QByteArray stateBox = hex("02000000000000000000000000fd202765a7c928a77cf7fe9afd5005cd3f91262953c25fedf7f6afd2dfec9b897a35cb7af35f93b0f222a813");
+    const QByteArray stateBox = hex("02000000000000000000000000fd202765a7c928a77cf7fe9afd5005cd3f91262953c25fedf7f6afd2"
+                                    "dfec9b897a35cb7af35f93b0f222a813");
     ASSERT_EQ(stateBox.size(), 57);
     EXPECT_EQ(sealRemoteBox(sessionKey, counterNonce(0, NonceDirection::toPeer), state).toHex(), stateBox.toHex());
     EXPECT_EQ(openRemoteBox(sessionKey, counterNonce(0, NonceDirection::toPeer), stateBox), state);

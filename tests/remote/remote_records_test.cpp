@@ -24,18 +24,22 @@ RemoteMessage messageOf(RemoteMessage::Kind kind)
     return message;
 }
 
-const QByteArray kValidHello = R"({"version":1,"mode":"pair","deviceID":"phone-1","deviceName":"Ana's phone","nonce":"AAECAw=="})";
-const QByteArray kValidReply = R"({"accepted":false,"nonce":"","hostID":"mac-1","hostName":"Desk","reason":"Not paired"})";
+const QByteArray kValidHello
+    = R"({"version":1,"mode":"pair","deviceID":"phone-1","deviceName":"Ana's phone","nonce":"AAECAw=="})";
+const QByteArray kValidReply
+    = R"({"accepted":false,"nonce":"","hostID":"mac-1","hostName":"Desk","reason":"Not paired"})";
 
 TEST(RemoteRecords, HelloReadsEveryKeyAndIgnoresUnknownOnes)
 {
     const RemoteHello hello = decodeRemoteHello(
         R"({"extra":[1,{"x":null}],"nonce":"AAECAw==","deviceName":"Ana's phone","deviceID":"phone-1","mode":"pair","version":1})");
-    EXPECT_EQ(hello, (RemoteHello{1, RemoteHello::Mode::pair, QStringLiteral("phone-1"), QStringLiteral("Ana's phone"),
-                                  QByteArray::fromHex("00010203")}));
+    EXPECT_EQ(hello,
+        (RemoteHello{1, RemoteHello::Mode::pair, QStringLiteral("phone-1"), QStringLiteral("Ana's phone"),
+            QByteArray::fromHex("00010203")}));
     EXPECT_EQ(decodeRemoteHello(encodeRemoteHello(hello)), hello);
     // An empty nonce is the empty string, and a version may be any integer: the session decides.
-    const RemoteHello other = decodeRemoteHello(R"({"version":2,"mode":"session","deviceID":"","deviceName":"","nonce":""})");
+    const RemoteHello other
+        = decodeRemoteHello(R"({"version":2,"mode":"session","deviceID":"","deviceName":"","nonce":""})");
     EXPECT_EQ(other.version, 2);
     EXPECT_EQ(other.mode, RemoteHello::Mode::session);
     EXPECT_TRUE(other.nonce.isEmpty());
@@ -62,13 +66,17 @@ TEST(RemoteRecords, UnreadableHellos)
         {"deviceID as number", R"({"version":1,"mode":"pair","deviceID":7,"deviceName":"n","nonce":""})"},
         {"nonce as array", R"({"version":1,"mode":"pair","deviceID":"p","deviceName":"n","nonce":[0]})"},
         {"nonce without padding", R"({"version":1,"mode":"pair","deviceID":"p","deviceName":"n","nonce":"AAECAw"})"},
-        {"nonce with spare bits set", R"({"version":1,"mode":"pair","deviceID":"p","deviceName":"n","nonce":"AAECAx=="})"},
+        {"nonce with spare bits set",
+            R"({"version":1,"mode":"pair","deviceID":"p","deviceName":"n","nonce":"AAECAx=="})"},
         {"nonce in URL alphabet", R"({"version":1,"mode":"pair","deviceID":"p","deviceName":"n","nonce":"-_-_"})"},
-        {"nonce with a line break", R"({"version":1,"mode":"pair","deviceID":"p","deviceName":"n","nonce":"AAEC\nAw=="})"},
+        {"nonce with a line break",
+            R"({"version":1,"mode":"pair","deviceID":"p","deviceName":"n","nonce":"AAEC\nAw=="})"},
         {"nonce with non-Latin text", R"({"version":1,"mode":"pair","deviceID":"p","deviceName":"n","nonce":"AAé="})"},
         {"lone surrogate in a value", R"({"version":1,"mode":"pair","deviceID":"p","deviceName":"\ud800","nonce":""})"},
-        {"lone surrogate in an ignored key", R"({"\udc00":1,"version":1,"mode":"pair","deviceID":"p","deviceName":"n","nonce":""})"},
-        {"invalid UTF-8", "{\"version\":1,\"mode\":\"pair\",\"deviceID\":\"p\",\"deviceName\":\"\xc3\",\"nonce\":\"\"}"},
+        {"lone surrogate in an ignored key",
+            R"({"\udc00":1,"version":1,"mode":"pair","deviceID":"p","deviceName":"n","nonce":""})"},
+        {"invalid UTF-8",
+            "{\"version\":1,\"mode\":\"pair\",\"deviceID\":\"p\",\"deviceName\":\"\xc3\",\"nonce\":\"\"}"},
         {"an array", R"([{"version":1}])"},
         {"not JSON", "hello"},
         {"empty", ""},
@@ -80,7 +88,8 @@ TEST(RemoteRecords, UnreadableHellos)
 
 TEST(RemoteRecords, ReplyLeavesAnAbsentReasonOutAndReadsNullAsAbsent)
 {
-    const RemoteHelloReply accepted{true, QByteArray(16, '\x7f'), QStringLiteral("mac-1"), QStringLiteral("Desk"), std::nullopt};
+    const RemoteHelloReply accepted{
+        true, QByteArray(16, '\x7f'), QStringLiteral("mac-1"), QStringLiteral("Desk"), std::nullopt};
     const QByteArray json = encodeRemoteHelloReply(accepted);
     EXPECT_FALSE(parsed(json).contains(QStringLiteral("reason")));
     EXPECT_EQ(decodeRemoteHelloReply(json), accepted);
@@ -89,8 +98,9 @@ TEST(RemoteRecords, ReplyLeavesAnAbsentReasonOutAndReadsNullAsAbsent)
     EXPECT_EQ(refused.reason, QStringLiteral("Not paired"));
     EXPECT_TRUE(refused.nonce.isEmpty());
     EXPECT_EQ(decodeRemoteHelloReply(encodeRemoteHelloReply(refused)), refused);
-    EXPECT_EQ(decodeRemoteHelloReply(R"({"accepted":true,"nonce":"","hostID":"m","hostName":"n","reason":null})").reason,
-              std::nullopt);
+    EXPECT_EQ(
+        decodeRemoteHelloReply(R"({"accepted":true,"nonce":"","hostID":"m","hostName":"n","reason":null})").reason,
+        std::nullopt);
 
     const QByteArray unreadable[] = {
         R"({"nonce":"","hostID":"m","hostName":"n"})",
@@ -154,14 +164,14 @@ TEST(RemoteRecords, AMessageOfItsKindAloneReadsTheSameInEverySpelling)
         SCOPED_TRACE(name.toStdString());
         const QByteArray quoted = '"' + name + '"';
         const QList<QByteArray> spellings = {"{\"kind\":" + quoted + "}", " {\"kind\" : " + quoted + "}\n",
-                                             "{\"kind\":" + quoted + ",\"extra\":[1]}", "{\"kind\":" + quoted + ",\"volume\":null}"};
+            "{\"kind\":" + quoted + ",\"extra\":[1]}", "{\"kind\":" + quoted + ",\"volume\":null}"};
         for (const QByteArray& json : spellings)
             EXPECT_EQ(decodeRemoteMessage(json), messageOf(kind)) << json.toStdString();
     }
     EXPECT_EQ(decodeRemoteMessage(R"({"kind":"query\u0053tate"})"), messageOf(RemoteMessage::Kind::queryState));
-    const QList<QByteArray> unreadable = {R"({"kind":"queryStat"})", R"({"kind":"queryState"}})", R"({"kind":"queryState"}x)",
-                                          R"({"kind":"queryState","kind":"state"})", R"({"kind":"queryState""})",
-                                          R"({"kind":"","x":"queryState"})", QByteArray(R"({"kind":"queryState"})") + '\0'};
+    const QList<QByteArray> unreadable = {R"({"kind":"queryStat"})", R"({"kind":"queryState"}})",
+        R"({"kind":"queryState"}x)", R"({"kind":"queryState","kind":"state"})", R"({"kind":"queryState""})",
+        R"({"kind":"","x":"queryState"})", QByteArray(R"({"kind":"queryState"})") + '\0'};
     for (const QByteArray& json : unreadable)
         EXPECT_THROW(decodeRemoteMessage(json), Error) << json.toStdString();
 }
@@ -215,12 +225,16 @@ TEST(RemoteRecords, ARawControlCharacterOrARepeatedNameMakesTheRecordUnreadable)
     };
     for (const auto& c : unreadable)
         EXPECT_THROW(decodeRemoteMessage(c.json), Error) << c.name;
-    EXPECT_THROW(decodeRemoteHello(R"({"version":1,"mode":"pair","deviceID":"p","deviceID":"q","deviceName":"n","nonce":""})"), Error);
-    EXPECT_THROW(decodeRemoteHelloReply(R"({"accepted":false,"accepted":true,"nonce":"","hostID":"m","hostName":"n"})"), Error);
+    EXPECT_THROW(
+        decodeRemoteHello(R"({"version":1,"mode":"pair","deviceID":"p","deviceID":"q","deviceName":"n","nonce":""})"),
+        Error);
+    EXPECT_THROW(
+        decodeRemoteHelloReply(R"({"accepted":false,"accepted":true,"nonce":"","hostID":"m","hostName":"n"})"), Error);
 
     // Escaped, the same characters are text like any other; names may repeat in other objects.
-    EXPECT_EQ(decodeRemoteMessage(R"({"kind":"media","name":"type","text":"a\tb\n","x":{"kind":1},"y":{"kind":2}})").text,
-              QStringLiteral("a\tb\n"));
+    EXPECT_EQ(
+        decodeRemoteMessage(R"({"kind":"media","name":"type","text":"a\tb\n","x":{"kind":1},"y":{"kind":2}})").text,
+        QStringLiteral("a\tb\n"));
 }
 
 TEST(RemoteRecords, WritingANumberThatJsonCannotHoldFails)

@@ -146,16 +146,14 @@ struct RemoteServerTest : ::testing::Test {
     }
 
     // Runs a keychain call on the keychain's own thread and waits for it.
-    template <typename Work>
-    auto withKeychain(Work work)
+    template <typename Work> auto withKeychain(Work work)
     {
         return keychain.run([work](Keychain& store) { return work(static_cast<InMemoryKeychain&>(store)); }).result();
     }
     void storeDeviceKey(const QString& deviceID, const QByteArray& key)
     {
-        withKeychain([=](InMemoryKeychain& store) {
-            return store.addItem(keychainQuery(peerKeyAccount(deviceID)), key);
-        });
+        withKeychain(
+            [=](InMemoryKeychain& store) { return store.addItem(keychainQuery(peerKeyAccount(deviceID)), key); });
     }
 
     // A phone whose session hello was accepted.

@@ -1,8 +1,8 @@
 #include "tests/remote/remote_server_fixture.h"
 
 #include <QJsonArray>
-#include <QPromise>
 #include <QJsonDocument>
+#include <QPromise>
 
 namespace vimo::test {
 namespace {
@@ -27,11 +27,9 @@ QByteArray helloJson(const QJsonObject& fields)
 
 QJsonObject validHello()
 {
-    return {{QStringLiteral("version"), 1},
-            {QStringLiteral("mode"), QStringLiteral("session")},
-            {QStringLiteral("deviceID"), kPhone},
-            {QStringLiteral("deviceName"), QStringLiteral("Phone")},
-            {QStringLiteral("nonce"), QString()}};
+    return {{QStringLiteral("version"), 1}, {QStringLiteral("mode"), QStringLiteral("session")},
+        {QStringLiteral("deviceID"), kPhone}, {QStringLiteral("deviceName"), QStringLiteral("Phone")},
+        {QStringLiteral("nonce"), QString()}};
 }
 
 QJsonObject with(QJsonObject object, const char* key, const QJsonValue& value)
@@ -62,7 +60,8 @@ TEST_F(ServerSessionTest, UnreadableHellosAreRefusedAsUnsupportedWithAnEmptyNonc
         {"an empty deviceID", helloJson(with(validHello(), "deviceID", QString()))},
         {"a deviceID of 257 units", helloJson(with(validHello(), "deviceID", QString(257, u'a')))},
         {"a control in the deviceID", helloJson(with(validHello(), "deviceID", QStringLiteral("a\u0007b")))},
-        {"a bidirectional override in the deviceID", helloJson(with(validHello(), "deviceID", QStringLiteral("a\u202eb")))},
+        {"a bidirectional override in the deviceID",
+            helloJson(with(validHello(), "deviceID", QStringLiteral("a\u202eb")))},
     };
     for (const Refusal& refusal : cases) {
         SCOPED_TRACE(refusal.name);
@@ -90,10 +89,11 @@ TEST_F(ServerSessionTest, RefusalsWithAServerNonceAreLogged)
         FakeLink link = connect();
         link.push(link.phone.hello(QString::fromLatin1(mode), kPhone, QStringLiteral("Anna\u0007's phone")));
         const QJsonObject reply = decoded(link.reply());
-        EXPECT_EQ(text(reply, "reason"), mode == QByteArray("pair") ? QStringLiteral("Pairing is closed on the Mac")
-                                                                    : QStringLiteral("Not paired"));
+        EXPECT_EQ(text(reply, "reason"),
+            mode == QByteArray("pair") ? QStringLiteral("Pairing is closed on the Mac") : QStringLiteral("Not paired"));
         EXPECT_EQ(QByteArray::fromBase64(text(reply, "nonce").toLatin1()).size(), 16);
-        EXPECT_TRUE(server->lastEvent().endsWith(QStringLiteral(" · hello (%1) from Anna's phone").arg(QLatin1String(mode))))
+        EXPECT_TRUE(
+            server->lastEvent().endsWith(QStringLiteral(" · hello (%1) from Anna's phone").arg(QLatin1String(mode))))
             << server->lastEvent().toStdString();
     }
 }
@@ -107,16 +107,14 @@ TEST_F(ServerSessionTest, AnEstablishedSessionAnswersWithTheStateAfterTheAction)
     FakeLink link = establish(kPhone, kDeviceKey);
     EXPECT_TRUE(server->connectedDeviceIDs().isEmpty()) << "connected only once a sealed frame opens";
 
-    const auto state = link.ask({{QStringLiteral("kind"), QStringLiteral("setVolume")}, {QStringLiteral("volume"), 0.5}});
+    const auto state
+        = link.ask({{QStringLiteral("kind"), QStringLiteral("setVolume")}, {QStringLiteral("volume"), 0.5}});
     ASSERT_TRUE(state);
-    EXPECT_EQ(*state, (QJsonObject{{QStringLiteral("kind"), QStringLiteral("state")},
-                                   {QStringLiteral("volume"), 0.5},
-                                   {QStringLiteral("muted"), false},
-                                   {QStringLiteral("text"), QStringLiteral("Studio")},
-                                   {QStringLiteral("brightness"), 0.5},
-                                   {QStringLiteral("keyboard"), 0.75},
-                                   {QStringLiteral("inputReady"), true},
-                                   {QStringLiteral("note"), QStringLiteral("Allow input")}}));
+    EXPECT_EQ(*state,
+        (QJsonObject{{QStringLiteral("kind"), QStringLiteral("state")}, {QStringLiteral("volume"), 0.5},
+            {QStringLiteral("muted"), false}, {QStringLiteral("text"), QStringLiteral("Studio")},
+            {QStringLiteral("brightness"), 0.5}, {QStringLiteral("keyboard"), 0.75},
+            {QStringLiteral("inputReady"), true}, {QStringLiteral("note"), QStringLiteral("Allow input")}}));
     EXPECT_EQ(server->connectedDeviceIDs(), QSet<QString>{kPhone});
 
     volume.looks = 0;
@@ -145,12 +143,14 @@ TEST_F(ServerSessionTest, CommandsReachTheControllersAndTheDisplayAsTheTableSays
     started();
     const QList<Command> commands = {
         {"volume above one", {{"kind", "setVolume"}, {"volume", 1.5}}, {1.0f}, {}, {{HUDKind::volume, 1.5, false}}},
-        {"a volume too large for a float", {{"kind", "setVolume"}, {"volume", 1e300}}, {1.0f}, {}, {{HUDKind::volume, 1e300, false}}},
+        {"a volume too large for a float", {{"kind", "setVolume"}, {"volume", 1e300}}, {1.0f}, {},
+            {{HUDKind::volume, 1e300, false}}},
         {"a negative volume", {{"kind", "setVolume"}, {"volume", -0.2}}, {0.0f}, {}, {{HUDKind::volume, -0.2, false}}},
         {"volume without a level", kind("setVolume"), {}, {}, {}},
         {"volume with null", {{"kind", "setVolume"}, {"volume", QJsonValue::Null}}, {}, {}, {}},
         {"mute", {{"kind", "setMuted"}, {"muted", true}}, {}, {true}, {{HUDKind::volume, 0.25, true}}},
-        {"brightness", {{"kind", "setBrightness"}, {"brightness", 0.8}}, {}, {}, {{HUDKind::brightness, double(0.8f), false}}},
+        {"brightness", {{"kind", "setBrightness"}, {"brightness", 0.8}}, {}, {},
+            {{HUDKind::brightness, double(0.8f), false}}},
         {"keyboard", {{"kind", "setKeyboard"}, {"keyboard", 0.3}}, {}, {}, {{HUDKind::keyboard, 0.3, false}}},
         {"media", {{"kind", "media"}, {"name", "play"}}, {}, {}, {}},
         {"error is answered like a query", kind("error"), {}, {}, {}},
@@ -197,12 +197,12 @@ TEST_F(ServerSessionTest, DisplayAndInputCommandsFollowTheControllersAnswers)
     EXPECT_EQ(hud.shown, (QList<FakeVolumeHUD::Shown>{{HUDKind::volume, 0.0, false}}));
 
     link.ask({{QStringLiteral("kind"), QStringLiteral("media")}, {QStringLiteral("name"), QStringLiteral("type")},
-              {QStringLiteral("text"), QStringLiteral("hi")}});
+        {QStringLiteral("text"), QStringLiteral("hi")}});
     link.push(link.phone.seal(kind("pointer")));
     link.push(link.phone.seal({{QStringLiteral("kind"), QStringLiteral("pointer")}, {QStringLiteral("dy"), 3}}));
     EXPECT_EQ(input.keys, (QList<FakeInputController::KeyCall>{{QStringLiteral("type"), QStringLiteral("hi")}}));
-    EXPECT_EQ(input.pointers, (QList<FakeInputController::PointerCall>{{QStringLiteral("move"), 0, 0},
-                                                                      {QStringLiteral("move"), 0, 3}}));
+    EXPECT_EQ(input.pointers,
+        (QList<FakeInputController::PointerCall>{{QStringLiteral("move"), 0, 0}, {QStringLiteral("move"), 0, 3}}));
 
     input.sandboxed = true;
     link.ask(kind("requestInputAccess"));
@@ -246,10 +246,12 @@ TEST_F(ServerSessionTest, CommandsInOneReadAreAnsweredInOrderUntilOneIsBad)
     volume.level = 0.25f;
     FakeLink link = establish(kPhone, kDeviceKey);
     PhoneCodec& phone = link.phone;
-    QByteArray bytes = framed(phone.seal({{QStringLiteral("kind"), QStringLiteral("setVolume")}, {QStringLiteral("volume"), 0.5}}));
+    QByteArray bytes
+        = framed(phone.seal({{QStringLiteral("kind"), QStringLiteral("setVolume")}, {QStringLiteral("volume"), 0.5}}));
     bytes += framed(phone.seal(kind("queryState")));
     bytes += framed(phone.seal({{QStringLiteral("kind"), QStringLiteral("pointer")}, {QStringLiteral("dx"), 2}}));
-    bytes += framed(phone.seal({{QStringLiteral("kind"), QStringLiteral("setMuted")}, {QStringLiteral("muted"), true}}));
+    bytes
+        += framed(phone.seal({{QStringLiteral("kind"), QStringLiteral("setMuted")}, {QStringLiteral("muted"), true}}));
     link.pushBytes(bytes);
     QList<QByteArray> replies = link.replies(false);
     ASSERT_EQ(replies.size(), 3) << "answered within the read that brought them";
@@ -273,11 +275,13 @@ TEST_F(ServerSessionTest, CommandsInOneReadAreAnsweredInOrderUntilOneIsBad)
     ASSERT_EQ(replies.size(), 1);
     EXPECT_TRUE(phone.open(replies.first()));
 
-    bytes = framed(phone.seal({{QStringLiteral("kind"), QStringLiteral("setVolume")}, {QStringLiteral("volume"), 0.75}}));
+    bytes
+        = framed(phone.seal({{QStringLiteral("kind"), QStringLiteral("setVolume")}, {QStringLiteral("volume"), 0.75}}));
     QByteArray forged = phone.seal(kind("queryState"));
     forged[forged.size() - 1] = char(forged.at(forged.size() - 1) ^ 1);
     bytes += framed(forged);
-    bytes += framed(phone.seal({{QStringLiteral("kind"), QStringLiteral("setVolume")}, {QStringLiteral("volume"), 1.0}}));
+    bytes
+        += framed(phone.seal({{QStringLiteral("kind"), QStringLiteral("setVolume")}, {QStringLiteral("volume"), 1.0}}));
     link.pushBytes(bytes);
     replies = link.replies(false);
     ASSERT_EQ(replies.size(), 1);
@@ -294,17 +298,22 @@ TEST_F(ServerSessionTest, FramesThatDoNotOpenAsTheNextCounterCloseWithoutAnAnswe
         std::function<QByteArray(PhoneCodec&)> frame;
     };
     const QList<Case> cases = {
-        {"a replayed counter", [](PhoneCodec& phone) -> QByteArray { return phone.sealWithCounter(kind("queryState"), 0); }},
-        {"a skipped counter", [](PhoneCodec& phone) -> QByteArray { return phone.sealWithCounter(kind("queryState"), 2); }},
-        {"a second hello", [](PhoneCodec& phone) -> QByteArray { return phone.hello(QStringLiteral("session"), kPhone); }},
+        {"a replayed counter",
+            [](PhoneCodec& phone) -> QByteArray { return phone.sealWithCounter(kind("queryState"), 0); }},
+        {"a skipped counter",
+            [](PhoneCodec& phone) -> QByteArray { return phone.sealWithCounter(kind("queryState"), 2); }},
+        {"a second hello",
+            [](PhoneCodec& phone) -> QByteArray { return phone.hello(QStringLiteral("session"), kPhone); }},
         {"a forged tag",
-         [](PhoneCodec& phone) -> QByteArray {
-             QByteArray box = phone.seal(kind("queryState"));
-             box[box.size() - 1] = char(box.at(box.size() - 1) ^ 1);
-             return box;
-         }},
+            [](PhoneCodec& phone) -> QByteArray {
+                QByteArray box = phone.seal(kind("queryState"));
+                box[box.size() - 1] = char(box.at(box.size() - 1) ^ 1);
+                return box;
+            }},
         {"a sealed box that is not a message",
-         [](PhoneCodec& phone) -> QByteArray { return phone.seal({{QStringLiteral("kind"), QStringLiteral("reboot")}}); }},
+            [](PhoneCodec& phone) -> QByteArray {
+                return phone.seal({{QStringLiteral("kind"), QStringLiteral("reboot")}});
+            }},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -326,11 +335,12 @@ TEST_F(ServerSessionTest, FramesThatArriveWhileTheKeyIsLoadedWaitAndKeepTheirOrd
     PhoneCodec& phone = link.phone;
     // The phone may send before the reply: the session key only needs the server nonce, which the
     // test knows from the fake random source.
-    phone.readReply(QJsonDocument(QJsonObject{{QStringLiteral("accepted"), true},
-                                              {QStringLiteral("nonce"), QString::fromLatin1(QByteArray::fromHex(
-                                                  "000102030405060708090a0b0c0d0e0f").toBase64())}})
-                        .toJson(),
-                    kDeviceKey, PhoneCodec::kSessionInfo);
+    phone.readReply(
+        QJsonDocument(QJsonObject{{QStringLiteral("accepted"), true},
+                          {QStringLiteral("nonce"),
+                              QString::fromLatin1(QByteArray::fromHex("000102030405060708090a0b0c0d0e0f").toBase64())}})
+            .toJson(),
+        kDeviceKey, PhoneCodec::kSessionInfo);
     QByteArray bytes = framed(phone.hello(QStringLiteral("session"), kPhone));
     bytes += framed(phone.seal(kind("queryState")));
     bytes += framed(phone.seal(kind("queryState")));
@@ -386,8 +396,10 @@ TEST_F(ServerSessionTest, ALevelSetThroughASlowServiceIsAwaitedAndTheNextCommand
     QPromise<void> service;
     service.start();
     input.displaySetsWaitFor = service.future();
-    link.push(link.phone.seal({{QStringLiteral("kind"), QStringLiteral("setBrightness")}, {QStringLiteral("brightness"), 0.3}}));
-    link.push(link.phone.seal({{QStringLiteral("kind"), QStringLiteral("setVolume")}, {QStringLiteral("volume"), 0.7}}));
+    link.push(link.phone.seal(
+        {{QStringLiteral("kind"), QStringLiteral("setBrightness")}, {QStringLiteral("brightness"), 0.3}}));
+    link.push(
+        link.phone.seal({{QStringLiteral("kind"), QStringLiteral("setVolume")}, {QStringLiteral("volume"), 0.7}}));
     QCoreApplication::processEvents();
     EXPECT_EQ(input.displaySets, QList<double>{0.3});
     EXPECT_TRUE(volume.setVolumeCalls.isEmpty()) << "the next command waits for the level";
@@ -575,8 +587,8 @@ TEST_F(ServerSessionTest, AButtonHeldByADragIsReleasedWhenItsSessionCloses)
     started();
     FakeLink dragging = establish(kPhone, kDeviceKey);
     FakeLink other = establish(kPhone, kDeviceKey);
-    dragging.push(dragging.phone.seal({{QStringLiteral("kind"), QStringLiteral("pointer")},
-                                       {QStringLiteral("name"), QStringLiteral("dragBegin")}}));
+    dragging.push(dragging.phone.seal(
+        {{QStringLiteral("kind"), QStringLiteral("pointer")}, {QStringLiteral("name"), QStringLiteral("dragBegin")}}));
     ASSERT_TRUE(input.dragging);
     other.script->deliver({}, true);
     EXPECT_EQ(input.releaseCalls, 0);

@@ -34,7 +34,8 @@ void PrintTo(const LampLine& line, std::ostream* out)
 TEST(StatusLamps, AlwaysThreeInOrderWithTheirTitles)
 {
     for (bool listening : {false, true}) {
-        const std::vector<StatusLamp> lamps = remoteStatusLamps({.isListening = listening, .isTrusted = [] { return true; }});
+        const std::vector<StatusLamp> lamps
+            = remoteStatusLamps({.isListening = listening, .isTrusted = [] { return true; }});
         ASSERT_EQ(lamps.size(), 3u);
         EXPECT_EQ(lamps[0].id, "network");
         EXPECT_EQ(lamps[0].title, "Local network");
@@ -51,8 +52,8 @@ TEST(StatusLamps, NetworkLamp)
     EXPECT_EQ(lineOf(on), (LampLine{"Listening", VimoTheme::chargingGreen()}));
     EXPECT_EQ(on.detail, "Vimo Link is waiting for your iPhone on your Wi-Fi.");
     // A stopped listener is red whatever the other lamps show.
-    const auto off = remoteStatusLamps({.isListening = false, .anyConnected = true, .anyPaired = true,
-                                        .isTrusted = [] { return true; }})[0];
+    const auto off = remoteStatusLamps(
+        {.isListening = false, .anyConnected = true, .anyPaired = true, .isTrusted = [] { return true; }})[0];
     EXPECT_EQ(lineOf(off), (LampLine{"Stopped", VimoTheme::lowRed()}));
     EXPECT_EQ(off.detail, "Remote control is not running. Quit and open Vimo Link again.");
 }
@@ -95,22 +96,24 @@ TEST(StatusLamps, PhoneLampConnectedBeforePaired)
         const char* detail;
     } cases[] = {
         {true, true, VimoPalette::vimo, {"Connected", VimoTheme::chargingGreen()},
-         "Your iPhone is connected and can control this Mac."},
+            "Your iPhone is connected and can control this Mac."},
         // A connected id without a listed phone still counts as connected.
         {true, false, VimoPalette::ocean, {"Connected", VimoTheme::chargingGreen()},
-         "Your iPhone is connected and can control this Mac."},
+            "Your iPhone is connected and can control this Mac."},
         {false, true, VimoPalette::vimo, {"Paired, not connected", VimoTheme::violet()},
-         "Open Vimo Link on your iPhone, on the same Wi-Fi as this Mac."},
+            "Open Vimo Link on your iPhone, on the same Wi-Fi as this Mac."},
         {false, true, VimoPalette::graphite,
-         {"Paired, not connected", VimoTheme::dynamicColor(0xA9B4CC, VimoTheme::scaledHex(0xA9B4CC, 0.45))},
-         "Open Vimo Link on your iPhone, on the same Wi-Fi as this Mac."},
+            {"Paired, not connected", VimoTheme::dynamicColor(0xA9B4CC, VimoTheme::scaledHex(0xA9B4CC, 0.45))},
+            "Open Vimo Link on your iPhone, on the same Wi-Fi as this Mac."},
         {false, false, VimoPalette::sunset, {"Not paired yet", VimoTheme::foregroundTertiary()},
-         "Tap + and enter the code in Vimo Link on your iPhone."},
+            "Tap + and enter the code in Vimo Link on your iPhone."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "connected " << c.connected << " paired " << c.paired);
-        const StatusLamp lamp = remoteStatusLamps({.anyConnected = c.connected, .anyPaired = c.paired,
-                                                   .isTrusted = [] { return true; }, .palette = c.palette})[2];
+        const StatusLamp lamp = remoteStatusLamps({.anyConnected = c.connected,
+            .anyPaired = c.paired,
+            .isTrusted = [] { return true; },
+            .palette = c.palette})[2];
         EXPECT_EQ(lineOf(lamp), c.expected);
         EXPECT_EQ(lamp.detail, c.detail);
     }
@@ -119,9 +122,10 @@ TEST(StatusLamps, PhoneLampConnectedBeforePaired)
 TEST(InputPermissionHint, SandboxFirstThenTrust)
 {
     EXPECT_EQ(inputPermissionHint(true, true),
-              "Mouse, keyboard and player control need the direct (non-App Store) version of Vimo Link for Mac.");
+        "Mouse, keyboard and player control need the direct (non-App Store) version of Vimo Link for Mac.");
     EXPECT_EQ(inputPermissionHint(true, false), inputPermissionHint(true, true));
-    EXPECT_EQ(inputPermissionHint(false, false), "Allow control on the Remote control card, then confirm in the dialog.");
+    EXPECT_EQ(
+        inputPermissionHint(false, false), "Allow control on the Remote control card, then confirm in the dialog.");
     EXPECT_EQ(inputPermissionHint(false, true), std::nullopt);
 }
 
@@ -141,8 +145,8 @@ TEST(FakeRemoteControlState, LampsFollowItsStateAndSignalsFireOnlyOnChange)
     EXPECT_EQ(listening.count(), 1);
     EXPECT_EQ(paired.count(), 1);
     EXPECT_EQ(state.statusLamps(VimoPalette::vimo),
-              remoteStatusLamps({.isListening = true, .anyPaired = true, .isSandboxed = true,
-                                 .isTrusted = [] { return true; }}));
+        remoteStatusLamps(
+            {.isListening = true, .anyPaired = true, .isSandboxed = true, .isTrusted = [] { return true; }}));
     EXPECT_EQ(input.trustReads, 0);
 }
 

@@ -83,10 +83,12 @@ TEST_F(LoopbackTest, DeliversFramesThenTheEndOfStreamAndAnswersThePhone)
     // The close follows the last frame out, and the phone reads both before its connection ends.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !closes.isEmpty(); }, kIoTimeoutMs));
     QByteArray received;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        received += phone.readAll();
-        return phone.state() == QAbstractSocket::UnconnectedState;
-    }, kIoTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            received += phone.readAll();
+            return phone.state() == QAbstractSocket::UnconnectedState;
+        },
+        kIoTimeoutMs));
     received += phone.readAll();
     EXPECT_EQ(received, lengthPrefixedFrame("state") + lengthPrefixedFrame("bye"));
     EXPECT_EQ(closes, (QList<std::optional<QString>>{std::nullopt}));
@@ -130,10 +132,12 @@ TEST_F(LoopbackTest, AFrameTheKernelCannotTakeAtOnceIsFollowedInOrder)
     EXPECT_TRUE(closes.isEmpty()) << "closed before its frames were out";
 
     QByteArray received;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        received += phone.readAll();
-        return phone.state() == QAbstractSocket::UnconnectedState;
-    }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            received += phone.readAll();
+            return phone.state() == QAbstractSocket::UnconnectedState;
+        },
+        60'000));
     received += phone.readAll();
     EXPECT_TRUE(received == lengthPrefixedFrame(large) + lengthPrefixedFrame("after") + lengthPrefixedFrame("last"))
         << received.size() << " bytes";
@@ -153,18 +157,23 @@ TEST_F(TcpByteConnectionTest, ASendFromACompletionKeepsTheCountOfWhatWasWritten)
     QStringList done;
     connection.send(first, [&](const ByteConnection::Failure&) {
         done.append(QStringLiteral("first"));
-        connection.send(fromCompletion, [&](const ByteConnection::Failure&) { done.append(QStringLiteral("from completion")); });
+        connection.send(
+            fromCompletion, [&](const ByteConnection::Failure&) { done.append(QStringLiteral("from completion")); });
     });
     ASSERT_GT(accepted->bytesToWrite(), 0) << "the first send went out whole";
     connection.send(queued, [&](const ByteConnection::Failure&) { done.append(QStringLiteral("queued")); });
 
     QByteArray received;
     const qsizetype total = first.size() + queued.size() + fromCompletion.size();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        received += phone.readAll();
-        return done.size() == 3 && received.size() == total;
-    }, 60'000)) << done.join(QStringLiteral(", ")).toStdString() << "; " << received.size() << " of " << total << " bytes";
-    EXPECT_EQ(done, (QStringList{QStringLiteral("first"), QStringLiteral("queued"), QStringLiteral("from completion")}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            received += phone.readAll();
+            return done.size() == 3 && received.size() == total;
+        },
+        60'000))
+        << done.join(QStringLiteral(", ")).toStdString() << "; " << received.size() << " of " << total << " bytes";
+    EXPECT_EQ(
+        done, (QStringList{QStringLiteral("first"), QStringLiteral("queued"), QStringLiteral("from completion")}));
     EXPECT_TRUE(received == first + queued + fromCompletion);
 }
 
@@ -229,10 +238,12 @@ TEST_F(TcpByteConnectionTest, ReadsStopWhileMuchWaitsToBeWrittenAndResumeBelowTh
     EXPECT_GT(accepted->bytesToWrite(), TcpByteConnection::kWriteBacklogLimit);
 
     phone.setReadBufferSize(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        phone.readAll();
-        return !received.isEmpty();
-    }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            phone.readAll();
+            return !received.isEmpty();
+        },
+        60'000));
     EXPECT_EQ(received, QByteArray("request"));
     EXPECT_LE(accepted->bytesToWrite(), TcpByteConnection::kWriteBacklogLimit);
 }

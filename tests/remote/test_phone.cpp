@@ -20,11 +20,9 @@ QByteArray framed(const QByteArray& payload)
 
 QByteArray PhoneCodec::hello(const QString& mode, const QString& deviceID, const QString& deviceName, int version) const
 {
-    const QJsonObject object{{QStringLiteral("version"), version},
-                             {QStringLiteral("mode"), mode},
-                             {QStringLiteral("deviceID"), deviceID},
-                             {QStringLiteral("deviceName"), deviceName},
-                             {QStringLiteral("nonce"), QString::fromLatin1(m_nonce.toBase64())}};
+    const QJsonObject object{{QStringLiteral("version"), version}, {QStringLiteral("mode"), mode},
+        {QStringLiteral("deviceID"), deviceID}, {QStringLiteral("deviceName"), deviceName},
+        {QStringLiteral("nonce"), QString::fromLatin1(m_nonce.toBase64())}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -32,7 +30,8 @@ QJsonObject PhoneCodec::readReply(const QByteArray& payload, const QByteArray& s
 {
     const QJsonObject reply = QJsonDocument::fromJson(payload).object();
     if (reply.value(QLatin1String("accepted")).toBool()) {
-        const QByteArray serverNonce = QByteArray::fromBase64(reply.value(QLatin1String("nonce")).toString().toLatin1());
+        const QByteArray serverNonce
+            = QByteArray::fromBase64(reply.value(QLatin1String("nonce")).toString().toLatin1());
         m_key = crypto::hkdfSha256(secret, QByteArray(m_nonce + serverNonce), QByteArray(info), 32);
     }
     return reply;
@@ -75,7 +74,7 @@ bool TcpPhone::connectTo(quint16 port, const QHostAddress& from)
     m_socket.connectToHost(QHostAddress::LocalHost, port);
     const QDeadlineTimer deadline(kWaitMs);
     while (m_socket.state() != QAbstractSocket::ConnectedState && !deadline.hasExpired()
-           && m_socket.state() != QAbstractSocket::UnconnectedState)
+        && m_socket.state() != QAbstractSocket::UnconnectedState)
         QTest::qWait(5);
     return m_socket.state() == QAbstractSocket::ConnectedState;
 }
@@ -135,7 +134,8 @@ std::optional<QByteArray> pairOverTcp(
         return std::nullopt;
     phone.sendFrame(codec.hello(QStringLiteral("pair"), deviceID, deviceName));
     const auto reply = phone.nextFrame();
-    if (!reply || !codec.readReply(*reply, code.toUtf8(), PhoneCodec::kPairInfo).value(QLatin1String("accepted")).toBool())
+    if (!reply
+        || !codec.readReply(*reply, code.toUtf8(), PhoneCodec::kPairInfo).value(QLatin1String("accepted")).toBool())
         return std::nullopt;
     const auto answer = ask(phone, codec, {{QStringLiteral("kind"), QStringLiteral("pairConfirm")}});
     if (!answer || !phone.waitForClose())

@@ -23,10 +23,10 @@ public:
     static constexpr char kPairInfo[] = "vimolink/pair/v1";
     static constexpr char kSessionInfo[] = "vimolink/session/v1";
 
-    explicit PhoneCodec(QByteArray nonce = QByteArray(16, '\x5a')) : m_nonce(std::move(nonce)) {}
+    explicit PhoneCodec(QByteArray nonce = QByteArray(16, '\x5a')) : m_nonce(std::move(nonce)) { }
 
-    QByteArray hello(const QString& mode, const QString& deviceID, const QString& deviceName = QStringLiteral("Test Phone"),
-                     int version = 1) const;
+    QByteArray hello(const QString& mode, const QString& deviceID,
+        const QString& deviceName = QStringLiteral("Test Phone"), int version = 1) const;
     // Reads the server's plaintext reply; when it is accepted, derives the connection's key from
     // secret (the code's bytes or the device key) and the two nonces.
     QJsonObject readReply(const QByteArray& payload, const QByteArray& secret, const char* info);

@@ -205,9 +205,15 @@ TEST_F(XTestInputTest, AReaderThatReadsMuchLaterStillReadsTheText)
 TEST_F(XTestInputTest, NamedAndMediaKeys)
 {
     const std::pair<const char*, KeySym> keys[] = {
-        {"seekBack", XK_Left},          {"seekForward", XK_Right},      {"space", XK_space},
-        {"backspace", XK_BackSpace},    {"enter", XK_Return},           {"tab", XK_Tab},
-        {"escape", XK_Escape},          {"playPause", XF86XK_AudioPlay}, {"next", XF86XK_AudioNext},
+        {"seekBack", XK_Left},
+        {"seekForward", XK_Right},
+        {"space", XK_space},
+        {"backspace", XK_BackSpace},
+        {"enter", XK_Return},
+        {"tab", XK_Tab},
+        {"escape", XK_Escape},
+        {"playPause", XF86XK_AudioPlay},
+        {"next", XF86XK_AudioNext},
         {"previous", XF86XK_AudioPrev},
     };
     for (const auto& [name, keysym] : keys)

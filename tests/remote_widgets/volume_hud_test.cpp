@@ -63,7 +63,7 @@ TEST(VolumeHUDViewTest, SymbolPercentAndShownLevel)
         {HUDKind::volume, 0.335, false, "speaker.wave.1.fill", "34"}, // the bound is 0.34, the text rounds
         {HUDKind::volume, 0.34, false, "speaker.wave.2.fill", "34"},
         {HUDKind::volume, 0.67, false, "speaker.wave.3.fill", "67"},
-        {HUDKind::volume, 0.005, false, "speaker.wave.1.fill", "1"},  // a half rounds away from zero
+        {HUDKind::volume, 0.005, false, "speaker.wave.1.fill", "1"}, // a half rounds away from zero
         {HUDKind::volume, 0, false, "speaker.slash.fill", "0"},
         {HUDKind::volume, 1.5, false, "speaker.wave.3.fill", "100"},
         {HUDKind::volume, -0.2, false, "speaker.slash.fill", "0"},
@@ -87,12 +87,13 @@ TEST(VolumeHUDViewTest, BarColoursFollowThePalette)
         return VolumeHUDView::barColors({kind, 0.5, false, palette});
     };
     EXPECT_EQ(colors(HUDKind::keyboard, VimoPalette::vimo),
-              (std::vector<QColor>{QColor::fromRgbF(0.62f, 0.47f, 1.0f), QColor::fromRgbF(0.78f, 0.66f, 1.0f)}));
-    EXPECT_EQ(colors(HUDKind::keyboard, VimoPalette::sunset), (std::vector<QColor>{QColor(0xFF4F8B), QColor(0xFF9DD0)}));
+        (std::vector<QColor>{QColor::fromRgbF(0.62f, 0.47f, 1.0f), QColor::fromRgbF(0.78f, 0.66f, 1.0f)}));
+    EXPECT_EQ(
+        colors(HUDKind::keyboard, VimoPalette::sunset), (std::vector<QColor>{QColor(0xFF4F8B), QColor(0xFF9DD0)}));
     EXPECT_EQ(colors(HUDKind::volume, VimoPalette::ocean),
-              (std::vector<QColor>{QColor(0x1FC8D6), QColor(0x2F9BFF), QColor(0x5B6CFF)}));
+        (std::vector<QColor>{QColor(0x1FC8D6), QColor(0x2F9BFF), QColor(0x5B6CFF)}));
     EXPECT_EQ(colors(HUDKind::brightness, VimoPalette::neon),
-              (std::vector<QColor>{QColor::fromRgbF(1.0f, 0.66f, 0.16f), QColor::fromRgbF(1.0f, 0.85f, 0.44f)}));
+        (std::vector<QColor>{QColor::fromRgbF(1.0f, 0.66f, 0.16f), QColor::fromRgbF(1.0f, 0.85f, 0.44f)}));
 }
 
 // The bar runs from x = 62 to 196 on the middle line (y = 32).
@@ -100,13 +101,11 @@ class VolumeHUDPixelsTest : public ::testing::Test {
 protected:
     static QImage render(const VolumeHUDLook& look)
     {
-        return test::paintedImage(VolumeHUDView::kSize.toSize(), [&](QPainter& painter) { VolumeHUDView::paint(painter, look); });
+        return test::paintedImage(
+            VolumeHUDView::kSize.toSize(), [&](QPainter& painter) { VolumeHUDView::paint(painter, look); });
     }
     // The fill is saturated; the track and the glass are grey.
-    static bool isFilled(const QImage& image, int x)
-    {
-        return image.pixelColor(x, 32).hsvSaturationF() > 0.4f;
-    }
+    static bool isFilled(const QImage& image, int x) { return image.pixelColor(x, 32).hsvSaturationF() > 0.4f; }
 };
 
 TEST_F(VolumeHUDPixelsTest, TheBarShowsTheLevel)
@@ -117,7 +116,8 @@ TEST_F(VolumeHUDPixelsTest, TheBarShowsTheLevel)
         int lastFilledX;
     };
     // An empty bar still shows the 8-point dot.
-    for (const Case& c : {Case{0.5, false, 62 + 67}, Case{0.8, true, 62 + 8}, Case{1.5, false, 196}, Case{-0.2, false, 62 + 8}}) {
+    for (const Case& c :
+        {Case{0.5, false, 62 + 67}, Case{0.8, true, 62 + 8}, Case{1.5, false, 196}, Case{-0.2, false, 62 + 8}}) {
         const QImage image = render({HUDKind::volume, c.volume, c.muted, VimoPalette::vimo});
         EXPECT_TRUE(isFilled(image, 64)) << c.volume;
         EXPECT_TRUE(isFilled(image, c.lastFilledX - 2)) << c.volume;
@@ -172,7 +172,8 @@ TEST_F(VolumeHUDPixelsTest, EveryVolumeStepAndBothKeyboardLightEndsLookTheirOwn)
         int waves;
     };
     for (const Case& c : {Case{0.2, 1}, Case{0.335, 1}, Case{0.34, 2}, Case{0.5, 2}, Case{0.67, 3}, Case{0.8, 3}}) {
-        EXPECT_EQ(VolumeHUDView::speakerWaves({HUDKind::volume, c.volume, false, VimoPalette::vimo}), c.waves) << c.volume;
+        EXPECT_EQ(VolumeHUDView::speakerWaves({HUDKind::volume, c.volume, false, VimoPalette::vimo}), c.waves)
+            << c.volume;
         EXPECT_EQ(wavesDrawn(render({HUDKind::volume, c.volume, false, VimoPalette::vimo})), c.waves) << c.volume;
     }
 
@@ -206,7 +207,7 @@ TEST_F(MacVolumeHUDTest, NothingIsMappedOrRunningAtRest)
     EXPECT_EQ(timers.pendingCount(), 0);
     const auto flags = hud.panel().windowFlags();
     EXPECT_TRUE(flags.testFlags(Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint
-                                | Qt::FramelessWindowHint));
+        | Qt::FramelessWindowHint));
     EXPECT_TRUE(hud.panel().testAttribute(Qt::WA_ShowWithoutActivating));
 }
 
@@ -262,7 +263,7 @@ TEST_F(MacVolumeHUDTest, AShowDuringTheFadeOutFadesInFromWhereItIs)
     hud.show(HUDKind::brightness, 0.8, false);
     EXPECT_TRUE(hud.isShowing());
     timers.advance(0.02);
-    EXPECT_GT(hud.opacity(), faded - 0.05); // no jump back to 0
+    EXPECT_GT(hud.opacity(), faded - 0.05);        // no jump back to 0
     timers.advance(MacVolumeHUD::kFadeOutSeconds); // past where the old fade-out would have ended
     EXPECT_TRUE(hud.panel().isVisible());
     EXPECT_DOUBLE_EQ(hud.opacity(), 1.0);

@@ -12,7 +12,7 @@ namespace vimo {
 namespace {
 
 struct ModelRig : test::DiagnosticsPageSources {
-    ModelRig() : DiagnosticsPageSources(ColorScheme::dark) {}
+    ModelRig() : DiagnosticsPageSources(ColorScheme::dark) { }
 
     MacUpdateChecker updates{sources().updates};
     DiagnosticsPageModel model{{store, remote, domains, host, updates}};
@@ -34,7 +34,8 @@ TEST(DiagnosticsPageModel, ReadingsNameOnlyTheLampsThatChanged)
         {"a sync starts", [&] { rig.store.setIsSyncing(true); }, {0}},
         {"trust withdrawn", [&] { rig.input.trusted = false; }, {2}},
         {"another palette recolours the sync's blue and the paired phone's purple",
-         [&] { rig.domains.standard().setValue(QString::fromLatin1(kPaletteKey), QStringLiteral("ocean")); }, {0, 3}},
+            [&] { rig.domains.standard().setValue(QString::fromLatin1(kPaletteKey), QStringLiteral("ocean")); },
+            {0, 3}},
         {"the same again", [] {}, {}},
     };
     for (const auto& step : steps) {
@@ -58,8 +59,12 @@ TEST(DiagnosticsPageModel, CloudRowsInThePagesOrder)
     rig.store.setDiagnostics(diagnostics);
     rig.remote.setLastEvent("12:00 · Paired Ana");
     const QList<DiagnosticsPageModel::CloudRow> expected = {
-        {"account", "available"}, {"user", "_01234...cdef"},  {"device", diagnostics.shortLocalDeviceID()},
-        {"records", "12"},        {"directory", "3"},          {"error", "none"},
+        {"account", "available"},
+        {"user", "_01234...cdef"},
+        {"device", diagnostics.shortLocalDeviceID()},
+        {"records", "12"},
+        {"directory", "3"},
+        {"error", "none"},
         {"remote", "12:00 · Paired Ana"},
     };
     EXPECT_EQ(rig.model.cloudRows(), expected);

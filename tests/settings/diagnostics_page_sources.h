@@ -23,7 +23,7 @@ struct DiagnosticsPageSources {
     MacDiagnosticsView::Sources sources()
     {
         return {store, remote, domains, appearance, timers, clock, host, pasteboard, webPages,
-                {http, languages, "https://vimolink.example/", "1.4", "20", {}}};
+            {http, languages, "https://vimolink.example/", "1.4", "20", {}}};
     }
 
     FakeClock clock;

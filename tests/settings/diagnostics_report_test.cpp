@@ -88,22 +88,24 @@ TEST(DiagnosticsReport, ReportLines)
         SupportReportInputs inputs;
         QString report;
     } cases[] = {
-        {"no lamps, defaults",
-         {"1.0", 0, "Debian 12, kernel 6.1", {}, diagnostics, "No connections yet"},
-         "Vimo Link for Mac 1.0 (0)\nDebian 12, kernel 6.1\n\n\naccount: unknown\nrecords: 0, directory: 0\n"
-         "error: none\nremote: No connections yet"},
+        {"no lamps, defaults", {"1.0", 0, "Debian 12, kernel 6.1", {}, diagnostics, "No connections yet"},
+            "Vimo Link for Mac 1.0 (0)\nDebian 12, kernel 6.1\n\n\naccount: unknown\nrecords: 0, directory: 0\n"
+            "error: none\nremote: No connections yet"},
         {"three lamps",
-         {"1.4", 20, "X", {lamp("Local network", "Listening"), lamp("Mac control", "Allowed"), lamp("iPhone", "Not paired yet")},
-          diagnosticsWith("available", 12, 3, "none"),
-          "12:00 · Paired Ana"},
-         "Vimo Link for Mac 1.4 (20)\nX\n\nLocal network: Listening\nMac control: Allowed\niPhone: Not paired yet\n\n"
-         "account: available\nrecords: 12, directory: 3\nerror: none\nremote: 12:00 · Paired Ana"},
+            {"1.4", 20, "X",
+                {lamp("Local network", "Listening"), lamp("Mac control", "Allowed"), lamp("iPhone", "Not paired yet")},
+                diagnosticsWith("available", 12, 3, "none"), "12:00 · Paired Ana"},
+            "Vimo Link for Mac 1.4 (20)\nX\n\nLocal network: Listening\nMac control: Allowed\niPhone: Not paired "
+            "yet\n\n"
+            "account: available\nrecords: 12, directory: 3\nerror: none\nremote: 12:00 · Paired Ana"},
         {"four lamps during a sync, texts with line feeds and percent signs",
-         {"1.%2", -5, "X", {lamp("iCloud sync", "Syncing"), lamp("Local network", "Stopped"), lamp("Mac control", "Needs permission"),
-                           lamp("iPhone", "Connected")},
-          diagnosticsWith("unknown", 0, 0, "first\nsecond %1"), "x"},
-         "Vimo Link for Mac 1.%2 (-5)\nX\n\niCloud sync: Syncing\nLocal network: Stopped\nMac control: Needs permission\n"
-         "iPhone: Connected\n\naccount: unknown\nrecords: 0, directory: 0\nerror: first\nsecond %1\nremote: x"},
+            {"1.%2", -5, "X",
+                {lamp("iCloud sync", "Syncing"), lamp("Local network", "Stopped"),
+                    lamp("Mac control", "Needs permission"), lamp("iPhone", "Connected")},
+                diagnosticsWith("unknown", 0, 0, "first\nsecond %1"), "x"},
+            "Vimo Link for Mac 1.%2 (-5)\nX\n\niCloud sync: Syncing\nLocal network: Stopped\nMac control: Needs "
+            "permission\n"
+            "iPhone: Connected\n\naccount: unknown\nrecords: 0, directory: 0\nerror: first\nsecond %1\nremote: x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(supportReport(c.inputs), c.report) << c.name;

@@ -14,8 +14,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QTest>
 #include <QScrollArea>
+#include <QTest>
 #include <QTextDocument>
 
 #include <functional>
@@ -30,11 +30,12 @@ struct PageRig : test::DiagnosticsPageSources {
     int reorders = 0;
     std::unique_ptr<MacDiagnosticsView> page;
 
-    PageRig() : DiagnosticsPageSources(ColorScheme::dark) {}
+    PageRig() : DiagnosticsPageSources(ColorScheme::dark) { }
 
     MacDiagnosticsView& open(int width = 640, QWidget* window = nullptr)
     {
-        page = std::make_unique<MacDiagnosticsView>(sources(), [this] { ++closes; }, [this] { ++reorders; }, window);
+        page = std::make_unique<MacDiagnosticsView>(
+            sources(), [this] { ++closes; }, [this] { ++reorders; }, window);
         page->resize(width, 900);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
@@ -279,7 +280,7 @@ TEST(DiagnosticsView, TooltipsShowTextsAsWritten)
 {
     PageRig rig;
     const QString texts[] = {QStringLiteral("Tom & Jerry's \"store\""), QStringLiteral("<b>not bold</b> & more"),
-                             QStringLiteral("a &amp; b")};
+        QStringLiteral("a &amp; b")};
     MacDiagnosticsView& page = rig.open();
     page.toggleCloud();
     for (const QString& text : texts) {
@@ -353,16 +354,16 @@ TEST(DiagnosticsView, SectionsHaveTheirSymbolsAndDividers)
     MacDiagnosticsView& page = rig.open();
     page.toggleLamps();
     rig.settle();
-    const std::pair<const char*, const char16_t*> sections[] = {{"Home screen view", u"square.grid.2x2"},
-                                                                {"Version & help", u"lifepreserver.fill"},
-                                                                {"Status lights", u"lightbulb.fill"},
-                                                                {"Cloud details", u"icloud.fill"}};
+    const std::pair<const char*, const char16_t*> sections[]
+        = {{"Home screen view", u"square.grid.2x2"}, {"Version & help", u"lifepreserver.fill"},
+            {"Status lights", u"lightbulb.fill"}, {"Cloud details", u"icloud.fill"}};
     for (const auto& [title, symbol] : sections) {
         const QLabel* text = labelWithText(page, QString::fromUtf8(title));
         const QLabel* glyph = labelWithText(page, symbolLigature(symbol).toString());
         ASSERT_TRUE(text && glyph) << title;
         EXPECT_LT(glyph->mapTo(&page, QPoint()).x(), text->mapTo(&page, QPoint()).x()) << title;
-        EXPECT_EQ(glyph->mapTo(&page, glyph->rect().center()).y() / 4, text->mapTo(&page, text->rect().center()).y() / 4)
+        EXPECT_EQ(
+            glyph->mapTo(&page, glyph->rect().center()).y() / 4, text->mapTo(&page, text->rect().center()).y() / 4)
             << title;
     }
     // One under the version block, one between the lamp list and its legend.
@@ -378,9 +379,8 @@ TEST(DiagnosticsView, CardsStandPaddedAndSpacedAsDrawn)
     rig.settle();
     const QList<VimoGlassCardFrame*> cards = page.cards();
     ASSERT_EQ(cards.size(), 4);
-    const auto drawn = [&](const VimoGlassCardFrame* card) {
-        return card->cardRect().translated(card->mapTo(&page, QPoint()));
-    };
+    const auto drawn
+        = [&](const VimoGlassCardFrame* card) { return card->cardRect().translated(card->mapTo(&page, QPoint())); };
     const int viewportWidth = page.findChild<QScrollArea*>()->viewport()->width();
     for (qsizetype i = 0; i < cards.size(); ++i) {
         EXPECT_DOUBLE_EQ(drawn(cards[i]).left(), 24) << i;
@@ -392,8 +392,8 @@ TEST(DiagnosticsView, CardsStandPaddedAndSpacedAsDrawn)
     // The compact dots stand 8 apart.
     const QList<LampDotWidget*> dots = page.compactDots();
     for (qsizetype i = 1; i < dots.size(); ++i) {
-        const qreal gap = dots[i]->dotRect().translated(dots[i]->mapTo(&page, QPoint())).left() -
-                          dots[i - 1]->dotRect().translated(dots[i - 1]->mapTo(&page, QPoint())).right();
+        const qreal gap = dots[i]->dotRect().translated(dots[i]->mapTo(&page, QPoint())).left()
+            - dots[i - 1]->dotRect().translated(dots[i - 1]->mapTo(&page, QPoint())).right();
         EXPECT_DOUBLE_EQ(gap, 8) << i;
     }
 }

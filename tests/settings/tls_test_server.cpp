@@ -15,8 +15,8 @@ TestCertificate TestCertificate::make()
     const QString certificate = dir.filePath(QStringLiteral("certificate.pem"));
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-                   "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", certificate});
+        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+            "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", certificate});
     if (!openssl.waitForFinished(60'000) || openssl.exitCode() != 0)
         throw std::runtime_error("openssl could not make a test certificate");
     QFile keyFile(key);

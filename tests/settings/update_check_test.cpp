@@ -1,7 +1,7 @@
 #include "platform/http/network_http_client.h"
 #include "settings/mac_update_checker.h"
-#include "tests/fakes/fake_preferred_languages.h"
 #include "tests/fakes/console_capture.h"
+#include "tests/fakes/fake_preferred_languages.h"
 #include "tests/settings/tls_test_server.h"
 #include "tests/support/run_task.h"
 
@@ -19,7 +19,10 @@ constexpr HttpLimits kTestLimits{.idleSeconds = 0.5, .totalSeconds = 2, .maxBody
 
 class UpdateCheck : public testing::Test {
 protected:
-    static void SetUpTestSuite() { s_certificate = std::make_unique<test::TestCertificate>(test::TestCertificate::make()); }
+    static void SetUpTestSuite()
+    {
+        s_certificate = std::make_unique<test::TestCertificate>(test::TestCertificate::make());
+    }
     static void TearDownTestSuite() { s_certificate.reset(); }
 
     void answer(QByteArray bytes)
@@ -130,8 +133,8 @@ struct CheckerRig {
 
     CheckerRig(NetworkHttpClient& http, QString base, QString version = "1.4", QString build = "20") : client(http)
     {
-        checker = std::make_unique<MacUpdateChecker>(
-            MacUpdateChecker::Sources{client, languages, std::move(base), std::move(version), std::move(build), kTestLimits});
+        checker = std::make_unique<MacUpdateChecker>(MacUpdateChecker::Sources{
+            client, languages, std::move(base), std::move(version), std::move(build), kTestLimits});
     }
 };
 
@@ -170,7 +173,8 @@ TEST_F(UpdateCheck, FailuresPrintOneConsoleLine)
     test::runTask(rig.checker->check());
     EXPECT_EQ(rig.checker->state(), UpdateState::of(Kind::failed));
     ASSERT_EQ(console.lines().size(), 1);
-    EXPECT_TRUE(console.lines()[0].startsWith("🟡 [UPDATE] Update check failed: ")) << console.lines()[0].toStdString();
+    EXPECT_TRUE(console.lines()[0].startsWith("🟡 [UPDATE] Update check failed: "))
+        << console.lines()[0].toStdString();
 }
 
 TEST_F(UpdateCheck, RefusedBaseFailsAtOnceWithoutARequest)

@@ -16,20 +16,12 @@ TEST(UpdateRules, VersionComparison)
         const char16_t* b;
         int order;
     } cases[] = {
-        {u"1.10", u"1.9", 1},
-        {u"1.5", u"1.4", 1},
-        {u"1.4", u"1.4", 0},
-        {u"1.4", u"1.4.0", -1}, // a prefix is older
-        {u"1.05", u"1.5", 0},   // digit runs compare by value
-        {u"1.005.1", u"1.5.2", -1},
-        {u"2", u"10", -1},
+        {u"1.10", u"1.9", 1}, {u"1.5", u"1.4", 1}, {u"1.4", u"1.4", 0}, {u"1.4", u"1.4.0", -1}, // a prefix is older
+        {u"1.05", u"1.5", 0}, // digit runs compare by value
+        {u"1.005.1", u"1.5.2", -1}, {u"2", u"10", -1},
         {u"99999999999999999999999999", u"99999999999999999999999998", 1}, // beyond 64 bits
-        {u"1.0b", u"1.0a", 1},
-        {u"1.0", u"1.0a", -1},
-        {u"1.a", u"1.1", 1}, // 'a' (0x61) after '1' (0x31)
-        {u"", u"", 0},
-        {u"", u"0", -1},
-        {u"Z", u"a", -1}, // by code unit, no locale
+        {u"1.0b", u"1.0a", 1}, {u"1.0", u"1.0a", -1}, {u"1.a", u"1.1", 1}, // 'a' (0x61) after '1' (0x31)
+        {u"", u"", 0}, {u"", u"0", -1}, {u"Z", u"a", -1},                  // by code unit, no locale
     };
     for (const auto& c : cases) {
         const QStringView a(c.a);
@@ -123,9 +115,9 @@ TEST(UpdateRules, BuildNumberSetting)
         const char16_t* text;
         qint64 build;
     } cases[] = {
-        {u"20", 20}, {u"+20", 20}, {u"-7", -7}, {u"0042", 42}, {u"", 0}, {u"+", 0}, {u"-", 0},
-        {u"20a", 0}, {u" 20", 0}, {u"2.0", 0}, {u"9223372036854775807", 9223372036854775807},
-        {u"9223372036854775808", 0}, {u"٣", 0}, // Arabic-Indic digit: not ASCII
+        {u"20", 20}, {u"+20", 20}, {u"-7", -7}, {u"0042", 42}, {u"", 0}, {u"+", 0}, {u"-", 0}, {u"20a", 0}, {u" 20", 0},
+        {u"2.0", 0}, {u"9223372036854775807", 9223372036854775807}, {u"9223372036854775808", 0},
+        {u"٣", 0}, // Arabic-Indic digit: not ASCII
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseBuildNumber(QStringView(c.text)), c.build) << QStringView(c.text).toString().toStdString();
@@ -148,8 +140,7 @@ TEST(UpdateRules, PageLanguageAndAddresses)
     EXPECT_TRUE(UpdateSite("https://127.0.0.1:8443/").isValid());
 
     for (const char* base : {"http://vimolink.example/", "https://vimolink.example", "https://vimolink.example/x/",
-                             "https://user@vimolink.example/", "https://vimolink.example/?q=1", "ftp://h/", "", "/",
-                             "https:///"}) {
+             "https://user@vimolink.example/", "https://vimolink.example/?q=1", "ftp://h/", "", "/", "https:///"}) {
         const UpdateSite refused{QString::fromUtf8(base)};
         EXPECT_FALSE(refused.isValid()) << base;
         EXPECT_TRUE(refused.manifestURL().isEmpty()) << base;

@@ -30,7 +30,10 @@ struct OptionsRig {
         return *view;
     }
 
-    void set(const char* key, const char* text) { domains.standard().setValue(QString::fromLatin1(key), QString::fromLatin1(text)); }
+    void set(const char* key, const char* text)
+    {
+        domains.standard().setValue(QString::fromLatin1(key), QString::fromLatin1(text));
+    }
 
     // The ids of the selected pills, row by row, and the selected palette tiles, as drawn: a pill
     // is selected when its middle left shows the accent, a tile when its border does.
@@ -74,8 +77,9 @@ TEST(ViewOptions, RowsAndTilesInOrder)
         for (const ViewOption& option : row.options)
             ids.append(option.id + "/" + option.title);
     }
-    EXPECT_EQ(ids, QStringList({"list/List", "tiles/Tiles", "mini/Mini", "glass/Glass", "soft/Soft", "outline/Outline",
-                                "ring/Ring", "square/Square", "battery/Battery", "bar/Bar"}));
+    EXPECT_EQ(ids,
+        QStringList({"list/List", "tiles/Tiles", "mini/Mini", "glass/Glass", "soft/Soft", "outline/Outline",
+            "ring/Ring", "square/Square", "battery/Battery", "bar/Bar"}));
     OptionsRig rig;
     const MacViewOptions& view = rig.make();
     const QList<MacViewOptions::Tile> tiles = view.tiles();
@@ -97,8 +101,9 @@ TEST(ViewOptions, SelectionFollowsTheStoredTextsExactly)
         QStringList tiles;
     } cases[] = {
         {"empty defaults", {}, {"tiles", "glass", "ring"}, {"vimo"}},
-        {"chosen", {{kHomeLayoutKey, "mini"}, {kCardStyleKey, "outline"}, {kIndicatorKey, "bar"}, {kPaletteKey, "neon"}},
-         {"mini", "outline", "bar"}, {"neon"}},
+        {"chosen",
+            {{kHomeLayoutKey, "mini"}, {kCardStyleKey, "outline"}, {kIndicatorKey, "bar"}, {kPaletteKey, "neon"}},
+            {"mini", "outline", "bar"}, {"neon"}},
         {"unknown texts", {{kHomeLayoutKey, "grid"}, {kPaletteKey, "Ocean"}}, {"glass", "ring"}, {}},
     };
     for (const auto& c : cases) {
@@ -111,7 +116,8 @@ TEST(ViewOptions, SelectionFollowsTheStoredTextsExactly)
         EXPECT_EQ(rig.selectedTiles(), c.tiles);
         // Reading never writes: a missing key stays missing, an unknown text stays as it was.
         EXPECT_EQ(rig.domains.standard().string(QString::fromLatin1(kIndicatorKey)).has_value(),
-                  std::any_of(c.stored.begin(), c.stored.end(), [](const auto& s) { return QString::fromLatin1(s.first) == kIndicatorKey; }));
+            std::any_of(c.stored.begin(), c.stored.end(),
+                [](const auto& s) { return QString::fromLatin1(s.first) == kIndicatorKey; }));
         if (QString::fromLatin1(c.name) == "unknown texts") {
             EXPECT_EQ(rig.domains.standard().string(QString::fromLatin1(kPaletteKey)), "Ocean");
         }

@@ -90,8 +90,8 @@ protected:
         const QDir folder(QCoreApplication::applicationDirPath());
         shown.save(folder.filePath(QStringLiteral("settings_x11_%1_shown.png").arg(step)));
         painted.save(folder.filePath(QStringLiteral("settings_x11_%1_painted.png").arg(step)));
-        return ::testing::AssertionFailure() << differing << " pixels differ after " << step.toStdString()
-                                             << " (images beside the test program)";
+        return ::testing::AssertionFailure()
+            << differing << " pixels differ after " << step.toStdString() << " (images beside the test program)";
     }
 
     test::XDisplayClient x{test::xDisplayName};

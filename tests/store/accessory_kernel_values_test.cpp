@@ -26,30 +26,32 @@ namespace {
 TEST(AccessoryKernelValues, OddDriverValuesReadAsNoLevelThroughTheRealAdapters)
 {
     const auto device = [](const char* name, const char* address) {
-        const auto property = [](const char* type, const QJsonValue& value) { return QJsonArray{QString::fromLatin1(type), value}; };
-        return QJsonObject{{"org.bluez.Device1", QJsonObject{{"Name", property("s", QString::fromLatin1(name))},
-                                                             {"Address", property("s", QString::fromLatin1(address))},
-                                                             {"Paired", property("b", true)},
-                                                             {"Connected", property("b", true)},
-                                                             {"Class", property("u", 0x240404)}}}};
+        const auto property = [](const char* type, const QJsonValue& value) {
+            return QJsonArray{QString::fromLatin1(type), value};
+        };
+        return QJsonObject{{"org.bluez.Device1",
+            QJsonObject{{"Name", property("s", QString::fromLatin1(name))},
+                {"Address", property("s", QString::fromLatin1(address))}, {"Paired", property("b", true)},
+                {"Connected", property("b", true)}, {"Class", property("u", 0x240404)}}}};
     };
     const QJsonObject objects{{"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_07", device("Studio Buds", "AA:BB:CC:DD:EE:07")},
-                              {"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_08", device("Travel Buds", "AA:BB:CC:DD:EE:08")}};
+        {"/org/bluez/hci0/dev_AA_BB_CC_DD_EE_08", device("Travel Buds", "AA:BB:CC:DD:EE:08")}};
     test::PrivateBus bus;
     VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon");
-    const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("../platform/fake_bluez.py"));
+    const QString script
+        = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("../platform/fake_bluez.py"));
     ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"),
-                                 {script, QStringLiteral("org.bluez"),
-                                  QString::fromUtf8(QJsonDocument(objects).toJson(QJsonDocument::Compact)), QStringLiteral("normal")},
-                                 QStringLiteral("org.bluez")));
+        {script, QStringLiteral("org.bluez"), QString::fromUtf8(QJsonDocument(objects).toJson(QJsonDocument::Compact)),
+            QStringLiteral("normal")},
+        QStringLiteral("org.bluez")));
 
     test::PowerSupplyTree sysfs;
     ASSERT_TRUE(sysfs.add(QStringLiteral("hid-aa:bb:cc:dd:ee:07-battery"),
-                          {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "-5"}, {"model_name", "Studio Buds"},
-                           {"device/uevent", "HID_UNIQ=aa:bb:cc:dd:ee:07"}}));
+        {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "-5"}, {"model_name", "Studio Buds"},
+            {"device/uevent", "HID_UNIQ=aa:bb:cc:dd:ee:07"}}));
     ASSERT_TRUE(sysfs.add(QStringLiteral("hid-aa:bb:cc:dd:ee:08-battery"),
-                          {{"type", "Battery"}, {"scope", "Device"}, {"energy_now", "3000000"}, {"energy_full", "0"},
-                           {"model_name", "Travel Buds"}, {"device/uevent", "HID_UNIQ=aa:bb:cc:dd:ee:08"}}));
+        {{"type", "Battery"}, {"scope", "Device"}, {"energy_now", "3000000"}, {"energy_full", "0"},
+            {"model_name", "Travel Buds"}, {"device/uevent", "HID_UNIQ=aa:bb:cc:dd:ee:08"}}));
 
     test::FakeClock timersClock;
     test::FakeTimers timers{timersClock};

@@ -9,8 +9,8 @@ namespace {
 
 constexpr TimePoint kStart = 700'000'000;
 
-DeviceSnapshot accessory(TimePoint at, qint64 level, std::optional<QString> detail = std::nullopt,
-                         QString seenOn = QStringLiteral("Studio"))
+DeviceSnapshot accessory(
+    TimePoint at, qint64 level, std::optional<QString> detail = std::nullopt, QString seenOn = QStringLiteral("Studio"))
 {
     DeviceSnapshot reading = test::device(QStringLiteral("audio-aabbccddeeff"), at, level);
     reading.batteryState = level < 0 ? DeviceBatteryState::unknown : DeviceBatteryState::unplugged;
@@ -31,7 +31,8 @@ TEST(AccessoryMemory, AnUnreadableLevelIsBridgedBy1800SecondsAfterTheLastValidRe
         const DeviceSnapshot good = accessory(kStart, 70, QStringLiteral("Connected to Studio"));
         ASSERT_EQ(memory.remember(good, kStart), good);
 
-        const DeviceSnapshot unread = accessory(kStart + c.after, -1, QStringLiteral("Connected to Den"), QStringLiteral("Den"));
+        const DeviceSnapshot unread
+            = accessory(kStart + c.after, -1, QStringLiteral("Connected to Den"), QStringLiteral("Den"));
         const DeviceSnapshot result = memory.remember(unread, kStart + c.after);
         if (c.recalled) {
             DeviceSnapshot expected = good; // its old time and detail, seen where it is now

@@ -76,10 +76,21 @@ TEST(AccessorySources, CapacityBecomesAClampedPercentRoundedHalfAwayFromZero)
     const struct {
         qint64 current, maximum, level;
     } cases[] = {
-        {87, 100, 87},  {1, 8, 13},        {3, 8, 38},          {29, 200, 15}, // 14.5 exactly, not 14.4999…
-        {1, 3, 33},     {2, 3, 67},        {150, 100, 100},     {-10, 100, 0},
-        {130, 0, 100},  {55, 0, 55},       {-5, -1, 0},         {huge, huge, 100},
-        {huge / 2, huge, 50}, {huge, 1, 100}, {1, huge, 0},
+        {87, 100, 87},
+        {1, 8, 13},
+        {3, 8, 38},
+        {29, 200, 15}, // 14.5 exactly, not 14.4999…
+        {1, 3, 33},
+        {2, 3, 67},
+        {150, 100, 100},
+        {-10, 100, 0},
+        {130, 0, 100},
+        {55, 0, 55},
+        {-5, -1, 0},
+        {huge, huge, 100},
+        {huge / 2, huge, 50},
+        {huge, 1, 100},
+        {1, huge, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.current << " / " << c.maximum);
@@ -92,7 +103,8 @@ TEST(AccessorySources, DescriptionsOfTheWrongTypeOrThisComputersBatteryAreSkippe
     const QList<PowerSourceDescription> descriptions{
         source({{"Name", "InternalBattery-0"}, {"Type", "InternalBattery"}, {"Current Capacity", 50}}),
         source({{"Name", "Untyped"}, {"Current Capacity", 87}}), // no maximum: out of 100
-        source({{"Name", "Odd type"}, {"Type", 7}, {"Current Capacity", 10}, {"Max Capacity", 20}, {"Is Charging", true}}),
+        source(
+            {{"Name", "Odd type"}, {"Type", 7}, {"Current Capacity", 10}, {"Max Capacity", 20}, {"Is Charging", true}}),
         source({{"Name", "Text capacity"}, {"Current Capacity", "50"}}),
         source({{"Name", "Fraction"}, {"Current Capacity", 50.0}}),
         source({{"Name", 12}, {"Current Capacity", 50}}),
@@ -101,10 +113,9 @@ TEST(AccessorySources, DescriptionsOfTheWrongTypeOrThisComputersBatteryAreSkippe
         source({{"Name", "Twice"}, {"Current Capacity", 20}, {"Max Capacity", "x"}, {"Is Charging", true}}),
     };
     const AccessorySourceTable expected{
-        {QStringLiteral("Untyped"), {87, false}},
-        {QStringLiteral("Odd type"), {50, true}},
-        {QStringLiteral("Big"), {100, false}},   // a non-boolean charging flag is false
-        {QStringLiteral("Twice"), {20, true}},   // the later source of a name wins
+        {QStringLiteral("Untyped"), {87, false}}, {QStringLiteral("Odd type"), {50, true}},
+        {QStringLiteral("Big"), {100, false}}, // a non-boolean charging flag is false
+        {QStringLiteral("Twice"), {20, true}}, // the later source of a name wins
     };
     EXPECT_EQ(sourcesFromDescriptions(descriptions), expected);
 }
@@ -159,13 +170,13 @@ TEST(AccessorySources, MatchSourceByNormalisedNameThenByTheLoneSource)
         const char16_t* match; // nullptr: no match
     } cases[] = {
         {u"AirPods", table({u"AirPods", u"AirPods Pro"}), u"AirPods Pro"}, // both candidates, the longer wins
-        {u"AirPods Pro", table({u"AirPods"}), u"AirPods"},                // the source begins the device name
+        {u"AirPods Pro", table({u"AirPods"}), u"AirPods"},                 // the source begins the device name
         {u"  airpods \t PRO ", table({u"AirPods Pro"}), u"AirPods Pro"},
-        {u"Living Room", table({u"AirPods Pro"}), u"AirPods Pro"},        // the lone source sounds like earbuds
+        {u"Living Room", table({u"AirPods Pro"}), u"AirPods Pro"}, // the lone source sounds like earbuds
         {u"Living Room", table({u"Headset"}), u"Headset"},
         {u"Living Room", table({u"Kitchen Speaker"}), nullptr},
-        {u"Living Room", table({u"AirPods Pro", u"Beats"}), nullptr},     // the fallback needs a lone source
-        {u"Buds", table({u"Buds A", u"Buds B"}), u"Buds A"},              // equal lengths: the first in order
+        {u"Living Room", table({u"AirPods Pro", u"Beats"}), nullptr},               // the fallback needs a lone source
+        {u"Buds", table({u"Buds A", u"Buds B"}), u"Buds A"},                        // equal lengths: the first in order
         {u"Pods", table({u"Pods abc", u"Pods \U0001F3A7\U0001F3A7"}), u"Pods abc"}, // counted in characters
         {u"   ", table({u"AirPods"}), nullptr},
         {u"Headset", table({u"  ", u"Other"}), nullptr}, // an unnamed source begins every name; never a candidate

@@ -52,7 +52,7 @@ public:
 
     // The shared record as another device left it; activeAt is given as an age.
     void putAlertState(std::optional<QString> activeDeviceID, std::optional<double> activeAge,
-                       std::optional<CloudValue> alerted = std::nullopt, std::optional<CloudValue> threshold = std::nullopt)
+        std::optional<CloudValue> alerted = std::nullopt, std::optional<CloudValue> threshold = std::nullopt)
     {
         QMap<QString, CloudValue> fields;
         if (activeDeviceID)
@@ -63,11 +63,13 @@ public:
             fields.insert(name(LowBatteryAlerts::kAlertedField), *alerted);
         if (threshold)
             fields.insert(name(LowBatteryAlerts::kThresholdField), *threshold);
-        database->putRecord(CloudRecord(name(LowBatteryAlerts::kRecordType), name(LowBatteryAlerts::kRecordName), fields));
+        database->putRecord(
+            CloudRecord(name(LowBatteryAlerts::kRecordType), name(LowBatteryAlerts::kRecordName), fields));
     }
 
     // This computer marked itself a moment ago, so it is the one that warns.
-    void electThisMac(std::optional<CloudValue> alerted = std::nullopt, std::optional<CloudValue> threshold = std::nullopt)
+    void electThisMac(
+        std::optional<CloudValue> alerted = std::nullopt, std::optional<CloudValue> threshold = std::nullopt)
     {
         putAlertState(kThisMac, 10, std::move(alerted), std::move(threshold));
     }
@@ -83,7 +85,10 @@ public:
 
     void evaluate(const DeviceList& devices) { runTask(alerts.evaluate(devices, kThisMac)); }
 
-    std::optional<CloudRecord> storedState() const { return database->storedRecord(name(LowBatteryAlerts::kRecordName)); }
+    std::optional<CloudRecord> storedState() const
+    {
+        return database->storedRecord(name(LowBatteryAlerts::kRecordName));
+    }
     AlertedLevels storedAlerted() const
     {
         const auto record = storedState();

@@ -100,15 +100,18 @@ TEST_F(AlertsTest, EveryWayOutOfARunClearsIsEvaluating)
         std::function<void(AlertsTest&)> arrange;
         DeviceList devices;
     } cases[] = {
-        {"permission denied", [](AlertsTest& t) { t.notifications.status = NotificationAuthorizationStatus::denied; }, lowPhone},
+        {"permission denied", [](AlertsTest& t) { t.notifications.status = NotificationAuthorizationStatus::denied; },
+            lowPhone},
         {"status failed", [](AlertsTest& t) { t.notifications.failStatus = true; }, lowPhone},
         {"fetch failed", [&](AlertsTest& t) { t.database->failRequests(Request::fetchRecord, failure); }, lowPhone},
         {"not elected", [](AlertsTest& t) { t.putAlertState(QStringLiteral("P"), 10); }, lowPhone},
         {"nothing to do", [](AlertsTest& t) { t.electThisMac(); }, {thisMac()}},
-        {"save failed", [&](AlertsTest& t) {
-             t.electThisMac();
-             t.database->failRequests(Request::modifyRecords, failure);
-         }, lowPhone},
+        {"save failed",
+            [&](AlertsTest& t) {
+                t.electThisMac();
+                t.database->failRequests(Request::modifyRecords, failure);
+            },
+            lowPhone},
         {"posted and saved", [](AlertsTest& t) { t.electThisMac(); }, lowPhone},
     };
     for (const auto& c : cases) {
@@ -325,15 +328,16 @@ TEST_F(AlertsTest, EachCandidateIsPostedInListOrderThenOneSaveRecordsThemAll)
     notifications.failAdds = true; // a refused notification still counts as posted
     electThisMac(QStringLiteral("{\"OLD\":9}"));
     evaluate({phone(QStringLiteral("C"), 7), thisMac(), phone(QStringLiteral("A"), 5),
-              device(QStringLiteral("B"), kNow, 6, DeviceType::iPad)});
+        device(QStringLiteral("B"), kNow, 6, DeviceType::iPad)});
 
-    EXPECT_EQ(postedIdentifiers(), (QStringList{QStringLiteral("vimo-low-C"), QStringLiteral("vimo-low-A"),
-                                                QStringLiteral("vimo-low-B")}));
+    EXPECT_EQ(postedIdentifiers(),
+        (QStringList{QStringLiteral("vimo-low-C"), QStringLiteral("vimo-low-A"), QStringLiteral("vimo-low-B")}));
     ASSERT_EQ(database->modifyCalls.size(), 1);
     const CloudRecord& saved = database->modifyCalls[0].recordsToSave.at(0);
     EXPECT_EQ(saved.changedKeys(), QSet<QString>{QStringLiteral("alerted")});
-    EXPECT_EQ(storedAlerted(), (AlertedLevels{{QStringLiteral("A"), 5}, {QStringLiteral("B"), 6},
-                                              {QStringLiteral("C"), 7}, {QStringLiteral("OLD"), 9}}));
+    EXPECT_EQ(storedAlerted(),
+        (AlertedLevels{
+            {QStringLiteral("A"), 5}, {QStringLiteral("B"), 6}, {QStringLiteral("C"), 7}, {QStringLiteral("OLD"), 9}}));
 
     clock.advance(61);
     evaluate({phone(QStringLiteral("C"), 7), thisMac(), phone(QStringLiteral("A"), 5)});
@@ -394,7 +398,7 @@ TEST(AlertsRecord, AlertedReadsAsAnObjectOfIntegersOrNothing)
     const AlertedLevels awkward{{QStringLiteral("quo\"te\\back"), 5}, {QStringLiteral("ünï 📱"), 12}};
     EXPECT_EQ(LowBatteryAlerts::decodeAlerted(record(CloudValue(LowBatteryAlerts::encodeAlerted(awkward)))), awkward);
     EXPECT_EQ(LowBatteryAlerts::encodeAlerted({{QStringLiteral("A"), 5}, {QStringLiteral("B"), 60}}),
-              QStringLiteral("{\"A\":5,\"B\":60}"));
+        QStringLiteral("{\"A\":5,\"B\":60}"));
     EXPECT_EQ(LowBatteryAlerts::encodeAlerted({}), QStringLiteral("{}"));
 }
 
@@ -416,12 +420,13 @@ TEST_F(AlertsTest, FailuresWriteOneWarningLineEach)
     alerts.markActive(kThisMac);
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(console.lines(), (QStringList{
-                                   QStringLiteral("🟡 [SYNC] Low battery state unavailable: The service is down"),
-                                   QStringLiteral("🟡 [SYNC] Low battery state not saved: The service is down"),
-                                   QStringLiteral("🟡 [SYNC] Low battery state update failed: The service is down"),
-                                   QStringLiteral("🟡 [SYNC] Low battery state update failed: The service is down"),
-                               }));
+    EXPECT_EQ(console.lines(),
+        (QStringList{
+            QStringLiteral("🟡 [SYNC] Low battery state unavailable: The service is down"),
+            QStringLiteral("🟡 [SYNC] Low battery state not saved: The service is down"),
+            QStringLiteral("🟡 [SYNC] Low battery state update failed: The service is down"),
+            QStringLiteral("🟡 [SYNC] Low battery state update failed: The service is down"),
+        }));
     EXPECT_TRUE(storedAlerted().empty()) << "not recorded, so a later run may warn again";
 }
 
@@ -482,9 +487,9 @@ TEST(AlertsOnSqlite, TwoDevicesSharingTheFileKeepEachOthersFields)
     const test::FakeAppearance appearance;
     LowBatteryAlerts alerts({thisComputer, notifications, defaults, appearance, clock});
     alerts.markActive(kThisMac); // its fetch and save run on workers while the evaluation runs
-    test::runTask(alerts.evaluate({device(kThisMac, kNow, 80, DeviceType::mac),
-                                   device(QStringLiteral("P"), kNow - 60, 25, DeviceType::iPhone)},
-                                  kThisMac));
+    test::runTask(alerts.evaluate(
+        {device(kThisMac, kNow, 80, DeviceType::mac), device(QStringLiteral("P"), kNow - 60, 25, DeviceType::iPhone)},
+        kThisMac));
     const auto stored = [&] { return test::runTask(otherDevice.fetchRecord(QStringLiteral("alerts-main"))); };
     const QDeadlineTimer deadline(10'000);
     while (stored().valueAs<CloudDate>(QStringLiteral("activeAt"))->time != kNow && !deadline.hasExpired())
@@ -505,8 +510,14 @@ TEST_F(AlertsTest, SettingsAreReadForgivingly)
         std::optional<DefaultsValue> stored;
         int threshold;
     } thresholds[] = {
-        {std::nullopt, 20}, {qint64(10), 10}, {qint64(20), 20}, {qint64(30), 30}, {qint64(25), 20},
-        {qint64(0), 20},    {30.0, 20},       {QStringLiteral("30"), 20},
+        {std::nullopt, 20},
+        {qint64(10), 10},
+        {qint64(20), 20},
+        {qint64(30), 30},
+        {qint64(25), 20},
+        {qint64(0), 20},
+        {30.0, 20},
+        {QStringLiteral("30"), 20},
     };
     for (const auto& c : thresholds) {
         if (c.stored)

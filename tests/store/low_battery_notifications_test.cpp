@@ -23,11 +23,24 @@ TEST(NotificationTexts, RelativeTimeInWords)
         double age;
         const char* text;
     } cases[] = {
-        {0, "now"},          {59.9, "now"},           {-3'600, "now"},          {60, "1 minute ago"},
-        {119, "1 minute ago"}, {120, "2 minutes ago"}, {3'599, "59 minutes ago"}, {3'600, "1 hour ago"},
-        {7'200, "2 hours ago"}, {86'399, "23 hours ago"}, {86'400, "yesterday"},  {3 * 86'400, "3 days ago"},
-        {7 * 86'400, "last week"}, {15 * 86'400, "2 weeks ago"}, {45 * 86'400, "last month"},
-        {100 * 86'400, "3 months ago"}, {400 * 86'400, "last year"}, {800 * 86'400, "2 years ago"},
+        {0, "now"},
+        {59.9, "now"},
+        {-3'600, "now"},
+        {60, "1 minute ago"},
+        {119, "1 minute ago"},
+        {120, "2 minutes ago"},
+        {3'599, "59 minutes ago"},
+        {3'600, "1 hour ago"},
+        {7'200, "2 hours ago"},
+        {86'399, "23 hours ago"},
+        {86'400, "yesterday"},
+        {3 * 86'400, "3 days ago"},
+        {7 * 86'400, "last week"},
+        {15 * 86'400, "2 weeks ago"},
+        {45 * 86'400, "last month"},
+        {100 * 86'400, "3 months ago"},
+        {400 * 86'400, "last year"},
+        {800 * 86'400, "2 years ago"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.age);
@@ -38,7 +51,8 @@ TEST(NotificationTexts, RelativeTimeInWords)
 
 TEST_F(AlertsTest, TheNotificationNamesTheDeviceItsLevelAndTheAgeOfTheReading)
 {
-    const DeviceSnapshot deskPhone = device(QStringLiteral("D-1"), kNow - 30, 7, DeviceType::iPhone, QStringLiteral("Desk Phone"));
+    const DeviceSnapshot deskPhone
+        = device(QStringLiteral("D-1"), kNow - 30, 7, DeviceType::iPhone, QStringLiteral("Desk Phone"));
     test::runTask(alerts.postNotification(deskPhone));
     DeviceSnapshot older = deskPhone;
     older.updatedAt = kNow - 7'200;
@@ -63,8 +77,10 @@ TEST_F(AlertsTest, TheNotificationNamesTheDeviceItsLevelAndTheAgeOfTheReading)
     const QFileInfo file(badge.url.toLocalFile());
     // In the center's private folder, for the user alone.
     EXPECT_EQ(file.absolutePath(), badgeFolder());
-    EXPECT_EQ(file.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^vimo-low-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.png$"))
+    EXPECT_EQ(file.permissions(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_TRUE(QRegularExpression(
+        QStringLiteral("^vimo-low-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.png$"))
                     .match(file.fileName())
                     .hasMatch())
         << file.fileName().toStdString();
@@ -102,7 +118,8 @@ TEST_F(AlertsTest, ANameFromOutsideReachesTheTitleCleanedAndCapped)
         EXPECT_FALSE(notifications.added[0].content.body.contains(name));
     }
     notifications.added.clear();
-    test::runTask(alerts.postNotification(device(QStringLiteral("D-1"), kNow, 5, DeviceType::iPhone, QString(200, u'n'))));
+    test::runTask(
+        alerts.postNotification(device(QStringLiteral("D-1"), kNow, 5, DeviceType::iPhone, QString(200, u'n'))));
     EXPECT_EQ(notifications.added.value(0).content.title, QString(64, u'n') + QStringLiteral(" — 5%"));
 }
 
@@ -112,10 +129,11 @@ TEST_F(AlertsTest, RemindInAnHourPostsACopyWithoutTheImageAnHourLater)
     alerts.configure(); // a second call answers each response once still
     const NotificationAction remind{QStringLiteral("VIMO_REMIND_LATER"), QStringLiteral("Remind in an hour")};
     ASSERT_EQ(notifications.categoryCalls.size(), 2);
-    EXPECT_EQ(notifications.categoryCalls[0],
-              (QList<NotificationCategory>{{QStringLiteral("VIMO_LOW_BATTERY"), {remind}}}));
+    EXPECT_EQ(
+        notifications.categoryCalls[0], (QList<NotificationCategory>{{QStringLiteral("VIMO_LOW_BATTERY"), {remind}}}));
 
-    test::runTask(alerts.postNotification(device(QStringLiteral("X"), kNow, 7, DeviceType::iPad, QStringLiteral("Tab"))));
+    test::runTask(
+        alerts.postNotification(device(QStringLiteral("X"), kNow, 7, DeviceType::iPad, QStringLiteral("Tab"))));
     const NotificationRequest original = notifications.added.takeFirst();
     ASSERT_EQ(original.content.attachments.size(), 1);
 
@@ -143,9 +161,12 @@ TEST_F(AlertsTest, TheBadgeSchemeFollowsTheSettingElseTheDesktop)
         ColorScheme desktop;
         ColorScheme expected;
     } cases[] = {
-        {qint64(1), ColorScheme::dark, ColorScheme::light},  {qint64(2), ColorScheme::light, ColorScheme::dark},
-        {qint64(3), ColorScheme::light, ColorScheme::light}, {qint64(3), ColorScheme::dark, ColorScheme::dark},
-        {std::nullopt, ColorScheme::dark, ColorScheme::dark}, {QStringLiteral("2"), ColorScheme::light, ColorScheme::light},
+        {qint64(1), ColorScheme::dark, ColorScheme::light},
+        {qint64(2), ColorScheme::light, ColorScheme::dark},
+        {qint64(3), ColorScheme::light, ColorScheme::light},
+        {qint64(3), ColorScheme::dark, ColorScheme::dark},
+        {std::nullopt, ColorScheme::dark, ColorScheme::dark},
+        {QStringLiteral("2"), ColorScheme::light, ColorScheme::light},
     };
     for (const auto& c : cases) {
         if (c.stored)
@@ -163,16 +184,15 @@ QPoint onRing(double degrees)
     const double radians = degrees * M_PI / 180;
     const double radius = 52; // (140 − 2 × 18) / 2
     return QPoint(int(std::lround((70 + radius * std::sin(radians)) * 3)),
-                  int(std::lround((70 - radius * std::cos(radians)) * 3)));
+        int(std::lround((70 - radius * std::cos(radians)) * 3)));
 }
 
 class BadgeTest : public testing::Test {
 protected:
-    static QImage render(qint64 level, ColorScheme scheme = ColorScheme::light,
-                         DeviceType type = DeviceType::iPhone)
+    static QImage render(qint64 level, ColorScheme scheme = ColorScheme::light, DeviceType type = DeviceType::iPhone)
     {
-        return LowBatteryBadge{device(QStringLiteral("B"), kNow, level, type), VimoPalette::vimo}.render(scheme, kNow,
-                                                                                                         std::nullopt);
+        return LowBatteryBadge{device(QStringLiteral("B"), kNow, level, type), VimoPalette::vimo}.render(
+            scheme, kNow, std::nullopt);
     }
     static QColor lowBase(ColorScheme scheme) { return VimoTheme::lowBatteryStyle().base.resolved(scheme); }
     static QColor lowBright(ColorScheme scheme) { return VimoTheme::lowBatteryStyle().bright.resolved(scheme); }
@@ -214,10 +234,11 @@ TEST_F(BadgeTest, TheGradientSpansTheWholeCircleAndAFullBatteryClosesIt)
 
     // At 30 % the arc ends well before the bright stop, so all of it is close to base.
     const QImage low = render(30);
-    EXPECT_TRUE(test::pixelNear(low, onRing(90), VimoTheme::statusStyle(device(QStringLiteral("B"), kNow, 30, DeviceType::iPhone),
-                                                                        VimoPalette::vimo, kNow, std::nullopt)
-                                                     .base.resolved(ColorScheme::light),
-                                14));
+    EXPECT_TRUE(test::pixelNear(low, onRing(90),
+        VimoTheme::statusStyle(
+            device(QStringLiteral("B"), kNow, 30, DeviceType::iPhone), VimoPalette::vimo, kNow, std::nullopt)
+            .base.resolved(ColorScheme::light),
+        14));
     EXPECT_FALSE(test::pixelNear(low, onRing(240), style.bright.resolved(ColorScheme::light), 12));
 }
 
@@ -248,14 +269,18 @@ TEST(BadgeSymbol, EveryAccessoryShowsEarbudsAndTheFractionIsHeldToFourPercent)
         const char* name;
         const char* symbol;
     } cases[] = {
-        {DeviceType::iPhone, "Phone", "iphone"},          {DeviceType::iPad, "Tab", "ipad"},
-        {DeviceType::mac, "Studio", "macbook"},           {DeviceType::appleWatch, "Watch", "applewatch"},
-        {DeviceType::airPods, "Tesla Model 3", "airpods"}, {DeviceType::airPods, "AirPods Max", "airpods"},
-        {DeviceType::airPods, "Boom Speaker", "airpods"},  {DeviceType::unknown, "Thing", "questionmark.circle"},
+        {DeviceType::iPhone, "Phone", "iphone"},
+        {DeviceType::iPad, "Tab", "ipad"},
+        {DeviceType::mac, "Studio", "macbook"},
+        {DeviceType::appleWatch, "Watch", "applewatch"},
+        {DeviceType::airPods, "Tesla Model 3", "airpods"},
+        {DeviceType::airPods, "AirPods Max", "airpods"},
+        {DeviceType::airPods, "Boom Speaker", "airpods"},
+        {DeviceType::unknown, "Thing", "questionmark.circle"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(badgeSymbolName(device(QStringLiteral("S"), kNow, 5, c.type, QString::fromLatin1(c.name))),
-                  QString::fromLatin1(c.symbol));
+            QString::fromLatin1(c.symbol));
 
     EXPECT_EQ(badgeFraction(-1), 0.04);
     EXPECT_EQ(badgeFraction(2), 0.04);

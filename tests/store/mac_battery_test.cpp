@@ -62,22 +62,25 @@ TEST_F(MacBatteryTest, ReadsThisComputersBatteryFromThePowerSupplyClass)
         std::optional<bool> mainsOnline;
         MacBatteryReading expected;
     } cases[] = {
-        {"on battery", {{"type", "Battery"}, {"capacity", "50"}, {"status", "Discharging"}}, false, {50, State::unplugged, {}}},
-        {"charging", {{"type", "Battery"}, {"capacity", "99"}, {"status", "Charging"}}, true, {99, State::charging, {}}},
-        {"charging at 100", {{"type", "Battery"}, {"capacity", "100"}, {"status", "Charging"}}, true, {100, State::full, {}}},
+        {"on battery", {{"type", "Battery"}, {"capacity", "50"}, {"status", "Discharging"}}, false,
+            {50, State::unplugged, {}}},
+        {"charging", {{"type", "Battery"}, {"capacity", "99"}, {"status", "Charging"}}, true,
+            {99, State::charging, {}}},
+        {"charging at 100", {{"type", "Battery"}, {"capacity", "100"}, {"status", "Charging"}}, true,
+            {100, State::full, {}}},
         {"599 of 600", {{"type", "Battery"}, {"energy_now", "599"}, {"energy_full", "600"}, {"status", "Discharging"}},
-         false, {99, State::unplugged, {}}},
+            false, {99, State::unplugged, {}}},
         {"600 of 600", {{"type", "Battery"}, {"energy_now", "600"}, {"energy_full", "600"}, {"status", "Discharging"}},
-         false, {100, State::full, {}}},
+            false, {100, State::full, {}}},
         {"held below full on mains", {{"type", "Battery"}, {"capacity", "80"}, {"status", "Not charging"}}, true,
-         {80, State::full, {}}},
+            {80, State::full, {}}},
         {"status unknown, no supplies listed", {{"type", "Battery"}, {"capacity", "40"}, {"status", "Unknown"}},
-         std::nullopt, {40, State::unknown, {}}},
+            std::nullopt, {40, State::unknown, {}}},
         {"full of nothing", {{"type", "Battery"}, {"energy_now", "0"}, {"energy_full", "0"}, {"status", "Charging"}},
-         true, {-1, State::charging, {}}},
+            true, {-1, State::charging, {}}},
         {"no charge known", {{"type", "Battery"}, {"status", "Discharging"}}, false, {-1, State::unplugged, {}}},
         {"a capacity that is no number", {{"type", "Battery"}, {"capacity", "unknown"}, {"status", "Discharging"}},
-         false, {-1, State::unplugged, {}}},
+            false, {-1, State::unplugged, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,11 +162,12 @@ TEST_F(MacBatteryTest, EveryKernelPercentReadsAsItself)
     for (int percent = 0; percent <= 100; ++percent) {
         SCOPED_TRACE(percent);
         const QByteArray text = QByteArray::number(percent);
-        const MacBatteryReading byCapacity = readTree({{"type", "Battery"}, {"capacity", text}, {"status", "Discharging"}}, false);
-        const MacBatteryReading byCounters = readTree(
-            {{"type", "Battery"}, {"energy_now", QByteArray::number(percent * 570'000)}, {"energy_full", "57000000"},
-             {"status", "Discharging"}},
-            false);
+        const MacBatteryReading byCapacity
+            = readTree({{"type", "Battery"}, {"capacity", text}, {"status", "Discharging"}}, false);
+        const MacBatteryReading byCounters
+            = readTree({{"type", "Battery"}, {"energy_now", QByteArray::number(percent * 570'000)},
+                           {"energy_full", "57000000"}, {"status", "Discharging"}},
+                false);
         const MacBatteryReading expected = percent == 100 ? MacBatteryReading{100, State::full, {}}
                                                           : MacBatteryReading{percent, State::unplugged, {}};
         EXPECT_EQ(byCapacity, expected);
@@ -186,25 +190,31 @@ TEST_F(MacBatteryTest, OnlyTheFirstSourceCountsAndMistypedKeysTakeTheirDefaults)
     } cases[] = {
         {"no source", {}, {-1, State::charging, QStringLiteral("Plugged in")}},
         {"empty description", {source({})}, {-1, State::unknown, {}}},
-        {"first of two", {source({{power_source::kCurrentCapacity, 30}, {power_source::kPowerSourceState, QStringLiteral("Battery Power")}}),
-                          source({{power_source::kCurrentCapacity, 90}, {power_source::kIsCharging, true}})},
-         {30, State::unplugged, {}}},
-        {"texts and doubles are not integers", {source({{power_source::kCurrentCapacity, QStringLiteral("70")},
-                                                         {power_source::kMaxCapacity, 50.0}})},
-         {-1, State::unknown, {}}},
-        {"a maximum of zero", {source({{power_source::kCurrentCapacity, 130}, {power_source::kMaxCapacity, 0},
-                                       {power_source::kIsCharging, true}})},
-         {-1, State::charging, {}}},
-        {"a text is not a boolean", {source({{power_source::kCurrentCapacity, 60}, {power_source::kIsCharging, QStringLiteral("true")},
-                                             {power_source::kPowerSourceState, QStringLiteral("AC Power")}})},
-         {60, State::full, {}}},
-        {"an unknown power state", {source({{power_source::kCurrentCapacity, 60}, {power_source::kPowerSourceState, QString()}})},
-         {60, State::unknown, {}}},
+        {"first of two",
+            {source({{power_source::kCurrentCapacity, 30},
+                 {power_source::kPowerSourceState, QStringLiteral("Battery Power")}}),
+                source({{power_source::kCurrentCapacity, 90}, {power_source::kIsCharging, true}})},
+            {30, State::unplugged, {}}},
+        {"texts and doubles are not integers",
+            {source({{power_source::kCurrentCapacity, QStringLiteral("70")}, {power_source::kMaxCapacity, 50.0}})},
+            {-1, State::unknown, {}}},
+        {"a maximum of zero",
+            {source({{power_source::kCurrentCapacity, 130}, {power_source::kMaxCapacity, 0},
+                {power_source::kIsCharging, true}})},
+            {-1, State::charging, {}}},
+        {"a text is not a boolean",
+            {source({{power_source::kCurrentCapacity, 60}, {power_source::kIsCharging, QStringLiteral("true")},
+                {power_source::kPowerSourceState, QStringLiteral("AC Power")}})},
+            {60, State::full, {}}},
+        {"an unknown power state",
+            {source({{power_source::kCurrentCapacity, 60}, {power_source::kPowerSourceState, QString()}})},
+            {60, State::unknown, {}}},
         {"negative capacity", {source({{power_source::kCurrentCapacity, -5}, {power_source::kIsCharging, true}})},
-         {0, State::charging, {}}},
-        {"above the maximum", {source({{power_source::kCurrentCapacity, 4200}, {power_source::kMaxCapacity, 4000},
-                                       {power_source::kIsCharging, true}})},
-         {100, State::full, {}}},
+            {0, State::charging, {}}},
+        {"above the maximum",
+            {source({{power_source::kCurrentCapacity, 4200}, {power_source::kMaxCapacity, 4000},
+                {power_source::kIsCharging, true}})},
+            {100, State::full, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -18,7 +18,7 @@ constexpr TimePoint kNow = 750'000'000;
 constexpr quint32 kOtherClass = 5; // peripheral
 
 BluetoothDevice paired(std::optional<QString> name, bool connected, quint32 majorClass = kAudioMajorDeviceClass,
-                       std::optional<QString> address = std::nullopt)
+    std::optional<QString> address = std::nullopt)
 {
     return {std::move(name), connected, majorClass, std::move(address)};
 }
@@ -26,11 +26,11 @@ BluetoothDevice paired(std::optional<QString> name, bool connected, quint32 majo
 PowerSourceDescription powerSource(const QString& name, int capacity, bool charging = false)
 {
     return {{QStringLiteral("Name"), name}, {QStringLiteral("Type"), QStringLiteral("Accessory")},
-            {QStringLiteral("Current Capacity"), capacity}, {QStringLiteral("Is Charging"), charging}};
+        {QStringLiteral("Current Capacity"), capacity}, {QStringLiteral("Is Charging"), charging}};
 }
 
 DeviceSnapshot expectedReading(QString id, QString name, qint64 level, DeviceBatteryState state,
-                               std::optional<QString> detail, TimePoint at = kNow)
+    std::optional<QString> detail, TimePoint at = kNow)
 {
     DeviceSnapshot reading;
     reading.id = std::move(id);
@@ -55,7 +55,10 @@ protected:
     MacBluetoothBatteryReader reader = freshReader();
 
     // A reader with an empty memory, over the same fakes.
-    MacBluetoothBatteryReader freshReader() { return MacBluetoothBatteryReader({registry, bluetooth, powerSources, launcher, host, clock}); }
+    MacBluetoothBatteryReader freshReader()
+    {
+        return MacBluetoothBatteryReader({registry, bluetooth, powerSources, launcher, host, clock});
+    }
 };
 
 TEST_F(BluetoothBatteryReaderTest, RegistryLevelsAndDetails)
@@ -67,24 +70,22 @@ TEST_F(BluetoothBatteryReaderTest, RegistryLevelsAndDetails)
         std::optional<QString> detail;
     } cases[] = {
         {80, 75, 60, none, 75, QStringLiteral("L 80% \u2022 R 75% \u2022 Case 60%")},
-        {0, 0, none, 0, 0, std::nullopt},                      // the single level may be 0
-        {none, none, none, none, std::nullopt, std::nullopt},   // nothing to show: no reading
+        {0, 0, none, 0, 0, std::nullopt},                     // the single level may be 0
+        {none, none, none, none, std::nullopt, std::nullopt}, // nothing to show: no reading
         {none, none, 40, -1, std::nullopt, std::nullopt},
         {90, none, 30, 10, 90, QStringLiteral("L 90% \u2022 Case 30%")}, // one bud is enough
-        {-5, 40, 0, none, 40, QStringLiteral("R 40%")},
-        {0, 0, 70, 150, 100, QStringLiteral("Case 70%")},
+        {-5, 40, 0, none, 40, QStringLiteral("R 40%")}, {0, 0, 70, 150, 100, QStringLiteral("Case 70%")},
         {120, 110, none, none, 100, QStringLiteral("L 120% \u2022 R 110%")},
         {QStringLiteral("80"), none, none, QStringLiteral("50"), std::nullopt, std::nullopt}, // texts are no levels
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "L " << c.left.toString().toStdString() << " R "
-                                        << c.right.toString().toStdString() << " single " << c.single.toString().toStdString());
+                                        << c.right.toString().toStdString() << " single "
+                                        << c.single.toString().toStdString());
         InputDeviceProperties properties{{QStringLiteral("Product"), QStringLiteral("AirPods Pro")},
-                                         {QStringLiteral("DeviceAddress"), QStringLiteral("AA:BB:CC:DD:EE:FF")}};
+            {QStringLiteral("DeviceAddress"), QStringLiteral("AA:BB:CC:DD:EE:FF")}};
         const std::pair<const char*, QVariant> levels[] = {{"BatteryPercentLeft", c.left},
-                                                           {"BatteryPercentRight", c.right},
-                                                           {"BatteryPercentCase", c.caseLevel},
-                                                           {"BatteryPercent", c.single}};
+            {"BatteryPercentRight", c.right}, {"BatteryPercentCase", c.caseLevel}, {"BatteryPercent", c.single}};
         for (const auto& [key, value] : levels) {
             if (value.isValid())
                 properties.insert(QString::fromLatin1(key), value);
@@ -96,8 +97,9 @@ TEST_F(BluetoothBatteryReaderTest, RegistryLevelsAndDetails)
             EXPECT_TRUE(readings.isEmpty());
             continue;
         }
-        EXPECT_EQ(readings, DeviceList{expectedReading(QStringLiteral("audio-aabbccddeeff"), QStringLiteral("AirPods Pro"),
-                                                       *c.level, DeviceBatteryState::unplugged, c.detail)});
+        EXPECT_EQ(readings,
+            DeviceList{expectedReading(QStringLiteral("audio-aabbccddeeff"), QStringLiteral("AirPods Pro"), *c.level,
+                DeviceBatteryState::unplugged, c.detail)});
     }
 }
 
@@ -105,15 +107,16 @@ TEST_F(BluetoothBatteryReaderTest, RegistryServicesNeedAnAudioProductAndAreNamed
 {
     host.name.reset();
     registry.services = QList<InputDeviceProperties>{
-        {{QStringLiteral("Product"), QStringLiteral("Magic Keyboard with Touch ID")}, {QStringLiteral("BatteryPercent"), 60}},
+        {{QStringLiteral("Product"), QStringLiteral("Magic Keyboard with Touch ID")},
+            {QStringLiteral("BatteryPercent"), 60}},
         {{QStringLiteral("BatteryPercent"), 60}},
         {{QStringLiteral("Product"), QStringLiteral("AirPods Max")}, {QStringLiteral("BatteryPercent"), 60}},
         {{QStringLiteral("Product"), QStringLiteral("Beats Studio Buds")}, {QStringLiteral("BatteryPercent"), 30},
-         {QStringLiteral("DeviceAddress"), 42}},
+            {QStringLiteral("DeviceAddress"), 42}},
         {{QStringLiteral("Product"), QStringLiteral("Powerbeats")}, {QStringLiteral("BatteryPercent"), 20},
-         {QStringLiteral("DeviceAddress"), QStringLiteral("00-11-22-33-44-55")}},
+            {QStringLiteral("DeviceAddress"), QStringLiteral("00-11-22-33-44-55")}},
         {{QStringLiteral("Product"), QStringLiteral("Powerbeats")}, {QStringLiteral("BatteryPercent"), 25},
-         {QStringLiteral("DeviceAddress"), QStringLiteral("00:11:22:33:44:55")}},
+            {QStringLiteral("DeviceAddress"), QStringLiteral("00:11:22:33:44:55")}},
     };
     const DeviceList readings = reader.read();
 
@@ -123,8 +126,9 @@ TEST_F(BluetoothBatteryReaderTest, RegistryServicesNeedAnAudioProductAndAreNamed
         EXPECT_EQ(reading.seenOn, QStringLiteral("this Mac")); // the host has no name
     }
     // Two services of one address both give a reading; the registry does not merge them.
-    EXPECT_EQ(ids, (QStringList{QStringLiteral("audio-ada"), QStringLiteral("audio-beadbd"),
-                                QStringLiteral("audio-001122334455"), QStringLiteral("audio-001122334455")}));
+    EXPECT_EQ(ids,
+        (QStringList{QStringLiteral("audio-ada"), QStringLiteral("audio-beadbd"), QStringLiteral("audio-001122334455"),
+            QStringLiteral("audio-001122334455")}));
 }
 
 TEST_F(BluetoothBatteryReaderTest, AFailedRegistryLookupReadsNothingAtAll)
@@ -149,17 +153,19 @@ TEST_F(BluetoothBatteryReaderTest, ConnectedDevicesAlreadyReadFromTheRegistryAre
 {
     registry.services = QList<InputDeviceProperties>{
         {{QStringLiteral("Product"), QStringLiteral("AirPods Pro")}, {QStringLiteral("BatteryPercent"), 55},
-         {QStringLiteral("DeviceAddress"), QStringLiteral("aa-bb-cc-dd-ee-ff")}}};
-    bluetooth.devices = QList{paired(QStringLiteral("Beats Solo"), true, kOtherClass, QStringLiteral("11:22:33:44:55:66")),
-                              paired(QStringLiteral("AirPods Pro"), true, kAudioMajorDeviceClass, QStringLiteral("AA:BB:CC:DD:EE:FF"))};
-    powerSources.sources = {powerSource(QStringLiteral("Beats Solo"), 40, true), powerSource(QStringLiteral("AirPods Pro"), 90)};
+            {QStringLiteral("DeviceAddress"), QStringLiteral("aa-bb-cc-dd-ee-ff")}}};
+    bluetooth.devices
+        = QList{paired(QStringLiteral("Beats Solo"), true, kOtherClass, QStringLiteral("11:22:33:44:55:66")),
+            paired(QStringLiteral("AirPods Pro"), true, kAudioMajorDeviceClass, QStringLiteral("AA:BB:CC:DD:EE:FF"))};
+    powerSources.sources
+        = {powerSource(QStringLiteral("Beats Solo"), 40, true), powerSource(QStringLiteral("AirPods Pro"), 90)};
 
     const QString connected = QStringLiteral("Connected to Studio");
     EXPECT_EQ(reader.read(),
-              (DeviceList{expectedReading(QStringLiteral("audio-aabbccddeeff"), QStringLiteral("AirPods Pro"), 55,
-                                          DeviceBatteryState::unplugged, std::nullopt),
-                          expectedReading(QStringLiteral("audio-112233445566"), QStringLiteral("Beats Solo"), 40,
-                                          DeviceBatteryState::charging, connected)}));
+        (DeviceList{expectedReading(QStringLiteral("audio-aabbccddeeff"), QStringLiteral("AirPods Pro"), 55,
+                        DeviceBatteryState::unplugged, std::nullopt),
+            expectedReading(QStringLiteral("audio-112233445566"), QStringLiteral("Beats Solo"), 40,
+                DeviceBatteryState::charging, connected)}));
 }
 
 TEST_F(BluetoothBatteryReaderTest, BluetoothPassReadsConnectedAudioDevicesOnly)
@@ -176,12 +182,12 @@ TEST_F(BluetoothBatteryReaderTest, BluetoothPassReadsConnectedAudioDevicesOnly)
 
     const QString connected = QStringLiteral("Connected to Studio");
     EXPECT_EQ(reader.read(),
-              (DeviceList{expectedReading(QStringLiteral("audio-102030405060"), QStringLiteral("AirPods Pro"), 64,
-                                          DeviceBatteryState::charging, connected),
-                          expectedReading(QStringLiteral("audio-010203040506"), QStringLiteral("Bluetooth audio"), -1,
-                                          DeviceBatteryState::unknown, connected)}));
+        (DeviceList{expectedReading(QStringLiteral("audio-102030405060"), QStringLiteral("AirPods Pro"), 64,
+                        DeviceBatteryState::charging, connected),
+            expectedReading(QStringLiteral("audio-010203040506"), QStringLiteral("Bluetooth audio"), -1,
+                DeviceBatteryState::unknown, connected)}));
     EXPECT_EQ(reader.debugInfo(),
-              QStringLiteral("via iops | sources: AirPods Pro=64% | connected: Living Room, Apple Watch, Car Kit, ?"));
+        QStringLiteral("via iops | sources: AirPods Pro=64% | connected: Living Room, Apple Watch, Car Kit, ?"));
     EXPECT_TRUE(launcher.calls.isEmpty());
 }
 
@@ -206,24 +212,29 @@ TEST_F(BluetoothBatteryReaderTest, ALoneSourceOfADeviceReadInThisPassIsNotLentTo
         MacBluetoothBatteryReader fresh = freshReader();
         registry.services = QList<InputDeviceProperties>();
         if (c.earbudsInRegistry) {
-            registry.services->append({{QStringLiteral("Product"), QStringLiteral("AirPods Pro")},
-                                       {QStringLiteral("BatteryPercent"), 64},
-                                       {QStringLiteral("DeviceAddress"), QStringLiteral("AA:BB:CC:DD:EE:FF")}});
+            registry.services->append(
+                {{QStringLiteral("Product"), QStringLiteral("AirPods Pro")}, {QStringLiteral("BatteryPercent"), 64},
+                    {QStringLiteral("DeviceAddress"), QStringLiteral("AA:BB:CC:DD:EE:FF")}});
         }
         // The speaker comes first in the list, so the earbuds' own reading is not made yet.
-        bluetooth.devices = QList{paired(QStringLiteral("Living Room"), true, kAudioMajorDeviceClass, QStringLiteral("10:20:30:40:50:60"))};
+        bluetooth.devices = QList{
+            paired(QStringLiteral("Living Room"), true, kAudioMajorDeviceClass, QStringLiteral("10:20:30:40:50:60"))};
         if (c.earbudsConnected)
-            bluetooth.devices->append(paired(QStringLiteral("AirPods Pro"), true, kAudioMajorDeviceClass, QStringLiteral("AA:BB:CC:DD:EE:FF")));
+            bluetooth.devices->append(paired(
+                QStringLiteral("AirPods Pro"), true, kAudioMajorDeviceClass, QStringLiteral("AA:BB:CC:DD:EE:FF")));
         powerSources.sources = {powerSource(QStringLiteral("AirPods Pro"), 64)};
 
         const DeviceList readings = fresh.read();
-        const auto speaker = std::find_if(readings.begin(), readings.end(), [&](const DeviceSnapshot& d) { return d.id == speakerID; });
+        const auto speaker = std::find_if(
+            readings.begin(), readings.end(), [&](const DeviceSnapshot& d) { return d.id == speakerID; });
         ASSERT_NE(speaker, readings.end());
         EXPECT_EQ(speaker->batteryLevel, c.speakerLevel);
         EXPECT_EQ(speaker->name, c.speakerLevel < 0 ? QStringLiteral("Living Room") : QStringLiteral("AirPods Pro"));
         if (c.earbudsInRegistry || c.earbudsConnected) {
             EXPECT_EQ(readings.size(), 2);
-            EXPECT_EQ(std::count_if(readings.begin(), readings.end(), [](const DeviceSnapshot& d) { return d.batteryLevel == 64; }), 1);
+            EXPECT_EQ(std::count_if(readings.begin(), readings.end(),
+                          [](const DeviceSnapshot& d) { return d.batteryLevel == 64; }),
+                1);
         }
     }
 }
@@ -273,7 +284,8 @@ TEST_F(BluetoothBatteryReaderTest, ThePowerManagerListingIsAskedOnlyWhenThePower
 
     DeviceList readings = reader.read();
     ASSERT_EQ(launcher.calls.size(), 1);
-    EXPECT_EQ(launcher.calls[0], std::pair(QStringLiteral("/usr/bin/pmset"), QStringList{QStringLiteral("-g"), QStringLiteral("accps")}));
+    EXPECT_EQ(launcher.calls[0],
+        std::pair(QStringLiteral("/usr/bin/pmset"), QStringList{QStringLiteral("-g"), QStringLiteral("accps")}));
     EXPECT_EQ(reader.accessoryMethod(), QStringLiteral("pmset"));
     EXPECT_EQ(reader.debugInfo(), QStringLiteral("via pmset | sources: AirPods=85% | connected: AirPods"));
     ASSERT_EQ(readings.size(), 1);
@@ -312,7 +324,8 @@ TEST_F(BluetoothBatteryReaderTest, WithoutAPairedDeviceListTheNoteAndMethodStay)
 
 TEST_F(BluetoothBatteryReaderTest, AnUnreadableLevelKeepsTheLastOneForHalfAnHour)
 {
-    bluetooth.devices = QList{paired(QStringLiteral("AirPods Pro"), true, kAudioMajorDeviceClass, QStringLiteral("AA:BB:CC:DD:EE:FF"))};
+    bluetooth.devices = QList{
+        paired(QStringLiteral("AirPods Pro"), true, kAudioMajorDeviceClass, QStringLiteral("AA:BB:CC:DD:EE:FF"))};
     powerSources.sources = {powerSource(QStringLiteral("AirPods Pro"), 70)};
     const DeviceList first = reader.read();
 

@@ -58,7 +58,8 @@ TEST_F(DeviceStoreTest, CreationMovesAnOlderIdOnlyWhenTheCurrentKeyHasNone)
         EXPECT_EQ(store.deviceID(), c.expected);
         EXPECT_EQ(standard.string(current), c.expected);
         EXPECT_EQ(standard.string(older), QStringLiteral("OLD")); // left in place
-        EXPECT_EQ(store.diagnostics(), CloudDiagnostics::placeholder(QStringLiteral("iCloud.test.vimolink"), c.expected));
+        EXPECT_EQ(
+            store.diagnostics(), CloudDiagnostics::placeholder(QStringLiteral("iCloud.test.vimolink"), c.expected));
     }
 }
 
@@ -265,7 +266,8 @@ TEST_F(DeviceStoreTest, HeartbeatSyncsThenMarksThisComputerInUse)
     timers.fireDue();
     const auto marks = [&] {
         const auto record = database->storedRecord(QString::fromLatin1(LowBatteryAlerts::kRecordName));
-        const QString* id = record ? record->valueAs<QString>(QString::fromLatin1(LowBatteryAlerts::kActiveDeviceField)) : nullptr;
+        const QString* id
+            = record ? record->valueAs<QString>(QString::fromLatin1(LowBatteryAlerts::kActiveDeviceField)) : nullptr;
         return id ? std::optional(*id) : std::nullopt;
     };
     EXPECT_EQ(marks(), kThisComputer);
@@ -311,7 +313,8 @@ TEST_F(DeviceStoreTest, ReadingsAreUploadedWhenChangedOrOlderThan300Seconds)
         {"state", 30, [](test::StoreRig& t) { t.setBattery(87, true); }, true},
         {"name", 30, [](test::StoreRig& t) { t.host.name = QStringLiteral("Desk"); }, true},
         {"detail absent to present", 30, [](test::StoreRig& t) { t.setBattery(-1); }, true},
-        {"only the time and the system version", 30, [](test::StoreRig& t) { t.host.system = QStringLiteral("Other"); }, false},
+        {"only the time and the system version", 30, [](test::StoreRig& t) { t.host.system = QStringLiteral("Other"); },
+            false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,7 +342,8 @@ TEST_F(DeviceStoreTest, AFetchIsDueAfterMoreThan120SecondsSinceTheLastDecision)
     } cases[] = {{120, false, 1}, {121, false, 2}, {10, true, 3}}; // forced: its fetch and the diagnostics' count
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.after << " s, forced " << c.force);
-        database->failRequests(FakeCloudDatabase::Request::fetchRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")));
+        database->failRequests(FakeCloudDatabase::Request::fetchRecords,
+            CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")));
         MacDeviceStore& store = makeStore();
         const int before = fetches();
         store.sync(false); // a failed fetch still counts as the decision
@@ -376,12 +380,14 @@ TEST_F(DeviceStoreTest, ReadingsReplaceTheirEntryOrGoInFrontInReadingOrder)
 {
     DevicePersistence(defaults.standard())
         .save({device(QStringLiteral("PHONE"), kStart - 60, 40, DeviceType::iPhone),
-               device(accessoryID(2), kStart - 600, 10)});
+            device(accessoryID(2), kStart - 600, 10)});
     setAccessories({{QStringLiteral("AirPods Pro"), 70}, {QStringLiteral("AirPods Max"), 30}});
-    database->failRequests(FakeCloudDatabase::Request::fetchRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")), 10);
+    database->failRequests(FakeCloudDatabase::Request::fetchRecords,
+        CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")), 10);
     MacDeviceStore& store = makeStore();
     store.sync(false);
-    EXPECT_EQ(idsOf(store.devices()), (QStringList{accessoryID(1), kThisComputer, QStringLiteral("PHONE"), accessoryID(2)}));
+    EXPECT_EQ(
+        idsOf(store.devices()), (QStringList{accessoryID(1), kThisComputer, QStringLiteral("PHONE"), accessoryID(2)}));
     EXPECT_EQ(store.devices().at(3).batteryLevel, 30);
     EXPECT_EQ(store.audioDebug(), text("via none | sources:  | connected: ")); // the reader's own note
     EXPECT_EQ(idsOf(widgetCache()), idsOf(store.devices()));
@@ -447,7 +453,8 @@ TEST_F(DeviceStoreTest, TheLastUploadErrorShowsUnlessTheFetchFailsToo)
 // database's own words stay in the console line.
 TEST_F(DeviceStoreTest, CloudFailuresReadAsSentencesWhileTheConsoleKeepsTheDetails)
 {
-    const QString statement = QStringLiteral("The cloud database failed (INSERT INTO records (name, type) VALUES (?1, ?2)): ");
+    const QString statement
+        = QStringLiteral("The cloud database failed (INSERT INTO records (name, type) VALUES (?1, ?2)): ");
     const struct {
         CloudFailure failure;
         const char* detail;
@@ -464,7 +471,8 @@ TEST_F(DeviceStoreTest, CloudFailuresReadAsSentencesWhileTheConsoleKeepsTheDetai
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.detail);
-        const QString description = c.sentence ? statement + QString::fromLatin1(c.detail) : QString::fromLatin1(c.detail);
+        const QString description
+            = c.sentence ? statement + QString::fromLatin1(c.detail) : QString::fromLatin1(c.detail);
         const QString sentence = c.sentence ? QString::fromLatin1(c.sentence) : description;
         const CloudError error(CloudErrorCode::serviceUnavailable, description, c.failure);
         freshCloud();
@@ -473,7 +481,8 @@ TEST_F(DeviceStoreTest, CloudFailuresReadAsSentencesWhileTheConsoleKeepsTheDetai
         MacDeviceStore& store = makeStore();
         store.sync(false);
         EXPECT_EQ(store.statusText(), u"Cloud waiting: Studio: " + sentence);
-        EXPECT_TRUE(console.lines().contains(u"🟡 [SYNC] CloudKit upload failed: " + description)) << console.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(console.lines().contains(u"🟡 [SYNC] CloudKit upload failed: " + description))
+            << console.lines().join(u'\n').toStdString();
 
         // The directory cannot be read: for the sync's fetch and twice for the diagnostics.
         database->failRequests(FakeCloudDatabase::Request::fetchRecord, error, 3);
@@ -490,11 +499,12 @@ TEST_F(DeviceStoreTest, AnAccessoryNameInTheStatusLosesItsHiddenControls)
     const QString hostile = QStringLiteral("AirPods\x1b[31mRED\u202Eevil\u0007") + QString(100, u'x');
     setAccessories({{hostile, 70}});
     database->failRecord(FakeCloudDatabase::Request::modifyRecords, accessoryID(1),
-                         CloudError(CloudErrorCode::networkFailure, QStringLiteral("The network is down")), 2);
+        CloudError(CloudErrorCode::networkFailure, QStringLiteral("The network is down")), 2);
     MacDeviceStore& store = makeStore();
     store.sync(false);
     const QString visible = QStringLiteral("AirPods[31mREDevil");
-    EXPECT_EQ(store.statusText(), u"Cloud waiting: " + visible + QString(64 - visible.size(), u'x') + u": The network is down");
+    EXPECT_EQ(store.statusText(),
+        u"Cloud waiting: " + visible + QString(64 - visible.size(), u'x') + u": The network is down");
     EXPECT_EQ(store.devices().first().name, hostile); // kept as received
 }
 
@@ -502,7 +512,7 @@ TEST_F(DeviceStoreTest, OnlyASuccessfulUploadIsRememberedWithTheSyncsStartTime)
 {
     MacDeviceStore& store = makeStore();
     database->failRecord(FakeCloudDatabase::Request::modifyRecords, kThisComputer,
-                         CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("busy")));
+        CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("busy")));
     store.sync(false);
     clock.advance(30);
     store.sync(false); // the failed one is still a candidate
@@ -538,8 +548,8 @@ TEST_F(DeviceStoreTest, ApplyMergesExpiresDropsDuplicatesAndSortsNewestFirst)
     const auto at = [](double age) { return kStart - age; };
     DevicePersistence(defaults.standard())
         .save({device(kThisComputer, at(40 * kDay), 90, DeviceType::mac, QStringLiteral("Studio")),
-               device(QStringLiteral("PHONE"), at(600), 40, DeviceType::iPhone, QStringLiteral("Phone")),
-               device(accessoryID(1), at(30 * kDay + 1), 20)});
+            device(QStringLiteral("PHONE"), at(600), 40, DeviceType::iPhone, QStringLiteral("Phone")),
+            device(accessoryID(1), at(30 * kDay + 1), 20)});
     MacDeviceStore& store = makeStore();
     const DeviceList fetched{
         device(QStringLiteral("PHONE"), at(60), 35, DeviceType::iPhone, QStringLiteral("Phone")),
@@ -551,8 +561,9 @@ TEST_F(DeviceStoreTest, ApplyMergesExpiresDropsDuplicatesAndSortsNewestFirst)
     };
     store.apply(fetched);
 
-    EXPECT_EQ(idsOf(store.devices()), (QStringList{QStringLiteral("PAD-NEW"), QStringLiteral("PHONE"), QStringLiteral("PHONE-2"),
-                                                   QStringLiteral("WATCH-EDGE"), kThisComputer}));
+    EXPECT_EQ(idsOf(store.devices()),
+        (QStringList{QStringLiteral("PAD-NEW"), QStringLiteral("PHONE"), QStringLiteral("PHONE-2"),
+            QStringLiteral("WATCH-EDGE"), kThisComputer}));
     EXPECT_EQ(store.devices().at(1).batteryLevel, 35);
     EXPECT_EQ(deletedIds(), (QStringList{accessoryID(1), QStringLiteral("WATCH-OLD"), QStringLiteral("PAD-STALE")}));
     EXPECT_EQ(savedList(), store.devices());
@@ -645,7 +656,8 @@ TEST_F(DeviceStoreTest, ApplyMergesEachFetchedDeviceIntoItsOwnEntry)
     MacDeviceStore& store = makeStore();
     store.apply({named("C", 5, 31), named("D", 50, 40), named("A", 400, 11), named("D", 20, 41), named("B", 10, 21)});
 
-    EXPECT_EQ(idsOf(store.devices()), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("A")}));
+    EXPECT_EQ(idsOf(store.devices()),
+        (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("A")}));
     QList<qint64> levels;
     for (const DeviceSnapshot& d : store.devices())
         levels.append(d.batteryLevel);
@@ -696,7 +708,8 @@ TEST_F(DeviceStoreTest, ExpiredDevicesLeaveTheCloudInOneRequestAndTheDirectoryIn
 TEST_F(DeviceStoreTest, AFailedDeleteRequestStillDropsTheDevicesHere)
 {
     MacDeviceStore& store = makeStore();
-    database->failRequests(FakeCloudDatabase::Request::modifyRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")));
+    database->failRequests(
+        FakeCloudDatabase::Request::modifyRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")));
     store.apply({device(QStringLiteral("A"), kStart - 31 * kDay), device(QStringLiteral("B"), kStart - 31 * kDay)});
     EXPECT_EQ(deletedIds(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     EXPECT_TRUE(store.devices().isEmpty());
@@ -706,11 +719,12 @@ TEST_F(DeviceStoreTest, ApplyHandsTheListToTheAlerts)
 {
     // This computer is the device in use, so the alerts warn about the low phone.
     database->putRecord(CloudRecord(QString::fromLatin1(LowBatteryAlerts::kRecordType),
-                                    QString::fromLatin1(LowBatteryAlerts::kRecordName),
-                                    {{QString::fromLatin1(LowBatteryAlerts::kActiveDeviceField), kThisComputer},
-                                     {QString::fromLatin1(LowBatteryAlerts::kActiveAtField), CloudDate{kStart - 10}}}));
+        QString::fromLatin1(LowBatteryAlerts::kRecordName),
+        {{QString::fromLatin1(LowBatteryAlerts::kActiveDeviceField), kThisComputer},
+            {QString::fromLatin1(LowBatteryAlerts::kActiveAtField), CloudDate{kStart - 10}}}));
     MacDeviceStore& store = makeStore();
-    store.apply({device(kThisComputer, kStart, 80, DeviceType::mac), device(QStringLiteral("PHONE"), kStart - 60, 5, DeviceType::iPhone)});
+    store.apply({device(kThisComputer, kStart, 80, DeviceType::mac),
+        device(QStringLiteral("PHONE"), kStart - 60, 5, DeviceType::iPhone)});
     ASSERT_EQ(notifications.added.size(), 1);
     EXPECT_EQ(notifications.added.first().content.userInfo.value(QStringLiteral("deviceID")), QStringLiteral("PHONE"));
 }
@@ -746,21 +760,24 @@ TEST_F(DeviceStoreTest, EveryOtherDeviceIsInExactlyOneOfTheTwoLists)
     const auto at = [](double age) { return kStart - age; };
     DevicePersistence(defaults.standard())
         .save({device(kThisComputer, at(0), 80, DeviceType::mac),
-               device(QStringLiteral("PHONE"), at(60), 80, DeviceType::iPhone),
-               device(QStringLiteral("PODS"), at(60), 80, DeviceType::airPods, QStringLiteral("AirPods Pro")),
-               device(QStringLiteral("CANS"), at(60), 80, DeviceType::airPods, QStringLiteral("WH-1000XM4")),
-               device(QStringLiteral("BOOM"), at(30), 80, DeviceType::airPods, QStringLiteral("Boom Speaker")),
-               device(QStringLiteral("ODD"), at(60), 80, DeviceType::airPods, QStringLiteral("Buds"))});
+            device(QStringLiteral("PHONE"), at(60), 80, DeviceType::iPhone),
+            device(QStringLiteral("PODS"), at(60), 80, DeviceType::airPods, QStringLiteral("AirPods Pro")),
+            device(QStringLiteral("CANS"), at(60), 80, DeviceType::airPods, QStringLiteral("WH-1000XM4")),
+            device(QStringLiteral("BOOM"), at(30), 80, DeviceType::airPods, QStringLiteral("Boom Speaker")),
+            device(QStringLiteral("ODD"), at(60), 80, DeviceType::airPods, QStringLiteral("Buds"))});
     AccessoryTypeOverrides(defaults).setAccessoryTypeOverride(AccessoryType::headphones, QStringLiteral("CANS"));
     defaults.appGroup()->setValue(QString::fromLatin1(AccessoryTypeOverrides::kKey),
-                                  defaults.appGroup()->string(QString::fromLatin1(AccessoryTypeOverrides::kKey)).value() + u";ODD=bogus");
+        defaults.appGroup()->string(QString::fromLatin1(AccessoryTypeOverrides::kKey)).value() + u";ODD=bogus");
     const MacDeviceStore& store = makeStore();
 
-    EXPECT_EQ(idsOf(store.mainDevices(QString())), (QStringList{QStringLiteral("PHONE"), QStringLiteral("PODS"), QStringLiteral("CANS")}));
+    EXPECT_EQ(idsOf(store.mainDevices(QString())),
+        (QStringList{QStringLiteral("PHONE"), QStringLiteral("PODS"), QStringLiteral("CANS")}));
     EXPECT_EQ(idsOf(store.otherAccessories(QString())), (QStringList{QStringLiteral("BOOM"), QStringLiteral("ODD")}));
     // The saved order puts its cards first in both.
-    EXPECT_EQ(idsOf(store.mainDevices(QStringLiteral("CANS,ODD"))), (QStringList{QStringLiteral("CANS"), QStringLiteral("PHONE"), QStringLiteral("PODS")}));
-    EXPECT_EQ(idsOf(store.otherAccessories(QStringLiteral("CANS,ODD"))), (QStringList{QStringLiteral("ODD"), QStringLiteral("BOOM")}));
+    EXPECT_EQ(idsOf(store.mainDevices(QStringLiteral("CANS,ODD"))),
+        (QStringList{QStringLiteral("CANS"), QStringLiteral("PHONE"), QStringLiteral("PODS")}));
+    EXPECT_EQ(idsOf(store.otherAccessories(QStringLiteral("CANS,ODD"))),
+        (QStringList{QStringLiteral("ODD"), QStringLiteral("BOOM")}));
 }
 
 // Events: pushes, wakes and connections
@@ -788,7 +805,8 @@ TEST_F(DeviceStoreTest, APushWithin5SecondsOfTheLastAcceptedOneWaitsForTheEndOfT
         defaults.standard().removeValue(QString::fromLatin1(DevicePersistence::kStorageKey));
         const TimePoint first = clock.now();
         MacDeviceStore& store = makeStore();
-        database->failRequests(FakeCloudDatabase::Request::fetchRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")));
+        database->failRequests(FakeCloudDatabase::Request::fetchRecords,
+            CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")));
         store.handlePush(); // fails, yet opens the window
         EXPECT_EQ(store.statusText(), QStringLiteral("Preparing"));
         const int before = fetches();
@@ -807,13 +825,15 @@ TEST_F(DeviceStoreTest, PushesAreRegisteredOnceTheCloudAnswers)
 {
     test::ConsoleCapture console;
     database->failRequests(FakeCloudDatabase::Request::registerForPushes,
-                           CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("The cloud file cannot be opened")));
-    database->failRequests(FakeCloudDatabase::Request::fetchRecord, CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("still closed")));
+        CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("The cloud file cannot be opened")));
+    database->failRequests(FakeCloudDatabase::Request::fetchRecord,
+        CloudError(CloudErrorCode::serviceUnavailable, QStringLiteral("still closed")));
     MacDeviceStore& store = makeStore();
     store.registerForPushes();
     const auto registrations = [&] { return database->requestCount(FakeCloudDatabase::Request::registerForPushes); };
     EXPECT_EQ(registrations(), 1);
-    const QString unavailable = QStringLiteral("🟡 [SYNC] Remote notifications unavailable: The cloud file cannot be opened");
+    const QString unavailable
+        = QStringLiteral("🟡 [SYNC] Remote notifications unavailable: The cloud file cannot be opened");
     EXPECT_EQ(console.lines(), QStringList{unavailable});
 
     store.sync(true); // the cloud still fails: nothing is asked again
@@ -862,7 +882,8 @@ TEST_F(DeviceStoreTest, AWakeDuringAHeldCloudJobSyncsAtOnceAndTheLastJobWritesTh
     EXPECT_TRUE(store.isSyncing());
     EXPECT_EQ(database->waitingCount(), 2);
 
-    database->failRequests(FakeCloudDatabase::Request::modifyRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("late")));
+    database->failRequests(
+        FakeCloudDatabase::Request::modifyRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("late")));
     releaseCloud();
     EXPECT_FALSE(store.isSyncing());
     // The heartbeat's job failed first; the wake's forced one ended last, fine.

@@ -31,20 +31,22 @@ protected:
     void SetUp() override
     {
         VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon");
-        const QString script = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("../platform/fake_notifications.py"));
-        ASSERT_TRUE(bus.startService(QStringLiteral("/usr/bin/python3"), {script, kServer, QStringLiteral("actions")}, kServer));
-        center = std::make_unique<FreedesktopNotificationCenter>(bus.connection(), timers,
-                                                                 temporary.path() + QStringLiteral("/badges"));
-        alerts = std::make_unique<LowBatteryAlerts>(
-            LowBatteryAlerts::Services{std::make_shared<test::FakeCloudDatabase>(), *center, defaults, appearance, clock});
+        const QString script
+            = QDir(QStringLiteral(VIMO_TEST_SOURCE_DIR)).filePath(QStringLiteral("../platform/fake_notifications.py"));
+        ASSERT_TRUE(bus.startService(
+            QStringLiteral("/usr/bin/python3"), {script, kServer, QStringLiteral("actions")}, kServer));
+        center = std::make_unique<FreedesktopNotificationCenter>(
+            bus.connection(), timers, temporary.path() + QStringLiteral("/badges"));
+        alerts = std::make_unique<LowBatteryAlerts>(LowBatteryAlerts::Services{
+            std::make_shared<test::FakeCloudDatabase>(), *center, defaults, appearance, clock});
         alerts->configure();
     }
 
     QJsonArray calls()
     {
-        const QDBusMessage reply = bus.connection().call(QDBusMessage::createMethodCall(
-            kServer, QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("org.vimolink.FakeNotifications"),
-            QStringLiteral("Calls")));
+        const QDBusMessage reply = bus.connection().call(
+            QDBusMessage::createMethodCall(kServer, QStringLiteral("/org/freedesktop/Notifications"),
+                QStringLiteral("org.vimolink.FakeNotifications"), QStringLiteral("Calls")));
         return QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).array();
     }
 
@@ -59,8 +61,7 @@ protected:
     void invoke(uint id, const QString& action)
     {
         QDBusMessage call = QDBusMessage::createMethodCall(kServer, QStringLiteral("/org/freedesktop/Notifications"),
-                                                           QStringLiteral("org.vimolink.FakeNotifications"),
-                                                           QStringLiteral("Invoke"));
+            QStringLiteral("org.vimolink.FakeNotifications"), QStringLiteral("Invoke"));
         call << id << action;
         ASSERT_EQ(bus.connection().call(call).type(), QDBusMessage::ReplyMessage);
     }
@@ -68,10 +69,12 @@ protected:
 
 TEST_F(RemindLaterOnBusTest, TheServersRemindLaterAnswerPostsACopyAnHourLater)
 {
-    test::runTask(alerts->postNotification(test::device(QStringLiteral("X"), test::kNow, 7, DeviceType::iPad, QStringLiteral("Tab"))));
+    test::runTask(alerts->postNotification(
+        test::device(QStringLiteral("X"), test::kNow, 7, DeviceType::iPad, QStringLiteral("Tab"))));
     ASSERT_TRUE(waitForCalls(1));
     const QJsonObject shown = calls()[0].toObject();
-    EXPECT_EQ(shown[u"actions"].toArray(), (QJsonArray{QStringLiteral("VIMO_REMIND_LATER"), QStringLiteral("Remind in an hour")}));
+    EXPECT_EQ(shown[u"actions"].toArray(),
+        (QJsonArray{QStringLiteral("VIMO_REMIND_LATER"), QStringLiteral("Remind in an hour")}));
     EXPECT_TRUE(shown[u"hints"].toObject().contains(u"image-path"));
 
     invoke(1, QStringLiteral("default"));

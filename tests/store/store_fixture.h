@@ -87,10 +87,9 @@ struct StoreRig {
     {
         power.sources.clear();
         if (level >= 0) {
-            power.sources.append({{QStringLiteral("Current Capacity"), level},
-                                  {QStringLiteral("Max Capacity"), 100},
-                                  {QStringLiteral("Is Charging"), charging},
-                                  {QStringLiteral("Power Source State"), QStringLiteral("Battery Power")}});
+            power.sources.append({{QStringLiteral("Current Capacity"), level}, {QStringLiteral("Max Capacity"), 100},
+                {QStringLiteral("Is Charging"), charging},
+                {QStringLiteral("Power Source State"), QStringLiteral("Battery Power")}});
         }
     }
 
@@ -100,14 +99,17 @@ struct StoreRig {
         QList<InputDeviceProperties> services;
         int address = 1;
         for (const auto& [product, level] : products) {
-            services.append({{QStringLiteral("Product"), product},
-                             {QStringLiteral("BatteryPercent"), level},
-                             {QStringLiteral("DeviceAddress"), QStringLiteral("00:00:00:00:00:%1").arg(address++, 2, 10, QLatin1Char('0'))}});
+            services.append({{QStringLiteral("Product"), product}, {QStringLiteral("BatteryPercent"), level},
+                {QStringLiteral("DeviceAddress"),
+                    QStringLiteral("00:00:00:00:00:%1").arg(address++, 2, 10, QLatin1Char('0'))}});
         }
         registry.services = services;
     }
 
-    static QString accessoryID(int address) { return QStringLiteral("audio-0000000000%1").arg(address, 2, 10, QLatin1Char('0')); }
+    static QString accessoryID(int address)
+    {
+        return QStringLiteral("audio-0000000000%1").arg(address, 2, 10, QLatin1Char('0'));
+    }
 
     static QStringList idsOf(const DeviceList& devices)
     {
@@ -138,7 +140,7 @@ struct StoreRig {
 // The store over a cloud database in memory, whose requests end at once unless held.
 class StoreTest : public testing::Test, public StoreRig {
 protected:
-    StoreTest() : StoreRig(std::make_shared<FakeCloudDatabase>()) {}
+    StoreTest() : StoreRig(std::make_shared<FakeCloudDatabase>()) { }
 
     std::shared_ptr<FakeCloudDatabase> database = std::static_pointer_cast<FakeCloudDatabase>(cloud);
 
@@ -162,7 +164,7 @@ protected:
         database->putRecord(DeviceRepository::record(device));
         CloudRecord directory = database->storedRecord(QStringLiteral("main"))
                                     .value_or(CloudRecord(QString::fromLatin1(DeviceRepository::kDirectoryRecordType),
-                                                          QStringLiteral("main")));
+                                        QStringLiteral("main")));
         QStringList names = DeviceRepository::deviceRecordNames(directory);
         if (!names.contains(device.id))
             names.append(device.id);

@@ -146,7 +146,8 @@ TEST(TwoDevicesTest, ACloudFileThatOpensOnlyLaterStillDeliversPushes)
     receiver.start(); // the subscription cannot be made either
     receiver.registerForPushes();
     const auto said = [&](QStringView start) {
-        return std::any_of(console.lines().begin(), console.lines().end(), [&](const QString& line) { return line.startsWith(start); });
+        return std::any_of(console.lines().begin(), console.lines().end(),
+            [&](const QString& line) { return line.startsWith(start); });
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return said(u"🟡 [SYNC] Remote notifications unavailable: "); }, 10'000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return said(u"🟡 [SYNC] CloudKit push subscription failed: "); }, 10'000));

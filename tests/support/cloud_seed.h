@@ -18,7 +18,7 @@ inline void writeCloudDevices(const QString& path, const DeviceList& devices)
         names.append(records.last().recordName());
     }
     CloudRecord directory(QString::fromLatin1(DeviceRepository::kDirectoryRecordType),
-                          QString::fromLatin1(DeviceRepository::kDirectoryRecordName));
+        QString::fromLatin1(DeviceRepository::kDirectoryRecordName));
     directory.setValue(QString::fromLatin1(DeviceRepository::kDirectoryField), toCloudList(names));
     records.append(directory);
     runTask(database.modifyRecords(records, {}));

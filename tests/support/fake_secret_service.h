@@ -16,7 +16,8 @@ inline const QString kFakeSecretService = QStringLiteral(VIMO_TEST_SUPPORT_DIR "
 inline QVariantList fakeSecretServiceCounts(PrivateBus& bus)
 {
     const QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
-        QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.vimolink.SecretsTest"), QStringLiteral("Counts"));
+        QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.vimolink.SecretsTest"),
+        QStringLiteral("Counts"));
     return bus.connection().call(call).arguments();
 }
 

@@ -13,8 +13,8 @@
 namespace vimo::test {
 
 // A PostgreSQL server of the test's own: a fresh cluster in a temporary folder, reached on a Unix
-// socket there and on a free port of the loopback address, with password logins and no TLS. The server refuses to run as root, so a root run (CI)
-// starts it as the unprivileged user "nobody". Header-only: the benchmarks use it too.
+// socket there and on a free port of the loopback address, with password logins and no TLS. The server refuses to run
+// as root, so a root run (CI) starts it as the unprivileged user "nobody". Header-only: the benchmarks use it too.
 class PostgresServer {
 public:
     static constexpr char kBinaries[] = "/usr/lib/postgresql/15/bin";
@@ -29,8 +29,9 @@ public:
             return;
         }
         // The server's user must reach its folders; nobody else needs to read them.
-        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        QFile::setPermissions(m_dir.path(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                | QFileDevice::ExeOther);
         QDir(m_dir.path()).mkdir(QStringLiteral("data"));
         QFile password(m_dir.filePath(QStringLiteral("password")));
         if (!password.open(QIODevice::WriteOnly) || password.write(kPassword) < 0)
@@ -42,14 +43,16 @@ public:
                 return;
             for (const char* name : {"data", "password"}) {
                 if (::chown(QFile::encodeName(m_dir.filePath(QString::fromLatin1(name))).constData(), nobody->pw_uid,
-                            nobody->pw_gid) != 0)
+                        nobody->pw_gid)
+                    != 0)
                     return;
             }
         }
         if (!run(QStringLiteral("initdb"),
-                 {QStringLiteral("-D"), dataPath(), QStringLiteral("-U"), QString::fromLatin1(kUser),
-                  QStringLiteral("--pwfile=") + m_dir.filePath(QStringLiteral("password")), QStringLiteral("--auth=scram-sha-256"),
-                  QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")}))
+                {QStringLiteral("-D"), dataPath(), QStringLiteral("-U"), QString::fromLatin1(kUser),
+                    QStringLiteral("--pwfile=") + m_dir.filePath(QStringLiteral("password")),
+                    QStringLiteral("--auth=scram-sha-256"), QStringLiteral("--encoding=UTF8"),
+                    QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")}))
             return;
         // Another process may take the free port before the server binds it: try afresh on another.
         for (int attempt = 0; attempt < 3 && !m_running; ++attempt) {
@@ -74,12 +77,12 @@ public:
 
     // A connection URI for a database of this server as user, over its socket.
     QString uri(const QString& database, const QString& password = QString::fromLatin1(kPassword),
-                const QString& user = QString::fromLatin1(kUser)) const
+        const QString& user = QString::fromLatin1(kUser)) const
     {
         // One arg() for all: the encoded folder holds "%2F", which a second arg() would take for its own.
         return QStringLiteral("postgresql://%1:%2@/%3?host=%4&port=%5")
             .arg(user, QString::fromLatin1(QUrl::toPercentEncoding(password)), database,
-                 QString::fromLatin1(QUrl::toPercentEncoding(socketDirectory())), QString::number(m_port));
+                QString::fromLatin1(QUrl::toPercentEncoding(socketDirectory())), QString::number(m_port));
     }
 
     // Runs one statement as the server's superuser; false when it failed.
@@ -90,10 +93,10 @@ public:
         environment.insert(QStringLiteral("PGPASSWORD"), QString::fromLatin1(kPassword));
         client.setProcessEnvironment(environment);
         client.start(QStringLiteral("%1/psql").arg(QString::fromLatin1(kBinaries)),
-                     {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                      QStringLiteral("-h"), socketDirectory(), QStringLiteral("-p"), QString::number(m_port),
-                      QStringLiteral("-U"), QString::fromLatin1(kUser),
-                      QStringLiteral("-d"), database, QStringLiteral("-c"), sql});
+            {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                QStringLiteral("-h"), socketDirectory(), QStringLiteral("-p"), QString::number(m_port),
+                QStringLiteral("-U"), QString::fromLatin1(kUser), QStringLiteral("-d"), database, QStringLiteral("-c"),
+                sql});
         return client.waitForFinished(30'000) && client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
     }
 
@@ -119,14 +122,21 @@ public:
 
     // Stops the server as an administrator would, closing every connection; start() brings it back
     // with everything it stored.
-    bool stop() { return run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dataPath(), QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")}); }
+    bool stop()
+    {
+        return run(QStringLiteral("pg_ctl"),
+            {QStringLiteral("-D"), dataPath(), QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
+                QStringLiteral("stop")});
+    }
     bool start()
     {
         return run(QStringLiteral("pg_ctl"),
-                   {QStringLiteral("-D"), dataPath(), QStringLiteral("-w"), QStringLiteral("-l"), dataPath() + QStringLiteral("/server.log"),
-                    QStringLiteral("-o"),
-                    QStringLiteral("-c listen_addresses=127.0.0.1 -c fsync=off -p %1 -k %2").arg(m_port).arg(socketDirectory()),
-                    QStringLiteral("start")});
+            {QStringLiteral("-D"), dataPath(), QStringLiteral("-w"), QStringLiteral("-l"),
+                dataPath() + QStringLiteral("/server.log"), QStringLiteral("-o"),
+                QStringLiteral("-c listen_addresses=127.0.0.1 -c fsync=off -p %1 -k %2")
+                    .arg(m_port)
+                    .arg(socketDirectory()),
+                QStringLiteral("start")});
     }
 
     QString socketDirectory() const { return dataPath(); }
@@ -148,7 +158,10 @@ private:
         return psql(QStringLiteral("postgres"), QStringLiteral("SELECT pg_reload_conf()"));
     }
 
-    static QString binary(const char* name) { return QStringLiteral("%1/%2").arg(QString::fromLatin1(kBinaries), QString::fromLatin1(name)); }
+    static QString binary(const char* name)
+    {
+        return QStringLiteral("%1/%2").arg(QString::fromLatin1(kBinaries), QString::fromLatin1(name));
+    }
     QString dataPath() const { return m_dir.filePath(QStringLiteral("data")); }
 
     bool run(const QString& program, const QStringList& arguments)
@@ -157,12 +170,17 @@ private:
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setWorkingDirectory(m_dir.path());
         if (::geteuid() == 0)
-            process.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), binary(qPrintable(program))} + arguments);
+            process.start(QStringLiteral("runuser"),
+                QStringList{
+                    QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), binary(qPrintable(program))}
+                    + arguments);
         else
             process.start(binary(qPrintable(program)), arguments);
-        const bool done = process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        const bool done = process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
         if (!done)
-            m_output = program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAll()) + process.errorString();
+            m_output
+                = program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAll()) + process.errorString();
         return done;
     }
 

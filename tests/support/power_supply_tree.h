@@ -21,7 +21,8 @@ public:
         for (const auto& [file, content] : attributes) {
             const QString path = QDir(m_dir.filePath(name)).filePath(file);
             QFile out(path);
-            if (!QDir().mkpath(QFileInfo(path).path()) || !out.open(QIODevice::WriteOnly) || out.write(content + '\n') < 0)
+            if (!QDir().mkpath(QFileInfo(path).path()) || !out.open(QIODevice::WriteOnly)
+                || out.write(content + '\n') < 0)
                 return false;
         }
         return true;

@@ -35,7 +35,8 @@ QString configWithServices(const QString& serviceDirectory)
 
 PrivateBus::PrivateBus(const QString& serviceDirectory) : m_daemon(std::make_unique<QProcess>())
 {
-    QStringList arguments{QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")};
+    QStringList arguments{
+        QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")};
     if (serviceDirectory.isEmpty()) {
         arguments << QStringLiteral("--session") << QStringLiteral("--address=unix:tmpdir=/tmp");
     } else {
@@ -52,7 +53,8 @@ PrivateBus::PrivateBus(const QString& serviceDirectory) : m_daemon(std::make_uni
         return;
     const QDeadlineTimer deadline(5'000);
     QByteArray output;
-    while (!output.contains('\n') && !deadline.hasExpired() && m_daemon->waitForReadyRead(int(deadline.remainingTime())))
+    while (
+        !output.contains('\n') && !deadline.hasExpired() && m_daemon->waitForReadyRead(int(deadline.remainingTime())))
         output += m_daemon->readAllStandardOutput();
     m_address = QString::fromUtf8(output).trimmed();
     m_connectionName = QStringLiteral("vimo-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -77,7 +79,8 @@ QDBusConnection PrivateBus::connection() const
     return QDBusConnection::connectToBus(m_address, m_connectionName);
 }
 
-bool PrivateBus::startService(const QString& program, const QStringList& arguments, const QString& busName, int timeoutMs)
+bool PrivateBus::startService(
+    const QString& program, const QStringList& arguments, const QString& busName, int timeoutMs)
 {
     if (!isRunning())
         return false;

@@ -33,8 +33,8 @@ public:
 
     // Runs program with arguments, with both DBUS_SESSION_BUS_ADDRESS and DBUS_SYSTEM_BUS_ADDRESS
     // pointing at this bus; waits up to timeoutMs for busName to appear. Output goes to stderr.
-    bool startService(const QString& program, const QStringList& arguments, const QString& busName,
-                      int timeoutMs = 10'000);
+    bool startService(
+        const QString& program, const QStringList& arguments, const QString& busName, int timeoutMs = 10'000);
 
     // Stops the services started so far (their names drop off the bus).
     void stopServices();

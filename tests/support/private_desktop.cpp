@@ -17,13 +17,13 @@ QProcessEnvironment privateSessionEnvironment(const PrivateBus& bus, const QStri
 
     const QDir folder(home);
     for (const char* name :
-         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
         const QString path = folder.filePath(QString::fromLatin1(name).toLower());
         folder.mkpath(path);
         environment.insert(QString::fromLatin1(name), path);
     }
-    QFile::setPermissions(folder.filePath(QStringLiteral("xdg_runtime_dir")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(
+        folder.filePath(QStringLiteral("xdg_runtime_dir")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return environment;
 }
 

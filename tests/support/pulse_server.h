@@ -18,7 +18,9 @@ class PulseServer {
 public:
     PulseServer() : m_dir(QStringLiteral("/tmp/vimo-pa-XXXXXX"))
     {
-        if (!m_dir.isValid() || !QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        if (!m_dir.isValid()
+            || !QFile::setPermissions(
+                m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             return;
         start();
     }
@@ -46,11 +48,12 @@ public:
         m_daemon.setStandardErrorFile(m_dir.filePath(QStringLiteral("daemon.log")));
         // The sink loads before the socket appears, so a connection always finds it.
         m_daemon.start(QStringLiteral("pulseaudio"),
-                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--use-pid-file=no"),
-                        QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm=yes"),
-                        QStringLiteral("--log-target=stderr"), QStringLiteral("-L"),
-                        QStringLiteral("module-null-sink sink_name=vimo_test"), QStringLiteral("-L"),
-                        QStringLiteral("module-native-protocol-unix socket=") + socketPath() + QStringLiteral(" auth-anonymous=1")});
+            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--use-pid-file=no"),
+                QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm=yes"),
+                QStringLiteral("--log-target=stderr"), QStringLiteral("-L"),
+                QStringLiteral("module-null-sink sink_name=vimo_test"), QStringLiteral("-L"),
+                QStringLiteral("module-native-protocol-unix socket=") + socketPath()
+                    + QStringLiteral(" auth-anonymous=1")});
         if (!m_daemon.waitForStarted(5'000))
             return false;
         for (int i = 0; i < 500 && m_daemon.state() == QProcess::Running; ++i) {
@@ -76,7 +79,8 @@ public:
     bool pactl(const QStringList& arguments, QByteArray* output = nullptr) const
     {
         QProcess run;
-        run.start(QStringLiteral("pactl"), QStringList{QStringLiteral("-s"), QString::fromLocal8Bit(address())} + arguments);
+        run.start(
+            QStringLiteral("pactl"), QStringList{QStringLiteral("-s"), QString::fromLocal8Bit(address())} + arguments);
         if (!run.waitForFinished(10'000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
             return false;
         if (output)

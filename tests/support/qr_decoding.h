@@ -20,8 +20,8 @@ inline QStringList decodeQRCodes(const QImage& image)
     zbar::ImageScanner scanner;
     scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
     scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::Image frame(unsigned(gray.width()), unsigned(gray.height()), "Y800", pixels.constData(),
-                      unsigned(pixels.size()));
+    zbar::Image frame(
+        unsigned(gray.width()), unsigned(gray.height()), "Y800", pixels.constData(), unsigned(pixels.size()));
     scanner.scan(frame);
     QStringList texts;
     for (auto symbol = frame.symbol_begin(); symbol != frame.symbol_end(); ++symbol)

@@ -14,8 +14,7 @@ namespace vimo::test {
 // Runs the event loop until the task ends and returns its result, or rethrows its failure here.
 // (QCoro::waitFor loses a failure and then waits for ever.) A task that does not end within the
 // limit stops the test program: its frame would otherwise resume later into a finished test.
-template <typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(20))
+template <typename T> T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
     QEventLoop loop;
     bool done = false;

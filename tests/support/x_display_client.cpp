@@ -27,7 +27,7 @@ qint64 processOf(Display* display, Window window)
     unsigned long after = 0;
     unsigned char* value = nullptr;
     if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
-                           &format, &items, &after, &value)
+            &format, &items, &after, &value)
             != Success
         || !value)
         return 0;
@@ -127,15 +127,15 @@ QImage XDisplayClient::capture(XWindowId window, const QRect& part) const
     if (place.isEmpty() || !isViewable(window))
         return {};
     // XGetImage refuses any part of a window that is off the screen.
-    const QRect screen(0, 0, DisplayWidth(m_display, DefaultScreen(m_display)),
-                       DisplayHeight(m_display, DefaultScreen(m_display)));
+    const QRect screen(
+        0, 0, DisplayWidth(m_display, DefaultScreen(m_display)), DisplayHeight(m_display, DefaultScreen(m_display)));
     const QRect wanted = (part.isNull() ? QRect(QPoint(0, 0), place.size()) : part)
                              .intersected(screen.translated(-place.topLeft()))
                              .intersected(QRect(QPoint(0, 0), place.size()));
     if (wanted.isEmpty())
         return {};
     XImage* pixels = XGetImage(m_display, window, wanted.x(), wanted.y(), unsigned(wanted.width()),
-                               unsigned(wanted.height()), AllPlanes, ZPixmap);
+        unsigned(wanted.height()), AllPlanes, ZPixmap);
     if (!pixels)
         return {};
     // Xvfb's 24-bit screens hold each pixel as 32 bits, 0x__RRGGBB.

@@ -81,11 +81,8 @@ void XInputReceiver::readPending()
             received.state = event.xmotion.state;
             received.position = QPoint(event.xmotion.x_root, event.xmotion.y_root);
             break;
-        case MappingNotify:
-            XRefreshKeyboardMapping(&event.xmapping);
-            continue;
-        default:
-            break;
+        case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); continue;
+        default: break;
         }
         m_events.push_back(received);
     }

@@ -10,9 +10,9 @@ XvfbServer::XvfbServer(QSize screen)
     m_server.setStandardErrorFile(QProcess::nullDevice());
     // The display number arrives on standard output once the server accepts connections.
     const QString screenMode = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
-    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), screenMode, QStringLiteral("-nolisten"),
-                                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    m_server.start(QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"), screenMode,
+            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_server.waitForStarted(5'000))
         return;
     const QDeadlineTimer deadline(20'000);

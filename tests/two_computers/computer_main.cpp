@@ -28,9 +28,9 @@
 #include "tests/fakes/fake_timers.h"
 #include "tests/fakes/fake_wake_notices.h"
 
-#include <QGuiApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -49,7 +49,8 @@ void say(const QString& line)
 class Computer {
 public:
     Computer(const QStringList& arguments)
-        : m_defaults(QDir(arguments.at(1)).filePath(QStringLiteral("standard")), QDir(arguments.at(1)).filePath(QStringLiteral("group"))),
+        : m_defaults(QDir(arguments.at(1)).filePath(QStringLiteral("standard")),
+            QDir(arguments.at(1)).filePath(QStringLiteral("group"))),
           m_widgets(QDir(arguments.at(1)).filePath(QStringLiteral("group"))),
           m_cloud(std::make_shared<PostgresCloudDatabase>(arguments.at(0)))
     {
@@ -58,11 +59,11 @@ public:
         if (arguments.at(4) != u"1")
             m_idle.idleSeconds.reset();
         setBattery(50);
-        m_store = std::make_unique<MacDeviceStore>(MacDeviceStore::Services{
-            m_defaults, m_widgets, m_cloud, QStringLiteral("iCloud.test.vimolink"), m_identity,
-            {m_power, m_host, m_idle, m_identity, m_clock, m_alerts},
-            {m_registry, m_bluetooth, m_accessoryPower, m_launcher, m_host, m_clock},
-            m_connects, m_wakes, m_notifications, m_alerts, m_timers, m_clock});
+        m_store = std::make_unique<MacDeviceStore>(
+            MacDeviceStore::Services{m_defaults, m_widgets, m_cloud, QStringLiteral("iCloud.test.vimolink"), m_identity,
+                {m_power, m_host, m_idle, m_identity, m_clock, m_alerts},
+                {m_registry, m_bluetooth, m_accessoryPower, m_launcher, m_host, m_clock}, m_connects, m_wakes,
+                m_notifications, m_alerts, m_timers, m_clock});
         QObject::connect(m_store.get(), &MacDeviceStore::devicesChanged, [this] { reportDevices(); });
         QObject::connect(m_cloud.get(), &CloudDatabase::pushReceived, m_store.get(), &MacDeviceStore::handlePush);
         m_settled.setInterval(10);
@@ -98,10 +99,9 @@ public:
 private:
     void setBattery(int level)
     {
-        m_power.sources = {{{QStringLiteral("Current Capacity"), level},
-                            {QStringLiteral("Max Capacity"), 100},
-                            {QStringLiteral("Is Charging"), false},
-                            {QStringLiteral("Power Source State"), QStringLiteral("Battery Power")}}};
+        m_power.sources = {{{QStringLiteral("Current Capacity"), level}, {QStringLiteral("Max Capacity"), 100},
+            {QStringLiteral("Is Charging"), false},
+            {QStringLiteral("Power Source State"), QStringLiteral("Battery Power")}}};
     }
 
     void reportDevices()

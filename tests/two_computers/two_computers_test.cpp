@@ -24,14 +24,16 @@ constexpr int kPatience = 30'000;
 // One computer (tests/two_computers/computer_main.cpp) driven through its standard input.
 class Computer {
 public:
-    Computer(const QString& uri, const QString& folder, const QString& id, const QString& hostName, bool inUse) : m_id(id)
+    Computer(const QString& uri, const QString& folder, const QString& id, const QString& hostName, bool inUse)
+        : m_id(id)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
             while (m_process.canReadLine())
                 m_lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
         });
-        m_process.start(QStringLiteral(VIMO_COMPUTER), {uri, folder, id, hostName, inUse ? QStringLiteral("1") : QStringLiteral("0")});
+        m_process.start(QStringLiteral(VIMO_COMPUTER),
+            {uri, folder, id, hostName, inUse ? QStringLiteral("1") : QStringLiteral("0")});
     }
 
     ~Computer()
@@ -86,8 +88,10 @@ TEST(TwoComputersTest, EachShowsTheOthersBatteryAndTheOneInUseWarnsAboutTheOther
     VIMO_REQUIRE_SERVICE(server.isRunning(), "PostgreSQL: " << server.problem().toStdString());
     const QString uri = server.uri(server.createDatabase());
     QTemporaryDir folders;
-    Computer study(uri, folders.filePath(QStringLiteral("study")), QStringLiteral("MAC-STUDY"), QStringLiteral("Study"), true);
-    Computer kitchen(uri, folders.filePath(QStringLiteral("kitchen")), QStringLiteral("MAC-KITCHEN"), QStringLiteral("Kitchen"), false);
+    Computer study(
+        uri, folders.filePath(QStringLiteral("study")), QStringLiteral("MAC-STUDY"), QStringLiteral("Study"), true);
+    Computer kitchen(uri, folders.filePath(QStringLiteral("kitchen")), QStringLiteral("MAC-KITCHEN"),
+        QStringLiteral("Kitchen"), false);
     ASSERT_TRUE(study.waitFor(QStringLiteral("ready")));
     ASSERT_TRUE(kitchen.waitFor(QStringLiteral("ready")));
 
@@ -112,7 +116,8 @@ TEST(TwoComputersTest, EachShowsTheOthersBatteryAndTheOneInUseWarnsAboutTheOther
     PostgresCloudDatabase cloud(uri);
     const auto activeDevice = [&] {
         try {
-            const CloudRecord state = test::runTask(cloud.fetchRecord(QString::fromLatin1(LowBatteryAlerts::kRecordName)));
+            const CloudRecord state
+                = test::runTask(cloud.fetchRecord(QString::fromLatin1(LowBatteryAlerts::kRecordName)));
             const auto* active = state.valueAs<QString>(QString::fromLatin1(LowBatteryAlerts::kActiveDeviceField));
             return active ? *active : QString();
         } catch (const CloudError&) {
@@ -130,13 +135,19 @@ TEST(TwoComputersTest, EachShowsTheOthersBatteryAndTheOneInUseWarnsAboutTheOther
     kitchen.send(QStringLiteral("battery 10"));
     ASSERT_TRUE(kitchen.waitFor(QStringLiteral("synced")));
     ASSERT_TRUE(study.waitFor(QStringLiteral("notified MAC-KITCHEN")));
-    EXPECT_FALSE(kitchen.lines().join(u'\n').contains(QStringLiteral("notified"))) << kitchen.lines().join(u'\n').toStdString();
+    EXPECT_FALSE(kitchen.lines().join(u'\n').contains(QStringLiteral("notified")))
+        << kitchen.lines().join(u'\n').toStdString();
 
     // Recorded in the shared record once posted, so that no computer warns about it again.
     const auto alerted = [&] {
-        return LowBatteryAlerts::decodeAlerted(test::runTask(cloud.fetchRecord(QString::fromLatin1(LowBatteryAlerts::kRecordName))));
+        return LowBatteryAlerts::decodeAlerted(
+            test::runTask(cloud.fetchRecord(QString::fromLatin1(LowBatteryAlerts::kRecordName))));
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alerted() == AlertedLevels{{QStringLiteral("MAC-KITCHEN"), 10}}; }, kPatience));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return alerted() == AlertedLevels{{QStringLiteral("MAC-KITCHEN"), 10}};
+        },
+        kPatience));
 }
 
 } // namespace

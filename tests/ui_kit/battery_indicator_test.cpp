@@ -16,7 +16,8 @@ using test::over;
 using test::pixelNear;
 
 // Primary colours, the same in both looks, so a probe tells base, mid and bright apart.
-const VimoTheme::StatusStyle kStyle{DynamicColor::fixed(Qt::red), DynamicColor::fixed(Qt::green), DynamicColor::fixed(Qt::blue)};
+const VimoTheme::StatusStyle kStyle{
+    DynamicColor::fixed(Qt::red), DynamicColor::fixed(Qt::green), DynamicColor::fixed(Qt::blue)};
 
 // A 100-point indicator drawn in the middle of a 140-point canvas: its frame is 20...120.
 constexpr qreal kSize = 100;
@@ -53,7 +54,8 @@ QImage draw(const VimoBatteryIndicator& shown, ColorScheme scheme = ColorScheme:
 QPoint onRing(double degrees, double radius = 50)
 {
     const double radians = degrees * std::numbers::pi / 180;
-    return {int(std::floor(kCenter.x() + radius * std::sin(radians))), int(std::floor(kCenter.y() - radius * std::cos(radians)))};
+    return {int(std::floor(kCenter.x() + radius * std::sin(radians))),
+        int(std::floor(kCenter.y() - radius * std::cos(radians)))};
 }
 
 bool isBright(const QColor& color)
@@ -146,7 +148,8 @@ TEST(BatteryIndicator, RingGlowsMoreInTheDarkThanInTheLight)
 {
     // Just outside the stroke at three o'clock, the glow of the middle colour.
     const QPoint outside = onRing(90, 58);
-    const double dark = draw(indicator(IndicatorStyle::ring, 50), ColorScheme::dark).pixelColor(outside).green() / 255.0;
+    const double dark
+        = draw(indicator(IndicatorStyle::ring, 50), ColorScheme::dark).pixelColor(outside).green() / 255.0;
     const QColor light = draw(indicator(IndicatorStyle::ring, 50), ColorScheme::light).pixelColor(outside);
     const double lightGlow = (255 - light.red()) / 255.0; // green over white takes red away
     EXPECT_GT(lightGlow, 0.02);
@@ -264,8 +267,10 @@ TEST(BatteryIndicator, BarKeepsADotAtZeroAndItsPlaceWithoutThePercentage)
 
 TEST(BatteryIndicator, SizesThatAreNoNumberDrawNothing)
 {
-    const QImage blank = test::paintedImage(QSize(140, 140), [](QPainter&) {}, Qt::black);
-    for (const qreal size : {0.0, -5.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    const QImage blank = test::paintedImage(
+        QSize(140, 140), [](QPainter&) {}, Qt::black);
+    for (const qreal size :
+        {0.0, -5.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         for (const IndicatorStyle kind : allCases<IndicatorStyle>()) {
             VimoBatteryIndicator shown = indicator(kind, 50);
             shown.size = size;

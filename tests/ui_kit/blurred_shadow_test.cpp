@@ -113,21 +113,20 @@ TEST(BlurredShadow, MatchesAPlainGaussianBlurOfTheSameShape)
             const char* where;
             qreal x;
         };
-        const Probe probes[] = {{"centre", centre},
-                                {"edge", centre + half},
-                                {"one deviation out", centre + half + sigma},
-                                {"two deviations out", centre + half + 2 * sigma},
-                                {"beyond the reach", centre + half + 3 * sigma + 4}};
+        const Probe probes[]
+            = {{"centre", centre}, {"edge", centre + half}, {"one deviation out", centre + half + sigma},
+                {"two deviations out", centre + half + 2 * sigma}, {"beyond the reach", centre + half + 3 * sigma + 4}};
         for (const Probe& probe : probes) {
             SCOPED_TRACE(probe.where);
             const QPoint pixel = QPointF(probe.x * c.pixelRatio, centre * c.pixelRatio).toPoint();
             const QRgb actual = canvas.pixel(pixel);
             const bool inside = shape.contains(QPointF(pixel) / c.pixelRatio + QPointF(0.5, 0.5) / c.pixelRatio);
-            const double expected =
-                c.outsideOnly && inside ? 0 : reference[std::size_t(pixel.y() * canvas.width() + pixel.x())];
+            const double expected
+                = c.outsideOnly && inside ? 0 : reference[std::size_t(pixel.y() * canvas.width() + pixel.x())];
             EXPECT_NEAR(qAlpha(actual) / 255.0, expected, c.tolerance);
             if (qAlpha(actual) > 64) {
-                EXPECT_TRUE(test::pixelNear(canvas, pixel, QColor(color.red(), color.green(), color.blue(), qAlpha(actual))));
+                EXPECT_TRUE(
+                    test::pixelNear(canvas, pixel, QColor(color.red(), color.green(), color.blue(), qAlpha(actual))));
             }
         }
     }
@@ -221,7 +220,8 @@ TEST(BlurredShadow, ShapesAndRadiiThatAreNoNumbersDrawNothing)
     const quint64 before = blurredShadowRenderCount();
     const QImage blank = test::paintedImage(QSize(40, 40), [](QPainter&) {});
     const auto shadowOf = [](const QPainterPath& shape, qreal radius, QPointF offset) {
-        return test::paintedImage(QSize(40, 40), [&](QPainter& painter) { drawBlurredShadow(painter, shape, Qt::red, radius, offset); });
+        return test::paintedImage(
+            QSize(40, 40), [&](QPainter& painter) { drawBlurredShadow(painter, shape, Qt::red, radius, offset); });
     };
     EXPECT_EQ(shadowOf(broken, 4, {}), blank);
     EXPECT_EQ(shadowOf(square, nan, {}), blank);

@@ -25,7 +25,7 @@ const QImage& sheet()
 }
 
 ContactSheet::Cell cell(ColorScheme scheme, CardStyle card, IndicatorStyle indicator, Reading reading,
-                        VimoPalette palette = VimoPalette::vimo)
+    VimoPalette palette = VimoPalette::vimo)
 {
     return {scheme, palette, card, indicator, reading};
 }
@@ -36,7 +36,8 @@ QPoint onRing(const ContactSheet::Cell& where, double degrees)
     const QPointF center = ContactSheet::indicatorRect(where).center();
     const double radius = ContactSheet::indicatorRect(where).width() / 2;
     const double radians = degrees * std::numbers::pi / 180;
-    return {int(std::floor(center.x() + radius * std::sin(radians))), int(std::floor(center.y() - radius * std::cos(radians)))};
+    return {int(std::floor(center.x() + radius * std::sin(radians))),
+        int(std::floor(center.y() - radius * std::cos(radians)))};
 }
 
 // Inside the cap at the start of a ring: the look's base colour, unmixed.
@@ -71,10 +72,11 @@ TEST(ContactSheet, CardFillsAndBordersInBothLooks)
     // The outline's border in the phone's base colour, #4F8BFF | #2563EB.
     const auto outlineDark = cell(ColorScheme::dark, CardStyle::outline, IndicatorStyle::bar, Reading::normal);
     const QRectF darkCard = ContactSheet::cardRect(outlineDark);
-    EXPECT_TRUE(pixelNear(sheet(), QPoint(int(darkCard.left()), int(darkCard.center().y())), QColor(0x4F, 0x8B, 0xFF), 16));
+    EXPECT_TRUE(
+        pixelNear(sheet(), QPoint(int(darkCard.left()), int(darkCard.center().y())), QColor(0x4F, 0x8B, 0xFF), 16));
     const QRectF lightCard = ContactSheet::cardRect(outlineLight);
     EXPECT_TRUE(pixelNear(sheet(), QPoint(int(lightCard.left()), int(lightCard.center().y())),
-                          test::over(QColor(0x25, 0x63, 0xEB, 191), Qt::white), 4));
+        test::over(QColor(0x25, 0x63, 0xEB, 191), Qt::white), 4));
 }
 
 TEST(ContactSheet, RingsEndAtTheirLevel)
@@ -108,11 +110,13 @@ TEST(ContactSheet, LowAndChargingReadingsWearTheirLooks)
         for (const VimoPalette palette : {VimoPalette::vimo, VimoPalette::graphite}) {
             const auto where = cell(c.scheme, CardStyle::soft, IndicatorStyle::ring, c.reading, palette);
             EXPECT_TRUE(pixelNear(sheet(), ringStart(where), c.base, 12))
-                << int(c.reading) << (c.scheme == ColorScheme::dark ? " dark " : " light ") << toString(palette).toStdString();
+                << int(c.reading) << (c.scheme == ColorScheme::dark ? " dark " : " light ")
+                << toString(palette).toStdString();
         }
     }
     // A full ring closes at the top, its end over its start: the base shows just after the top.
-    const auto full = cell(ColorScheme::dark, CardStyle::outline, IndicatorStyle::ring, Reading::full, VimoPalette::neon);
+    const auto full
+        = cell(ColorScheme::dark, CardStyle::outline, IndicatorStyle::ring, Reading::full, VimoPalette::neon);
     EXPECT_TRUE(pixelNear(sheet(), onRing(full, 6), QColor(0x3E, 0xDC, 0x7A), 20));
 }
 

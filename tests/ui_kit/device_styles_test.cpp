@@ -19,17 +19,17 @@ StatusStyle scaledLook(VimoPalette palette, quint32 base, quint32 mid, quint32 b
 {
     const double factor = *lightFactor(palette);
     return {dynamicColor(base, scaledHex(base, factor)), dynamicColor(mid, scaledHex(mid, factor)),
-            dynamicColor(bright, scaledHex(bright, factor))};
+        dynamicColor(bright, scaledHex(bright, factor))};
 }
 
-StatusStyle pairedLook(quint32 baseDark, quint32 baseLight, quint32 midDark, quint32 midLight, quint32 brightDark,
-                       quint32 brightLight)
+StatusStyle pairedLook(
+    quint32 baseDark, quint32 baseLight, quint32 midDark, quint32 midLight, quint32 brightDark, quint32 brightLight)
 {
     return {dynamicColor(baseDark, baseLight), dynamicColor(midDark, midLight), dynamicColor(brightDark, brightLight)};
 }
 
 DeviceSnapshot reading(DeviceType type, qint64 level = 50, DeviceBatteryState state = DeviceBatteryState::unplugged,
-                       double age = 3'600, QString name = QStringLiteral("Device"))
+    double age = 3'600, QString name = QStringLiteral("Device"))
 {
     DeviceSnapshot d = test::device(QStringLiteral("d1"), kNow - age, level, type, std::move(name));
     d.batteryState = state;
@@ -74,7 +74,8 @@ TEST(DeviceStyles, PaletteTableForEveryTypeAndScaledPalette)
         EXPECT_FALSE(paletteStyle(type, VimoPalette::vimo));
         if (type == DeviceType::unknown)
             continue;
-        EXPECT_EQ(paletteStyle(type, VimoPalette::graphite), scaledLook(VimoPalette::graphite, 0xA9B4CC, 0xC6CFE0, 0xE6EBF5));
+        EXPECT_EQ(
+            paletteStyle(type, VimoPalette::graphite), scaledLook(VimoPalette::graphite, 0xA9B4CC, 0xC6CFE0, 0xE6EBF5));
     }
     for (const VimoPalette palette : allCases<VimoPalette>())
         EXPECT_FALSE(paletteStyle(DeviceType::unknown, palette));
@@ -109,8 +110,8 @@ TEST(DeviceStyles, UnknownDevicesTakeVioletInVimoAndTheTabletRowElsewhere)
         VimoPalette palette;
         quint32 base, bright;
     } cases[] = {{VimoPalette::sunset, 0xFF4F8B, 0xFF9DD0}, {VimoPalette::ocean, 0x1FC8D6, 0x9AF5F0},
-                 {VimoPalette::neon, 0xFF2BD6, 0xFFA3F5},   {VimoPalette::pastel, 0xC9A8FF, 0xF0D9FF},
-                 {VimoPalette::graphite, 0xA9B4CC, 0xE6EBF5}};
+        {VimoPalette::neon, 0xFF2BD6, 0xFFA3F5}, {VimoPalette::pastel, 0xC9A8FF, 0xF0D9FF},
+        {VimoPalette::graphite, 0xA9B4CC, 0xE6EBF5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(toString(c.palette).toStdString());
         const StatusStyle expected = scaledLook(c.palette, c.base, c.bright, c.bright);
@@ -142,10 +143,14 @@ TEST(DeviceStyles, AccessoryTableInVimoAndBorrowedRowsElsewhere)
         AccessoryType type;
         DeviceType borrowed;
     } borrowed[] = {
-        {AccessoryType::headphones, DeviceType::airPods}, {AccessoryType::speaker, DeviceType::appleWatch},
-        {AccessoryType::car, DeviceType::iPhone},         {AccessoryType::keyboard, DeviceType::iPad},
-        {AccessoryType::mouse, DeviceType::iPhone},       {AccessoryType::gamepad, DeviceType::appleWatch},
-        {AccessoryType::band, DeviceType::airPods},       {AccessoryType::tvRemote, DeviceType::mac},
+        {AccessoryType::headphones, DeviceType::airPods},
+        {AccessoryType::speaker, DeviceType::appleWatch},
+        {AccessoryType::car, DeviceType::iPhone},
+        {AccessoryType::keyboard, DeviceType::iPad},
+        {AccessoryType::mouse, DeviceType::iPhone},
+        {AccessoryType::gamepad, DeviceType::appleWatch},
+        {AccessoryType::band, DeviceType::airPods},
+        {AccessoryType::tvRemote, DeviceType::mac},
         {AccessoryType::other, DeviceType::mac},
     };
     for (const VimoPalette palette : allCases<VimoPalette>()) {
@@ -160,9 +165,12 @@ TEST(DeviceStyles, AccessoryTableInVimoAndBorrowedRowsElsewhere)
 
 TEST(DeviceStyles, AccessoryLooksComeFromTheUsersChoiceThenTheNameThenTheType)
 {
-    const DeviceSnapshot buds = reading(DeviceType::airPods, 50, DeviceBatteryState::unplugged, 3'600, QStringLiteral("Studio Buds"));
-    const DeviceSnapshot speaker = reading(DeviceType::airPods, 50, DeviceBatteryState::unplugged, 3'600, QStringLiteral("JBL Flip 5"));
-    const DeviceSnapshot car = reading(DeviceType::airPods, 50, DeviceBatteryState::unplugged, 3'600, QStringLiteral("BMW 320d"));
+    const DeviceSnapshot buds
+        = reading(DeviceType::airPods, 50, DeviceBatteryState::unplugged, 3'600, QStringLiteral("Studio Buds"));
+    const DeviceSnapshot speaker
+        = reading(DeviceType::airPods, 50, DeviceBatteryState::unplugged, 3'600, QStringLiteral("JBL Flip 5"));
+    const DeviceSnapshot car
+        = reading(DeviceType::airPods, 50, DeviceBatteryState::unplugged, 3'600, QStringLiteral("BMW 320d"));
     const struct {
         const char* what;
         DeviceSnapshot device;
@@ -171,16 +179,23 @@ TEST(DeviceStyles, AccessoryLooksComeFromTheUsersChoiceThenTheNameThenTheType)
         StatusStyle expected;
     } cases[] = {
         {"marked as a car, in ocean", buds, VimoPalette::ocean, AccessoryType::car,
-         scaledLook(VimoPalette::ocean, 0x2F80FF, 0x4FA8FF, 0x8CD3FF)},
+            scaledLook(VimoPalette::ocean, 0x2F80FF, 0x4FA8FF, 0x8CD3FF)},
         {"marked as headphones, in vimo: the accessory default row", buds, VimoPalette::vimo, AccessoryType::headphones,
-         pairedLook(0x2BC8E0, 0x0891A6, 0x3FE0C8, 0x0EA59A, 0x8AF5B8, 0x18B877)},
-        {"marked as headphones, in neon", buds, VimoPalette::neon, AccessoryType::headphones, *paletteStyle(DeviceType::airPods, VimoPalette::neon)},
-        {"marked as a keyboard, in vimo", buds, VimoPalette::vimo, AccessoryType::keyboard, *accessoryStyle(AccessoryType::keyboard, VimoPalette::vimo)},
-        {"a speaker by its name, in vimo", speaker, VimoPalette::vimo, std::nullopt, *accessoryStyle(AccessoryType::speaker, VimoPalette::vimo)},
-        {"a car by its name, in sunset", car, VimoPalette::sunset, std::nullopt, *paletteStyle(DeviceType::iPhone, VimoPalette::sunset)},
-        {"a speaker by its name, marked as a band", speaker, VimoPalette::vimo, AccessoryType::band, *accessoryStyle(AccessoryType::band, VimoPalette::vimo)},
-        {"plain buds in vimo", buds, VimoPalette::vimo, std::nullopt, defaultStyle(DeviceType::airPods, VimoPalette::vimo)},
-        {"plain buds in pastel", buds, VimoPalette::pastel, std::nullopt, *paletteStyle(DeviceType::airPods, VimoPalette::pastel)},
+            pairedLook(0x2BC8E0, 0x0891A6, 0x3FE0C8, 0x0EA59A, 0x8AF5B8, 0x18B877)},
+        {"marked as headphones, in neon", buds, VimoPalette::neon, AccessoryType::headphones,
+            *paletteStyle(DeviceType::airPods, VimoPalette::neon)},
+        {"marked as a keyboard, in vimo", buds, VimoPalette::vimo, AccessoryType::keyboard,
+            *accessoryStyle(AccessoryType::keyboard, VimoPalette::vimo)},
+        {"a speaker by its name, in vimo", speaker, VimoPalette::vimo, std::nullopt,
+            *accessoryStyle(AccessoryType::speaker, VimoPalette::vimo)},
+        {"a car by its name, in sunset", car, VimoPalette::sunset, std::nullopt,
+            *paletteStyle(DeviceType::iPhone, VimoPalette::sunset)},
+        {"a speaker by its name, marked as a band", speaker, VimoPalette::vimo, AccessoryType::band,
+            *accessoryStyle(AccessoryType::band, VimoPalette::vimo)},
+        {"plain buds in vimo", buds, VimoPalette::vimo, std::nullopt,
+            defaultStyle(DeviceType::airPods, VimoPalette::vimo)},
+        {"plain buds in pastel", buds, VimoPalette::pastel, std::nullopt,
+            *paletteStyle(DeviceType::airPods, VimoPalette::pastel)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,18 +205,20 @@ TEST(DeviceStyles, AccessoryLooksComeFromTheUsersChoiceThenTheNameThenTheType)
 
     // A choice stored for a device that is no accessory changes nothing.
     EXPECT_EQ(deviceStyle(reading(DeviceType::iPhone), VimoPalette::vimo, AccessoryType::car),
-              defaultStyle(DeviceType::iPhone, VimoPalette::vimo));
+        defaultStyle(DeviceType::iPhone, VimoPalette::vimo));
 }
 
 TEST(DeviceStyles, ChoicesAreReadFromTheStoreOnlyForAccessories)
 {
     test::FakeUserDefaultsDomains domains;
     AccessoryTypeOverrides overrides(domains);
-    const DeviceSnapshot buds = reading(DeviceType::airPods, 50, DeviceBatteryState::unplugged, 3'600, QStringLiteral("Studio Buds"));
+    const DeviceSnapshot buds
+        = reading(DeviceType::airPods, 50, DeviceBatteryState::unplugged, 3'600, QStringLiteral("Studio Buds"));
     overrides.setAccessoryTypeOverride(AccessoryType::car, buds.id);
 
     EXPECT_EQ(deviceStyle(buds, VimoPalette::ocean, overrides), *paletteStyle(DeviceType::iPhone, VimoPalette::ocean));
-    EXPECT_EQ(statusStyle(buds, VimoPalette::vimo, kNow, overrides), *accessoryStyle(AccessoryType::car, VimoPalette::vimo));
+    EXPECT_EQ(
+        statusStyle(buds, VimoPalette::vimo, kNow, overrides), *accessoryStyle(AccessoryType::car, VimoPalette::vimo));
 
     const int opened = domains.appGroupOpenCount;
     DeviceSnapshot phone = reading(DeviceType::iPhone);
@@ -235,8 +252,9 @@ TEST(DeviceStyles, RecentReadingsShowChargingOrLowInsteadOfTheirOwnLook)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(statusStyle(reading(DeviceType::iPhone, c.level, c.state, c.age), VimoPalette::vimo, kNow, std::nullopt),
-                  c.expected);
+        EXPECT_EQ(
+            statusStyle(reading(DeviceType::iPhone, c.level, c.state, c.age), VimoPalette::vimo, kNow, std::nullopt),
+            c.expected);
     }
     DeviceSnapshot timeless = reading(DeviceType::iPhone, 5);
     timeless.updatedAt = std::numeric_limits<double>::quiet_NaN();
@@ -249,7 +267,8 @@ TEST(DeviceStyles, GraphiteTellsDevicesApartOnlyByChargingAndLow)
 {
     const StatusStyle phone = statusStyle(reading(DeviceType::iPhone), VimoPalette::graphite, kNow, std::nullopt);
     for (const DeviceType type : {DeviceType::iPad, DeviceType::mac, DeviceType::appleWatch, DeviceType::airPods})
-        EXPECT_EQ(statusStyle(reading(type), VimoPalette::graphite, kNow, std::nullopt), phone) << toString(type).toStdString();
+        EXPECT_EQ(statusStyle(reading(type), VimoPalette::graphite, kNow, std::nullopt), phone)
+            << toString(type).toStdString();
     EXPECT_EQ(statusStyle(reading(DeviceType::iPad, 10), VimoPalette::graphite, kNow, std::nullopt), lowBatteryStyle());
 }
 
@@ -261,9 +280,12 @@ TEST(DeviceStyles, SwatchesAreThePhoneTabletAndWatchBases)
             colors << color.dark;
         return colors;
     };
-    EXPECT_EQ(darkValues(VimoPalette::vimo), (QList<QColor>{hexColor(0x4F8BFF), hexColor(0xA86BFF), hexColor(0xFF4F8B)}));
-    EXPECT_EQ(darkValues(VimoPalette::graphite), (QList<QColor>{hexColor(0xA9B4CC), hexColor(0xA9B4CC), hexColor(0xA9B4CC)}));
-    EXPECT_EQ(darkValues(VimoPalette::neon), (QList<QColor>{hexColor(0x00D4FF), hexColor(0xFF2BD6), hexColor(0xFF2E63)}));
+    EXPECT_EQ(
+        darkValues(VimoPalette::vimo), (QList<QColor>{hexColor(0x4F8BFF), hexColor(0xA86BFF), hexColor(0xFF4F8B)}));
+    EXPECT_EQ(
+        darkValues(VimoPalette::graphite), (QList<QColor>{hexColor(0xA9B4CC), hexColor(0xA9B4CC), hexColor(0xA9B4CC)}));
+    EXPECT_EQ(
+        darkValues(VimoPalette::neon), (QList<QColor>{hexColor(0x00D4FF), hexColor(0xFF2BD6), hexColor(0xFF2E63)}));
     EXPECT_EQ(swatchColors(VimoPalette::vimo)[0].light, hexColor(0x2563EB));
 }
 

@@ -25,8 +25,8 @@ TEST(GlassCardFrame, DrawsTheBorderOverItsContentAndLetsClicksThrough)
 {
     test::FakeUserDefaultsDomains domains;
     test::FakeAppearance appearance(ColorScheme::dark);
-    VimoGlassCardFrame frame(VimoGlassCard{20, DynamicColor::fixed(Qt::red), 0, VimoCardEdge::none, std::nullopt}, domains,
-                             appearance);
+    VimoGlassCardFrame frame(
+        VimoGlassCard{20, DynamicColor::fixed(Qt::red), 0, VimoCardEdge::none, std::nullopt}, domains, appearance);
     auto* layout = new QVBoxLayout(&frame);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* content = new Content;

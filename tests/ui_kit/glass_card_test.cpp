@@ -131,12 +131,16 @@ TEST(GlassCard, BordersOfEveryStyleInBothLooks)
         QColor expected;
     } cases[] = {
         {"glass dark", card(CardStyle::glass), ColorScheme::dark, over(redAt(0.67 + (0.35 - 0.67) * 0.505), glassFill)},
-        {"glass dark, clear accent", card(CardStyle::glass, 0, VimoCardEdge::none, DynamicColor::fixed(Qt::transparent)),
-         ColorScheme::dark, over(whiteAt(0.12), glassFill)},
-        {"glass light", card(CardStyle::glass), ColorScheme::light, over(redAt(0.22), over(whiteAt(0.9), lightGlassFill))},
-        {"outline dark", card(CardStyle::outline), ColorScheme::dark, over(redAt(0.95), over(whiteAt(0.015), Qt::black))},
+        {"glass dark, clear accent",
+            card(CardStyle::glass, 0, VimoCardEdge::none, DynamicColor::fixed(Qt::transparent)), ColorScheme::dark,
+            over(whiteAt(0.12), glassFill)},
+        {"glass light", card(CardStyle::glass), ColorScheme::light,
+            over(redAt(0.22), over(whiteAt(0.9), lightGlassFill))},
+        {"outline dark", card(CardStyle::outline), ColorScheme::dark,
+            over(redAt(0.95), over(whiteAt(0.015), Qt::black))},
         {"outline light", card(CardStyle::outline), ColorScheme::light, over(redAt(0.75), Qt::white)},
-        {"soft dark has none", card(CardStyle::soft), ColorScheme::dark, over(redAt(0.42 - 0.28 * 0.103), QColor(18, 24, 56))},
+        {"soft dark has none", card(CardStyle::soft), ColorScheme::dark,
+            over(redAt(0.42 - 0.28 * 0.103), QColor(18, 24, 56))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,7 +201,8 @@ TEST(GlassCard, GlowIsOnOrOffAndNeverOnALightOutlineCard)
     const QImage glowing = draw(card(CardStyle::glass, 0.1), ColorScheme::dark);
     EXPECT_GT(glowing.pixelColor(beside).alpha(), 8);
     EXPECT_EQ(glowing.pixelColor(beside).red(), 255);
-    EXPECT_EQ(draw(card(CardStyle::glass, 0), ColorScheme::dark).pixelColor(beside).alpha(), 0) << "no glow, no lift in the dark";
+    EXPECT_EQ(draw(card(CardStyle::glass, 0), ColorScheme::dark).pixelColor(beside).alpha(), 0)
+        << "no glow, no lift in the dark";
     EXPECT_EQ(draw(card(CardStyle::glass, -1), ColorScheme::dark), draw(card(CardStyle::glass, 0), ColorScheme::dark));
     EXPECT_GT(draw(card(CardStyle::outline, 0.1), ColorScheme::dark).pixelColor(beside).alpha(), 8);
 
@@ -207,12 +212,13 @@ TEST(GlassCard, GlowIsOnOrOffAndNeverOnALightOutlineCard)
     const QImage lifted = draw(card(CardStyle::glass, 0), ColorScheme::light);
     EXPECT_GT(lifted.pixelColor(140, 141).alpha(), 0);
     EXPECT_LT(lifted.pixelColor(140, 141).alpha(), 20);
-    EXPECT_EQ(draw(card(CardStyle::outline, 0.5), ColorScheme::light), draw(card(CardStyle::outline, 0), ColorScheme::light));
+    EXPECT_EQ(
+        draw(card(CardStyle::outline, 0.5), ColorScheme::light), draw(card(CardStyle::outline, 0), ColorScheme::light));
 
     // A clear accent has nothing to glow with.
     const DynamicColor clear = DynamicColor::fixed(Qt::transparent);
     EXPECT_EQ(draw(card(CardStyle::glass, 0.5, VimoCardEdge::none, clear), ColorScheme::dark),
-              draw(card(CardStyle::glass, 0, VimoCardEdge::none, clear), ColorScheme::dark));
+        draw(card(CardStyle::glass, 0, VimoCardEdge::none, clear), ColorScheme::dark));
 }
 
 } // namespace

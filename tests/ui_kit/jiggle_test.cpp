@@ -17,7 +17,11 @@ TEST(Jiggle, EachSeedSwingsAtOneOfThreePaces)
         qint64 seed;
         double seconds;
     } cases[] = {
-        {0, 0.13}, {1, 0.145}, {2, 0.16}, {3, 0.13}, {4, 0.145},
+        {0, 0.13},
+        {1, 0.145},
+        {2, 0.16},
+        {3, 0.13},
+        {4, 0.145},
         {-1, 0.115}, // the remainder keeps the seed's sign
         {std::numeric_limits<qint64>::min(), 0.1},
         {std::numeric_limits<qint64>::max(), 0.145},
@@ -54,7 +58,14 @@ TEST(Jiggle, AnActiveCardSwingsFromSideToSideWithoutEnd)
         int milliseconds;
         qreal angle;
     } samples[] = {
-        {0, -kAngle}, {72, 0}, {145, kAngle}, {217, 0}, {290, -kAngle}, {435, kAngle}, {580, -kAngle}, {145'000 + 145, kAngle},
+        {0, -kAngle},
+        {72, 0},
+        {145, kAngle},
+        {217, 0},
+        {290, -kAngle},
+        {435, kAngle},
+        {580, -kAngle},
+        {145'000 + 145, kAngle},
     };
     for (const auto& sample : samples) {
         swing->setCurrentTime(sample.milliseconds);

@@ -14,8 +14,8 @@ constexpr QSize kCanvas(240, 30);
 QImage drawnLine(const QString& text, qreal minimumScale = 1, Qt::Alignment alignment = Qt::AlignLeft)
 {
     return test::paintedImage(kCanvas, [&](QPainter& painter) {
-        drawFittedLine(painter, QRectF(QPoint(), kCanvas), text, textFont(14, QFont::DemiBold), Qt::white,
-                       minimumScale, alignment);
+        drawFittedLine(painter, QRectF(QPoint(), kCanvas), text, textFont(14, QFont::DemiBold), Qt::white, minimumScale,
+            alignment);
     });
 }
 
@@ -24,7 +24,8 @@ TEST(FittedLine, OutsideTextIsShapedForOneLineBeforeItIsDrawn)
     EXPECT_EQ(drawnLine(QStringLiteral("left\nright")), drawnLine(QStringLiteral("left right")));
     EXPECT_EQ(drawnLine(QStringLiteral("left\tright")), drawnLine(QStringLiteral("left right")));
     EXPECT_EQ(drawnLine(QStringLiteral("\u202Eleft\u2066right\u0007")), drawnLine(QStringLiteral("leftright")));
-    EXPECT_EQ(drawnLine(QString(100'000, u'W')), drawnLine(QString(600, u'W'))) << "a very long text is cut like any other";
+    EXPECT_EQ(drawnLine(QString(100'000, u'W')), drawnLine(QString(600, u'W')))
+        << "a very long text is cut like any other";
 }
 
 TEST(FittedLine, WidthIsWhatTheLineTakesShrinkingBeforeItIsCut)

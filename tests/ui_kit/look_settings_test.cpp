@@ -47,7 +47,7 @@ TEST(LookSettings, LightFactorsOfThePalettes)
         VimoPalette palette;
         std::optional<double> factor;
     } cases[] = {{VimoPalette::vimo, std::nullopt}, {VimoPalette::sunset, 0.8}, {VimoPalette::ocean, 0.74},
-                 {VimoPalette::neon, 0.72},         {VimoPalette::pastel, 0.62}, {VimoPalette::graphite, 0.45}};
+        {VimoPalette::neon, 0.72}, {VimoPalette::pastel, 0.62}, {VimoPalette::graphite, 0.45}};
     for (const auto& c : cases)
         EXPECT_EQ(lightFactor(c.palette), c.factor) << toString(c.palette).toStdString();
 }

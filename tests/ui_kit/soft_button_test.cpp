@@ -35,7 +35,8 @@ TEST(SoftButton, PressingFadesAndShrinksADisabledButtonIsFaint)
         EXPECT_DOUBLE_EQ(VimoSoftButtonStyle::opacity(c.enabled, c.press), c.opacity) << c.enabled << " " << c.press;
         EXPECT_DOUBLE_EQ(VimoSoftButtonStyle::scale(c.press), c.scale) << c.press;
     }
-    EXPECT_EQ(VimoSoftButtonStyle::size(QSizeF(80, 16)), QSizeF(104, 28)) << "padding 12 at the sides, 6 above and below";
+    EXPECT_EQ(VimoSoftButtonStyle::size(QSizeF(80, 16)), QSizeF(104, 28))
+        << "padding 12 at the sides, 6 above and below";
 }
 
 TEST(SoftButton, CapsuleIsTintedByTheLookAndTheState)

@@ -24,7 +24,7 @@ bool inTable(QStringView name)
 TEST(Symbols, EverySymbolTheModelNamesHasItsOwnGlyph)
 {
     const QString names[] = {QStringLiteral("AirPods Max"), QStringLiteral("AirPods Pro"), QStringLiteral("AirPods"),
-                             QStringLiteral("My Car"), QStringLiteral("JBL Flip"), QStringLiteral("Studio Buds")};
+        QStringLiteral("My Car"), QStringLiteral("JBL Flip"), QStringLiteral("Studio Buds")};
     QList<std::optional<AccessoryType>> choices{std::nullopt};
     for (const AccessoryType choice : allCases<AccessoryType>())
         choices << choice;
@@ -68,9 +68,8 @@ TEST(Symbols, AnUnknownNameDrawsTheFallbackGlyph)
     EXPECT_EQ(symbolLigature(u"bolt.fill"), u"bolt");
 
     const auto draw = [](QStringView name) {
-        return test::paintedImage(QSize(40, 40), [name](QPainter& painter) {
-            drawSymbol(painter, QRectF(0, 0, 40, 40), name, 32, QColor(Qt::red));
-        });
+        return test::paintedImage(QSize(40, 40),
+            [name](QPainter& painter) { drawSymbol(painter, QRectF(0, 0, 40, 40), name, 32, QColor(Qt::red)); });
     };
     const QImage unknown = draw(u"no.such.symbol");
     EXPECT_EQ(unknown, draw(u"questionmark.circle")) << "the fallback is the question mark";
@@ -100,9 +99,8 @@ TEST(Symbols, TheKeyboardLightLooksLikeAKeyboardNotLikeTheDisplaysSun)
 {
     VIMO_REQUIRE_SERVICE(symbolFontAvailable(), "the Material Icons font");
     const auto draw = [](QStringView name) {
-        return test::paintedImage(QSize(48, 48), [name](QPainter& painter) {
-            drawSymbol(painter, QRectF(0, 0, 48, 48), name, 40, QColor(Qt::black));
-        });
+        return test::paintedImage(QSize(48, 48),
+            [name](QPainter& painter) { drawSymbol(painter, QRectF(0, 0, 48, 48), name, 40, QColor(Qt::black)); });
     };
     const QImage keyboard = draw(u"keyboard.fill");
     for (const QStringView light : {u"light.min", u"light.max"}) {

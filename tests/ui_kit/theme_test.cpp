@@ -133,7 +133,8 @@ TEST(VimoTheme, AccentGradientRunsFromLeadingToTrailingEdge)
     const struct {
         ColorScheme scheme;
         quint32 stops[3];
-    } cases[] = {{ColorScheme::dark, {0xFF9929, 0xFF7A50, 0xFF6B75}}, {ColorScheme::light, {0xF08A12, 0xF06A3A, 0xF25562}}};
+    } cases[]
+        = {{ColorScheme::dark, {0xFF9929, 0xFF7A50, 0xFF6B75}}, {ColorScheme::light, {0xF08A12, 0xF06A3A, 0xF25562}}};
     for (const auto& c : cases) {
         const QLinearGradient gradient = accentGradient(VimoPalette::vimo, c.scheme, rect);
         EXPECT_EQ(gradient.start(), QPointF(10, 40));
@@ -149,8 +150,8 @@ TEST(VimoTheme, AccentGradientRunsFromLeadingToTrailingEdge)
 
 TEST(VimoTheme, HomeGlowsAreFixedInVimoAndScaledElsewhere)
 {
-    const DynamicColor vimoGlows[] = {homeGlowPrimary(VimoPalette::vimo), homeGlowSecondary(VimoPalette::vimo),
-                                      homeGlowTertiary(VimoPalette::vimo)};
+    const DynamicColor vimoGlows[] = {
+        homeGlowPrimary(VimoPalette::vimo), homeGlowSecondary(VimoPalette::vimo), homeGlowTertiary(VimoPalette::vimo)};
     const QColor expected[] = {opaque(0.3f, 0.56f, 1.0f), opaque(0.62f, 0.36f, 1.0f), opaque(1.0f, 0.4f, 0.72f)};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(vimoGlows[i].dark, expected[i]);
@@ -161,13 +162,16 @@ TEST(VimoTheme, HomeGlowsAreFixedInVimoAndScaledElsewhere)
         VimoPalette palette;
         quint32 dark[3];
     } cases[] = {
-        {VimoPalette::sunset, {0xFF7A59, 0xFF4F8B, 0xFFB23F}}, {VimoPalette::ocean, {0x2F80FF, 0x1FC8D6, 0x22D3A6}},
-        {VimoPalette::neon, {0x00D4FF, 0xFF2BD6, 0xFF2E63}},   {VimoPalette::pastel, {0x8FB8FF, 0xC9A8FF, 0xFFA8C0}},
+        {VimoPalette::sunset, {0xFF7A59, 0xFF4F8B, 0xFFB23F}},
+        {VimoPalette::ocean, {0x2F80FF, 0x1FC8D6, 0x22D3A6}},
+        {VimoPalette::neon, {0x00D4FF, 0xFF2BD6, 0xFF2E63}},
+        {VimoPalette::pastel, {0x8FB8FF, 0xC9A8FF, 0xFFA8C0}},
         {VimoPalette::graphite, {0xA9B4CC, 0xA9B4CC, 0xA9B4CC}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(toString(c.palette).toStdString());
-        const DynamicColor glows[] = {homeGlowPrimary(c.palette), homeGlowSecondary(c.palette), homeGlowTertiary(c.palette)};
+        const DynamicColor glows[]
+            = {homeGlowPrimary(c.palette), homeGlowSecondary(c.palette), homeGlowTertiary(c.palette)};
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(glows[i], dynamicColor(c.dark[i], scaledHex(c.dark[i], *lightFactor(c.palette)))) << i;
     }

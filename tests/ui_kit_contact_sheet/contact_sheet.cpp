@@ -21,8 +21,7 @@ constexpr int kRows = int(allCases<VimoPalette>().size() * allCases<CardStyle>()
 constexpr int kColumns = int(allCases<IndicatorStyle>().size()) * ContactSheet::kReadingCount;
 constexpr int kPanelHeight = kHeaderHeight + kRows * kCell;
 constexpr ContactSheet::Reading kReadings[] = {ContactSheet::Reading::normal, ContactSheet::Reading::low,
-                                               ContactSheet::Reading::charging, ContactSheet::Reading::full,
-                                               ContactSheet::Reading::noLevel};
+    ContactSheet::Reading::charging, ContactSheet::Reading::full, ContactSheet::Reading::noLevel};
 constexpr const char* kReadingNames[] = {"64 %", "low", "charging", "full", "no level"};
 
 QRectF cellRect(const ContactSheet::Cell& cell)
@@ -34,7 +33,7 @@ QRectF cellRect(const ContactSheet::Cell& cell)
 }
 
 void drawLabel(QPainter& painter, const QRectF& box, const QString& text, int pixelSize, ColorScheme scheme,
-               Qt::Alignment alignment = Qt::AlignCenter)
+    Qt::Alignment alignment = Qt::AlignCenter)
 {
     painter.setFont(textFont(pixelSize, QFont::DemiBold));
     painter.setPen(VimoTheme::foregroundSecondary().resolved(scheme));
@@ -51,29 +50,31 @@ void drawPanel(QPainter& painter, ColorScheme scheme, TimePoint now)
     painter.fillRect(panel, background);
 
     for (const IndicatorStyle indicator : allCases<IndicatorStyle>()) {
-        const ContactSheet::Cell first{scheme, VimoPalette::vimo, CardStyle::glass, indicator, ContactSheet::Reading::normal};
+        const ContactSheet::Cell first{
+            scheme, VimoPalette::vimo, CardStyle::glass, indicator, ContactSheet::Reading::normal};
         const QRectF group(cellRect(first).left(), panel.top() + 2, kCell * ContactSheet::kReadingCount, 18);
         drawLabel(painter, group, toString(indicator), 13, scheme);
         for (const ContactSheet::Reading reading : kReadings) {
             ContactSheet::Cell cell = first;
             cell.reading = reading;
             drawLabel(painter, QRectF(cellRect(cell).left(), panel.top() + 20, kCell, 18),
-                      QString::fromLatin1(kReadingNames[int(reading)]), 11, scheme);
+                QString::fromLatin1(kReadingNames[int(reading)]), 11, scheme);
         }
     }
 
     for (const VimoPalette palette : allCases<VimoPalette>()) {
         for (const CardStyle cardStyle : allCases<CardStyle>()) {
-            const ContactSheet::Cell rowStart{scheme, palette, cardStyle, IndicatorStyle::ring, ContactSheet::Reading::normal};
+            const ContactSheet::Cell rowStart{
+                scheme, palette, cardStyle, IndicatorStyle::ring, ContactSheet::Reading::normal};
             const QRectF row(8, cellRect(rowStart).top(), kLabelWidth - 12, kCell);
             drawLabel(painter, row, toString(palette) + QStringLiteral(" · ") + toString(cardStyle), 12, scheme,
-                      Qt::AlignLeft | Qt::AlignVCenter);
+                Qt::AlignLeft | Qt::AlignVCenter);
             for (const IndicatorStyle indicator : allCases<IndicatorStyle>()) {
                 for (const ContactSheet::Reading reading : kReadings) {
                     const ContactSheet::Cell cell{scheme, palette, cardStyle, indicator, reading};
                     const DeviceSnapshot device = ContactSheet::sampleReading(reading, now);
-                    const VimoGlassCard card{kCornerRadius, VimoTheme::deviceStyle(device, palette, std::nullopt).base, 0.1,
-                                             VimoCardEdge::top, cardStyle};
+                    const VimoGlassCard card{kCornerRadius, VimoTheme::deviceStyle(device, palette, std::nullopt).base,
+                        0.1, VimoCardEdge::top, cardStyle};
                     const QRectF cardRect = ContactSheet::cardRect(cell);
                     card.paintBackground(painter, cardRect, cardStyle, scheme);
                     ContactSheet::indicator(cell, now).paint(painter, ContactSheet::indicatorRect(cell), scheme);
@@ -95,7 +96,8 @@ DeviceSnapshot ContactSheet::sampleReading(Reading reading, TimePoint now)
     };
     switch (reading) {
     case Reading::normal: return make(QStringLiteral("iPhone"), DeviceType::iPhone, 64, DeviceBatteryState::unplugged);
-    case Reading::low: return make(QStringLiteral("Apple Watch"), DeviceType::appleWatch, 12, DeviceBatteryState::unplugged);
+    case Reading::low:
+        return make(QStringLiteral("Apple Watch"), DeviceType::appleWatch, 12, DeviceBatteryState::unplugged);
     case Reading::charging: return make(QStringLiteral("iPad"), DeviceType::iPad, 45, DeviceBatteryState::charging);
     case Reading::full: return make(QStringLiteral("MacBook"), DeviceType::mac, 100, DeviceBatteryState::full);
     case Reading::noLevel: break;

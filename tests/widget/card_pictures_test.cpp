@@ -29,7 +29,7 @@ int largestDifference(const QImage& a, const QImage& b)
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
             largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
         }
     }
     return largest;
@@ -45,8 +45,8 @@ TEST(CardPictures, ACopiedCardLooksAsOneDrawnDirectly)
         for (const CardStyle style : allCases<CardStyle>()) {
             for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
                 for (const QRectF rect : {QRectF(30, 30, 120.5, 150), QRectF(40.3, 35.7, 90.25, 100.6)}) {
-                    SCOPED_TRACE(testing::Message() << ratio << " " << toString(style).toStdString() << " "
-                                                    << rect.x() << "," << rect.y());
+                    SCOPED_TRACE(testing::Message()
+                        << ratio << " " << toString(style).toStdString() << " " << rect.x() << "," << rect.y());
                     const VimoGlassCard card{18, accent, 0.06, VimoCardEdge::top, style};
                     QImage direct = canvas(ratio);
                     QImage copied = canvas(ratio);

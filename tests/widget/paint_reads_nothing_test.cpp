@@ -26,13 +26,14 @@ TEST(WidgetEntry, PaintsWhatItsRequestReadWithoutReadingTheAppGroupAgain)
     QTemporaryDir dir;
     const QString group = dir.filePath(QStringLiteral("group"));
     ASSERT_TRUE(QDir().mkpath(group));
-    const DeviceList devices{test::device(QStringLiteral("a1"), kNow - 60, 70, DeviceType::airPods, QStringLiteral("Buds"))};
+    const DeviceList devices{
+        test::device(QStringLiteral("a1"), kNow - 60, 70, DeviceType::airPods, QStringLiteral("Buds"))};
     const auto writeChoice = [&](const char* choice) {
         const QJsonObject root{
             {QStringLiteral("vimo_link_widget_devices"),
-             QJsonObject{{QStringLiteral("data"), QString::fromLatin1(encodeDeviceList(devices).toBase64())}}},
+                QJsonObject{{QStringLiteral("data"), QString::fromLatin1(encodeDeviceList(devices).toBase64())}}},
             {QStringLiteral("vimo_accessory_types"),
-             QJsonObject{{QStringLiteral("string"), QString(QStringLiteral("a1=") + QString::fromLatin1(choice))}}}};
+                QJsonObject{{QStringLiteral("string"), QString(QStringLiteral("a1=") + QString::fromLatin1(choice))}}}};
         QFile file(QDir(group).filePath(QStringLiteral("preferences.json")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QJsonDocument(root).toJson());

@@ -77,15 +77,15 @@ TEST_F(WidgetProvider, SnapshotFallsBackToSamplesOnlyForAGalleryPreviewOfAnEmpty
         bool preview;
         bool samples;
     };
-    for (const Case c : {Case{false, true, true}, Case{false, false, false}, Case{true, true, false},
-                         Case{true, false, false}}) {
+    for (const Case c :
+        {Case{false, true, true}, Case{false, false, false}, Case{true, true, false}, Case{true, false, false}}) {
         domains.appGroupDomain.removeValue(QStringLiteral("vimo_link_widget_devices"));
         if (c.cached)
             cache(cached);
         domains.appGroupDomain.setValue(QStringLiteral("vimo_indicator"), QStringLiteral("bar"));
         const VimoLinkWidgetEntry entry = provider.snapshot({}, {WidgetFamily::systemMedium, c.preview});
-        const DeviceList expected = c.samples ? VimoLinkWidgetProvider::sampleDevices(clock)
-                                              : (c.cached ? cached : DeviceList{});
+        const DeviceList expected
+            = c.samples ? VimoLinkWidgetProvider::sampleDevices(clock) : (c.cached ? cached : DeviceList{});
         EXPECT_EQ(entry.devices, expected) << c.cached << c.preview;
         EXPECT_EQ(entry.look.indicator, IndicatorStyle::bar) << "samples take the resolved look too";
         EXPECT_EQ(entry.date, kNow);
@@ -98,8 +98,8 @@ TEST_F(WidgetProvider, TimelineMakesFourEntriesFromOneReadingAndReloadsAfterTheS
     const VimoLinkWidgetProvider steppingProvider(domains, stepping);
     cache(DeviceList{test::device("a", kNow)});
 
-    const VimoLinkWidgetTimeline timeline =
-        steppingProvider.timeline({WidgetIndicatorOption::square, {}, {}}, {WidgetFamily::systemSmall, true});
+    const VimoLinkWidgetTimeline timeline
+        = steppingProvider.timeline({WidgetIndicatorOption::square, {}, {}}, {WidgetFamily::systemSmall, true});
 
     ASSERT_EQ(timeline.entries.size(), 4);
     for (int k = 0; k < 4; ++k) {

@@ -29,19 +29,17 @@ public:
 // Readings that are hard to draw: names of every awkward kind, levels and times at the edges.
 DeviceList awkwardDevices(int count)
 {
-    const QString names[] = {QString(),
-                             QString(10'000, u'W'),
-                             QStringLiteral("Line one\nline two\r\nthree"),
-                             QStringLiteral("Bell\a\x1b[31m\u202Edesrever\u2066x\u2069"),
-                             QStringLiteral("🎧🔋👩‍👩‍👧 AirPods"),
-                             QStringLiteral("<b>Bold</b> &amp; <img src=x>")};
+    const QString names[] = {QString(), QString(10'000, u'W'), QStringLiteral("Line one\nline two\r\nthree"),
+        QStringLiteral("Bell\a\x1b[31m\u202Edesrever\u2066x\u2069"),
+        QStringLiteral("🎧🔋👩‍👩‍👧 AirPods"), QStringLiteral("<b>Bold</b> &amp; <img src=x>")};
     const qint64 levels[] = {-1, 150, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(), 0, 15};
     const TimePoint times[] = {0, kNow + 86'400, 1e300, kNow - 10'800, kNow - 60, -1e300};
     const DeviceType types[] = {DeviceType::airPods, DeviceType::iPhone, DeviceType::unknown, DeviceType::mac,
-                                DeviceType::appleWatch, DeviceType::iPad};
+        DeviceType::appleWatch, DeviceType::iPad};
     DeviceList devices;
     for (int i = 0; i < count; ++i) {
-        DeviceSnapshot d = test::device(QString::number(i), times[i % 6], levels[(i / 2) % 6], types[(i / 3) % 6], names[i % 6]);
+        DeviceSnapshot d
+            = test::device(QString::number(i), times[i % 6], levels[(i / 2) % 6], types[(i / 3) % 6], names[i % 6]);
         d.batteryState = allCases<DeviceBatteryState>()[std::size_t(i % 4)];
         devices.append(d);
     }
@@ -66,7 +64,8 @@ protected:
         QJsonObject root{{QStringLiteral("vimo_link_widget_devices"), cacheEntry}};
         for (const char* key : {"vimo_card_style", "vimo_indicator", "vimo_palette"})
             root.insert(QString::fromLatin1(key), QJsonObject{{QStringLiteral("string"), lookText}});
-        root.insert(QStringLiteral("vimo_accessory_types"), QJsonObject{{QStringLiteral("string"), QStringLiteral("0=car;3=bogus")}});
+        root.insert(QStringLiteral("vimo_accessory_types"),
+            QJsonObject{{QStringLiteral("string"), QStringLiteral("0=car;3=bogus")}});
         return QJsonDocument(root).toJson();
     }
 
@@ -128,8 +127,10 @@ TEST_F(WidgetRobustness, CachesAndStoresThatCannotBeRead)
         {"not json", preferences(data("not json"), QStringLiteral("2"))},
         {"an object", preferences(data(R"({"id":"x"})"), QString())},
         {"one bad element",
-         preferences(data("[" + encodeDeviceList(one).mid(1).chopped(1) + R"(, {"id": 4}])"), QStringLiteral("glass"))},
-        {"stored as text", preferences({{QStringLiteral("string"), QString::fromUtf8(encodeDeviceList(one))}}, QString())},
+            preferences(
+                data("[" + encodeDeviceList(one).mid(1).chopped(1) + R"(, {"id": 4}])"), QStringLiteral("glass"))},
+        {"stored as text",
+            preferences({{QStringLiteral("string"), QString::fromUtf8(encodeDeviceList(one))}}, QString())},
         {"bad base64", preferences({{QStringLiteral("data"), QStringLiteral("@@not base64@@")}}, QString())},
         {"corrupt preferences", QByteArray("{\"vimo_link_widget_devices\": {\"data\": ")},
     };

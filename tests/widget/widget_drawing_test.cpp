@@ -48,7 +48,7 @@ bool containsColor(const QImage& image, const QRect& area, const QColor& color, 
 std::string describeCase(WidgetFamily family, CardStyle card, VimoPalette palette, ColorScheme scheme)
 {
     const QString text = toString(family) + u' ' + toString(card) + u' ' + toString(palette) + u' '
-                         + (scheme == ColorScheme::dark ? u"dark" : u"light");
+        + (scheme == ColorScheme::dark ? u"dark" : u"light");
     return text.toStdString();
 }
 
@@ -60,9 +60,12 @@ TEST(WidgetBackground, PaletteTintsFollowTheTableInBothSchemes)
         quint32 light;
     };
     const Case cases[] = {
-        {VimoPalette::vimo, 0x8F8CFF, 0x5B5BEA},   {VimoPalette::sunset, 0xE07CFF, 0xB363CC},
-        {VimoPalette::ocean, 0x7A8CFF, 0x5A67BC},  {VimoPalette::neon, 0xA35CFF, 0x7542B7},
-        {VimoPalette::pastel, 0xBDC0FF, 0x75779E}, {VimoPalette::graphite, 0xC6CFE0, 0x595D64},
+        {VimoPalette::vimo, 0x8F8CFF, 0x5B5BEA},
+        {VimoPalette::sunset, 0xE07CFF, 0xB363CC},
+        {VimoPalette::ocean, 0x7A8CFF, 0x5A67BC},
+        {VimoPalette::neon, 0xA35CFF, 0x7542B7},
+        {VimoPalette::pastel, 0xBDC0FF, 0x75779E},
+        {VimoPalette::graphite, 0xC6CFE0, 0x595D64},
     };
     for (const Case& c : cases) {
         const DynamicColor tint = WidgetGlassBackground::paletteTint(c.palette);
@@ -82,12 +85,12 @@ TEST(WidgetBackground, TheSmallFamilyTakesTheFirstDevicesOwnColourNeverItsStatus
             WidgetScene scene{entry, WidgetFamily::systemSmall, scheme, kNow, {}};
             const DeviceList sorted = scene.sortedDevices();
             EXPECT_EQ(WidgetGlassBackground(scene, sorted).tint(),
-                      VimoTheme::deviceStyle(phone, palette, std::nullopt).base.resolved(scheme));
+                VimoTheme::deviceStyle(phone, palette, std::nullopt).base.resolved(scheme));
             for (const WidgetFamily family :
-                 {WidgetFamily::systemMedium, WidgetFamily::systemLarge, WidgetFamily::systemExtraLarge}) {
+                {WidgetFamily::systemMedium, WidgetFamily::systemLarge, WidgetFamily::systemExtraLarge}) {
                 scene.family = family;
                 EXPECT_EQ(WidgetGlassBackground(scene, sorted).tint(),
-                          WidgetGlassBackground::paletteTint(palette).resolved(scheme));
+                    WidgetGlassBackground::paletteTint(palette).resolved(scheme));
             }
         }
     }
@@ -119,7 +122,8 @@ TEST(WidgetDrawing, EmptyEntriesDrawTheSurfacesAndTheEmptyStateInEveryFamily)
                         const qreal t = (bottomLeft.y() + 0.5) / size.height();
                         EXPECT_TRUE(pixelNear(image, bottomLeft, mix(top, bottom, t)));
                         const QColor surface = mix(top, bottom, 8.5 / size.height());
-                        EXPECT_TRUE(pixelNear(image, topRight, over(withAlpha(tint, dark ? glowAt : glowAt / 2), surface), 4));
+                        EXPECT_TRUE(
+                            pixelNear(image, topRight, over(withAlpha(tint, dark ? glowAt : glowAt / 2), surface), 4));
                         break;
                     }
                     case CardStyle::soft: {
@@ -130,13 +134,15 @@ TEST(WidgetDrawing, EmptyEntriesDrawTheSurfacesAndTheEmptyStateInEveryFamily)
                         const qreal h = size.height();
                         const qreal t = ((probe.x() + 0.5) * w + (probe.y() + 0.5) * h) / (w * w + h * h);
                         const qreal start = dark ? 0.34 : 0.25;
-                        EXPECT_TRUE(pixelNear(image, probe, over(withAlpha(tint, start + (0.08 - start) * t), base), 4));
+                        EXPECT_TRUE(
+                            pixelNear(image, probe, over(withAlpha(tint, start + (0.08 - start) * t), base), 4));
                         break;
                     }
                     case CardStyle::outline: {
                         const QColor base = dark ? QColor(13, 17, 41) : QColor(Qt::white);
                         EXPECT_TRUE(pixelNear(image, bottomLeft, base));
-                        EXPECT_TRUE(pixelNear(image, QPoint(1, size.height() / 2), over(withAlpha(tint, dark ? 0.85 : 0.65), base)));
+                        EXPECT_TRUE(pixelNear(
+                            image, QPoint(1, size.height() / 2), over(withAlpha(tint, dark ? 0.85 : 0.65), base)));
                         EXPECT_TRUE(pixelNear(image, QPoint(3, size.height() / 2), base)) << "2 wide, inside";
                         break;
                     }
@@ -174,11 +180,13 @@ TEST(WidgetDrawing, DevicesDrawTheirColoursInEveryLook)
             for (const CardStyle card : allCases<CardStyle>()) {
                 for (const VimoPalette palette : allCases<VimoPalette>()) {
                     for (const ColorScheme scheme : kSchemes) {
-                        SCOPED_TRACE(describeCase(family, card, palette, scheme) + " " + toString(indicator).toStdString());
+                        SCOPED_TRACE(
+                            describeCase(family, card, palette, scheme) + " " + toString(indicator).toStdString());
                         const VimoLinkWidgetEntry entry{kNow, devices, {indicator, card, palette}};
                         const QImage image = renderScene({entry, family, scheme, kNow, {}});
                         if (family == WidgetFamily::systemSmall && card != CardStyle::soft) {
-                            const QColor phone = VimoTheme::deviceStyle(low, palette, std::nullopt).base.resolved(scheme);
+                            const QColor phone
+                                = VimoTheme::deviceStyle(low, palette, std::nullopt).base.resolved(scheme);
                             EXPECT_TRUE(pixelNear(image, QPoint(image.width() / 2, 1), phone, 2));
                         }
                         // One of the low look's three colours, which only the indicator (or
@@ -186,8 +194,8 @@ TEST(WidgetDrawing, DevicesDrawTheirColoursInEveryLook)
                         const VimoTheme::StatusStyle& red = VimoTheme::lowBatteryStyle();
                         const QRect content = image.rect().adjusted(16, 16, -16, -16);
                         EXPECT_TRUE(containsColor(image, content, red.base.resolved(scheme), 12)
-                                    || containsColor(image, content, red.mid.resolved(scheme), 12)
-                                    || containsColor(image, content, red.bright.resolved(scheme), 12));
+                            || containsColor(image, content, red.mid.resolved(scheme), 12)
+                            || containsColor(image, content, red.bright.resolved(scheme), 12));
                     }
                 }
             }

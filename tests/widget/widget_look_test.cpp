@@ -17,7 +17,7 @@ struct LookCase {
     int expectedOpens;
 };
 
-class WidgetLookResolution : public ::testing::TestWithParam<LookCase> {};
+class WidgetLookResolution : public ::testing::TestWithParam<LookCase> { };
 
 TEST_P(WidgetLookResolution, ResolvesEachOptionAndOpensTheStoreOncePerAppOption)
 {
@@ -61,7 +61,7 @@ TEST(WidgetLookResolution, AStoreThatCannotBeOpenedGivesTheFallbacksSilently)
 
     EXPECT_EQ(WidgetLook::resolve({}, cache), WidgetLook{});
     EXPECT_EQ(WidgetLook::resolve({I::app, C::outline, P::neon}, cache),
-              (WidgetLook{IndicatorStyle::ring, CardStyle::outline, VimoPalette::neon}));
+        (WidgetLook{IndicatorStyle::ring, CardStyle::outline, VimoPalette::neon}));
 }
 
 TEST(WidgetLookResolution, TextOfAnotherKindIsNoSetting)
@@ -77,8 +77,7 @@ TEST(WidgetLookResolution, TextOfAnotherKindIsNoSetting)
 TEST(WidgetIntent, StoredValuesThatNameNoCaseAreApp)
 {
     const WidgetOptions options{{QStringLiteral("indicator"), QStringLiteral("bar")},
-                                {QStringLiteral("cardStyle"), QStringLiteral("Glass")},
-                                {QStringLiteral("palette"), QString()}};
+        {QStringLiteral("cardStyle"), QStringLiteral("Glass")}, {QStringLiteral("palette"), QString()}};
     EXPECT_EQ(VimoWidgetIntent::fromOptions(options), (VimoWidgetIntent{I::bar, C::app, P::app}));
     EXPECT_EQ(VimoWidgetIntent::fromOptions({}), VimoWidgetIntent{});
 }

@@ -24,7 +24,7 @@ struct LargeCase {
 TEST(LargeRows, FollowTheRowRuleAndCompareTheCountWithWhatFits)
 {
     const LargeCase cases[] = {
-        {6, 300, 5, 48.8, 1},          // fit 5: one more in the footer
+        {6, 300, 5, 48.8, 1},            // fit 5: one more in the footer
         {5, 300, 5, 53.6, std::nullopt}, // all fit: no footer, (300 - 32) / 5
         {3, 300, 3, 64, std::nullopt},   // capped at 64
         {8, 380, 6, 316.0 / 6, 2},
@@ -67,9 +67,14 @@ TEST(RowMetrics, FollowTheHeightTable)
         qreal indicator;
     };
     const Case cases[] = {
-        {30, 22, 12.5, false, 14},  {40, 24, 12.5, false, 24}, {45.9, 29.9, 12.5, false, 29.9},
-        {46, 30, 12.5, true, 30},   {51, 34, 12.5, true, 35},  {52, 34, 14, true, 36},
-        {64, 34, 14, true, 38},     {10, 22, 12.5, false, -6},
+        {30, 22, 12.5, false, 14},
+        {40, 24, 12.5, false, 24},
+        {45.9, 29.9, 12.5, false, 29.9},
+        {46, 30, 12.5, true, 30},
+        {51, 34, 12.5, true, 35},
+        {52, 34, 14, true, 36},
+        {64, 34, 14, true, 38},
+        {10, 22, 12.5, false, -6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.h);
@@ -99,9 +104,12 @@ TEST(ChargingMark, NeedsPowerAndARecentReadingButNoLevel)
         bool shown;
     };
     const Case cases[] = {
-        {DeviceBatteryState::charging, 7'200, 50, true},  {DeviceBatteryState::charging, 14'400, 50, false},
-        {DeviceBatteryState::full, 60, 100, true},        {DeviceBatteryState::unplugged, 60, 50, false},
-        {DeviceBatteryState::charging, 60, -1, true},     {DeviceBatteryState::unknown, 60, 50, false},
+        {DeviceBatteryState::charging, 7'200, 50, true},
+        {DeviceBatteryState::charging, 14'400, 50, false},
+        {DeviceBatteryState::full, 60, 100, true},
+        {DeviceBatteryState::unplugged, 60, 50, false},
+        {DeviceBatteryState::charging, 60, -1, true},
+        {DeviceBatteryState::unknown, 60, 50, false},
     };
     for (const Case& c : cases) {
         DeviceSnapshot d = test::device("a", kNow - c.age, c.level);

@@ -21,15 +21,15 @@ int main(int argc, char* argv[])
     if (arguments == QStringList{QStringLiteral("devices")}) {
         const vimo::TimePoint now = vimo::SystemClock().now();
         vimo::DeviceSnapshot tablet{QStringLiteral("t1"), QStringLiteral("Studio iPad"), vimo::DeviceType::iPad, 72,
-                                    vimo::DeviceBatteryState::charging, now - 30, {}, {}, {}, {}};
+            vimo::DeviceBatteryState::charging, now - 30, {}, {}, {}, {}};
         vimo::DeviceSnapshot phone{QStringLiteral("p1"), QStringLiteral("Phone"), vimo::DeviceType::iPhone, 64,
-                                   vimo::DeviceBatteryState::unplugged, now - 40'000, {}, {}, {}, {}};
+            vimo::DeviceBatteryState::unplugged, now - 40'000, {}, {}, {}, {}};
         cache.save({phone, tablet});
         return 0;
     }
     if (arguments.size() == 2 && arguments[0] == u"charging-phone") {
         const vimo::DeviceSnapshot phone{QStringLiteral("p1"), QStringLiteral("Phone"), vimo::DeviceType::iPhone, 64,
-                                         vimo::DeviceBatteryState::charging, arguments[1].toDouble(), {}, {}, {}, {}};
+            vimo::DeviceBatteryState::charging, arguments[1].toDouble(), {}, {}, {}, {}};
         cache.save({phone});
         return 0;
     }

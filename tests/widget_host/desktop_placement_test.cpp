@@ -20,12 +20,12 @@ TEST(DesktopPlacement, ARestoredWidgetIsMovedOnlyAsFarAsNeededOntoTheNearestScre
     } cases[] = {
         {{5000, 3000, 364, 170}, {kLeft}, {1600 - 364, 1000 - 170}}, // the second screen is gone
         {{5000, 3000, 364, 170}, {kLeft, kRight}, {3520 - 364, 1080 - 170}},
-        {{100, 100, 170, 170}, {kLeft}, {100, 100}},                // wholly on the screen: kept
-        {{1700, 500, 170, 170}, {kLeft, kRight}, {1700, 500}},      // wholly on the second
+        {{100, 100, 170, 170}, {kLeft}, {100, 100}},           // wholly on the screen: kept
+        {{1700, 500, 170, 170}, {kLeft, kRight}, {1700, 500}}, // wholly on the second
         {{-400, 300, 170, 170}, {kLeft}, {0, 300}},
-        {{1500, -50, 170, 170}, {kLeft, kRight}, {1430, 0}},        // across both: onto the nearer
-        {{10, 10, 3000, 3000}, {kLeft}, {0, 0}},                    // larger than the screen
-        {{5000, 3000, 170, 170}, {}, {5000, 3000}},                 // no screen known
+        {{1500, -50, 170, 170}, {kLeft, kRight}, {1430, 0}}, // across both: onto the nearer
+        {{10, 10, 3000, 3000}, {kLeft}, {0, 0}},             // larger than the screen
+        {{5000, 3000, 170, 170}, {}, {5000, 3000}},          // no screen known
     };
     for (const auto& [widget, screens, expected] : cases)
         EXPECT_EQ(keptOnScreens(widget, screens), expected) << widget.x() << "," << widget.y();
@@ -127,21 +127,17 @@ TEST(DesktopPlacement, RestoredWidgetsMovedOntoAScreenCoverNoOther)
 TEST(DesktopPlacement, TheGalleryWrapsAndScalesToFitTheScreen)
 {
     const std::vector<QSize> previews{widgetFamilySize(WidgetFamily::systemSmall),
-                                      widgetFamilySize(WidgetFamily::systemMedium),
-                                      widgetFamilySize(WidgetFamily::systemLarge),
-                                      widgetFamilySize(WidgetFamily::systemExtraLarge)};
+        widgetFamilySize(WidgetFamily::systemMedium), widgetFamilySize(WidgetFamily::systemLarge),
+        widgetFamilySize(WidgetFamily::systemExtraLarge)};
     const GalleryMetrics metrics;
     const struct {
         QSize available;
         qreal scale;
         std::vector<int> rows;
     } cases[] = {
-        {{3000, 1200}, 1, {0, 0, 0, 0}},
-        {{1600, 1000}, 1, {0, 0, 0, 1}},
-        {{1280, 1024}, 1, {0, 0, 0, 1}},
+        {{3000, 1200}, 1, {0, 0, 0, 0}}, {{1600, 1000}, 1, {0, 0, 0, 1}}, {{1280, 1024}, 1, {0, 0, 0, 1}},
         // Two rows of 287 + 40 high at 0.75 take 80 + 327 + 16 + 327 = 750; at 0.8, 788.
-        {{1024, 768}, 0.75, {0, 0, 0, 1}},
-        {{640, 480}, 0.35, {0, 0, 0, 1}},
+        {{1024, 768}, 0.75, {0, 0, 0, 1}}, {{640, 480}, 0.35, {0, 0, 0, 1}},
         {{100, 100}, 0.25, {0, 1, 2, 3}}, // nothing fits: the smallest scale
     };
     for (const auto& [available, scale, rows] : cases) {

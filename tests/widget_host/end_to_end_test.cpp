@@ -25,11 +25,11 @@ TEST(EndToEnd, TheHostFollowsWhatTheApplicationWrites)
 
     PlacedWidgetStore store(paths::configDirectory(QStringLiteral("end-to-end-host")));
     ASSERT_TRUE(store.add({QStringLiteral("w1"), WidgetFamily::systemSmall, QPoint(10, 10),
-                           {{QStringLiteral("cardStyle"), QStringLiteral("glass")}}}));
+        {{QStringLiteral("cardStyle"), QStringLiteral("glass")}}}));
     const SystemClock clock;
     QtTimers timers;
     WidgetHost host({plugin, store, clock, timers, [] { return ColorScheme::dark; }, paths::appGroupDirectory(),
-                     QStringLiteral("true")});
+        QStringLiteral("true")});
     ASSERT_EQ(host.widgetCount(), 1u);
 
     const auto strip = [] {

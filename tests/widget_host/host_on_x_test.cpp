@@ -56,11 +56,9 @@ protected:
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
         QFile record(folder.filePath(id + QStringLiteral(".json")));
         ASSERT_TRUE(record.open(QIODevice::WriteOnly));
-        record.write(QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
-                                               {QStringLiteral("family"), family},
-                                               {QStringLiteral("x"), position.x()},
-                                               {QStringLiteral("y"), position.y()},
-                                               {QStringLiteral("options"), QJsonObject()}})
+        record.write(QJsonDocument(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("family"), family},
+                                       {QStringLiteral("x"), position.x()}, {QStringLiteral("y"), position.y()},
+                                       {QStringLiteral("options"), QJsonObject()}})
                          .toJson());
     }
 
@@ -70,8 +68,8 @@ protected:
         host.setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment environment = desktop.environment(home.path());
         // The X keyboard library trips the sanitizer's strict string checks on connecting.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS"))
-                                                               .remove(QStringLiteral("strict_string_checks=1")));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+            environment.value(QStringLiteral("ASAN_OPTIONS")).remove(QStringLiteral("strict_string_checks=1")));
         host.setProcessEnvironment(environment);
         host.start(QStringLiteral(VIMO_WIDGET_HOST_PROGRAM));
         return host;
@@ -121,8 +119,8 @@ TEST_F(HostOnX, ASecondHostHandsOverToTheFirstAndEnds)
     EXPECT_TRUE(said.contains(u"already running")) << said.toStdString();
 
     // The first one shows its gallery for the second start; it stays the only host.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return x.geometry(x.topLevelWindow(first.processId())).width() > 170; },
-                                kPatience));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return x.geometry(x.topLevelWindow(first.processId())).width() > 170; }, kPatience));
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 

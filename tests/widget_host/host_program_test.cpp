@@ -27,7 +27,7 @@ HostRun runHost(const QStringList& arguments)
     if (!host.waitForFinished(60'000))
         return {-1, {}, {}};
     return {host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1,
-            QString::fromUtf8(host.readAllStandardOutput()), QString::fromUtf8(host.readAllStandardError())};
+        QString::fromUtf8(host.readAllStandardOutput()), QString::fromUtf8(host.readAllStandardError())};
 }
 
 bool runCacheWriter(const QStringList& arguments)
@@ -68,7 +68,8 @@ TEST(PluginLoader, RefusesAnythingButAWidgetPluginOfThisInterface)
     for (const auto& [path, reason] : refused) {
         const auto loaded = loadWidgetPlugin(path);
         ASSERT_TRUE(std::holds_alternative<QString>(loaded)) << path.toStdString();
-        EXPECT_TRUE(std::get<QString>(loaded).contains(QString::fromLatin1(reason))) << std::get<QString>(loaded).toStdString();
+        EXPECT_TRUE(std::get<QString>(loaded).contains(QString::fromLatin1(reason)))
+            << std::get<QString>(loaded).toStdString();
     }
 
     auto loaded = loadWidgetPlugin(QStringLiteral(VIMO_WIDGET_PLUGIN));
@@ -102,10 +103,12 @@ TEST(RenderArguments, RefuseWhatTheyCannotUse)
         QStringList{"--family", "small", "--scheme", "dark", "--request", "snapshot", "--entry", "1", "-o", "x.png"},
     };
     for (const QStringList& arguments : refused)
-        EXPECT_TRUE(std::holds_alternative<QString>(parseRenderArguments(arguments))) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(std::holds_alternative<QString>(parseRenderArguments(arguments)))
+            << arguments.join(u' ').toStdString();
 
-    const auto parsed = parseRenderArguments(base + QStringList{"--preview", "--entry", "3", "--option", "palette=ocean",
-                                                                "--now", "2026-12-16T15:00:00Z", "--scale", "2"});
+    const auto parsed = parseRenderArguments(base
+        + QStringList{
+            "--preview", "--entry", "3", "--option", "palette=ocean", "--now", "2026-12-16T15:00:00Z", "--scale", "2"});
     ASSERT_TRUE(std::holds_alternative<RenderRequest>(parsed));
     const RenderRequest& request = std::get<RenderRequest>(parsed);
     EXPECT_TRUE(request.isPreview);
@@ -169,8 +172,8 @@ TEST(RenderProgram, WritesTheEntryAtItsSizeOrExitsNonZero)
     const QString out = dir.filePath(QStringLiteral("w.png"));
     const QString empty = dir.filePath(QStringLiteral("empty.so"));
     ASSERT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
-    const HostRun ok = runHost({"render", "--family", "medium", "--scheme", "light", "--request", "snapshot", "--preview",
-                            "--scale", "2", "-o", out});
+    const HostRun ok = runHost({"render", "--family", "medium", "--scheme", "light", "--request", "snapshot",
+        "--preview", "--scale", "2", "-o", out});
     ASSERT_EQ(ok.exitCode, 0) << ok.output.toStdString();
     const QImage image(out);
     EXPECT_EQ(image.size(), QSize(728, 340));
@@ -201,9 +204,10 @@ TEST(RenderProgram, WritesTheEntryAtItsSizeOrExitsNonZero)
         // Neither Qt's own line about a file it cannot map nor its taking --plugin as its own.
         EXPECT_FALSE(run.errors.contains(u"plugin")) << "Qt printed: " << run.errors.toStdString();
     }
-    const HostRun badValue =
-        runHost({"render", "--family", "small", "--scheme", "dark", "--request", "timeline", "--option", "palette=Ocean", "-o", out});
-    EXPECT_TRUE(badValue.output.contains(u"Ocean") && badValue.output.contains(u"vimo, sunset, ocean, neon, pastel, graphite"))
+    const HostRun badValue = runHost({"render", "--family", "small", "--scheme", "dark", "--request", "timeline",
+        "--option", "palette=Ocean", "-o", out});
+    EXPECT_TRUE(
+        badValue.output.contains(u"Ocean") && badValue.output.contains(u"vimo, sunset, ocean, neon, pastel, graphite"))
         << badValue.output.toStdString();
 }
 
@@ -267,7 +271,7 @@ TEST(RenderProgram, DrawsEachTimelineEntryAtItsOwnDate)
     const auto rendered = [&](int entry, double now) {
         const QString out = dir.filePath(QStringLiteral("e%1-%2.png").arg(entry).arg(now, 0, 'f', 0));
         const HostRun run = runHost({"render", "--family", "large", "--scheme", "dark", "--request", "timeline",
-                                     "--entry", QString::number(entry), "--now", QString::number(now, 'f', 0), "-o", out});
+            "--entry", QString::number(entry), "--now", QString::number(now, 'f', 0), "-o", out});
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
         return QImage(out);
     };

@@ -45,16 +45,16 @@ TEST(PlacedWidgetStore, TwoWritersKeepEachOthersChanges)
 
     ASSERT_TRUE(second.remove(QStringLiteral("a")));
     EXPECT_EQ(first.update(QStringLiteral("a"), [](PlacedWidget& w) { w.position = QPoint(300, 300); }),
-              PlacedWidgetStore::Change::gone);
+        PlacedWidgetStore::Change::gone);
 
     ASSERT_EQ(second.update(QStringLiteral("b"),
-                            [](PlacedWidget& w) { w.options.insert(QStringLiteral("palette"), QStringLiteral("ocean")); }),
-              PlacedWidgetStore::Change::stored);
+                  [](PlacedWidget& w) { w.options.insert(QStringLiteral("palette"), QStringLiteral("ocean")); }),
+        PlacedWidgetStore::Change::stored);
     ASSERT_EQ(first.update(QStringLiteral("b"), [](PlacedWidget& w) { w.family = WidgetFamily::systemLarge; }),
-              PlacedWidgetStore::Change::stored);
+        PlacedWidgetStore::Change::stored);
     ASSERT_TRUE(second.add(widget("c")));
     ASSERT_EQ(first.update(QStringLiteral("c"), [](PlacedWidget& w) { w.position = QPoint(40, 50); }),
-              PlacedWidgetStore::Change::stored);
+        PlacedWidgetStore::Change::stored);
 
     const QList<PlacedWidget> kept = PlacedWidgetStore(dir.path()).load();
     ASSERT_EQ(ids(kept), (QStringList{"b", "c"}));
@@ -163,7 +163,7 @@ TEST(PlacedWidgetStore, TakesOverTheListAnEarlierVersionKeptAndForgetsIt)
     QTemporaryDir dir;
     JsonFileUserDefaults domain(dir.path());
     const QJsonArray list{QJsonObject{{"id", "old1"}, {"family", "medium"}, {"x", 5}, {"y", 6}},
-                          QJsonObject{{"id", "../bad"}, {"family", "small"}}};
+        QJsonObject{{"id", "../bad"}, {"family", "small"}}};
     ASSERT_TRUE(domain.setValue(QString::fromLatin1(PlacedWidgetStore::kOldListKey), QJsonDocument(list).toJson()));
 
     PlacedWidgetStore store(QDir(dir.path()).filePath(QStringLiteral("widgets")));

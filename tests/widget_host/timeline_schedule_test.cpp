@@ -13,9 +13,9 @@ constexpr TimePoint kStart = 800'000'000;
 
 class DatedEntry final : public WidgetEntryView {
 public:
-    explicit DatedEntry(TimePoint date) : m_date(date) {}
+    explicit DatedEntry(TimePoint date) : m_date(date) { }
     TimePoint date() const override { return m_date; }
-    void paint(QPainter&, const WidgetDrawing&) const override {}
+    void paint(QPainter&, const WidgetDrawing&) const override { }
 
 private:
     TimePoint m_date;
@@ -38,8 +38,8 @@ protected:
     FakeTimers timers{clock};
     std::vector<WidgetEntryPointer> shown;
     int asks = 0;
-    TimelineSchedule schedule{clock, timers,
-                              {[this](const WidgetEntryPointer& e) { shown.push_back(e); }, [this] { ++asks; }}};
+    TimelineSchedule schedule{
+        clock, timers, {[this](const WidgetEntryPointer& e) { shown.push_back(e); }, [this] { ++asks; }}};
 };
 
 TEST_F(TimelineScheduleTest, ShowsEachEntryAtItsDateAndAsksAgainAfterTheReloadDate)

@@ -13,9 +13,9 @@ namespace {
 
 class Entry final : public WidgetEntryView {
 public:
-    explicit Entry(TimePoint date) : m_date(date) {}
+    explicit Entry(TimePoint date) : m_date(date) { }
     TimePoint date() const override { return m_date; }
-    void paint(QPainter&, const WidgetDrawing&) const override {}
+    void paint(QPainter&, const WidgetDrawing&) const override { }
 
 private:
     TimePoint m_date;
@@ -34,7 +34,7 @@ public:
         lastOptions = options.value(QStringLiteral("palette"));
         return {{std::make_shared<Entry>(timelines)}, 1e12};
     }
-    void useClock(std::shared_ptr<const Clock>) override {}
+    void useClock(std::shared_ptr<const Clock>) override { }
 
     QSemaphore gate;
     std::atomic<int> timelines = 0;

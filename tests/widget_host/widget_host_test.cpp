@@ -34,9 +34,8 @@ protected:
 
     std::unique_ptr<WidgetHost> makeHost()
     {
-        return std::make_unique<WidgetHost>(WidgetHost::Services{
-            plugin, store, clock, timers, [] { return ColorScheme::dark; }, dir.filePath(QStringLiteral("group")),
-            applicationProgram});
+        return std::make_unique<WidgetHost>(WidgetHost::Services{plugin, store, clock, timers,
+            [] { return ColorScheme::dark; }, dir.filePath(QStringLiteral("group")), applicationProgram});
     }
 
     static WidgetWindow* widgetWindow()
@@ -61,8 +60,10 @@ protected:
 TEST_F(WidgetHostTest, ANewSizeShowsWithTheEntryMadeForIt)
 {
     WidgetController controller(plugin, {QStringLiteral("w"), WidgetFamily::systemSmall, {}, {}}, clock, timers);
-    WidgetWindow window(controller, [] { return ColorScheme::dark; }, clock);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plugin.lastTimelineEntry && controller.entry() == plugin.lastTimelineEntry; }));
+    WidgetWindow window(
+        controller, [] { return ColorScheme::dark; }, clock);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return plugin.lastTimelineEntry && controller.entry() == plugin.lastTimelineEntry; }));
     const auto first = plugin.lastTimelineEntry;
 
     plugin.holdTimelines = true;
@@ -131,7 +132,8 @@ TEST_F(WidgetHostTest, AddedWidgetsDoNotCoverEachOther)
     ASSERT_EQ(placed.size(), 3);
     for (qsizetype i = 0; i < placed.size(); ++i) {
         for (qsizetype j = i + 1; j < placed.size(); ++j) {
-            EXPECT_FALSE(QRect(placed[i].position, QSize(364, 170)).intersects(QRect(placed[j].position, QSize(364, 170))))
+            EXPECT_FALSE(
+                QRect(placed[i].position, QSize(364, 170)).intersects(QRect(placed[j].position, QSize(364, 170))))
                 << i << " and " << j;
         }
     }
@@ -169,14 +171,13 @@ TEST(OptionsDialog, AsksForItsPreviewOffTheGuiThread)
     QSemaphore gate;
     std::atomic<bool> finished = false;
     std::atomic<bool> onGuiThread = true;
-    OptionsDialog::Preview preview{
-        [&](const WidgetOptions&) -> WidgetEntryPointer {
-            onGuiThread = QThread::currentThread() == qApp->thread();
-            started.release();
-            const bool released = gate.tryAcquire(1, 30'000);
-            finished = true;
-            return released ? std::make_shared<ColourEntry>(Qt::green) : nullptr;
-        },
+    OptionsDialog::Preview preview{[&](const WidgetOptions&) -> WidgetEntryPointer {
+                                       onGuiThread = QThread::currentThread() == qApp->thread();
+                                       started.release();
+                                       const bool released = gate.tryAcquire(1, 30'000);
+                                       finished = true;
+                                       return released ? std::make_shared<ColourEntry>(Qt::green) : nullptr;
+                                   },
         [](const WidgetEntryView& entry) {
             QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
             QPainter painter(&image);

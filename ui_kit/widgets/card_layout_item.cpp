@@ -23,7 +23,9 @@ CardLayoutItem::CardLayoutItem(QWidget* widget, const VimoGlassCardFrame& frame)
 {
 }
 
-CardLayoutItem::CardLayoutItem(QWidget* widget, QMargins room) : QWidgetItem(widget), m_room(room) {}
+CardLayoutItem::CardLayoutItem(QWidget* widget, QMargins room) : QWidgetItem(widget), m_room(room)
+{
+}
 
 QSize CardLayoutItem::sizeHint() const
 {
@@ -60,8 +62,8 @@ void CardLayoutItem::setGeometry(const QRect& rect)
     const Qt::Alignment itemAlignment = alignment();
     QSize size = rect.size().boundedTo(maximumSize());
     if (itemAlignment & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) {
-        const QSize preferred = hasHeightForWidth() ? QSize(sizeHint().width(), heightForWidth(size.width()))
-                                                    : sizeHint();
+        const QSize preferred
+            = hasHeightForWidth() ? QSize(sizeHint().width(), heightForWidth(size.width())) : sizeHint();
         if (itemAlignment & Qt::AlignHorizontal_Mask)
             size.setWidth(std::min(size.width(), preferred.width()));
         if (itemAlignment & Qt::AlignVertical_Mask)

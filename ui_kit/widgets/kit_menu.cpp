@@ -4,8 +4,8 @@
 #include "ui_kit/symbols.h"
 
 #include <QIcon>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPixmap>
 
 namespace vimo {
@@ -81,7 +81,7 @@ void KitMenu::paintEvent(QPaintEvent* event)
             continue;
         if (action->isSeparator()) {
             painter.fillRect(QRect(box.left() + 8, box.center().y(), box.width() - 16, 1),
-                             VimoTheme::foregroundStrong().withOpacity(0.12).resolved(m_scheme));
+                VimoTheme::foregroundStrong().withOpacity(0.12).resolved(m_scheme));
             continue;
         }
         if (action == activeAction() && action->isEnabled()) {
@@ -97,7 +97,7 @@ void KitMenu::paintEvent(QPaintEvent* event)
         painter.setPen(color);
         painter.setFont(font());
         painter.drawText(QRect(box.left() + kSymbolColumn, box.top(), box.width() - kSymbolColumn - 12, box.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, action->text());
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, action->text());
     }
 }
 

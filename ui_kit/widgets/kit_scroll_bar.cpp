@@ -30,22 +30,19 @@ constexpr double kActiveThumbOpacity = 0.45;
 // stock scroll bar logic (dragging, paging, the wheel) works on these rectangles unchanged.
 class KitScrollBar::Style final : public QProxyStyle {
 public:
-    Style() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    Style() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) { }
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
     {
         switch (metric) {
-        case PM_ScrollBarExtent:
-            return kExtent;
-        case PM_ScrollBarSliderMin:
-            return kMinimumThumb;
-        default:
-            return QProxyStyle::pixelMetric(metric, option, widget);
+        case PM_ScrollBarExtent: return kExtent;
+        case PM_ScrollBarSliderMin: return kMinimumThumb;
+        default: return QProxyStyle::pixelMetric(metric, option, widget);
         }
     }
 
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
-                         const QWidget* widget) const override
+        const QWidget* widget) const override
     {
         const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
         if (control != CC_ScrollBar || !bar)
@@ -54,30 +51,29 @@ public:
         const bool vertical = bar->orientation == Qt::Vertical;
         const int length = vertical ? groove.height() : groove.width();
         const qint64 range = qint64(bar->maximum) - bar->minimum;
-        int thumb = range > 0 ? int(qint64(length) * bar->pageStep / std::max<qint64>(1, range + bar->pageStep)) : length;
+        int thumb
+            = range > 0 ? int(qint64(length) * bar->pageStep / std::max<qint64>(1, range + bar->pageStep)) : length;
         thumb = std::clamp(thumb, std::min(kMinimumThumb, length), std::max(0, length));
-        const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - thumb,
-                                                  bar->upsideDown);
+        const int start
+            = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - thumb, bar->upsideDown);
         const QRect slider = vertical ? QRect(groove.left(), groove.top() + start, groove.width(), thumb)
                                       : QRect(groove.left() + start, groove.top(), thumb, groove.height());
         switch (part) {
-        case SC_ScrollBarSlider:
-            return slider;
-        case SC_ScrollBarGroove:
-            return groove;
+        case SC_ScrollBarSlider: return slider;
+        case SC_ScrollBarGroove: return groove;
         case SC_ScrollBarSubPage:
             return vertical ? QRect(groove.left(), groove.top(), groove.width(), slider.top() - groove.top())
                             : QRect(groove.left(), groove.top(), slider.left() - groove.left(), groove.height());
         case SC_ScrollBarAddPage:
-            return vertical ? QRect(groove.left(), slider.bottom() + 1, groove.width(), groove.bottom() - slider.bottom())
-                            : QRect(slider.right() + 1, groove.top(), groove.right() - slider.right(), groove.height());
-        default:
-            return {};
+            return vertical
+                ? QRect(groove.left(), slider.bottom() + 1, groove.width(), groove.bottom() - slider.bottom())
+                : QRect(slider.right() + 1, groove.top(), groove.right() - slider.right(), groove.height());
+        default: return {};
         }
     }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                            const QWidget* widget) const override
+        const QWidget* widget) const override
     {
         const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
         if (control != CC_ScrollBar || !bar) {
@@ -86,14 +82,16 @@ public:
         }
         if (bar->maximum <= bar->minimum)
             return;
-        const bool active = (bar->state & State_MouseOver) || (bar->activeSubControls & SC_ScrollBarSlider
-                                                                && bar->state & State_Sunken);
+        const bool active = (bar->state & State_MouseOver)
+            || (bar->activeSubControls & SC_ScrollBarSlider && bar->state & State_Sunken);
         const qreal width = active ? kActiveThumbWidth : kThumbWidth;
         QRectF thumb = subControlRect(CC_ScrollBar, option, SC_ScrollBarSlider, widget);
         if (bar->orientation == Qt::Vertical)
-            thumb = QRectF(thumb.center().x() - width / 2, thumb.top() + kThumbInset, width, thumb.height() - 2 * kThumbInset);
+            thumb = QRectF(
+                thumb.center().x() - width / 2, thumb.top() + kThumbInset, width, thumb.height() - 2 * kThumbInset);
         else
-            thumb = QRectF(thumb.left() + kThumbInset, thumb.center().y() - width / 2, thumb.width() - 2 * kThumbInset, width);
+            thumb = QRectF(
+                thumb.left() + kThumbInset, thumb.center().y() - width / 2, thumb.width() - 2 * kThumbInset, width);
         QColor color = bar->palette.color(QPalette::WindowText);
         color.setAlphaF(float(color.alphaF() * (active ? kActiveThumbOpacity : kThumbOpacity)));
         painter->save();

@@ -30,8 +30,8 @@ private:
     VimoGlassCardFrame& m_frame;
 };
 
-VimoGlassCardFrame::VimoGlassCardFrame(VimoGlassCard card, UserDefaultsDomains& domains, Appearance& appearance,
-                                       QWidget* parent)
+VimoGlassCardFrame::VimoGlassCardFrame(
+    VimoGlassCard card, UserDefaultsDomains& domains, Appearance& appearance, QWidget* parent)
     : QWidget(parent), m_card(std::move(card)), m_domains(domains), m_appearance(appearance)
 {
     m_overlay = new Overlay(*this);
@@ -50,7 +50,7 @@ QMargins VimoGlassCardFrame::room()
 {
     const QMarginsF room = VimoGlassCard::shadowMargins();
     return {int(std::ceil(room.left())), int(std::ceil(room.top())), int(std::ceil(room.right())),
-            int(std::ceil(room.bottom()))};
+        int(std::ceil(room.bottom()))};
 }
 
 void VimoGlassCardFrame::setCard(VimoGlassCard card)

@@ -16,8 +16,8 @@ class UserDefaultsDomains;
 class VimoGlassCardFrame final : public QWidget {
     Q_OBJECT
 public:
-    VimoGlassCardFrame(VimoGlassCard card, UserDefaultsDomains& domains, Appearance& appearance,
-                       QWidget* parent = nullptr);
+    VimoGlassCardFrame(
+        VimoGlassCard card, UserDefaultsDomains& domains, Appearance& appearance, QWidget* parent = nullptr);
     ~VimoGlassCardFrame() override;
 
     // The room kept around the card for its shadows, in whole pixels: the contents margins.
