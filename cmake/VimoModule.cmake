@@ -15,6 +15,11 @@ if(VIMO_SANITIZE)
   target_compile_options(vimo_compile_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(vimo_compile_options INTERFACE -fsanitize=address,undefined)
+  # clang 14 cannot place the function-type check's prologue on a coroutine's split parts ("Cannot
+  # represent a difference across sections"). GCC has no such check, so the test tree lacks it too.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(vimo_compile_options INTERFACE -fno-sanitize=function)
+  endif()
 endif()
 # A program or plug-in records only the shared libraries it calls: the platform library links every
 # system library, and one that draws cards must not load the sound server's or the database's.
