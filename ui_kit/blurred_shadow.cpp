@@ -19,7 +19,7 @@ constexpr qsizetype kCacheKilobytes = 48 * 1024;
 constexpr qreal kMaxAreaSide = 32768;
 // Larger glows are blurred at a lower resolution and drawn scaled up: a soft glow loses nothing
 // that shows, and every image fits the cache several times over, so none is blurred again.
-constexpr qreal kMaxImageKilobytes = kCacheKilobytes / 4;
+constexpr qreal kMaxImageKilobytes = qreal(kCacheKilobytes) / 4;
 // The least deviation, in samples, that a blur is done at; wider ones use coarser samples.
 constexpr qreal kMinSigmaSamples = 4;
 
@@ -165,6 +165,8 @@ QImage coloured(const std::vector<float>& alpha, QSize samples, int step, QSize 
             const float w = across.weight[std::size_t(x)];
             const float left = row[i];
             const float value = w > 0 ? left + (row[i + 1] - left) * w : left;
+            // A blend of alphas is never below zero, where adding a half rounds; lround costs a call a pixel.
+            // NOLINTNEXTLINE(bugprone-incorrect-roundings)
             line[x] = shades[std::size_t(std::clamp(int(value + 0.5f), 0, 255))];
         }
     }

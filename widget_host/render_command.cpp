@@ -67,7 +67,7 @@ std::variant<RenderRequest, QString> parseRenderArguments(const QStringList& arg
         }
         if (i + 1 >= arguments.size())
             return QStringLiteral("%1 needs a value").arg(name);
-        const QString value = arguments[++i];
+        const QString& value = arguments[++i];
         const auto bad = [&] { return QStringLiteral("Bad value for %1: %2").arg(name, value); };
         if (name == u"--family") {
             const auto family = enumFromString<WidgetFamily>(value);
