@@ -165,7 +165,7 @@ QImage coloured(const std::vector<float>& alpha, QSize samples, int step, QSize 
             const float w = across.weight[std::size_t(x)];
             const float left = row[i];
             const float value = w > 0 ? left + (row[i + 1] - left) * w : left;
-            // A blend of alphas is never below zero, where adding a half rounds; lround costs a call a pixel.
+            // A blend of alphas is never below zero, where adding a half rounds; lround would cost a call per pixel.
             // NOLINTNEXTLINE(bugprone-incorrect-roundings)
             line[x] = shades[std::size_t(std::clamp(int(value + 0.5f), 0, 255))];
         }
