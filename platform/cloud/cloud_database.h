@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <any>
 #include <functional>
 #include <limits>
@@ -78,6 +79,9 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(CloudSubscription::FiresOn)
 // so that another device's text of any size is never read whole.
 struct CloudFetchBounds {
     qsizetype maxTextLength = std::numeric_limits<qsizetype>::max();
+
+    // The bound as a query takes it: one beyond any stored text stands for none.
+    qint64 queryTextBound() const { return std::min<qint64>(maxTextLength, qint64(1) << 40); }
 };
 
 struct CloudFetchResult {

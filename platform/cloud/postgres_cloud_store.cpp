@@ -358,9 +358,7 @@ constexpr char kReadRecords[]
 
 QHash<QString, CloudRecord> readRecords(const Tables& tables, const QStringList& names, const CloudFetchBounds& bounds)
 {
-    // A bound beyond any text stands for none.
-    const qint64 bound = std::min<qint64>(bounds.maxTextLength, qint64(1) << 40);
-    const Result rows = tables.execute(kReadRecords, {jsonArray(names), parameter(bound)});
+    const Result rows = tables.execute(kReadRecords, {jsonArray(names), parameter(bounds.queryTextBound())});
     QHash<QString, QString> types;
     QHash<QString, QMap<QString, CloudValue>> fields;
     QHash<QString, QSet<QString>> unreadable;

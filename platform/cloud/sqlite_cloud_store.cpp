@@ -253,17 +253,11 @@ std::optional<QString> storedType(Connection& connection, const QString& recordN
     return query.text(0);
 }
 
-// SQL counts the characters of a text as code points; a bound beyond any text stands for none.
-qint64 textBound(const CloudFetchBounds& bounds)
-{
-    return std::min<qint64>(bounds.maxTextLength, qint64(1) << 40);
-}
-
 // The stored record, or nothing when there is none. Reuses one prepared statement for batches.
 std::optional<CloudRecord> readRecord(Statement& query, const QString& recordName, const CloudFetchBounds& bounds)
 {
     query.reset();
-    query.bind(1, recordName).bind(2, textBound(bounds));
+    query.bind(1, recordName).bind(2, bounds.queryTextBound());
     std::optional<CloudRecord> record;
     QString type;
     QMap<QString, CloudValue> fields;
@@ -286,17 +280,18 @@ std::optional<CloudRecord> readRecord(Statement& query, const QString& recordNam
         record = CloudRecord(type, recordName, std::move(fields), std::move(unreadable));
         for (const QString& key : std::as_const(overlong))
             record->markOverlong(key);
+        record->leaveOutTextsLongerThan(bounds.maxTextLength);
     }
     return record;
 }
 
-// A text over the bound (?2) is measured where it is stored and never handed over. Its bytes are
-// counted first (at most four a character): SQLite counts characters only up to a NUL.
-constexpr char kReadRecord[]
-    = "SELECT type, key, kind, CASE WHEN overlong THEN NULL ELSE value END, overlong FROM ("
-      "SELECT r.type, f.key, f.kind, f.value, CASE WHEN f.kind IS NOT 1 THEN 0 "
-      "  WHEN length(CAST(f.value AS BLOB)) > 4 * ?2 THEN 1 ELSE length(f.value) > ?2 END AS overlong "
-      "FROM records r LEFT JOIN fields f ON f.record_name = r.name WHERE r.name = ?1)";
+// A text whose bytes are more than four a character of the bound (?2) is over it for certain: it
+// is measured where it is stored and never handed over. SQLite counts characters only up to a
+// NUL, so the rest are counted once read.
+constexpr char kReadRecord[] = "SELECT type, key, kind, CASE WHEN overlong THEN NULL ELSE value END, overlong FROM ("
+                               "SELECT r.type, f.key, f.kind, f.value, "
+                               "  f.kind IS 1 AND length(CAST(f.value AS BLOB)) > 4 * ?2 AS overlong "
+                               "FROM records r LEFT JOIN fields f ON f.record_name = r.name WHERE r.name = ?1)";
 
 } // namespace
 

@@ -288,14 +288,17 @@ TEST_F(SqliteCloudDatabaseTest, StoredValuesItWouldNeverWriteReadAsAbsent)
 }
 
 // SQLite counts a text's characters only up to its first NUL: a long text with a NUL near its
-// start is still over the bound, by its bytes, and is not handed over.
+// start is still over the bound, whether its bytes are far over it or only a little, and is not
+// handed over.
 TEST_F(SqliteCloudDatabaseTest, ATextWithANulIsBoundedByItsBytes)
 {
     SqliteCloudDatabase database(file);
     const QString hidden = QStringLiteral("a") + QChar(u'\0') + QString(5'000'000, QChar(u'n'));
+    const QString slightlyOver = QStringLiteral("a") + QChar(u'\0') + QString(2'000, QChar(u'n'));
     const QString shortWithNul = QStringLiteral("b") + QChar(u'\0') + QStringLiteral("c");
     CloudRecord record(QStringLiteral("DeviceSnapshot"), QStringLiteral("r"));
     record.setValue(QStringLiteral("hidden"), hidden);
+    record.setValue(QStringLiteral("slightlyOver"), slightlyOver);
     record.setValue(QStringLiteral("short"), shortWithNul);
     runTask(database.modifyRecords({record}, {}));
 
@@ -304,7 +307,7 @@ TEST_F(SqliteCloudDatabaseTest, ATextWithANulIsBoundedByItsBytes)
     };
     const auto bounded = std::any_cast<CloudRecord>(
         runTask(database.fetchRecordsDigested({QStringLiteral("r")}, CloudFetchBounds{1024}, digest)));
-    EXPECT_EQ(bounded.overlongKeys(), QSet<QString>{QStringLiteral("hidden")});
+    EXPECT_EQ(bounded.overlongKeys(), (QSet<QString>{QStringLiteral("hidden"), QStringLiteral("slightlyOver")}));
     EXPECT_EQ(bounded.fields().value(QStringLiteral("short")), CloudValue(shortWithNul));
     EXPECT_EQ(runTask(database.fetchRecord(QStringLiteral("r"))).fields(), record.fields());
 }
