@@ -321,11 +321,6 @@ private:
     bool m_unknown = false;
 };
 
-bool Location::namesNetworkHost() const
-{
-    return Sources(*this).reachNetworkHost();
-}
-
 std::optional<QString> Location::exposingSslMode() const
 {
     const Sources sources(*this);

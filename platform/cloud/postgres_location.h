@@ -31,9 +31,6 @@ public:
     // What follows looks, as libpq does, past the text to the service entry it names (or
     // PGSERVICE names) and to the environment, for whatever the text leaves out.
 
-    // Whether a host it names is reached over the network: neither a Unix socket nor loopback. A
-    // named service entry that cannot be found counts as a network host.
-    bool namesNetworkHost() const;
     // The sslmode asked for toward a network host that leaves the password and the readings open
     // to anyone on the way, or nothing.
     std::optional<QString> exposingSslMode() const;

@@ -52,6 +52,7 @@ FileLookup lookUp(const QString& path, const QByteArray& service)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {true, std::nullopt};
+    const QByteArray header = '[' + service + ']';
     std::optional<ServiceEntry> entry;
     while (!file.atEnd()) {
         const QByteArray raw = file.readLine(kTooLongLine + 1);
@@ -63,8 +64,7 @@ FileLookup lookUp(const QString& path, const QByteArray& service)
         if (line.startsWith('[')) {
             if (entry)
                 break;
-            if (line.mid(1).startsWith(service) && line.size() > service.size() + 1
-                && line.at(service.size() + 1) == ']')
+            if (line.startsWith(header))
                 entry.emplace();
             continue;
         }
