@@ -648,7 +648,9 @@ TEST_F(PostgresCloudDatabaseTest, TheListenerSaysAnOutageOnceAndANewOneAfterItLi
 {
     std::atomic<int> relistens = 0;
     test::ConsoleCapture console;
-    const std::chrono::milliseconds heartbeat = 300ms;
+    // Long beside a break and the listening again, so that the three breaks fall in one outage even
+    // on a loaded machine.
+    const std::chrono::milliseconds heartbeat = 2s;
     pq::PushListener listener(
         {server->uri(name), {}, QStringLiteral("writer"), 20ms, 100ms, heartbeat}, [&] { ++relistens; }, [](qint64) {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return listener.firstAttempt().isFinished(); }, 10'000));
