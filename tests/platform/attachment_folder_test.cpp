@@ -1,4 +1,5 @@
 #include "platform/notifications/attachment_folder.h"
+#include "tests/support/scoped_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -26,42 +27,16 @@ bool writeFile(const QString& path, const QByteArray& data = "left over")
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QByteArray& value)
-        : m_name(name), m_previous(qgetenv(name)), m_was(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_was)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    QByteArray m_previous;
-    bool m_was;
-};
-
 TEST(AttachmentFolder, LivesInTheRuntimeFolderElseInTheUsersOwnTemporaryFolder)
 {
     {
-        const ScopedEnvironment runtime("XDG_RUNTIME_DIR", "/run/user/1234");
+        const test::ScopedEnvironment runtime({{"XDG_RUNTIME_DIR", QByteArray("/run/user/1234")}});
         EXPECT_EQ(AttachmentFolder::defaultPath(), QStringLiteral("/run/user/1234/VimoLink/notifications"));
     }
     const QTemporaryDir temporary;
-    const ScopedEnvironment tmp("TMPDIR", temporary.path().toLocal8Bit());
+    const test::ScopedEnvironment tmp({{"TMPDIR", temporary.path().toLocal8Bit()}});
     for (const QByteArray& runtime : {QByteArray(), QByteArray(""), QByteArray("relative/run")}) {
-        const ScopedEnvironment unset("XDG_RUNTIME_DIR", runtime);
+        const test::ScopedEnvironment unset({{"XDG_RUNTIME_DIR", runtime}});
         const QString path = AttachmentFolder::defaultPath();
         EXPECT_TRUE(path.startsWith(temporary.path() + QStringLiteral("/VimoLink-"))) << path.toStdString();
         EXPECT_TRUE(path.endsWith(QStringLiteral("/notifications")));
