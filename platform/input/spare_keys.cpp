@@ -101,8 +101,7 @@ SpareKeys::~SpareKeys()
     const ServerGrab grab(m_display);
     XSync(m_display, False);
     // A key that was given other symbols meanwhile is the new owner's.
-    if (takeMapChanges())
-        read();
+    follow();
     std::vector<KeyCode> lent;
     for (const Level& level : m_levels) {
         if (written(level) && std::find(lent.begin(), lent.end(), level.keycode) == lent.end())
@@ -282,10 +281,8 @@ bool SpareKeys::commit()
     const ServerGrab grab(m_display);
     // Every change made before the grab has told of itself by the end of this round trip.
     XSync(m_display, False);
-    if (takeMapChanges()) {
-        read();
+    if (follow())
         return false;
-    }
     writeKeys(m_changed, false);
     for (Level& level : m_levels)
         level.written = level.symbol;
