@@ -133,16 +133,9 @@ void TcpByteConnection::start()
     if (m_started || m_cancelled || !m_socket)
         return;
     m_started = true;
-    const auto endOfStream = [this] {
-        m_endOfStream = true;
-        const QPointer<TcpByteConnection> self(this);
-        deliverReceive();
-        if (self)
-            reportHangUp();
-    };
     connect(m_socket, &QIODevice::readyRead, this, &TcpByteConnection::deliverReceive);
-    connect(m_socket, &QIODevice::readChannelFinished, this, endOfStream);
-    connect(m_socket, &QAbstractSocket::disconnected, this, endOfStream);
+    connect(m_socket, &QIODevice::readChannelFinished, this, &TcpByteConnection::handleEndOfStream);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &TcpByteConnection::handleEndOfStream);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &TcpByteConnection::handleSocketError);
     // Not bytesWritten: the socket leaves that out for what a send from inside it writes, and the
     // count of written bytes would fall behind for good.
@@ -251,14 +244,19 @@ void TcpByteConnection::reportState(ConnectionState state, Failure failure)
     handler(state, failure);
 }
 
+void TcpByteConnection::handleEndOfStream()
+{
+    m_endOfStream = true;
+    const QPointer<TcpByteConnection> self(this);
+    deliverReceive();
+    if (self)
+        reportHangUp();
+}
+
 void TcpByteConnection::handleSocketError(QAbstractSocket::SocketError error)
 {
     if (error == QAbstractSocket::RemoteHostClosedError) {
-        m_endOfStream = true;
-        const QPointer<TcpByteConnection> self(this);
-        deliverReceive();
-        if (self)
-            reportHangUp();
+        handleEndOfStream();
         return;
     }
     if (m_failure)

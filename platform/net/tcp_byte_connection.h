@@ -47,6 +47,8 @@ private:
 
     // By value: the handler may destroy the connection, and with it a member passed in.
     void reportState(ConnectionState state, Failure failure);
+    // The peer has ended its stream: the waiting reader hears of it before the hang-up watcher.
+    void handleEndOfStream();
     void handleSocketError(QAbstractSocket::SocketError error);
     void handleBytesWritten(qint64 count);
     // How much of data the kernel took at once; 0 when it must go through the socket's buffer.
