@@ -310,31 +310,32 @@ std::optional<Completion> MacInputController::post(PendingInput input)
     return done;
 }
 
-void MacInputController::dropPendingInput(InputSource source)
+std::vector<Completion> MacInputController::takePending(std::optional<InputSource> source)
 {
-    std::vector<Completion> dropped;
+    std::vector<Completion> taken;
     for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (it->source != source) {
+        if (source && it->source != *source) {
             ++it;
             continue;
         }
-        dropped.push_back(it->done);
+        taken.push_back(it->done);
         it = m_pending.erase(it);
     }
     if (m_pending.empty())
         m_nextBatch.reset();
+    return taken;
+}
+
+void MacInputController::dropPendingInput(InputSource source)
+{
     // Last: a waiter may ask for more at once.
-    for (Completion& done : dropped)
+    for (Completion& done : takePending(source))
         done.finish();
 }
 
 void MacInputController::trustEnded()
 {
-    std::vector<Completion> dropped;
-    for (PendingInput& input : m_pending)
-        dropped.push_back(input.done);
-    m_pending.clear();
-    m_nextBatch.reset();
+    std::vector<Completion> dropped = takePending(std::nullopt);
     releaseHeldButton();
     // Last: a waiter may ask for more at once.
     for (Completion& done : dropped)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vimo {
 
@@ -111,6 +112,9 @@ private:
     std::optional<Completion> queuePointer(InputSource source, const QString& action, double dx, double dy);
     // One batch: a few pieces of the oldest input of each source, while trust holds.
     void postPending();
+    // Takes the source's input (every source's without one) out of the queue; the caller tells
+    // the waiters.
+    [[nodiscard]] std::vector<Completion> takePending(std::optional<InputSource> source);
     // Trust has ended: what waits goes no further, and what is held is let go.
     void trustEnded();
     Progress postSome(PendingInput& input);
