@@ -27,23 +27,21 @@ HangUpWatch::HangUpWatch(int pollDescriptor, std::function<void()> onHangUp)
     : m_pollDescriptor(pollDescriptor), m_notifier(new QSocketNotifier(pollDescriptor, QSocketNotifier::Read))
 {
     QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier,
-        [notifier = m_notifier, firing = m_firing, onHangUp = std::move(onHangUp)] {
+        [notifier = m_notifier.data(), onHangUp = std::move(onHangUp)] {
             // Level-triggered: once is enough.
             notifier->setEnabled(false);
-            *firing = true;
-            const auto call = onHangUp;
-            call();
-            *firing = false;
+            onHangUp();
         });
 }
 
+// The handler may destroy the watch while the notifier is still emitting.
 HangUpWatch::~HangUpWatch()
 {
-    m_notifier->setEnabled(false);
-    if (*m_firing)
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->disconnect();
         m_notifier->deleteLater();
-    else
-        delete m_notifier;
+    }
     ::close(m_pollDescriptor);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <functional>
@@ -22,9 +23,7 @@ private:
     HangUpWatch(int pollDescriptor, std::function<void()> onHangUp);
 
     int m_pollDescriptor;
-    QSocketNotifier* m_notifier;
-    // True while the handler runs: the notifier is then inside its own signal.
-    std::shared_ptr<bool> m_firing = std::make_shared<bool>(false);
+    QPointer<QSocketNotifier> m_notifier;
 };
 
 } // namespace vimo
