@@ -51,15 +51,10 @@ SaveResult saveAtomically(
     // commit() puts a cut file in place when only its own closing flush fails. So every byte is
     // handed over, flushed and synced before the file may take the old one's place.
     errno = 0;
-    if (file.write(contents) != contents.size() || !file.flush()) {
-        const QString reason = writeError(file, errno);
-        file.cancelWriting();
-        return SaveResult::failed(reason);
-    }
-    if (const int syncError = syncToDisk(file); syncError != 0) {
-        file.cancelWriting();
+    if (file.write(contents) != contents.size() || !file.flush())
+        return SaveResult::failed(writeError(file, errno));
+    if (const int syncError = syncToDisk(file); syncError != 0)
         return SaveResult::failed(QString::fromLocal8Bit(std::strerror(syncError)));
-    }
     if (!file.commit())
         return SaveResult::failed(file.errorString());
     return SaveResult::saved();
