@@ -194,7 +194,7 @@ JsonFileUserDefaults::~JsonFileUserDefaults() = default;
 
 bool JsonFileUserDefaults::canOpen() const
 {
-    return private_files::canMakeDirectory(m_directory) && !m_blockedByUnreadableFile;
+    return private_files::canMakeDirectory(m_directory) && !hasUnreadableStore();
 }
 
 QString JsonFileUserDefaults::filePath() const
@@ -223,7 +223,7 @@ bool JsonFileUserDefaults::write(const QString& key, const std::optional<Default
     }
     // What another process committed while we waited is the base of this change.
     reloadIfChanged();
-    if (m_blockedByUnreadableFile) {
+    if (hasUnreadableStore()) {
         console::warning(kArea, QStringLiteral("Not writing %1: the file on disk could not be read").arg(filePath()));
         return false;
     }
@@ -276,12 +276,11 @@ std::optional<QStringList> JsonFileUserDefaults::lookAgain()
             if (std::exchange(m_lookFailure, error) != error)
                 console::warning(
                     kArea, QStringLiteral("Preferences %1 cannot be looked at (%2)").arg(filePath(), reason));
-            m_blockedByUnreadableFile = true;
             m_unreadableReason = reason;
             return std::nullopt;
         }
         m_lookFailure = 0;
-        m_blockedByUnreadableFile = false;
+        m_unreadableReason.reset();
         if (!m_loadedStamp)
             return std::nullopt;
         reload(std::nullopt);
@@ -298,15 +297,15 @@ std::optional<QStringList> JsonFileUserDefaults::lookAgain()
 
 QString JsonFileUserDefaults::unreadableStoreReason() const
 {
-    if (!m_blockedByUnreadableFile)
+    if (!m_unreadableReason)
         return {};
-    return filePath() + QStringLiteral(": ") + m_unreadableReason;
+    return filePath() + QStringLiteral(": ") + *m_unreadableReason;
 }
 
 void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp)
 {
     m_loadedStamp = stamp ? std::make_unique<FileStamp>(*stamp) : nullptr;
-    m_blockedByUnreadableFile = false;
+    m_unreadableReason.reset();
     if (!stamp) {
         m_values.clear();
         m_unreadEntries = {};
@@ -318,7 +317,6 @@ void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp)
         // Keep what we knew and never write over a file we could not read. The stamp stays, so
         // the file is tried again (and warned about again) only once it changes.
         console::warning(kArea, QStringLiteral("Preferences %1 cannot be opened (%2)").arg(filePath(), unread->reason));
-        m_blockedByUnreadableFile = true;
         m_unreadableReason = unread->reason;
         return;
     }
@@ -327,7 +325,6 @@ void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp)
         if (moveAside(*reason)) {
             m_loadedStamp.reset();
         } else {
-            m_blockedByUnreadableFile = true;
             m_unreadableReason = *reason;
         }
         m_values.clear();

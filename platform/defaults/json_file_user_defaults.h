@@ -6,6 +6,7 @@
 #include <QMap>
 
 #include <memory>
+#include <optional>
 
 namespace vimo {
 
@@ -36,7 +37,7 @@ public:
     // replaced or removed it). An unreadable file is warned about once per version of it; a file
     // that is no preferences file at all is moved aside.
     void reloadIfChanged() override;
-    bool hasUnreadableStore() const override { return m_blockedByUnreadableFile; }
+    bool hasUnreadableStore() const override { return m_unreadableReason.has_value(); }
     QString unreadableStoreReason() const override;
 
     QString filePath() const;
@@ -62,8 +63,8 @@ private:
     // Entries kept as they were read, for a later version that understands them.
     QJsonObject m_unreadEntries;
     std::unique_ptr<FileStamp> m_loadedStamp;
-    bool m_blockedByUnreadableFile = false;
-    QString m_unreadableReason;
+    // Why the file on disk could not be read, while it blocks every write.
+    std::optional<QString> m_unreadableReason;
     // The error of the last failed look at the file other than its absence (a folder that may not
     // be searched): the file may well exist. 0 after a look that succeeded.
     int m_lookFailure = 0;
