@@ -2,7 +2,6 @@
 
 #include "model/device_snapshot_fields.h"
 #include "model/device_snapshot_json.h"
-#include "platform/core/error.h"
 
 #include <QJsonDocument>
 
@@ -14,11 +13,9 @@ namespace {
 // The bytes a reading adds to the list's JSON array: its object and the comma before the next.
 std::optional<qsizetype> elementSize(const DeviceSnapshot& device)
 {
-    try {
-        return QJsonDocument(toJson(device)).toJson(QJsonDocument::Compact).size() + 1;
-    } catch (const Error&) {
+    if (!isWritable(device))
         return std::nullopt;
-    }
+    return QJsonDocument(toJson(device)).toJson(QJsonDocument::Compact).size() + 1;
 }
 
 // At least what elementSize gives, without encoding: every key, number and mark within a fixed
