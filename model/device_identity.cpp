@@ -13,6 +13,11 @@ DeviceIdentity::State DeviceIdentity::settle()
     if (m_state == State::saved)
         return m_state;
     m_defaults.reloadIfChanged();
+    // Before the key is first read: reading it makes an id when none is stored, and an upgraded
+    // installation would then lose its old id for good. The copy's write may find the file
+    // changed into one that cannot be read.
+    if (!m_id && !m_defaults.hasUnreadableStore())
+        migrateDeviceIDKey(m_defaults);
     if (m_defaults.hasUnreadableStore())
         return m_state;
     if (const auto stored = m_defaults.string(m_key)) {

@@ -27,10 +27,11 @@ public:
 
     const QString& key() const { return m_key; }
 
-    // Reads the stored id, or makes one and stores it when none is stored; makes none while the
-    // preferences cannot be read. Never waits. Call again to try once more: an unread id is
-    // looked for again, an unsaved one saved again (unless an id turned up stored meanwhile,
-    // which then stays as it is for the next start). Nothing more happens once saved.
+    // Reads the stored id (first copied from the older key, see migrateDeviceIDKey), or makes one
+    // and stores it when none is stored; makes none while the preferences cannot be read. Never
+    // waits. Call again to try once more: an unread id is looked for again, an unsaved one saved
+    // again (unless an id turned up stored meanwhile, which then stays as it is for the next
+    // start). Nothing more happens once saved.
     State settle();
 
     State state() const { return m_state; }
@@ -45,8 +46,8 @@ private:
 };
 
 // Earlier versions kept the identifier under "vimo_link_mac_device_id". Copies it to the current key
-// when only the older key holds one, so this computer keeps its id; the older key stays. Runs at
-// start-up, before anything reads the identifier, in every mode.
+// when only the older key holds one, so this computer keeps its id; the older key stays.
+// DeviceIdentity::settle() runs it before it first reads the identifier, in every mode.
 void migrateDeviceIDKey(UserDefaults& standard);
 
 } // namespace vimo

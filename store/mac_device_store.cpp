@@ -95,14 +95,6 @@ void MacDeviceStore::settleIdentity()
     m_identityRetry.reset();
     DeviceIdentity& identity = m_services.identity;
     const bool knewIt = knowsThisComputer();
-    if (!knewIt) {
-        // Before anything reads the id, in every mode: reading it makes one when none is stored,
-        // and an upgraded installation would then lose its old id for good.
-        UserDefaults& standard = m_services.defaults.standard();
-        standard.reloadIfChanged();
-        if (!standard.hasUnreadableStore())
-            migrateDeviceIDKey(standard);
-    }
     const DeviceIdentity::State state = identity.settle();
     sayWhatIdentityHoldsBack(state);
     if (state == DeviceIdentity::State::unread) {
