@@ -253,12 +253,19 @@ void reportLaunches(const char* kind, const std::vector<Launch>& launches, int w
         median(mapped));
 }
 
-double reportMemory(qint64 pid, const char* when = "")
+struct MemoryReading {
+    double mib = 0;
+    bool met = false;
+};
+
+// The memory held at rest, and whether it is within the goal.
+MemoryReading reportMemory(qint64 pid, const char* when = "")
 {
     const double mib = double(test::residentBytes(pid).value_or(0)) / (1024 * 1024);
+    const bool met = mib <= kRestingMemoryGoalMiB;
     std::printf("memory at rest%s %.1f MiB resident (goal <= %.0f MiB: %s)\n", when, mib, kRestingMemoryGoalMiB,
-        mib <= kRestingMemoryGoalMiB ? "met" : "over");
-    return mib;
+        met ? "met" : "over");
+    return {mib, met};
 }
 
 // The memory at rest after scrolling, against the memory after the launch; whether both goals
@@ -266,9 +273,9 @@ double reportMemory(qint64 pid, const char* when = "")
 bool reportScrolledMemory(qint64 pid, const char* where, double launched, int clicks, double wheeledMs)
 {
     const std::string when = std::string(" after wheeling through the grid, resting ") + where + ",";
-    const double scrolled = reportMemory(pid, when.c_str());
-    const double growth = scrolled - launched;
-    const bool met = growth <= kScrolledMemoryGrowthGoalMiB && scrolled <= kRestingMemoryGoalMiB;
+    const MemoryReading scrolled = reportMemory(pid, when.c_str());
+    const double growth = scrolled.mib - launched;
+    const bool met = growth <= kScrolledMemoryGrowthGoalMiB && scrolled.met;
     std::printf("      %d clicks in %.0f ms; %.1f MiB more than after the launch (goal <= %.0f MiB: %s)\n", clicks,
         wheeledMs, growth, kScrolledMemoryGrowthGoalMiB, growth <= kScrolledMemoryGrowthGoalMiB ? "met" : "over");
     return met;
@@ -308,7 +315,7 @@ SavedDevicesResult measureSavedDevices(Session& session, int count, int runs)
     if (!resting.startUntilFirstFrame())
         return {false, false};
     waitUntilAtRest(resting.pid());
-    const double launched = reportMemory(resting.pid());
+    const MemoryReading launched = reportMemory(resting.pid());
     // A wheel click scrolls 60 points and a device takes about 63 of the grid's height (three tiles
     // of 188 to a row): down through all of it (more clicks than it needs), then up about half of
     // it to rest in its middle, then up to its top.
@@ -317,12 +324,12 @@ SavedDevicesResult measureSavedDevices(Session& session, int count, int runs)
     const double downMs = resting.wheel(through);
     const double middleMs = resting.wheel(-toMiddle);
     waitUntilAtRest(resting.pid());
-    bool memoryMet
-        = reportScrolledMemory(resting.pid(), "in its middle", launched, through + toMiddle, downMs + middleMs);
+    const bool middleMet
+        = reportScrolledMemory(resting.pid(), "in its middle", launched.mib, through + toMiddle, downMs + middleMs);
     const double topMs = resting.wheel(-through);
     waitUntilAtRest(resting.pid());
-    memoryMet = reportScrolledMemory(resting.pid(), "at its top", launched, through, topMs) && memoryMet;
-    return {allShown, memoryMet};
+    const bool topMet = reportScrolledMemory(resting.pid(), "at its top", launched.mib, through, topMs);
+    return {allShown, launched.met && middleMet && topMet};
 }
 
 void reportIdle(const char* kind, const IdleReading& reading, int seconds)
@@ -392,7 +399,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     waitUntilQuiet(idle.pid());
-    reportMemory(idle.pid());
+    memoryMet = reportMemory(idle.pid()).met && memoryMet;
     reportIdle("window open", idleFor(idle.pid(), idleSeconds), idleSeconds);
     if (!idle.closeWindow()) {
         std::printf("the window did not close\n");
