@@ -65,12 +65,13 @@ TEST(PopoverPlacement, BelowWhereItFitsElseAboveElseMovedOntoTheScreen)
 
 // The real view on a small screen of a real X server (800 × 600; the app_on_small_x_server entry),
 // its window at the top of the screen and low on it.
-class HomeViewOnASmallScreen : public HomeViewTest {
+class HomeViewOnASmallScreen : public OnAWindowSystem<HomeViewTest> {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            GTEST_SKIP() << "no window system offscreen";
+        OnAWindowSystem<HomeViewTest>::SetUp();
+        if (IsSkipped())
+            return;
         const QScreen* screen = QGuiApplication::primaryScreen();
         ASSERT_NE(screen, nullptr);
         if (screen->geometry().height() > 600)
