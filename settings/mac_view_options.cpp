@@ -330,7 +330,7 @@ bool MacViewOptions::focusNextPrevChild(bool next)
     if (hasFocus() && item >= 0 && item < keyboardItemCount()) {
         m_keyboardItem = item;
         if (FocusMark* mark = FocusMark::of(*this))
-            mark->setShape([this](const QRectF&) { return keyboardItemOutline(); });
+            mark->update();
         return true;
     }
     return QWidget::focusNextPrevChild(next);

@@ -99,7 +99,7 @@ void RemoteCardFront::followKeyboardTargets()
     setFocusPolicy(count > 0 ? Qt::TabFocus : Qt::NoFocus);
     m_keyboardItem = std::clamp(m_keyboardItem, 0, std::max(0, count - 1));
     if (FocusMark* mark = FocusMark::of(*this))
-        mark->setShape([this](const QRectF&) { return keyboardItemOutline(); });
+        mark->update();
 }
 
 void RemoteCardFront::focusInEvent(QFocusEvent* event)

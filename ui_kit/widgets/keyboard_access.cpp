@@ -26,6 +26,24 @@ bool isActivationKey(int key)
     return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// The keys that scroll a page: Up, Down, Page Up, Page Down, Home and End.
+bool isScrollKey(int key)
+{
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown
+        || key == Qt::Key_Home || key == Qt::Key_End;
+}
+
+// The kit's focus mark along path.
+void paintFocusMark(QPainter& painter, const QPainterPath& path)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(focusMarkColor(), kMarkWidth));
+    painter.drawPath(path);
+    painter.restore();
+}
+
 // Scrolls its area with the keys that scroll, however they reach it.
 class KeyScroller final : public QObject {
 public:
@@ -130,9 +148,8 @@ FocusMark* FocusMark::of(const QWidget& control)
     return control.findChild<FocusMark*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void FocusMark::setShape(Shape shape)
+void FocusMark::update()
 {
-    m_shape = std::move(shape);
     if (m_overlay)
         m_overlay->update();
 }
@@ -146,8 +163,7 @@ void FocusMark::setShown(bool shown)
         if (shown)
             m_overlay->raise();
     }
-    if (std::exchange(m_shown, shown) != shown)
-        Q_EMIT shownChanged(shown);
+    m_shown = shown;
 }
 
 void FocusMark::press()
@@ -228,22 +244,6 @@ bool FocusMark::eventFilter(QObject* watched, QEvent* event)
 QColor focusMarkColor()
 {
     return {0x2F, 0x80, 0xFF};
-}
-
-void paintFocusMark(QPainter& painter, const QPainterPath& path)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(focusMarkColor(), kMarkWidth));
-    painter.drawPath(path);
-    painter.restore();
-}
-
-bool isScrollKey(int key)
-{
-    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown
-        || key == Qt::Key_Home || key == Qt::Key_End;
 }
 
 void scrollWithKeys(QAbstractScrollArea& area)

@@ -9,7 +9,6 @@
 
 class QAbstractScrollArea;
 class QKeyEvent;
-class QPainter;
 class QWidget;
 
 namespace vimo {
@@ -36,11 +35,9 @@ public:
     static FocusMark* of(const QWidget& control);
 
     bool isShown() const { return m_shown; }
-    // The outline changed (a control that marks one part of itself moved to another part).
-    void setShape(Shape shape);
-
-Q_SIGNALS:
-    void shownChanged(bool shown);
+    // The outline moved (a control that marks one part of itself went on to another part): drawn
+    // again.
+    void update();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,12 +60,8 @@ private:
     bool m_shownBeforeLeaving = false;
 };
 
-// The kit's focus mark along path: a ring that shows on the light and the dark window alike.
-void paintFocusMark(QPainter& painter, const QPainterPath& path);
+// The colour of the kit's focus mark: a ring that shows on the light and the dark window alike.
 QColor focusMarkColor();
-
-// The keys that scroll a page: Up, Down, Page Up, Page Down, Home and End.
-bool isScrollKey(int key);
 
 // area scrolls with the keys that scroll, whether it has the focus itself or a control inside it
 // passes them on. A click in it gives it the focus (without a mark); Tab passes it by.
