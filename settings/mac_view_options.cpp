@@ -72,12 +72,13 @@ MacViewOptions::MacViewOptions(
       m_appearance(appearance),
       m_changeOrder(
           new VimoSoftButton({localized(u"Change order"), QStringLiteral("hand.draw"), textFont(12, QFont::DemiBold)},
-              m_model.accent().base, appearance, this))
+              m_model.accent().base, appearance, this)),
+      m_keyboard(*this,
+          {[this] { return keyboardItemCount(); }, [this](int item) { return keyboardItemOutline(item); },
+              [this](int item) { chooseKeyboardItem(item); }})
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    FocusMark::install(
-        *this, [this](const QRectF&) { return keyboardItemOutline(); }, [this] { chooseKeyboardItem(); });
     connect(m_changeOrder, &QAbstractButton::clicked, this, [reorder = std::move(onReorder)] {
         if (reorder)
             reorder();
@@ -290,50 +291,40 @@ int MacViewOptions::keyboardItemCount() const
     return int(pills().size() + tiles().size());
 }
 
-QPainterPath MacViewOptions::keyboardItemOutline() const
+QPainterPath MacViewOptions::keyboardItemOutline(int item) const
 {
     const QList<Pill> pills = this->pills();
     QPainterPath outline;
-    if (m_keyboardItem < pills.size()) {
-        const QRectF rect = pills[m_keyboardItem].rect.adjusted(-2, -2, 2, 2);
+    if (item < pills.size()) {
+        const QRectF rect = pills[item].rect.adjusted(-2, -2, 2, 2);
         outline.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
-    } else if (const QList<Tile> tiles = this->tiles(); m_keyboardItem - pills.size() < tiles.size()) {
-        outline.addRoundedRect(tiles[m_keyboardItem - pills.size()].rect.adjusted(-1, -1, 1, 1), 11, 11);
+    } else if (const QList<Tile> tiles = this->tiles(); item - pills.size() < tiles.size()) {
+        outline.addRoundedRect(tiles[item - pills.size()].rect.adjusted(-1, -1, 1, 1), 11, 11);
     }
     return outline;
 }
 
-void MacViewOptions::chooseKeyboardItem()
+void MacViewOptions::chooseKeyboardItem(int item)
 {
     const QList<Pill> pills = this->pills();
     const QList<ViewOptionRow>& rows = ViewOptionsModel::rows();
-    if (m_keyboardItem < pills.size()) {
-        const Pill& pill = pills[m_keyboardItem];
+    if (item < pills.size()) {
+        const Pill& pill = pills[item];
         m_model.choose(rows[pill.row], rows[pill.row].options[pill.option]);
-    } else if (const QList<Tile> tiles = this->tiles(); m_keyboardItem - pills.size() < tiles.size()) {
-        m_model.choose(tiles[m_keyboardItem - pills.size()].palette);
+    } else if (const QList<Tile> tiles = this->tiles(); item - pills.size() < tiles.size()) {
+        m_model.choose(tiles[item - pills.size()].palette);
     }
 }
 
 void MacViewOptions::focusInEvent(QFocusEvent* event)
 {
-    if (event->reason() == Qt::TabFocusReason)
-        m_keyboardItem = 0;
-    else if (event->reason() == Qt::BacktabFocusReason)
-        m_keyboardItem = keyboardItemCount() - 1;
+    m_keyboard.focusIn(*event);
     QWidget::focusInEvent(event);
 }
 
 bool MacViewOptions::focusNextPrevChild(bool next)
 {
-    const int item = m_keyboardItem + (next ? 1 : -1);
-    if (hasFocus() && item >= 0 && item < keyboardItemCount()) {
-        m_keyboardItem = item;
-        if (FocusMark* mark = FocusMark::of(*this))
-            mark->update();
-        return true;
-    }
-    return QWidget::focusNextPrevChild(next);
+    return m_keyboard.step(next) || QWidget::focusNextPrevChild(next);
 }
 
 bool MacViewOptions::event(QEvent* event)

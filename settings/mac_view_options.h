@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/view_options_model.h"
+#include "ui_kit/widgets/keyboard_access.h"
 
 #include <QPainterPath>
 #include <QWidget>
@@ -41,7 +42,7 @@ public:
 
     // The pill or tile that Space and Return choose: Tab and Backtab step through them, in
     // reading order, before they leave the editor.
-    int keyboardItem() const { return m_keyboardItem; }
+    int keyboardItem() const { return m_keyboard.current(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -60,13 +61,13 @@ private:
     int contentHeight() const;
     void restyle();
     int keyboardItemCount() const;
-    QPainterPath keyboardItemOutline() const;
-    void chooseKeyboardItem();
+    QPainterPath keyboardItemOutline(int item) const;
+    void chooseKeyboardItem(int item);
 
     ViewOptionsModel m_model;
     Appearance& m_appearance;
     VimoSoftButton* m_changeOrder; // a child
-    int m_keyboardItem = 0;
+    KeyboardItems m_keyboard;
 };
 
 } // namespace vimo

@@ -34,19 +34,19 @@ RemoteCardFront::RemoteCardFront(Appearance& appearance, QWidget* parent)
     : QWidget(parent),
       m_appearance(appearance),
       m_allowButton(new VimoSoftButton({localized(u"Allow control…"), std::nullopt, textFont(11, QFont::DemiBold)},
-          m_model.accent().base, appearance, this))
+          m_model.accent().base, appearance, this)),
+      m_keyboard(*this,
+          {[this] { return keyboardItemCount(); }, [this](int item) { return keyboardItemOutline(item); },
+              [this](int item) {
+                  const QList<KeyboardTarget> targets = keyboardTargets();
+                  if (item < targets.size())
+                      press(targets[item].target);
+              }})
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(false);
     m_allowButton->hide();
     connect(m_allowButton, &QAbstractButton::clicked, this, &RemoteCardFront::accessibilityRequested);
-    FocusMark::install(
-        *this, [this](const QRectF&) { return keyboardItemOutline(); },
-        [this] {
-            const QList<KeyboardTarget> targets = keyboardTargets();
-            if (m_keyboardItem < targets.size())
-                press(targets[m_keyboardItem].target);
-        });
     followKeyboardTargets();
 }
 
@@ -83,44 +83,31 @@ QList<RemoteCardFront::KeyboardTarget> RemoteCardFront::keyboardTargets() const
     return targets;
 }
 
-QPainterPath RemoteCardFront::keyboardItemOutline() const
+QPainterPath RemoteCardFront::keyboardItemOutline(int item) const
 {
     const QList<KeyboardTarget> targets = keyboardTargets();
     QPainterPath outline;
-    if (m_keyboardItem < targets.size())
-        outline.addEllipse(targets[m_keyboardItem].rect.adjusted(-3, -3, 3, 3));
+    if (item < targets.size())
+        outline.addEllipse(targets[item].rect.adjusted(-3, -3, 3, 3));
     return outline;
 }
 
 void RemoteCardFront::followKeyboardTargets()
 {
     // A face with nothing to press is no stop of the Tab chain.
-    const int count = keyboardItemCount();
-    setFocusPolicy(count > 0 ? Qt::TabFocus : Qt::NoFocus);
-    m_keyboardItem = std::clamp(m_keyboardItem, 0, std::max(0, count - 1));
-    if (FocusMark* mark = FocusMark::of(*this))
-        mark->update();
+    setFocusPolicy(keyboardItemCount() > 0 ? Qt::TabFocus : Qt::NoFocus);
+    m_keyboard.follow();
 }
 
 void RemoteCardFront::focusInEvent(QFocusEvent* event)
 {
-    if (event->reason() == Qt::TabFocusReason)
-        m_keyboardItem = 0;
-    else if (event->reason() == Qt::BacktabFocusReason)
-        m_keyboardItem = std::max(0, keyboardItemCount() - 1);
-    followKeyboardTargets();
+    m_keyboard.focusIn(*event);
     QWidget::focusInEvent(event);
 }
 
 bool RemoteCardFront::focusNextPrevChild(bool next)
 {
-    const int item = m_keyboardItem + (next ? 1 : -1);
-    if (hasFocus() && item >= 0 && item < keyboardItemCount()) {
-        m_keyboardItem = item;
-        followKeyboardTargets();
-        return true;
-    }
-    return QWidget::focusNextPrevChild(next);
+    return m_keyboard.step(next) || QWidget::focusNextPrevChild(next);
 }
 
 void RemoteCardFront::press(const Target& target)

@@ -2,6 +2,7 @@
 
 #include "remote/remote_card_model.h"
 #include "remote/widgets/remote_card_front_layout.h"
+#include "ui_kit/widgets/keyboard_access.h"
 
 #include <QWidget>
 
@@ -37,7 +38,7 @@ public:
     // then each phone's remove button; Space and Return press the one marked. None: Tab passes
     // the card's face by.
     int keyboardItemCount() const { return int(keyboardTargets().size()); }
-    int keyboardItem() const { return m_keyboardItem; }
+    int keyboardItem() const { return m_keyboard.current(); }
     quint64 layoutsMade() const { return m_layoutsMade; }
 
 Q_SIGNALS:
@@ -70,7 +71,7 @@ private:
         QRectF rect;
     };
     QList<KeyboardTarget> keyboardTargets() const;
-    QPainterPath keyboardItemOutline() const;
+    QPainterPath keyboardItemOutline(int item) const;
     void followKeyboardTargets();
     void press(const Target& target);
     std::optional<int> rowAt(const QPointF& point) const;
@@ -86,7 +87,6 @@ private:
     RemoteCardModel m_model{RemoteCardInputs{}};
     VimoSoftButton* m_allowButton; // a child, drawn like the card's other controls
     Target m_pressed;
-    int m_keyboardItem = 0;
     // What the layout depends on besides the model; a new model clears the layout.
     struct LayoutKey {
         QRectF content;
@@ -96,6 +96,7 @@ private:
     mutable std::optional<Layout> m_layout;
     mutable LayoutKey m_layoutKey;
     mutable quint64 m_layoutsMade = 0;
+    KeyboardItems m_keyboard;
 };
 
 } // namespace vimo

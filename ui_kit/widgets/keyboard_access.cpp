@@ -241,6 +241,38 @@ bool FocusMark::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+KeyboardItems::KeyboardItems(QWidget& control, Items items) : m_control(control), m_items(std::move(items))
+{
+    FocusMark::install(
+        control, [this](const QRectF&) { return m_items.outline(m_current); }, [this] { m_items.press(m_current); });
+}
+
+void KeyboardItems::follow()
+{
+    m_current = std::clamp(m_current, 0, std::max(0, m_items.count() - 1));
+    if (FocusMark* mark = FocusMark::of(m_control))
+        mark->update();
+}
+
+void KeyboardItems::focusIn(const QFocusEvent& event)
+{
+    if (event.reason() == Qt::TabFocusReason)
+        m_current = 0;
+    else if (event.reason() == Qt::BacktabFocusReason)
+        m_current = m_items.count() - 1;
+    follow();
+}
+
+bool KeyboardItems::step(bool next)
+{
+    const int item = m_current + (next ? 1 : -1);
+    if (!m_control.hasFocus() || item < 0 || item >= m_items.count())
+        return false;
+    m_current = item;
+    follow();
+    return true;
+}
+
 QColor focusMarkColor()
 {
     return {0x2F, 0x80, 0xFF};

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAbstractScrollArea;
+class QFocusEvent;
 class QKeyEvent;
 class QWidget;
 
@@ -58,6 +59,34 @@ private:
     bool m_shown = false;
     // Shown when the window lost the focus: shown again when it comes back.
     bool m_shownBeforeLeaving = false;
+};
+
+// A control that is one stop of the Tab chain over several items it draws itself: Tab and Backtab
+// step through the items, the focus mark around one at a time, before they leave it; coming in by
+// Tab starts at the first item, by Backtab at the last. Space and Return press the marked one. The
+// control passes its focusInEvent and focusNextPrevChild on.
+class KeyboardItems final {
+public:
+    struct Items {
+        std::function<int()> count;
+        std::function<QPainterPath(int item)> outline; // in the control's rectangle
+        std::function<void(int item)> press;
+    };
+    KeyboardItems(QWidget& control, Items items);
+    KeyboardItems(const KeyboardItems&) = delete;
+    KeyboardItems& operator=(const KeyboardItems&) = delete;
+
+    int current() const { return m_current; }
+    // The items changed: the marked one stays among them.
+    void follow();
+    void focusIn(const QFocusEvent& event);
+    // Whether the step stayed among the items; where not, the Tab chain goes on.
+    bool step(bool next);
+
+private:
+    QWidget& m_control;
+    Items m_items;
+    int m_current = 0;
 };
 
 // The colour of the kit's focus mark: a ring that shows on the light and the dark window alike.
