@@ -144,15 +144,16 @@ void RemoteChannel::continueReceiving()
 {
     if (m_peerEnded)
         close();
-    else if (!m_isPaused && !m_isReceiving)
+    else if (!m_isReceiving && (!m_isPaused || m_buffer.storage.size() < m_pausedReadLimit))
         receiveNext();
 }
 
-void RemoteChannel::pauseReceiving()
+void RemoteChannel::pauseReceiving(WhilePaused reading)
 {
     if (m_isPaused || m_isClosed)
         return;
     m_isPaused = true;
+    m_pausedReadLimit = reading == WhilePaused::readAhead ? kReadAhead : 0;
     // A phone that hangs up while its command runs wants nothing more of it.
     const QPointer<RemoteChannel> self(this);
     m_connection->watchForHangUp([self](const ByteConnection::Failure& failure) {

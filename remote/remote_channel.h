@@ -2,6 +2,7 @@
 
 #include "platform/net/byte_connection.h"
 #include "platform/net/tcp_socket_options.h"
+#include "remote/remote_protocol.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -43,11 +44,19 @@ public:
     void send(const QByteArray& payload, bool closeAfterSend = false);
     // The first call cancels the connection and runs onClose with the reason; later calls do nothing.
     void close(std::optional<QString> reason = std::nullopt);
-    // While paused no frame is delivered and nothing more is read, so the peer is held back by the
-    // connection's window; bytes already read wait. The peer's hang-up is still heard: it closes the
-    // channel at once, and what waits is dropped. Resuming delivers what waits (from inside the
-    // call) and reads on.
-    void pauseReceiving();
+    // What a paused channel reads.
+    enum class WhilePaused {
+        // Nothing more: the peer is held back by the connection's window.
+        readNothing,
+        // Up to kReadAhead bytes, so that the peer's end is heard behind a few whole frames.
+        readAhead,
+    };
+    static constexpr qsizetype kReadAhead = 4 * (kFramePrefixSize + kMaximumFramePayload);
+
+    // While paused no frame is delivered; bytes already read wait. The peer's hang-up is still
+    // heard: it closes the channel at once, and what waits is dropped. Resuming delivers what waits
+    // (from inside the call) and reads on.
+    void pauseReceiving(WhilePaused reading = WhilePaused::readNothing);
     void resumeReceiving();
 
     bool isClosed() const { return m_isClosed; }
@@ -74,6 +83,7 @@ private:
     bool m_isReadable = false;
     bool m_isReceiving = false;
     bool m_isPaused = false;
+    qsizetype m_pausedReadLimit = 0;
     bool m_peerEnded = false;
     QString m_stateDescription = QStringLiteral("new");
 };

@@ -102,10 +102,12 @@ void ServerSession::handleFrame(const QByteArray& payload)
     m_queue.push_back(payload);
     if (!m_draining)
         startDetached(drain(), "sync");
-    // While a frame waits its turn the connection is not read: the kernel's window holds the peer
-    // back, so memory stays flat whatever a peer sends before it has proven anything.
+    // While a frame waits its turn a stranger's connection is not read: the kernel's window holds
+    // the peer back, so memory stays flat whatever a peer sends before it has proven anything. A
+    // proven phone's is read a few frames ahead, so that its hang-up behind them is heard.
     if (!m_queue.empty())
-        m_channel->pauseReceiving();
+        m_channel->pauseReceiving(
+            hasOpenedFrame() ? RemoteChannel::WhilePaused::readAhead : RemoteChannel::WhilePaused::readNothing);
 }
 
 // Frames wait here while a keychain call is awaited, so they are handled in arrival order by the

@@ -7,6 +7,7 @@
 #include "tests/fakes/fake_synthetic_input.h"
 #include "tests/remote/remote_server_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -63,11 +64,10 @@ TEST_F(PhoneInputTest, TypingStopsWhenThePhoneIsRemovedConsentEndsOrTheSessionCl
         {"the user removes the phone", [](PhoneInputTest& test, FakeLink&) { test.server->unpair(kPhone); }, false},
         {"the user withdraws consent", [](PhoneInputTest& test, FakeLink&) { test.trust.trusted = false; }, true},
         {"the phone hangs up", [](PhoneInputTest&, FakeLink& link) { ASSERT_TRUE(link.script->hangUp()); }, false},
-        // A phone that polls: its query waits behind the text, and the connection is not read meanwhile.
+        // A phone that polls: its query waits behind the text.
         {"the phone hangs up with a query waiting behind the text",
             [](PhoneInputTest&, FakeLink& link) {
                 link.push(link.phone.seal(kind("queryState")));
-                ASSERT_FALSE(link.script->hasPendingReceive());
                 ASSERT_TRUE(link.script->hangUp());
             },
             false},
@@ -103,32 +103,50 @@ TEST_F(PhoneInputTest, TypingStopsWhenThePhoneIsRemovedConsentEndsOrTheSessionCl
     }
 }
 
-// The same over a real connection: the phone's end is heard although its query waits unread.
-TEST_F(PhoneInputTest, APhoneThatHangsUpOverARealConnectionStopsItsTextWhileAQueryWaitsBehindIt)
+// The same over a real connection: the phone's end is heard although what it sent after the text
+// waits unread, a query or three texts of nearly a frame each (more than the kernel holds for it).
+TEST_F(PhoneInputTest, APhoneThatHangsUpOverARealConnectionStopsItsTextWhateverWaitsBehindIt)
 {
+    struct Case {
+        const char* name;
+        int textsBehind;
+    };
+    const Case cases[] = {{"a query", 0}, {"three full texts", 3}};
     trust.trusted = true;
     TcpConnectionListenerFactory loopback{kRemoteSocketOptions, timers, QHostAddress::LocalHost};
     make(loopback).start();
     ASSERT_TRUE(eventually([this] { return server->isListening(); }));
     storeDeviceKey(kPhone, kDeviceKey);
-    TcpPhone phone;
-    PhoneCodec codec;
-    ASSERT_TRUE(openSession(phone, codec, server->port(), kPhone, kDeviceKey));
-    const QString text = distinctText(2'000);
-    const QByteArray textFrame = framed(codec.seal(typing(text)));
-    phone.sendRaw(textFrame + framed(codec.seal(kind("queryState"))));
-    ASSERT_TRUE(eventually([this] { return !typed().isEmpty(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        synthetic.events.clear();
+        TcpPhone phone;
+        PhoneCodec codec;
+        ASSERT_TRUE(openSession(phone, codec, server->port(), kPhone, kDeviceKey));
+        const QString text = distinctText(2'000);
+        const QByteArray textFrame = framed(codec.seal(typing(text)));
+        QByteArray behind;
+        for (int index = 0; index < c.textsBehind; ++index) {
+            behind += framed(codec.seal(typing(distinctText(20'000))));
+            ASSERT_GT(behind.size(), (index + 1) * 60'000);
+        }
+        if (c.textsBehind == 0)
+            behind = framed(codec.seal(kind("queryState")));
+        phone.sendRaw(textFrame + behind);
+        ASSERT_TRUE(eventually([this] { return !typed().isEmpty(); }));
 
-    phone.socket().disconnectFromHost();
-    EXPECT_TRUE(eventually([this] { return server->sessionCount() == 0; })) << "the hang-up is heard";
-    const QString before = typed();
-    timers.advance(30);
-    EXPECT_EQ(typed(), before) << "nothing more is typed";
-    EXPECT_LT(before.size(), text.size());
+        phone.socket().disconnectFromHost();
+        EXPECT_TRUE(eventually([this] { return server->sessionCount() == 0; })) << "the hang-up is heard";
+        const QString before = typed();
+        timers.advance(30);
+        EXPECT_EQ(typed(), before) << "nothing more is typed";
+        EXPECT_LT(before.size(), text.size());
+    }
 }
 
 // A phone that sends text after text (each up to a frame's worth) has one of them pending at a
-// time: the rest waits in its connection, and other phones' keys and pointer are not held up.
+// time: a few more are read ahead (so that a hang-up behind them is heard), the rest waits in its
+// connection, and other phones' keys and pointer are not held up.
 TEST_F(PhoneInputTest, APhonesTextIsTypedBeforeItsNextFrameIsReadAndOthersTakeTurns)
 {
     started();
@@ -137,10 +155,16 @@ TEST_F(PhoneInputTest, APhonesTextIsTypedBeforeItsNextFrameIsReadAndOthersTakeTu
     ASSERT_TRUE(other.ask(kind("queryState")));
     synthetic.typeLimit = 0; // no key is free yet
     const QString text = distinctText(21'000);
-    typist.push(typist.phone.seal(typing(text)));
-    typist.push(typist.phone.seal(typing(text)));
+    qsizetype texts = 0;
+    qsizetype frameSize = 0;
+    for (; typist.script->hasPendingReceive() && texts < 20; ++texts) {
+        const QByteArray box = typist.phone.seal(typing(text));
+        frameSize = box.size() + 4;
+        typist.push(box);
+    }
     EXPECT_TRUE(typist.replies(false).isEmpty());
-    EXPECT_FALSE(typist.script->hasPendingReceive()) << "one frame waits its turn, the next ones in the connection";
+    EXPECT_GT(texts, 2) << "read ahead beyond the one that waits its turn";
+    EXPECT_LE((texts - 2) * frameSize, RemoteChannel::kReadAhead + frameSize) << "the rest waits in the connection";
 
     synthetic.events.clear();
     other.push(other.phone.seal(
@@ -153,10 +177,11 @@ TEST_F(PhoneInputTest, APhonesTextIsTypedBeforeItsNextFrameIsReadAndOthersTakeTu
 
     synthetic.typeLimit = std::numeric_limits<qsizetype>::max();
     timers.advance(1);
-    EXPECT_EQ(typed(), text + text);
+    EXPECT_EQ(typed(), text.repeated(texts));
     const QList<QByteArray> answers = typist.replies(false);
-    ASSERT_EQ(answers.size(), 2) << "each answered once its text is typed";
-    EXPECT_TRUE(typist.phone.open(answers.at(0)) && typist.phone.open(answers.at(1)));
+    ASSERT_EQ(answers.size(), texts) << "each answered once its text is typed";
+    EXPECT_TRUE(std::all_of(
+        answers.begin(), answers.end(), [&typist](const QByteArray& answer) { return typist.phone.open(answer); }));
     EXPECT_TRUE(typist.script->hasPendingReceive());
     EXPECT_TRUE(typist.ask(kind("queryState")));
 }

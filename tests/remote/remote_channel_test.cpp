@@ -251,6 +251,48 @@ TEST_F(ChannelTest, AHangUpWhilePausedClosesAtOnceAndDropsWhatWaits)
     }
 }
 
+// Paused to read ahead, the channel goes on reading until a few frames' worth waits: the peer's end
+// behind them closes it at once, and a peer that sends more is held back by the connection.
+TEST_F(ChannelTest, PausedToReadAheadReadsAFewFramesAndHearsTheEndBehindThem)
+{
+    for (const bool hangsUp : {true, false}) {
+        SCOPED_TRACE(hangsUp ? "the peer hangs up" : "the peer sends on");
+        auto freshScript = std::make_shared<FakeConnectionScript>();
+        script = freshScript;
+        channel = std::make_unique<RemoteChannel>(std::make_unique<test::FakeByteConnection>(freshScript));
+        frames.clear();
+        closes.clear();
+        channel->onClose = [this](const std::optional<QString>& reason) { closes.append(reason); };
+        startReady();
+        channel->onFrame = [this](const QByteArray& payload) {
+            frames.append(payload);
+            channel->pauseReceiving(RemoteChannel::WhilePaused::readAhead);
+        };
+        const QByteArray full = frame(QByteArray(int(kMaximumFramePayload), 'f'));
+        script->deliver(frame("one") + full);
+        qsizetype waiting = full.size();
+        while (script->hasPendingReceive() && waiting < 2 * RemoteChannel::kReadAhead) {
+            script->deliver(full);
+            waiting += full.size();
+        }
+        EXPECT_EQ(frames, (QList<QByteArray>{"one"}));
+        EXPECT_GE(waiting, RemoteChannel::kReadAhead);
+        EXPECT_LT(waiting, RemoteChannel::kReadAhead + full.size()) << "then the peer is held back";
+        EXPECT_TRUE(script->hangUpWatcher);
+        if (hangsUp) {
+            ASSERT_TRUE(script->hangUp());
+            EXPECT_EQ(closes, (QList<std::optional<QString>>{std::nullopt}));
+            EXPECT_EQ(frames.size(), 1) << "what waits is dropped";
+            continue;
+        }
+        channel->onFrame = [this](const QByteArray& payload) { frames.append(payload); };
+        channel->resumeReceiving();
+        EXPECT_EQ(frames.size(), 1 + waiting / full.size());
+        EXPECT_TRUE(script->hasPendingReceive());
+        EXPECT_TRUE(closes.isEmpty());
+    }
+}
+
 TEST_F(ChannelTest, PausedBeforeReadyReadsNothingUntilResumed)
 {
     channel->pauseReceiving();
