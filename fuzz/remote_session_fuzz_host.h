@@ -19,7 +19,9 @@ public:
     VolumeController& volumeController() override { return m_volume; }
     VolumeHUD& hud() override { return m_hud; }
     InputController& input() override { return m_input; }
-    std::optional<QByteArray> takePairingSecret(const ServerSession&) override { return kPairingCode; }
+    std::optional<QByteArray> pairingSecretFor(const ServerSession&) override { return kPairingCode; }
+    bool mayTryPairingCode() const override { return true; }
+    void pairingCodeFailed(const ServerSession&) override { }
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> registerPairedDevice(
         const ServerSession&, QString, QString) override
     {

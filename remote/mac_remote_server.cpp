@@ -147,7 +147,7 @@ void MacRemoteServer::accept(std::unique_ptr<ByteConnection> connection)
 {
     // A host that has this many connections waiting to prove themselves gets no more: a flood from
     // one address never closes another's connection that has not had its chance.
-    if (unprovenFrom(connection->peerAddress()) >= kUnprovenPerAddress) {
+    if (unprovenFrom(connection->peerAddress()) >= kUnprovenPerAddress || !makeRoomForNewcomer()) {
         connection->cancel();
         return;
     }
@@ -160,8 +160,11 @@ void MacRemoteServer::accept(std::unique_ptr<ByteConnection> connection)
         if (self)
             self->sessionClosed(session);
     };
+    m_graces[session] = m_parts.timers.after(kUnprovenGrace, [self, session] {
+        if (self)
+            self->m_graces.erase(session);
+    });
     session->start();
-    limitUnprovenSessions(*session);
 }
 
 qsizetype MacRemoteServer::unprovenFrom(const QString& address) const
@@ -171,10 +174,18 @@ qsizetype MacRemoteServer::unprovenFrom(const QString& address) const
     });
 }
 
-// Past the cap one connection goes, from the address that holds the most (the one that has waited
-// longest first among equals): a host that floods closes its own. Sessions are listed in the
-// order they were accepted; the newcomer, which has not had its chance to speak, never goes.
-void MacRemoteServer::limitUnprovenSessions(const ServerSession& newcomer)
+qsizetype MacRemoteServer::pairingsAwaitedFrom(const QString& address) const
+{
+    return std::count_if(m_sessions.begin(), m_sessions.end(), [&address](const ServerSession* session) {
+        return session->awaitsPairConfirmation() && session->peerAddress() == address;
+    });
+}
+
+// At the cap one connection goes, from the address that holds the most (the one that has waited
+// longest first among equals, a pairing that awaits its code last: it may be the user typing).
+// Only one that has had its grace can go, so that churning strangers never close a phone before
+// its first sealed frame; sessions are listed in the order they were accepted.
+bool MacRemoteServer::makeRoomForNewcomer()
 {
     std::vector<ServerSession*> unproven;
     QHash<QString, qsizetype> held;
@@ -184,23 +195,23 @@ void MacRemoteServer::limitUnprovenSessions(const ServerSession& newcomer)
             ++held[session->peerAddress()];
         }
     }
-    if (qsizetype(unproven.size()) <= kUnprovenConnectionLimit)
-        return;
-    qsizetype most = 0;
-    for (const ServerSession* session : unproven) {
-        if (session != &newcomer)
-            most = std::max(most, held.value(session->peerAddress()));
+    if (qsizetype(unproven.size()) < kUnprovenConnectionLimit)
+        return true;
+    ServerSession* leaving = nullptr;
+    std::pair<qsizetype, bool> leavingRank;
+    for (ServerSession* session : unproven) {
+        if (m_graces.contains(session))
+            continue;
+        const std::pair rank(held.value(session->peerAddress()), !session->awaitsPairConfirmation());
+        if (!leaving || rank > leavingRank) {
+            leaving = session;
+            leavingRank = rank;
+        }
     }
-    const auto candidate = [&](const ServerSession* session) {
-        return session != &newcomer && held.value(session->peerAddress()) == most;
-    };
-    // A pairing that awaits its code goes last: it may be the user typing.
-    auto oldest = std::find_if(unproven.begin(), unproven.end(),
-        [&](const ServerSession* session) { return candidate(session) && !session->awaitsPairConfirmation(); });
-    if (oldest == unproven.end())
-        oldest = std::find_if(unproven.begin(), unproven.end(), candidate);
-    if (oldest != unproven.end())
-        (*oldest)->close();
+    if (!leaving)
+        return false;
+    leaving->close();
+    return true;
 }
 
 void MacRemoteServer::sessionClosed(ServerSession* session)
@@ -209,6 +220,7 @@ void MacRemoteServer::sessionClosed(ServerSession* session)
     if (found == m_sessions.end())
         return;
     m_sessions.erase(found);
+    m_graces.erase(session);
     // Input the phone asked for goes with its session: once it is closed (by the phone, or because
     // the user removed the phone) nothing more of it is typed.
     m_parts.input.dropPendingInput(session);
@@ -262,7 +274,7 @@ void MacRemoteServer::startPairing()
         return;
     }
     m_pairingAttempts = 0;
-    m_pairingAttemptsByAddress.clear();
+    m_pairingFailuresByAddress.clear();
     setPairingAttemptsSpent(false);
     setPairing(code, m_parts.clock.now() + kPairingDuration);
     // Replacing the handle cancels the older window's expiry, so it never closes this one.
@@ -287,24 +299,31 @@ std::optional<QByteArray> MacRemoteServer::pairingSecret() const
     return m_pairingCode->toUtf8();
 }
 
-std::optional<QByteArray> MacRemoteServer::takePairingSecret(const ServerSession& requester)
+std::optional<QByteArray> MacRemoteServer::pairingSecretFor(const ServerSession& requester)
 {
     auto secret = pairingSecret();
-    if (!secret)
-        return secret;
     // Counted per address, so that one host spending its attempts does not close the window on
     // the phone the user holds.
-    qint64& spentHere = m_pairingAttemptsByAddress[requester.peerAddress()];
-    if (spentHere >= kPairingAttemptLimit)
+    const QString address = requester.peerAddress();
+    if (secret && pairingsAwaitedFrom(address) + m_pairingFailuresByAddress.value(address) >= kPairingAttemptLimit)
         return std::nullopt;
-    ++spentHere;
+    return secret;
+}
+
+bool MacRemoteServer::mayTryPairingCode() const
+{
+    return m_pairingAttempts < kPairingAttemptsPerWindow;
+}
+
+void MacRemoteServer::pairingCodeFailed(const ServerSession& requester)
+{
+    ++m_pairingFailuresByAddress[requester.peerAddress()];
     // With no attempt left the card turns back and says why, so the user sees that a new window is
-    // needed; hellos already answered may still confirm.
+    // needed.
     if (++m_pairingAttempts >= kPairingAttemptsPerWindow) {
         setPairingAttemptsSpent(true);
         endPairing();
     }
-    return secret;
 }
 
 QCoro::Task<std::optional<QByteArray>> MacRemoteServer::registerPairedDevice(

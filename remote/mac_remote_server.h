@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace vimo {
@@ -39,17 +40,24 @@ class MacRemoteServer final : public RemoteControlState, public SessionHost {
 public:
     static constexpr char kPairedDefaultsKey[] = "vimo_remote_paired_devices";
     static constexpr double kPairingDuration = 120;
-    // Pairing hellos answered with a key per address in one window, against guessing the code;
-    // one host that spends them shuts out only itself.
+    // Failed pairing confirmations allowed per address in one window, against guessing the code. A
+    // hello is no guess (only a confirmation tests the code), but an address holds no more pairing
+    // hellos awaiting their confirmation than it has failures left: one host that spends them shuts
+    // out only itself.
     static constexpr qint64 kPairingAttemptLimit = 5;
-    // Pairing hellos answered in one window from all addresses; the last one ends the window.
+    // Failed confirmations allowed in one window from all addresses; the last one ends the window,
+    // and no confirmation is tried after it.
     static constexpr qint64 kPairingAttemptsPerWindow = 4 * kPairingAttemptLimit;
     // Connections that have not yet opened a sealed frame (a device id in a hello is no proof:
     // anyone may send it). A newcomer from an address that holds this many is refused at once...
     static constexpr qsizetype kUnprovenPerAddress = 8;
-    // ...and past this many in all, the one that has waited longest at the address that holds the
-    // most is closed, a pairing that awaits its code last. A flooding host closes only its own.
-    static constexpr qsizetype kUnprovenConnectionLimit = 32;
+    // ...and at this many in all, one that has had its grace makes room: the one that has waited
+    // longest at the address that holds the most, a pairing that awaits its code last. When every
+    // one is still within its grace the newcomer is refused instead. A flooding host closes its own.
+    static constexpr qsizetype kUnprovenConnectionLimit = 256;
+    // Time for a connection to prove itself (the phone's round trips, a keychain read) during which
+    // it is never closed to make room for another.
+    static constexpr double kUnprovenGrace = 2;
 
     struct Parts {
         const Clock& clock;
@@ -88,7 +96,7 @@ public:
     std::optional<TimePoint> pairingExpiresAt() const override { return m_pairingExpiresAt; }
     QList<PairedDevice> pairedDevices() const override { return m_pairedDevices; }
     QSet<QString> connectedDeviceIDs() const override { return m_connectedDeviceIDs; }
-    // Attempts spent in the current window, from all addresses.
+    // Failed confirmations in the current window, from all addresses.
     qint64 pairingAttempts() const { return m_pairingAttempts; }
     // The last window ended because its attempts were spent; false again once a new one opens.
     bool pairingAttemptsSpent() const override { return m_pairingAttemptsSpent; }
@@ -112,7 +120,9 @@ public:
     VolumeController& volumeController() override { return m_parts.volumeController; }
     VolumeHUD& hud() override { return m_parts.hud; }
     InputController& input() override { return m_parts.input; }
-    std::optional<QByteArray> takePairingSecret(const ServerSession& requester) override;
+    std::optional<QByteArray> pairingSecretFor(const ServerSession& requester) override;
+    bool mayTryPairingCode() const override;
+    void pairingCodeFailed(const ServerSession& requester) override;
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> registerPairedDevice(
         const ServerSession& requester, QString id, QString name) override;
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> loadDeviceKey(QString deviceID) override;
@@ -132,7 +142,9 @@ private:
     void accept(std::unique_ptr<ByteConnection> connection);
     void sessionClosed(ServerSession* session);
     qsizetype unprovenFrom(const QString& address) const;
-    void limitUnprovenSessions(const ServerSession& newcomer);
+    qsizetype pairingsAwaitedFrom(const QString& address) const;
+    // False when every place for an unproven connection is taken by one within its grace.
+    bool makeRoomForNewcomer();
     void dropListener();
     void refreshStatus();
     void refreshConnectedDeviceIDs();
@@ -166,9 +178,11 @@ private:
     bool m_keysChecked = false;
     // Owned as children; listed in the order they were accepted.
     std::vector<ServerSession*> m_sessions;
+    // The sessions still within their grace, each with the wait that ends it.
+    std::unordered_map<const ServerSession*, std::unique_ptr<TimerHandle>> m_graces;
     QPointer<ServerSession> m_dragSession;
     qint64 m_pairingAttempts = 0;
-    QHash<QString, qint64> m_pairingAttemptsByAddress;
+    QHash<QString, qint64> m_pairingFailuresByAddress;
     bool m_pairingAttemptsSpent = false;
     // How often each phone was removed, so that a key stored meanwhile is not listed.
     QHash<QString, quint64> m_unpairCounts;

@@ -166,7 +166,7 @@ QCoro::Task<void> ServerSession::handleHello(QByteArray payload)
     m_host.logEvent(QStringLiteral("hello (%1) from %2").arg(toString(hello.mode), name));
 
     if (hello.mode == RemoteHello::Mode::pair) {
-        const auto secret = m_host.takePairingSecret(*this);
+        const auto secret = m_host.pairingSecretFor(*this);
         if (!secret) {
             reject(localized(kPairingClosed), serverNonce);
             co_return;
@@ -201,8 +201,15 @@ QCoro::Task<void> ServerSession::handleHello(QByteArray payload)
 QCoro::Task<void> ServerSession::handlePairConfirm(QByteArray payload)
 {
     const QPointer<ServerSession> self(this);
+    // Once the window's failures are spent no code is tried, however many hellos were answered
+    // before: a window allows no more guesses than that.
+    if (!m_host.mayTryPairingCode()) {
+        closeWith(localized(kWrongPairingCode));
+        co_return;
+    }
     const auto message = openNext(payload);
     if (!message || message->kind != RemoteMessage::Kind::pairConfirm || !m_pairingDeviceID) {
+        m_host.pairingCodeFailed(*this);
         closeWith(localized(kWrongPairingCode));
         co_return;
     }

@@ -29,10 +29,15 @@ public:
     virtual VolumeHUD& hud() = 0;
     virtual InputController& input() = 0;
 
-    // The open pairing code's bytes, spending one of the attempts of the requester's address (and
-    // of the window's, the last of which ends it); nothing when pairing is closed, expired, or out
-    // of attempts for that address.
-    virtual std::optional<QByteArray> takePairingSecret(const ServerSession& requester) = 0;
+    // The open pairing code's bytes for the requester's pairing hello; nothing when pairing is
+    // closed, expired or spent, or when the requester's address already holds as many hellos
+    // awaiting their confirmation as it has failed confirmations left.
+    virtual std::optional<QByteArray> pairingSecretFor(const ServerSession& requester) = 0;
+    // False once the window's failed confirmations are spent: a confirmation is then not tried.
+    virtual bool mayTryPairingCode() const = 0;
+    // Counts a failed confirmation against the requester's address and the window; the window's
+    // last one ends it.
+    virtual void pairingCodeFailed(const ServerSession& requester) = 0;
     // Stores a new device key for the phone and lists it; nothing when the key could not be stored,
     // or when by then the requester has closed or the phone was removed.
     [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> registerPairedDevice(

@@ -203,7 +203,8 @@ TEST_F(HostilePeerTest, SilentSessionHellosUnderAPairedIDHoldNoPlace)
 // often as its timer fires, and reads nothing of the answers.
 class HelloFlood {
 public:
-    HelloFlood(quint16 port, QByteArray hello, int perSecond) : m_port(port), m_hello(framed(hello))
+    HelloFlood(quint16 port, QByteArray hello, int perSecond, const QHostAddress& from = kStranger)
+        : m_port(port), m_hello(framed(hello)), m_from(from)
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { sendOne(); });
         m_timer.start(1000 / perSecond);
@@ -218,7 +219,7 @@ private:
             m_sockets, [](const auto& socket) { return socket->state() == QAbstractSocket::UnconnectedState; });
         auto socket = std::make_unique<QTcpSocket>();
         QTcpSocket* raw = socket.get();
-        raw->bind(kStranger);
+        raw->bind(m_from);
         QObject::connect(raw, &QTcpSocket::connected, raw, [this, raw] {
             raw->write(m_hello);
             ++m_sent;
@@ -229,6 +230,7 @@ private:
 
     quint16 m_port;
     QByteArray m_hello;
+    QHostAddress m_from;
     QTimer m_timer;
     std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
     int m_sent = 0;
@@ -285,6 +287,91 @@ TEST_F(HostilePeerTest, AHostFloodingPairingHellosDoesNotKeepThePhoneFromPairing
     ASSERT_TRUE(key);
     EXPECT_EQ(server->pairedDevices().last().id, QStringLiteral("NEW-PHONE"));
     EXPECT_FALSE(server->pairingAttemptsSpent());
+}
+
+// Hosts that hold one idle connection each, from addresses of their own, and connect again as soon
+// as it is closed.
+class ConnectionChurn {
+public:
+    ConnectionChurn(quint16 port, int addresses) : m_port(port)
+    {
+        for (int index = 0; index < addresses; ++index)
+            open(QHostAddress(kStranger.toIPv4Address() + 10 + quint32(index)));
+    }
+    ~ConnectionChurn()
+    {
+        for (QObject* socket : m_sockets.children())
+            socket->disconnect();
+    }
+
+    int connects() const { return m_connects; }
+
+private:
+    void open(const QHostAddress& from)
+    {
+        auto* socket = new QTcpSocket(&m_sockets);
+        socket->bind(from);
+        QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this, socket, from] {
+            socket->deleteLater();
+            open(from);
+        });
+        socket->connectToHost(QHostAddress::LocalHost, m_port);
+        ++m_connects;
+    }
+
+    quint16 m_port;
+    QObject m_sockets;
+    int m_connects = 0;
+};
+
+// More hosts than the server once kept unproven connections for, each holding one that says
+// nothing: the phone's sessions are answered whether its first sealed frame comes after 20 or
+// 100 ms.
+TEST_F(HostilePeerTest, HostsChurningIdleConnectionsFromManyAddressesDoNotKeepThePhoneOut)
+{
+    constexpr int addresses = 40;
+    constexpr int roundTrips = 50;
+    ConnectionChurn churn(server->port(), addresses);
+    ASSERT_TRUE(eventually([&] { return server->sessionCount() >= 32; }));
+    int served = 0;
+    for (int attempt = 0; attempt < roundTrips; ++attempt) {
+        TcpPhone phone;
+        PhoneCodec codec;
+        if (!openSession(phone, codec, honestKey))
+            continue;
+        QTest::qWait(attempt % 2 == 0 ? 20 : 100);
+        const auto answer = ask(phone, codec, kind("queryState"));
+        served += answer && answer->value(QLatin1String("kind")).toString() == QLatin1String("state") ? 1 : 0;
+    }
+    EXPECT_EQ(served, roundTrips) << churn.connects() << " connects from " << addresses << " addresses";
+}
+
+// Four hosts send pairing hellos without pause and confirm none; the user opens a window in the
+// middle of it: a hello is no guess, so the window keeps every attempt and the phone pairs.
+TEST_F(HostilePeerTest, HostsFloodingPairingHellosFromFourAddressesSpendNoAttempt)
+{
+    std::vector<std::unique_ptr<HelloFlood>> floods;
+    for (quint32 host = 0; host < 4; ++host)
+        floods.push_back(std::make_unique<HelloFlood>(server->port(),
+            PhoneCodec().hello(QStringLiteral("pair"), QStringLiteral("FLOOD")), 1000,
+            QHostAddress(kStranger.toIPv4Address() + 60 + host)));
+    const auto sent = [&floods] {
+        int total = 0;
+        for (const auto& flood : floods)
+            total += flood->sent();
+        return total;
+    };
+    ASSERT_TRUE(eventually([&] { return sent() >= 20; }));
+    server->startPairing();
+    const QString code = *server->pairingCode();
+    const int sentAtOpening = sent();
+    ASSERT_TRUE(eventually([&] { return sent() >= sentAtOpening + 100; }));
+    EXPECT_EQ(MacRemoteServer::kPairingAttemptsPerWindow - server->pairingAttempts(),
+        MacRemoteServer::kPairingAttemptsPerWindow)
+        << "attempts left after " << sent() - sentAtOpening << " hellos";
+    EXPECT_EQ(server->pairingCode(), code);
+    EXPECT_FALSE(server->pairingAttemptsSpent());
+    EXPECT_TRUE(pairOverTcp(server->port(), QStringLiteral("NEW-PHONE"), code));
 }
 
 // Connects count sockets in batches small enough for the listen backlog (a full backlog makes the

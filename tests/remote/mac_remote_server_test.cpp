@@ -275,41 +275,47 @@ std::pair<FakeLink, bool> pairingHello(
     return {link, accepted};
 }
 
-// One host that sends pairing hellos as fast as it can spends only its own attempts: the phone the
-// user holds, on another address, pairs in the middle of the flood.
-TEST_F(MacRemoteServerTest, AHostThatFloodsPairingHellosSpendsOnlyItsOwnAttempts)
+// A pairing hello spends nothing (only a confirmation tests the code), but a host holds no more of
+// them awaiting their confirmation than it has failures left. One host that fails its
+// confirmations spends only its own attempts: the phone the user holds, on another address, pairs.
+// A new window gives that host its attempts again.
+TEST_F(MacRemoteServerTest, AHostSpendsOnlyItsOwnAttemptsAndOnlyByFailedConfirmations)
 {
     const QString flooder = QStringLiteral("198.51.100.7");
     started();
     server->startPairing();
     const QString code = *server->pairingCode();
-    QList<FakeLink> flood;
-    int granted = 0;
-    const auto floodHellos = [&](int count) {
-        for (int index = 0; index < count; ++index) {
-            auto [link, accepted] = pairingHello(*this, flooder, QStringLiteral("FLOOD"));
-            granted += accepted ? 1 : 0;
-            link.flush(); // a refusal closes once it is out
-            flood.append(link);
-        }
-    };
-    floodHellos(3);
-    auto [phone, phoneAccepted] = pairingHello(*this, QStringLiteral("192.0.2.50"), kPhone, code.toUtf8());
-    ASSERT_TRUE(phoneAccepted);
-    floodHellos(6);
-    EXPECT_EQ(granted, MacRemoteServer::kPairingAttemptLimit);
-    EXPECT_TRUE(std::all_of(flood.begin() + MacRemoteServer::kPairingAttemptLimit, flood.end(),
-        [](const FakeLink& link) { return link.script->cancelled; }))
-        << "refused once its attempts are spent";
+    QList<FakeLink> held;
+    for (qint64 index = 0; index < 2 * MacRemoteServer::kPairingAttemptLimit; ++index) {
+        auto [link, accepted] = pairingHello(*this, flooder, QStringLiteral("FLOOD"));
+        link.flush(); // a refusal closes once it is out
+        if (accepted)
+            held.append(link);
+    }
+    EXPECT_EQ(held.size(), MacRemoteServer::kPairingAttemptLimit) << "the rest are refused";
+    EXPECT_EQ(server->pairingAttempts(), 0) << "hellos are no guesses";
+
+    for (FakeLink& link : held) {
+        link.push(link.phone.seal(kind("pairConfirm")));
+        EXPECT_TRUE(link.script->cancelled);
+        EXPECT_TRUE(link.replies(false).isEmpty()) << "a wrong code is closed without an answer";
+    }
+    EXPECT_EQ(server->pairingAttempts(), MacRemoteServer::kPairingAttemptLimit);
+    EXPECT_FALSE(pairingHello(*this, flooder, QStringLiteral("FLOOD")).second) << "its attempts are spent";
     EXPECT_EQ(server->pairingCode(), code) << "the window stays open for everyone else";
 
+    auto [phone, phoneAccepted] = pairingHello(*this, QStringLiteral("192.0.2.50"), kPhone, code.toUtf8());
+    ASSERT_TRUE(phoneAccepted);
     phone.push(phone.phone.seal(kind("pairConfirm")));
     EXPECT_TRUE(phone.phone.open(phone.reply()));
     EXPECT_EQ(server->pairedDevices().value(0).id, kPhone);
     EXPECT_FALSE(server->pairingAttemptsSpent());
+
+    server->startPairing();
+    EXPECT_TRUE(pairingHello(*this, flooder, QStringLiteral("FLOOD")).second) << "a new window, new attempts";
 }
 
-TEST_F(MacRemoteServerTest, TheLastAttemptOfTheWindowEndsItAndSaysSoAndItsHellosMayStillConfirm)
+TEST_F(MacRemoteServerTest, TheLastFailureOfTheWindowEndsItAndSaysSoAndNoLaterConfirmationIsTried)
 {
     constexpr qint64 hosts = MacRemoteServer::kPairingAttemptsPerWindow / MacRemoteServer::kPairingAttemptLimit;
     started();
@@ -317,31 +323,31 @@ TEST_F(MacRemoteServerTest, TheLastAttemptOfTheWindowEndsItAndSaysSoAndItsHellos
     const QString code = *server->pairingCode();
     QSignalSpy codeChanges(server.get(), &MacRemoteServer::pairingCodeChanged);
     QSignalSpy spentChanges(server.get(), &RemoteControlState::pairingAttemptsSpentChanged);
-    QList<FakeLink> held;
-    for (qint64 attempt = 1; attempt <= MacRemoteServer::kPairingAttemptsPerWindow; ++attempt) {
-        EXPECT_TRUE(server->pairingCode()) << "open before attempt " << attempt;
-        const bool last = attempt == MacRemoteServer::kPairingAttemptsPerWindow;
-        auto [link, accepted] = pairingHello(*this, QStringLiteral("203.0.113.%1").arg((attempt - 1) % hosts), kPhone,
-            last ? code.toUtf8() : QByteArray("WRONGCOD"));
+    QList<FakeLink> guesses;
+    for (qint64 attempt = 0; attempt < MacRemoteServer::kPairingAttemptsPerWindow; ++attempt) {
+        auto [link, accepted] = pairingHello(*this, QStringLiteral("203.0.113.%1").arg(attempt % hosts), kPhone);
         EXPECT_TRUE(accepted);
-        held.append(link);
+        guesses.append(link);
+    }
+    auto [phone, phoneAccepted] = pairingHello(*this, QStringLiteral("192.0.2.50"), kPhone, code.toUtf8());
+    ASSERT_TRUE(phoneAccepted);
+    for (qsizetype index = 0; index < guesses.size(); ++index) {
+        EXPECT_TRUE(server->pairingCode()) << "open before failure " << index + 1;
+        guesses[index].push(guesses[index].phone.seal(kind("pairConfirm")));
+        EXPECT_TRUE(guesses[index].script->cancelled);
     }
     EXPECT_EQ(server->pairingAttempts(), MacRemoteServer::kPairingAttemptsPerWindow);
     EXPECT_FALSE(server->pairingCode()) << "the card turns back: a new window is needed";
     EXPECT_TRUE(server->pairingAttemptsSpent());
     EXPECT_EQ(codeChanges.count(), 1);
     EXPECT_EQ(spentChanges.count(), 1);
-    auto [late, lateAccepted] = pairingHello(*this, QStringLiteral("192.0.2.50"), kPhone);
-    EXPECT_FALSE(lateAccepted);
+    EXPECT_FALSE(pairingHello(*this, QStringLiteral("192.0.2.51"), kPhone).second);
 
-    held[0].push(held[0].phone.seal(kind("pairConfirm")));
-    EXPECT_TRUE(held[0].script->cancelled) << "a wrong code";
-    EXPECT_TRUE(held[0].replies().isEmpty());
-    FakeLink& last = held.last();
-    last.push(last.phone.seal(kind("pairConfirm")));
-    EXPECT_TRUE(last.phone.open(last.reply())) << "the right code still confirms";
-    EXPECT_EQ(server->pairedDevices().size(), 1);
-    EXPECT_TRUE(server->pairingAttemptsSpent()) << "until a new window opens";
+    phone.push(phone.phone.seal(kind("pairConfirm")));
+    EXPECT_TRUE(phone.script->cancelled) << "no code is tried once the window's failures are spent";
+    EXPECT_TRUE(phone.replies(false).isEmpty());
+    EXPECT_TRUE(server->pairedDevices().isEmpty());
+    EXPECT_EQ(server->pairingAttempts(), MacRemoteServer::kPairingAttemptsPerWindow);
 
     server->startPairing();
     EXPECT_EQ(server->pairingAttempts(), 0);

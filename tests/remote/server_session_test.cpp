@@ -500,6 +500,7 @@ TEST_F(ServerSessionTest, UnprovenConnectionsAreLimitedPerAddressAndPastTheCapTh
             others.append(connect(host(index)));
     }
     EXPECT_EQ(closedCount(flood) + closedCount(others), 0);
+    timers.advance(MacRemoteServer::kUnprovenGrace);
     const FakeLink newcomer = connect(host(99));
     EXPECT_TRUE(flood.first().script->cancelled);
     EXPECT_EQ(closedCount(flood), 1);
@@ -523,8 +524,9 @@ TEST_F(ServerSessionTest, PastTheCapAPairingThatAwaitsItsCodeGoesLast)
         beside.append(connect());
     QList<FakeLink> others;
     for (int index = 0; others.size() + perAddress < MacRemoteServer::kUnprovenConnectionLimit; ++index)
-        others.append(connect(host(index % 8)));
+        others.append(connect(host(index / 4)));
     EXPECT_EQ(closedCount(beside) + closedCount(others), 0);
+    timers.advance(MacRemoteServer::kUnprovenGrace);
     connect(host(99));
     connect(host(98));
     EXPECT_FALSE(pairing.script->cancelled) << "the user is typing the code";
@@ -532,6 +534,61 @@ TEST_F(ServerSessionTest, PastTheCapAPairingThatAwaitsItsCodeGoesLast)
     EXPECT_TRUE(beside.at(1).script->cancelled);
     EXPECT_FALSE(beside.at(2).script->cancelled);
     EXPECT_EQ(closedCount(others), 0);
+}
+
+// Strangers from as many addresses as there are places, each connecting again as soon as it is
+// closed: a phone among them is never closed before it has had its grace to prove itself, whether
+// its first sealed frame comes after 20 or 100 ms. While every place is within its grace a
+// newcomer is refused before anything of it is read.
+TEST_F(ServerSessionTest, ChurningStrangersNeverCloseAConnectionWithinItsGrace)
+{
+    constexpr qsizetype cap = MacRemoteServer::kUnprovenConnectionLimit;
+    for (const double firstFrameAfter : {0.02, 0.1}) {
+        SCOPED_TRACE(firstFrameAfter);
+        started();
+        storeDeviceKey(kPhone, kDeviceKey);
+        QList<std::pair<QString, FakeLink>> strangers;
+        for (qsizetype index = 0; index < cap; ++index) {
+            const QString address = QStringLiteral("10.0.%1.%2").arg(index / 200).arg(index % 200);
+            strangers.append({address, connect(address)});
+        }
+        timers.advance(MacRemoteServer::kUnprovenGrace);
+        int reconnects = 0;
+        const auto churn = [&] {
+            for (int round = 0; round < 2 * cap; ++round) {
+                const auto closed = std::find_if(strangers.begin(), strangers.end(),
+                    [](const auto& stranger) { return stranger.second.script->cancelled; });
+                if (closed == strangers.end())
+                    return;
+                closed->second = connect(closed->first);
+                ++reconnects;
+            }
+        };
+
+        FakeLink phone = connect(QStringLiteral("192.0.2.50"));
+        ASSERT_FALSE(phone.script->cancelled) << "one that had its grace makes room";
+        churn();
+        phone.push(phone.phone.hello(QStringLiteral("session"), kPhone));
+        ASSERT_TRUE(phone.phone.readReply(phone.reply(), kDeviceKey, PhoneCodec::kSessionInfo)
+                        .value(QLatin1String("accepted"))
+                        .toBool());
+        churn();
+        timers.advance(firstFrameAfter);
+        churn();
+        EXPECT_GT(reconnects, cap) << "every stranger was closed and came back";
+        const FakeLink newcomer = connect(QStringLiteral("192.0.2.99"));
+        EXPECT_TRUE(newcomer.script->cancelled);
+        EXPECT_FALSE(newcomer.script->started);
+
+        ASSERT_FALSE(phone.script->cancelled);
+        const auto state = phone.ask(kind("queryState"));
+        ASSERT_TRUE(state);
+        EXPECT_EQ(text(*state, "kind"), QStringLiteral("state"));
+        timers.advance(MacRemoteServer::kUnprovenGrace);
+        churn();
+        EXPECT_FALSE(phone.script->cancelled) << "a proven session holds no place";
+        server.reset();
+    }
 }
 
 // Anyone may send a paired phone's id (it travels in clear). Strangers' hellos with it, arriving
@@ -546,7 +603,7 @@ TEST_F(ServerSessionTest, StrangersHellosWithThePhonesIDDuringItsRoundTripCloseN
     };
     const Case cases[] = {
         {"one host sends twenty", 1, 1, 20},
-        {"many hosts fill the cap", 1, 20, 2},
+        {"many hosts fill the cap", 1, int(MacRemoteServer::kUnprovenConnectionLimit / 2), 2},
         {"the phone opens four sessions at once", 4, 1, 20},
     };
     for (const Case& c : cases) {
