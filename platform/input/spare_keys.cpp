@@ -46,22 +46,6 @@ bool hasNoSymbols(XkbDescPtr keyboard, int keycode)
     return std::all_of(symbols, symbols + count, [](KeySym s) { return s == NoSymbol; });
 }
 
-// Holds the server for this client alone: no other client's request is carried out meanwhile.
-class ServerGrab {
-public:
-    explicit ServerGrab(Display* display) : m_display(display) { XGrabServer(display); }
-    ~ServerGrab()
-    {
-        XUngrabServer(m_display);
-        XFlush(m_display);
-    }
-    ServerGrab(const ServerGrab&) = delete;
-    ServerGrab& operator=(const ServerGrab&) = delete;
-
-private:
-    Display* m_display;
-};
-
 } // namespace
 
 void postKeyStroke(Display* display, const KeyStroke& stroke, bool down)
@@ -76,6 +60,19 @@ void postKeyStroke(Display* display, const KeyStroke& stroke, bool down)
             fakeKey(display, *modifier, false);
     }
     XFlush(display);
+}
+
+HeldServer::HeldServer(Display* display) : m_display(display)
+{
+    XGrabServer(display);
+    // Every change made before the grab has told of itself by the end of this round trip.
+    XSync(display, False);
+}
+
+HeldServer::~HeldServer()
+{
+    XUngrabServer(m_display);
+    XFlush(m_display);
 }
 
 void SpareKeys::KeyboardDeleter::operator()(_XkbDesc* keyboard) const
@@ -98,8 +95,7 @@ SpareKeys::~SpareKeys()
     const auto written = [](const Level& level) { return level.written != NoSymbol; };
     if (std::none_of(m_levels.begin(), m_levels.end(), written))
         return;
-    const ServerGrab grab(m_display);
-    XSync(m_display, False);
+    const HeldServer held(m_display);
     // A key that was given other symbols meanwhile is the new owner's.
     follow();
     std::vector<KeyCode> lent;
@@ -274,15 +270,13 @@ std::optional<KeyStroke> SpareKeys::strokeFor(KeySym symbol, unsigned int locked
     return KeyStroke{held->keycode, (lockedState & LockMask) ? reach.locked : reach.unlocked};
 }
 
-bool SpareKeys::commit()
+bool SpareKeys::commit(const HeldServer&)
 {
-    if (m_changed.empty())
-        return true;
-    const ServerGrab grab(m_display);
-    // Every change made before the grab has told of itself by the end of this round trip.
-    XSync(m_display, False);
+    // Every stroke chosen since the last look is good for that map alone, spare or not.
     if (follow())
         return false;
+    if (m_changed.empty())
+        return true;
     writeKeys(m_changed, false);
     for (Level& level : m_levels)
         level.written = level.symbol;

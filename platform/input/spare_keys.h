@@ -25,6 +25,20 @@ struct KeyStroke {
 // Posts the stroke's press (modifiers first) or its release (modifiers last), and flushes.
 void postKeyStroke(_XDisplay* display, const KeyStroke& stroke, bool down);
 
+// Holds the server for this client alone while it lives: no other client's request is carried
+// out meanwhile, so nobody changes the keyboard map. Once made, the news of every change made
+// before it has arrived.
+class HeldServer {
+public:
+    explicit HeldServer(_XDisplay* display);
+    ~HeldServer();
+    HeldServer(const HeldServer&) = delete;
+    HeldServer& operator=(const HeldServer&) = delete;
+
+private:
+    _XDisplay* m_display;
+};
+
 // The keys of an X keyboard map that have no symbols, lent to characters that no key makes.
 //
 // Every level of a spare key holds a character of its own, so one key holds as many characters as
@@ -45,7 +59,9 @@ void postKeyStroke(_XDisplay* display, const KeyStroke& stroke, bool down);
 // empty then, and a lent key that no longer holds what it was lent is forgotten. A key is written
 // only while the server is held for this client alone and the map is known to be the one read,
 // so only a key that is empty, or still holds what it was lent, is ever written; at the end only
-// keys that still hold what they were lent are cleared.
+// keys that still hold what they were lent are cleared. A stroke reads as chosen only if the map
+// stays as it was until the key is posted: look at the map, commit and post while the server is
+// held (HeldServer).
 class SpareKeys {
 public:
     static constexpr double kRest = 1.0;
@@ -76,8 +92,8 @@ public:
     std::optional<KeyStroke> strokeFor(XKeySym symbol, unsigned int lockedState);
     // Gives the server the symbols lent since the last commit, in one change of the map, and waits
     // until it has them. False, with nothing written, when another client had changed the map: it
-    // has been read again, and the strokes chosen since the last look are void.
-    [[nodiscard]] bool commit();
+    // has been read again, and every stroke chosen since the last look is void, lent or not.
+    [[nodiscard]] bool commit(const HeldServer& held);
 
 private:
     struct KeyboardDeleter {

@@ -94,10 +94,6 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // How often one batch is chosen again when the map keeps changing under it; the rest is then
-    // offered again later.
-    static constexpr int kMostAttempts = 3;
-
     std::vector<DisplayInfo> monitors() const
     {
         std::vector<DisplayInfo> displays;
@@ -133,54 +129,38 @@ public:
         return QPointF(x, y);
     }
 
-    // The stroke that makes the symbol, with the spares it needs given their symbols; none when no
-    // key makes it and no spare is free. Chosen against the server's map of this moment: when
-    // another client changes it meanwhile, the choice is made again against the new one.
-    std::optional<KeyStroke> readyStroke(KeySym symbol)
-    {
-        for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
-            const std::optional<KeyStroke> chosen = strokeFor(symbol, beginBatch());
-            if (!chosen || m_spares.commit())
-                return chosen;
+    // One batch of keys, the server held from the look at the map through the last key posted:
+    // no other client changes the map in between, so every key reads as it was chosen.
+    class Batch {
+    public:
+        explicit Batch(Connection& link) : m_link(link), m_held(link.display())
+        {
+            m_link.m_spares.follow();
+            XkbStateRec state{};
+            if (XkbGetState(link.display(), XkbUseCoreKbd, &state) == Success)
+                m_locked = XkbBuildCoreState(state.locked_mods, state.group);
         }
-        return std::nullopt;
-    }
 
-    // The modifiers and group that the keyboard has locked now (Caps Lock, a second layout, ...),
-    // in the form a key lookup takes, with the map read again if another client has changed it
-    // (the state's reply comes after the news of every change made before it).
-    unsigned int beginBatch()
-    {
-        XkbStateRec state{};
-        const bool read = XkbGetState(display(), XkbUseCoreKbd, &state) == Success;
-        m_spares.follow();
-        return read ? XkbBuildCoreState(state.locked_mods, state.group) : 0;
-    }
-
-    // The press that makes the symbol whatever the keyboard has locked: a key of the map with or
-    // without Shift where that makes it under the locked state, else a spare key given the symbol.
-    std::optional<KeyStroke> strokeFor(KeySym symbol, unsigned int lockedState)
-    {
-        std::optional<KeyStroke> chosen = mappedStroke(symbol, lockedState);
-        return chosen ? chosen : m_spares.strokeFor(symbol, lockedState);
-    }
-
-    bool hasSpares() const { return m_spares.capacity() > 0; }
-
-    // Presses and releases each in turn, once the spares they use hold their symbols; false, with
-    // nothing posted, when another client changed the map since the strokes were chosen.
-    [[nodiscard]] bool type(const std::vector<KeyStroke>& strokes)
-    {
-        if (!m_spares.commit())
-            return false;
-        for (const KeyStroke& stroke : strokes) {
-            post(stroke, true);
-            post(stroke, false);
+        // The press that makes the symbol whatever the keyboard has locked (Caps Lock, a second
+        // layout, ...): a key of the map with or without Shift where that makes it under the
+        // locked state, else a spare key given the symbol; none when no key makes it and no
+        // spare is free.
+        std::optional<KeyStroke> strokeFor(KeySym symbol)
+        {
+            std::optional<KeyStroke> chosen = m_link.mappedStroke(symbol, m_locked);
+            return chosen ? chosen : m_link.m_spares.strokeFor(symbol, m_locked);
         }
-        return true;
-    }
+        bool hasSpares() const { return m_link.m_spares.capacity() > 0; }
+        // Gives the spares the strokes chosen use their symbols: false when they cannot be
+        // posted.
+        [[nodiscard]] bool ready() { return m_link.m_spares.commit(m_held); }
+        void post(const KeyStroke& stroke, bool down) { postKeyStroke(m_link.display(), stroke, down); }
 
-    void post(const KeyStroke& stroke, bool down) { postKeyStroke(display(), stroke, down); }
+    private:
+        Connection& m_link;
+        const HeldServer m_held;
+        unsigned int m_locked = 0;
+    };
 
     void motion(QPointF position)
     {
@@ -284,9 +264,10 @@ void XTestSyntheticInput::pressSystemKey(SystemKey key)
 {
     // One lookup for the press and its release.
     if (Connection* link = connection()) {
-        if (const std::optional<KeyStroke> stroke = link->readyStroke(keysymFor(key))) {
-            link->post(*stroke, true);
-            link->post(*stroke, false);
+        Connection::Batch batch(*link);
+        if (const std::optional<KeyStroke> stroke = batch.strokeFor(keysymFor(key)); stroke && batch.ready()) {
+            batch.post(*stroke, true);
+            batch.post(*stroke, false);
         }
     }
 }
@@ -294,8 +275,9 @@ void XTestSyntheticInput::pressSystemKey(SystemKey key)
 void XTestSyntheticInput::postKey(KeyboardKey key, bool down)
 {
     if (Connection* link = connection()) {
-        if (const std::optional<KeyStroke> stroke = link->readyStroke(keysymFor(key)))
-            link->post(*stroke, down);
+        Connection::Batch batch(*link);
+        if (const std::optional<KeyStroke> stroke = batch.strokeFor(keysymFor(key)); stroke && batch.ready())
+            batch.post(*stroke, down);
     }
 }
 
@@ -304,30 +286,32 @@ qsizetype XTestSyntheticInput::typeText(QStringView text)
     Connection* link = connection();
     if (!link)
         return text.size();
-    for (int attempt = 0; attempt < Connection::kMostAttempts; ++attempt) {
-        const unsigned int locked = link->beginBatch();
-        std::vector<KeyStroke> strokes;
-        qsizetype typed = 0;
-        while (typed < text.size()) {
-            char32_t character = text[typed].unicode();
-            qsizetype units = 1;
-            if (QChar::isHighSurrogate(character) && typed + 1 < text.size() && text[typed + 1].isLowSurrogate()) {
-                character = QChar::surrogateToUcs4(text[typed], text[typed + 1]);
-                units = 2;
-            }
-            if (const auto symbol = keysymForCharacter(character)) {
-                const std::optional<KeyStroke> stroke = link->strokeFor(*symbol, locked);
-                if (!stroke && link->hasSpares())
-                    break; // every spare was pressed a moment ago: the rest waits
-                if (stroke)
-                    strokes.push_back(*stroke);
-            }
-            typed += units;
+    Connection::Batch batch(*link);
+    std::vector<KeyStroke> strokes;
+    qsizetype typed = 0;
+    while (typed < text.size()) {
+        char32_t character = text[typed].unicode();
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(character) && typed + 1 < text.size() && text[typed + 1].isLowSurrogate()) {
+            character = QChar::surrogateToUcs4(text[typed], text[typed + 1]);
+            units = 2;
         }
-        if (link->type(strokes))
-            return typed;
+        if (const auto symbol = keysymForCharacter(character)) {
+            const std::optional<KeyStroke> stroke = batch.strokeFor(*symbol);
+            if (!stroke && batch.hasSpares())
+                break; // every spare was pressed a moment ago: the rest waits
+            if (stroke)
+                strokes.push_back(*stroke);
+        }
+        typed += units;
     }
-    return 0; // the map keeps changing: offered again a moment later
+    if (!batch.ready())
+        return 0; // offered again a moment later
+    for (const KeyStroke& stroke : strokes) {
+        batch.post(stroke, true);
+        batch.post(stroke, false);
+    }
+    return typed;
 }
 
 void XTestSyntheticInput::movePointer(QPointF position, bool)

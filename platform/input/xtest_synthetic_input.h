@@ -19,8 +19,8 @@ class Clock;
 // Typed text reads as sent whatever the keyboard has locked (Caps Lock, another layout). A
 // character that no key makes is typed through a spare key given that character (SpareKeys);
 // text that needs a spare while every one was pressed a moment ago waits for the next call. Keys
-// are looked up in the server's map of the moment: each call first reads the map again if another
-// client has replaced or changed it.
+// are looked up in the server's map of the moment: each call holds the server from its look at
+// the map (read again if another client has replaced or changed it) until its keys are posted.
 //
 // The wheel turns one click per 20 pixels, the remainder carried to the next scroll of its axis.
 class XTestSyntheticInput final : public SyntheticInput {

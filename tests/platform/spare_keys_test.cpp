@@ -10,6 +10,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <memory>
@@ -64,21 +65,26 @@ protected:
         display.reset();
     }
 
-    // Lends and presses what it can of the text, with the lock state given; returns how many
+    // Lends and presses what it can of the text, with the lock state given, as the adapter does:
+    // the server held from the look at the map through the last press. Returns how many
     // characters (all in the Basic Multilingual Plane) that was.
     qsizetype type(const QString& text, unsigned int lockedState = 0)
     {
         std::vector<KeyStroke> strokes;
-        for (const QChar character : text) {
-            const std::optional<KeyStroke> stroke = spares->strokeFor(symbolOf(character.unicode()), lockedState);
-            if (!stroke)
-                break;
-            strokes.push_back(*stroke);
-        }
-        EXPECT_TRUE(spares->commit()) << "nobody else changes the map here";
-        for (const KeyStroke& stroke : strokes) {
-            postKeyStroke(display.get(), stroke, true);
-            postKeyStroke(display.get(), stroke, false);
+        {
+            const HeldServer held(display.get());
+            spares->follow();
+            for (const QChar character : text) {
+                const std::optional<KeyStroke> stroke = spares->strokeFor(symbolOf(character.unicode()), lockedState);
+                if (!stroke)
+                    break;
+                strokes.push_back(*stroke);
+            }
+            EXPECT_TRUE(spares->commit(held)) << "nobody else changes the map here";
+            for (const KeyStroke& stroke : strokes) {
+                postKeyStroke(display.get(), stroke, true);
+                postKeyStroke(display.get(), stroke, false);
+            }
         }
         XSync(display.get(), False);
         return qsizetype(strokes.size());
@@ -123,7 +129,7 @@ TEST_F(SpareKeysTest, TheCharacterPressedLongestAgoGivesUpItsKey)
         strokes.push_back(spares->strokeFor(symbolOf(character.unicode()), 0).value());
         clock.advance(0.01);
     }
-    ASSERT_TRUE(spares->commit());
+    ASSERT_TRUE(spares->commit(HeldServer(display.get())));
     const auto sameStroke = [](const std::optional<KeyStroke>& a, const KeyStroke& b) {
         return a && a->keycode == b.keycode && a->modifiers == b.modifiers;
     };
@@ -186,6 +192,39 @@ TEST_F(SpareKeysTest, LettersKeepTheirCaseWhateverIsLocked)
     }
     XkbLockModifiers(display.get(), XkbUseCoreKbd, LockMask | Mod2Mask, 0);
     XSync(display.get(), False);
+}
+
+// A character lent before keeps its key, so typing it again lends nothing new. The stroke is good
+// for the map it was chosen against and no other: when another client changes the map between the
+// look and the commit, the commit refuses it.
+TEST_F(SpareKeysTest, AStrokeChosenBeforeAnotherClientChangedTheMapIsVoidEvenWithNothingNewLent)
+{
+    const QString character = distinctCjk(1);
+    const KeySym symbol = symbolOf(character[0].unicode());
+    ASSERT_EQ(type(character), 1);
+    readNow();
+    KeyCode lent = 0;
+    {
+        const HeldServer held(display.get());
+        spares->follow();
+        lent = spares->strokeFor(symbol, 0).value().keycode;
+        EXPECT_TRUE(spares->commit(held)) << "nothing changed";
+    }
+
+    Display* other = receiver->display();
+    KeySym taken = XK_F35;
+    XChangeKeyboardMapping(other, lent, 1, &taken, 1);
+    XSync(other, False);
+    EXPECT_EQ(spares->strokeFor(symbol, 0).value().keycode, lent) << "chosen against the map as last read";
+    EXPECT_FALSE(spares->commit(HeldServer(display.get()))) << "the stroke is for a key given another symbol";
+    // Chosen again against the map read anew: another key, and the other client's key is left alone.
+    ASSERT_EQ(type(character), 1);
+    EXPECT_EQ(readNow().toStdString(), character.toStdString());
+    EXPECT_EQ(XkbKeycodeToKeysym(other, lent, 0, 0), XK_F35);
+
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(other, lent, 1, &none, 1);
+    XSync(other, False);
 }
 
 TEST_F(SpareKeysTest, TheKeysAreLeftWithoutSymbolsAtTheEnd)

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "platform/display/x_display.h"
 #include "platform/input/xtest_synthetic_input.h"
 #include "platform/input_trust/consent_input_trust.h"
 #include "platform/input_trust/input_consent_file.h"
@@ -28,8 +29,13 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace vimo {
@@ -188,6 +194,94 @@ TEST_F(XTestInputTest, LockedModifiersDoNotChangeTypedText)
         }
         XkbLockModifiers(display, XkbUseCoreKbd, lock.modifiers, 0);
         XSync(display, False);
+    }
+}
+
+// A clock that does something the first time it is read after onFirstRead: the adapter reads it
+// while it chooses the keys of a batch that need a spare.
+class ClockWithAMoment final : public Clock {
+public:
+    TimePoint now() const override
+    {
+        if (const std::function<void()> moment = std::exchange(m_moment, {}))
+            moment();
+        return 800'000'000;
+    }
+    void onFirstRead(std::function<void()> moment) { m_moment = std::move(moment); }
+
+private:
+    mutable std::function<void()> m_moment;
+};
+
+// Another client changes the keyboard while a batch of keys is being chosen, as a desktop may at
+// any moment. The batch was chosen for the keyboard as it was, so it goes out before the change:
+// its keys come with the locks and ahead of the news of a new map that they were chosen for. Here
+// the spare that "é" needs was lent before, so the batch lends nothing new.
+TEST_F(XTestInputTest, AKeyboardChangedWhileABatchIsChosenChangesNothingOfIt)
+{
+    const XDisplayHandle other = openXDisplay(displayName());
+    ASSERT_TRUE(other);
+    const struct {
+        const char* name;
+        bool changesTheMap;
+        std::function<void(KeyCode spare)> change;
+        std::function<void(KeyCode spare)> undo;
+    } cases[] = {
+        {"Caps Lock locked", false, [&](KeyCode) { XkbLockModifiers(other.get(), XkbUseCoreKbd, LockMask, LockMask); },
+            [&](KeyCode) { XkbLockModifiers(other.get(), XkbUseCoreKbd, LockMask, 0); }},
+        {"the spare given a symbol", true,
+            [&](KeyCode spare) {
+                KeySym taken = XK_F35;
+                XChangeKeyboardMapping(other.get(), spare, 1, &taken, 1);
+            },
+            [&](KeyCode spare) {
+                KeySym none = NoSymbol;
+                XChangeKeyboardMapping(other.get(), spare, 1, &none, 1);
+            }},
+    };
+    const QString text = QStringLiteral("éabcdefghijklmn"); // one batch
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockWithAMoment momentClock;
+        XTestSyntheticInput typist(momentClock, displayName());
+        receiver->take();
+        ASSERT_EQ(typist.typeText(u"é"), 1);
+        ASSERT_TRUE(receiver->waitForText(1));
+        const KeyCode spare = XKeysymToKeycode(other.get(), XK_eacute);
+        ASSERT_NE(spare, 0);
+        receiver->take();
+
+        std::promise<void> changed;
+        std::thread changer;
+        momentClock.onFirstRead([&] {
+            changer = std::thread([&] {
+                c.change(spare);
+                XSync(other.get(), False);
+                changed.set_value();
+            });
+            // A server that is not held carries the change out at once; one held for the batch
+            // only after it.
+            changed.get_future().wait_for(std::chrono::milliseconds(500));
+        });
+        EXPECT_EQ(typist.typeText(text), text.size());
+        ASSERT_TRUE(changer.joinable()) << "the batch read the clock";
+        changer.join();
+        if (c.changesTheMap) {
+            // This reader reads late, with the new map by then; one that keeps up reads the keys
+            // before the news.
+            ASSERT_TRUE(receiver->waitFor(MappingNotify));
+            const std::vector<test::XInputReceiver::Received> events = receiver->take();
+            const auto news
+                = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.type == MappingNotify; });
+            EXPECT_EQ(
+                std::count_if(events.begin(), news, [](const auto& e) { return e.type == KeyPress; }), text.size())
+                << "keys came after the news of the change";
+        } else {
+            EXPECT_TRUE(receiver->waitForText(text.size()));
+            EXPECT_EQ(receiver->typedText().toStdString(), text.toStdString());
+        }
+        c.undo(spare);
+        XSync(other.get(), False);
     }
 }
 
@@ -411,21 +505,26 @@ TEST_F(KeyboardMapChangeTest, TextThroughSparesReadsAsSentAcrossAChangeAndTheCha
             }},
     };
     for (const auto& change : changes) {
-        SCOPED_TRACE(change.name);
-        // What the change makes of the map when nothing is lent: what must be left at the end.
-        ASSERT_TRUE(setLayout("us"));
-        ASSERT_TRUE(change.change());
-        const std::vector<std::vector<KeySym>> changedMap = keySymbols(display);
-        ASSERT_TRUE(setLayout("us"));
-        {
-            XTestSyntheticInput input(clock, displayName());
-            MacInputController controller({input, trust, brightness, timers});
-            ASSERT_EQ(typeAndRead(controller, timers, *receiver, first).toStdString(), first.toStdString());
+        // After the last text the change is seen only by the adapter's close.
+        for (const bool afterTheLastText : {false, true}) {
+            SCOPED_TRACE(std::string(change.name) + (afterTheLastText ? ", after the last text" : ", between texts"));
+            // What the change makes of the map when nothing is lent: what must be left at the end.
+            ASSERT_TRUE(setLayout("us"));
             ASSERT_TRUE(change.change());
-            EXPECT_EQ(typeAndRead(controller, timers, *receiver, second).toStdString(), second.toStdString());
+            const std::vector<std::vector<KeySym>> changedMap = keySymbols(display);
+            ASSERT_TRUE(setLayout("us"));
+            {
+                XTestSyntheticInput input(clock, displayName());
+                MacInputController controller({input, trust, brightness, timers});
+                ASSERT_EQ(typeAndRead(controller, timers, *receiver, first).toStdString(), first.toStdString());
+                ASSERT_TRUE(change.change());
+                if (!afterTheLastText) {
+                    EXPECT_EQ(typeAndRead(controller, timers, *receiver, second).toStdString(), second.toStdString());
+                }
+            }
+            XSync(display, False);
+            EXPECT_EQ(keySymbols(display), changedMap) << "every key as the change left it";
         }
-        XSync(display, False);
-        EXPECT_EQ(keySymbols(display), changedMap) << "every key as the change left it";
     }
 }
 

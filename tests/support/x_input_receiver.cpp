@@ -81,7 +81,7 @@ void XInputReceiver::readPending()
             received.state = event.xmotion.state;
             received.position = QPoint(event.xmotion.x_root, event.xmotion.y_root);
             break;
-        case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); continue;
+        case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
         default: break;
         }
         m_events.push_back(received);

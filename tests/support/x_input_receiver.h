@@ -17,8 +17,8 @@
 namespace vimo::test {
 
 // A focused window covering the screen that reads what arrives: keys as symbols and as text,
-// buttons, and moves with the buttons held. Like every X program it translates a key when it reads
-// the event, with the key map of that moment.
+// buttons, moves with the buttons held, and the news of a changed key map (MappingNotify). Like every X program it
+// translates a key when it reads the event, with the key map of that moment.
 class XInputReceiver {
 public:
     struct Received {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <vector>
 
 namespace vimo {
 namespace {
@@ -181,6 +184,90 @@ TEST_F(KeyboardAccessTest, AClickInThePageGivesTheKeysToThePageAndMarksNothing)
     EXPECT_EQ(pressed, QStringList({"Second"}));
     press(Qt::Key_Space);
     EXPECT_EQ(pressed, QStringList({"Second"}));
+}
+
+// One Tab stop over three items it draws itself, as the remote card's face is.
+class ThreeItems final : public QWidget {
+public:
+    ThreeItems()
+        : m_keyboard(*this,
+            {[] { return 3; },
+                [](int item) {
+                    QPainterPath path;
+                    path.addRect(QRectF(item * 30, 0, 28, 28));
+                    return path;
+                },
+                [this](int item) { pressed.push_back(item); }})
+    {
+        setFixedSize(90, 30);
+    }
+
+    int current() const { return m_keyboard.current(); }
+    std::vector<int> pressed;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        m_keyboard.focusIn(*event);
+        QWidget::focusInEvent(event);
+    }
+    bool focusNextPrevChild(bool next) override { return m_keyboard.step(next) || QWidget::focusNextPrevChild(next); }
+
+private:
+    KeyboardItems m_keyboard;
+};
+
+// Tab into the control from the control before it starts at its first item, Backtab from the one
+// after it at its last, wherever the mark was before; each further press steps one item, Space
+// presses the marked one, and past the end the chain goes on.
+TEST(KeyboardAccess, AControlOverSeveralItemsIsSteppedThroughFromEitherEnd)
+{
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Before"));
+    auto* items = new ThreeItems;
+    auto* after = new QPushButton(QStringLiteral("After"));
+    for (QWidget* control : {static_cast<QWidget*>(before), static_cast<QWidget*>(items), static_cast<QWidget*>(after)})
+        row->addWidget(control);
+    FocusMark::install(*before, FocusMark::capsule());
+    FocusMark::install(*after, FocusMark::capsule());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const struct {
+        const char* name;
+        QWidget* from;
+        Qt::Key key;
+        std::vector<int> steps;
+        QWidget* leavesTo;
+    } cases[] = {
+        {"Tab in", before, Qt::Key_Tab, {0, 1, 2}, after},
+        {"Backtab in", after, Qt::Key_Backtab, {2, 1, 0}, before},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Left last on the middle item (entered from the other side, one step, then the program
+        // moved the focus away): the entry does not start where the mark was.
+        const bool back = c.key == Qt::Key_Backtab;
+        items->setFocus(back ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        QTest::keyClick(items, back ? Qt::Key_Tab : Qt::Key_Backtab);
+        ASSERT_EQ(items->current(), 1);
+        items->pressed.clear();
+        c.leavesTo->setFocus(Qt::OtherFocusReason);
+        c.from->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(FocusMark::of(*c.from)->isShown());
+        for (const int item : c.steps) {
+            QTest::keyClick(QApplication::focusWidget(), c.key);
+            ASSERT_TRUE(items->hasFocus());
+            EXPECT_EQ(items->current(), item);
+            EXPECT_TRUE(FocusMark::of(*items)->isShown());
+            QTest::keyClick(items, Qt::Key_Space);
+        }
+        EXPECT_EQ(items->pressed, c.steps);
+        QTest::keyClick(items, c.key);
+        EXPECT_TRUE(c.leavesTo->hasFocus());
+    }
 }
 
 TEST(KeyboardAccess, ScrollAreaOfAScreenTakesTheKeyboard)
