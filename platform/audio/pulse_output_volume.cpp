@@ -160,30 +160,32 @@ private:
     }
 
     // Watches what the loop polled last. A lost connection is watched no more: its socket is
-    // closed, and the next call drops it.
+    // closed, and the next call drops it. Only a notifier whose state changes is touched: each
+    // change wakes the event loop once more, and a state reply looks here every time.
     void watchForArrivals()
     {
         const bool good = isGood();
-        for (Watch& watch : m_watches) {
-            watch.readable->setEnabled(false);
-            watch.writable->setEnabled(false);
-        }
-        if (!good) {
-            if (!std::exchange(m_lossReported, true) && m_onLost)
-                m_onLost();
-            return;
-        }
-        for (const pollfd& polled : m_polled) {
-            auto found = std::find_if(
-                m_watches.begin(), m_watches.end(), [&](const Watch& watch) { return watch.descriptor == polled.fd; });
-            if (found == m_watches.end()) {
-                m_watches.push_back({polled.fd, notifier(polled.fd, QSocketNotifier::Read),
-                    notifier(polled.fd, QSocketNotifier::Write)});
-                found = std::prev(m_watches.end());
+        if (good) {
+            for (const pollfd& polled : m_polled) {
+                if (std::none_of(m_watches.begin(), m_watches.end(),
+                        [&](const Watch& watch) { return watch.descriptor == polled.fd; }))
+                    m_watches.push_back({polled.fd, notifier(polled.fd, QSocketNotifier::Read),
+                        notifier(polled.fd, QSocketNotifier::Write)});
             }
-            found->readable->setEnabled((polled.events & POLLIN) != 0);
-            found->writable->setEnabled((polled.events & POLLOUT) != 0);
         }
+        for (Watch& watch : m_watches) {
+            short events = 0;
+            if (good) {
+                for (const pollfd& polled : m_polled) {
+                    if (polled.fd == watch.descriptor)
+                        events |= polled.events;
+                }
+            }
+            watch.readable->setEnabled((events & POLLIN) != 0);
+            watch.writable->setEnabled((events & POLLOUT) != 0);
+        }
+        if (!good && !std::exchange(m_lossReported, true) && m_onLost)
+            m_onLost();
     }
 
     std::unique_ptr<QSocketNotifier> notifier(int descriptor, QSocketNotifier::Type type)
