@@ -4,6 +4,7 @@
 #include "platform/cloud/postgres_location.h"
 #include "platform/cloud/postgres_push_listener.h"
 #include "platform/console/console.h"
+#include "platform/text/plain_text.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -28,12 +29,13 @@ template <typename T> QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
 // The request connection, made when first needed and again after it broke. Only the worker
 // thread touches it.
 struct PostgresCloudDatabase::Session {
-    Session(QString location, pq::Timeouts limits, std::shared_ptr<const pq::Canceller> sharedCanceller)
-        : uri(std::move(location)), timeouts(limits), canceller(std::move(sharedCanceller))
+    Session(std::shared_ptr<const pq::Location> location, pq::Timeouts limits,
+        std::shared_ptr<const pq::Canceller> sharedCanceller)
+        : address(std::move(location)), timeouts(limits), canceller(std::move(sharedCanceller))
     {
     }
 
-    QString uri;
+    std::shared_ptr<const pq::Location> address;
     pq::Timeouts timeouts;
     std::shared_ptr<const pq::Canceller> canceller;
     std::unique_ptr<pq::Connection> connection;
@@ -42,14 +44,38 @@ struct PostgresCloudDatabase::Session {
     bool outageReported = false;
     // Tables changed by another role stay refused until mended; the user is told once.
     bool refusalReported = false;
+    bool transportSaid = false;
+
+    // Said once, before the first connection: reading the service entry that tells it may block.
+    void sayTransport()
+    {
+        if (std::exchange(transportSaid, true) || !address->isValid())
+            return;
+        const auto mode = address->exposingSslMode();
+        if (!mode)
+            return;
+        if (*mode == u"verify-ca") {
+            console::warning("sync",
+                QStringLiteral("The connection to %1 checks the server's certificate authority but not the server's "
+                               "name (sslmode=verify-ca): any server with a certificate from that authority can "
+                               "stand in for it")
+                    .arg(address->masked()));
+            return;
+        }
+        console::warning("sync",
+            QStringLiteral("The connection to %1 does not verify the server (sslmode=%2): the password "
+                           "and the readings are exposed to anyone on the way")
+                .arg(address->masked(), displayLine(*mode, 40)));
+    }
 
     pq::CloudStore& connectedStore()
     {
         if (!connection || !connection->stillOpen()) {
             store.reset();
             connection.reset();
+            sayTransport();
             try {
-                connection = std::make_unique<pq::Connection>(uri, timeouts, canceller);
+                connection = std::make_unique<pq::Connection>(address, timeouts, canceller);
             } catch (const CloudError& error) {
                 report(error);
                 throw;
@@ -89,8 +115,7 @@ struct PostgresCloudDatabase::Session {
             return;
         const auto* server = dynamic_cast<const pq::ServerError*>(&error);
         const QString detail = server && !server->detail().isEmpty() ? server->detail() : error.description();
-        console::warning(
-            "sync", QStringLiteral("%1 (%2): %3").arg(error.description(), pq::maskedLocation(uri), detail));
+        console::warning("sync", QStringLiteral("%1 (%2): %3").arg(error.description(), address->masked(), detail));
     }
 };
 
@@ -118,20 +143,13 @@ QCoro::Task<CloudAccountStatus> statusOf(QFuture<Outcome<CloudAccountStatus>> jo
 
 PostgresCloudDatabase::PostgresCloudDatabase(QString uri, Options options, QObject* parent)
     : CloudDatabase(parent),
-      m_uri(std::move(uri)),
+      m_address(std::make_shared<const pq::Location>(std::move(uri))),
       m_options(options),
       m_writer(QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      m_worker([uri = m_uri, timeouts = options.timeouts, canceller = m_canceller] {
-          return std::make_unique<Session>(uri, timeouts, canceller);
+      m_worker([address = m_address, timeouts = options.timeouts, canceller = m_canceller] {
+          return std::make_unique<Session>(address, timeouts, canceller);
       })
 {
-    const pq::Location address(m_uri);
-    if (const auto mode = address.isValid() ? address.exposingSslMode() : std::nullopt) {
-        console::warning("sync",
-            QStringLiteral("The connection to %1 does not verify the server (sslmode=%2): the password "
-                           "and the readings are exposed to anyone on the way")
-                .arg(location(), *mode));
-    }
     m_pushDelay.setSingleShot(true);
     m_pushDelay.setInterval(kPushDelay);
     connect(&m_pushDelay, &QTimer::timeout, this, &CloudDatabase::pushReceived);
@@ -147,7 +165,7 @@ PostgresCloudDatabase::~PostgresCloudDatabase()
 
 QString PostgresCloudDatabase::location() const
 {
-    return pq::maskedLocation(m_uri);
+    return m_address->masked();
 }
 
 QCoro::Task<QList<CloudFetchResult>> PostgresCloudDatabase::fetchRecords(QStringList recordNames)
@@ -211,13 +229,17 @@ QCoro::Task<QString> PostgresCloudDatabase::userRecordName()
 
 QCoro::Task<void> PostgresCloudDatabase::registerForPushes()
 {
-    // Trying again would never read the address.
-    if (auto unreadable = pq::unreadableLocation(m_uri))
-        throw *unreadable;
+    // Trying again would never read the address, nor find the service entry. Looked at on the
+    // worker: it reads the service files.
+    QFuture<std::optional<pq::ServerError>> checked
+        = m_worker.run([](Session& session) { return pq::unusableLocation(*session.address); });
+    const std::optional<pq::ServerError> unusable = co_await checked;
+    if (unusable)
+        throw *unusable;
     if (!m_listener) {
         m_listener = std::make_unique<pq::PushListener>(
             pq::PushListener::Settings{
-                m_uri, m_options.timeouts, m_writer, m_options.firstRetry, m_options.longestRetry},
+                m_address, m_options.timeouts, m_writer, m_options.firstRetry, m_options.longestRetry},
             [this] {
                 QMetaObject::invokeMethod(
                     this, [this] { announcementArrived(); }, Qt::QueuedConnection);

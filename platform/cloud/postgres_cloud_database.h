@@ -14,8 +14,9 @@
 namespace vimo {
 
 namespace pq {
+class Location;
 class PushListener;
-}
+} // namespace pq
 
 // The cloud database on a PostgreSQL server that several computers share. Requests run one after
 // another on a worker thread that holds the connection; the main thread only awaits their results.
@@ -72,7 +73,7 @@ private:
     void announcementArrived();
     void markerArrived(qint64 marker);
 
-    QString m_uri;
+    std::shared_ptr<const pq::Location> m_address;
     Options m_options;
     // Names this process's changes in their announcements, so that they never push to itself.
     QString m_writer;

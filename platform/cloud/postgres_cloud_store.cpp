@@ -35,12 +35,6 @@ CREATE TABLE @vimo_users (role text PRIMARY KEY, record_name text NOT NULL);
 // Every table the steps make; anything on them that the application does not make is refused.
 constexpr char kTableNames[] = "{vimo_schema,vimo_records,vimo_fields,vimo_subscriptions,vimo_users}";
 
-// Any number of the application's processes on any number of computers may meet an empty
-// database at once: one of them makes the tables, the others wait for it. The key is the role's
-// own (its oid beside the application's number), so that no other role can hold up its start.
-constexpr char kSchemaLock[] = "SELECT pg_catalog.pg_advisory_xact_lock(762016090, r.oid::integer) "
-                               "FROM pg_catalog.pg_roles r WHERE r.rolname = current_user";
-
 Parameter parameter(const QString& text)
 {
     return text.toUtf8();
@@ -270,6 +264,12 @@ SchemaState locateSchema(Connection& connection)
     return {found.text(0, 0), found.bytes(0, 1), found.text(0, 2) == u"t", ownHasTables};
 }
 
+int storedVersion(const Tables& tables)
+{
+    const Result version = tables.execute("SELECT max(version) FROM @vimo_schema");
+    return version.rows() == 0 || version.isNull(0, 0) ? 0 : version.text(0, 0).toInt();
+}
+
 // Tables of another role, or a trigger, rule or policy on ours, would run another role's code or
 // show it our writes: the application makes none, so it uses none.
 void refuseForeignObjects(Connection& connection, const SchemaState& schema)
@@ -301,26 +301,27 @@ void refuseForeignObjects(Connection& connection, const SchemaState& schema)
     }
 }
 
-QByteArray ensureSchema(Connection& connection)
+// Another connection of the role made the schema or a table between the look and the making.
+bool isDuplicate(const CloudError& error)
 {
-    if (connection.serverVersion() < CloudStore::kOldestServerVersion) {
-        throw CloudError(CloudErrorCode::incompatibleVersion,
-            QStringLiteral("The cloud server runs PostgreSQL %1, which is too old: VimoLink needs %2 or later")
-                .arg(connection.serverVersion() / 10000)
-                .arg(CloudStore::kOldestServerVersion / 10000));
-    }
-    const auto storedVersion = [](const Tables& tables) {
-        const Result version = tables.execute("SELECT max(version) FROM @vimo_schema");
-        return version.rows() == 0 || version.isNull(0, 0) ? 0 : version.text(0, 0).toInt();
-    };
-    // The usual case, a database already made, costs three statements and no lock.
+    const auto* server = dynamic_cast<const ServerError*>(&error);
+    return server && (server->state() == "42P06" || server->state() == "42P07" || server->state() == "23505");
+}
+
+// The usual case, a database already made, costs three statements and no lock.
+std::optional<QByteArray> madeSchema(Connection& connection)
+{
     const SchemaState found = locateSchema(connection);
     refuseForeignObjects(connection, found);
     if (found.hasTables && storedVersion(Tables(connection, found.identifier)) == CloudStore::schemaVersion())
         return found.identifier;
+    return std::nullopt;
+}
 
+// Makes what is missing and takes the tables to the current version, in one transaction.
+QByteArray makeSchema(Connection& connection)
+{
     Transaction transaction(connection);
-    connection.execute(kSchemaLock);
     const SchemaState schema = locateSchema(connection);
     const Tables tables(connection, schema.identifier);
     // Making a schema takes the right to create in the database; a schema the administrator made
@@ -330,6 +331,7 @@ QByteArray ensureSchema(Connection& connection)
             QByteArray("CREATE SCHEMA " + schema.identifier + " AUTHORIZATION CURRENT_USER").constData());
     refuseForeignObjects(connection, schema);
     tables.execute("CREATE TABLE IF NOT EXISTS @vimo_schema (version integer NOT NULL)");
+    tables.execute(CloudStore::kSchemaLock);
     const int version = storedVersion(tables);
     if (version > CloudStore::schemaVersion()) {
         throw CloudError(CloudErrorCode::incompatibleVersion,
@@ -344,6 +346,36 @@ QByteArray ensureSchema(Connection& connection)
     }
     transaction.commit();
     return schema.identifier;
+}
+
+QByteArray ensureSchema(Connection& connection)
+{
+    if (connection.serverVersion() < CloudStore::kOldestServerVersion) {
+        throw CloudError(CloudErrorCode::incompatibleVersion,
+            QStringLiteral("The cloud server runs PostgreSQL %1, which is too old: VimoLink needs %2 or later")
+                .arg(connection.serverVersion() / 10000)
+                .arg(CloudStore::kOldestServerVersion / 10000));
+    }
+    if (auto made = madeSchema(connection))
+        return *made;
+    // Any number of the application's processes on any number of computers may meet an empty
+    // database at once: one that finds another made something first starts over, and finds it.
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return makeSchema(connection);
+        } catch (const CloudError& error) {
+            if (isDuplicate(error) && attempt < kAttempts)
+                continue;
+            if (error.failure() == CloudFailure::busy) {
+                throw CloudError(CloudErrorCode::serviceUnavailable,
+                    QStringLiteral("The cloud database's tables are being made by another connection of the role: "
+                                   "waiting for another connection"),
+                    CloudFailure::busy);
+            }
+            throw;
+        }
+    }
 }
 
 // A text over the bound ($2) is measured on the server and never sent: its size in bytes settles

@@ -42,6 +42,10 @@ public:
     static constexpr char kNotificationChannel[] = "vimo_record_changes";
     // The oldest server whose features the statements use.
     static constexpr int kOldestServerVersion = 130000;
+    // Taken while the tables are made or migrated, so that the role's connections do it one at a
+    // time. A lock on the role's own table: another role can neither reach it (the schema is the
+    // role's) nor take it (it needs a right on the table), so none can hold up the first start.
+    static constexpr char kSchemaLock[] = "LOCK TABLE @vimo_schema IN SHARE ROW EXCLUSIVE MODE";
 
     // Makes or migrates the tables when needed. Throws incompatibleVersion, writing nothing, when
     // the server is too old or the tables were made by a newer version of this application, and

@@ -14,7 +14,10 @@
 
 #include <array>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -90,21 +93,24 @@ StateMeaning meaningOfState(const QByteArray& state)
     return {CloudErrorCode::internalError, CloudFailure::unspecified};
 }
 
-// Sent on a thread of its own and waited for a short while only, so that giving a connection up
+// Sent by the shared sender and waited for a short while only, so that giving a connection up
 // never hangs on the server.
 void requestCancel(pg_conn* connection)
 {
     const std::shared_ptr<PGcancel> request(PQgetCancel(connection), PQfreeCancel);
     if (!request)
         return;
-    auto sent = std::make_shared<std::promise<void>>();
-    const std::future<void> done = sent->get_future();
-    std::thread([request, sent] {
-        std::array<char, 256> reason{};
-        PQcancel(request.get(), reason.data(), int(reason.size()));
-        sent->set_value();
-    }).detach();
-    (void)done.wait_for(kCancelPatience);
+    (void)CancelSender::shared().send(
+        [request] {
+            std::array<char, 256> reason{};
+            PQcancel(request.get(), reason.data(), int(reason.size()));
+        },
+        kCancelPatience);
+}
+
+ServerError lostConnection(const QString& detail)
+{
+    return ServerError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable), detail);
 }
 
 } // namespace
@@ -116,6 +122,68 @@ std::optional<ServerError> unreadableLocation(const QString& location)
         return std::nullopt;
     return ServerError(
         CloudErrorCode::invalidArguments, QString::fromLatin1(sentence::unreadableAddress), *readable.problem());
+}
+
+std::optional<ServerError> unusableLocation(const Location& location)
+{
+    const std::optional<QString> problem = location.problem() ? location.problem() : location.unusable();
+    if (!problem)
+        return std::nullopt;
+    return ServerError(CloudErrorCode::invalidArguments, QString::fromLatin1(sentence::unreadableAddress), *problem);
+}
+
+struct CancelSender::State {
+    struct Job {
+        std::function<void()> request;
+        std::shared_ptr<std::promise<void>> sent;
+    };
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> waiting;
+    bool threadRuns = false;
+
+    void serve()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (!wake.wait_for(lock, kIdleLife, [&] { return !waiting.empty(); })) {
+                threadRuns = false;
+                return;
+            }
+            Job job = std::move(waiting.front());
+            waiting.pop_front();
+            lock.unlock();
+            job.request();
+            job.sent->set_value();
+            lock.lock();
+        }
+    }
+};
+
+CancelSender::CancelSender() : m_state(std::make_shared<State>())
+{
+}
+
+CancelSender& CancelSender::shared()
+{
+    static auto* const sender = new CancelSender;
+    return *sender;
+}
+
+bool CancelSender::send(std::function<void()> request, std::chrono::milliseconds patience)
+{
+    auto sent = std::make_shared<std::promise<void>>();
+    const std::future<void> done = sent->get_future();
+    {
+        const std::lock_guard lock(m_state->mutex);
+        if (m_state->waiting.size() >= size_t(kMostWaiting))
+            return false;
+        m_state->waiting.push_back({std::move(request), std::move(sent)});
+        if (!std::exchange(m_state->threadRuns, true))
+            std::thread([state = m_state] { state->serve(); }).detach();
+    }
+    m_state->wake.notify_one();
+    return done.wait_for(patience) == std::future_status::ready;
 }
 
 Canceller::Canceller() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
@@ -165,10 +233,16 @@ QByteArray Result::bytes(int row, int column) const
 }
 
 Connection::Connection(const QString& uri, Timeouts timeouts, std::shared_ptr<const Canceller> canceller)
-    : m_timeouts(timeouts), m_canceller(std::move(canceller)), m_uri(uri)
+    : Connection(std::make_shared<const Location>(uri), timeouts, std::move(canceller))
+{
+}
+
+Connection::Connection(
+    std::shared_ptr<const Location> location, Timeouts timeouts, std::shared_ptr<const Canceller> canceller)
+    : m_timeouts(timeouts), m_canceller(std::move(canceller)), m_location(std::move(location))
 {
     try {
-        connect(uri);
+        connect();
     } catch (...) {
         PQfinish(std::exchange(m_connection, nullptr)); // no destructor runs for a failed construction
         throw;
@@ -180,16 +254,16 @@ Connection::~Connection()
     PQfinish(m_connection);
 }
 
-void Connection::connect(const QString& uri)
+void Connection::connect()
 {
-    if (auto unreadable = unreadableLocation(uri))
-        throw *unreadable;
-    const Location location(uri);
-    const QByteArray database = location.forLibpq();
-    // What the URI says wins over the defaults ahead of it; libpq reads the service file, the
+    if (auto unusable = unusableLocation(*m_location))
+        throw *unusable;
+    const QByteArray database = m_location->forLibpq();
+    // What the URI says wins over the defaults and the service entry ahead of it; libpq reads the
     // environment and the password file for whatever is left out. The overrides after it win over
     // all of these.
-    const QList<Location::Setting> defaults = location.defaults();
+    const QList<Location::Setting> defaults = m_location->defaults();
+    const QList<Location::Setting> service = m_location->serviceSettings();
     const QList<Location::Setting> overrides = Location::overrides();
     std::vector<const char*> keywords{"fallback_application_name"};
     std::vector<const char*> values{"VimoLink"};
@@ -199,16 +273,26 @@ void Connection::connect(const QString& uri)
             values.push_back(value.constData());
         }
     };
+    // libpq expands only the first dbname: the entry's own comes after the text's, where the text
+    // sets none.
+    QList<Location::Setting> entry;
+    QList<Location::Setting> entryDatabase;
+    for (const Location::Setting& setting : service)
+        (setting.first == "dbname" ? entryDatabase : entry).append(setting);
+    if (m_location->setting("dbname"))
+        entryDatabase.clear();
     add(defaults);
+    add(entry);
     keywords.push_back("dbname");
     values.push_back(database.constData());
+    add(entryDatabase);
     add(overrides);
     keywords.push_back(nullptr);
     values.push_back(nullptr);
     m_connection = PQconnectStartParams(keywords.data(), values.data(), 1);
     if (!m_connection)
         throw unreachable();
-    PQsetNoticeProcessor(m_connection, &Connection::showNotice, this);
+    PQsetNoticeReceiver(m_connection, &Connection::receiveNotice, this);
     // The server's refusal then names its state, which tells a refusal from an outage.
     PQsetErrorVerbosity(m_connection, PQERRORS_VERBOSE);
     const Deadline deadline = std::chrono::steady_clock::now() + m_timeouts.connect;
@@ -233,16 +317,29 @@ void Connection::configureSession()
     execute("SELECT pg_catalog.set_config(l.name, l.value, false) FROM (VALUES "
             "('search_path', 'pg_catalog, pg_temp', true), ('client_min_messages', 'warning', true), "
             "('statement_timeout', $1::text, false), ('lock_timeout', $1::text, false), "
-            "('idle_in_transaction_session_timeout', $1::text, false)) AS l (name, value, always) "
+            "('idle_in_transaction_session_timeout', $1::text, false), ('idle_session_timeout', '0', false)) "
+            "AS l (name, value, always) "
             "JOIN pg_catalog.pg_settings s ON s.name = l.name WHERE l.always OR s.source <> 'client'",
         {QByteArray::number(qint64(m_timeouts.serverLimit().count()))});
 }
 
-void Connection::showNotice(void* connection, const char* message)
+void Connection::receiveNotice(void* connection, const pg_result* notice)
 {
     auto* self = static_cast<Connection*>(connection);
+    const QByteArray severity(PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED));
+    if (severity == "FATAL" || severity == "PANIC") {
+        const char* primary = PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY);
+        self->m_lastWords = serverText(primary ? primary : PQresultErrorMessage(notice));
+        return;
+    }
     if (self->m_noticesShown++ < kMostNoticesShown)
-        console::warning("sync", QStringLiteral("The cloud server says: %1").arg(serverText(message)));
+        console::warning(
+            "sync", QStringLiteral("The cloud server says: %1").arg(serverText(PQresultErrorMessage(notice))));
+}
+
+QString Connection::lossDetail() const
+{
+    return m_lastWords.isEmpty() ? serverText(PQerrorMessage(m_connection)) : m_lastWords;
 }
 
 void Connection::abandon()
@@ -268,8 +365,12 @@ void Connection::failConnection(const char* message)
     } else if (state == "53300") { // too many connections
         code = CloudErrorCode::serviceUnavailable;
         said = sentence::connectionRefused;
+    } else if (detail.contains(QStringLiteral("SSL was required"))
+        || detail.contains(QStringLiteral("GSSAPI encryption required"))) {
+        throw ServerError(code, QString::fromLatin1(sentence::noEncryption), m_location->withoutSecrets(detail),
+            CloudFailure::unspecified);
     }
-    throw ServerError(code, QString::fromLatin1(said), withoutSecrets(detail, m_uri));
+    throw ServerError(code, QString::fromLatin1(said), m_location->withoutSecrets(detail)).withState(state);
 }
 
 Deadline Connection::requestDeadline() const
@@ -339,8 +440,7 @@ Result Connection::execute(const char* sql, const QList<Parameter>& parameters)
     const Deadline deadline = requestDeadline();
     if (!PQsendQueryParams(
             m_connection, sql, int(parameters.size()), nullptr, values.data(), lengths.data(), nullptr, 0))
-        throw ServerError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable),
-            serverText(PQerrorMessage(m_connection)));
+        throw lostConnection(lossDetail());
     return resultOf(deadline);
 }
 
@@ -348,8 +448,7 @@ void Connection::executeScript(const char* sql)
 {
     const Deadline deadline = requestDeadline();
     if (!PQsendQuery(m_connection, sql))
-        throw ServerError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable),
-            serverText(PQerrorMessage(m_connection)));
+        throw lostConnection(lossDetail());
     resultOf(deadline);
 }
 
@@ -361,7 +460,7 @@ Result Connection::resultOf(std::optional<Deadline> deadline)
         // A connection that waited out its deadline is still inside the request: the server stops
         // it, and the connection is never reused.
         abandon();
-        return ServerError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable), detail);
+        return lostConnection(detail);
     };
     for (int flushed = PQflush(m_connection); flushed != 0; flushed = PQflush(m_connection)) {
         if (flushed < 0 || !waitForSocket(true, deadline))
@@ -374,7 +473,7 @@ Result Connection::resultOf(std::optional<Deadline> deadline)
             if (!waitForSocket(false, deadline))
                 throw lost(QStringLiteral("no answer within %1 ms").arg(m_timeouts.request.count()));
             if (!PQconsumeInput(m_connection))
-                throw lost(serverText(PQerrorMessage(m_connection)));
+                throw lost(lossDetail());
         }
         pg_result* raw = PQgetResult(m_connection);
         if (!raw)
@@ -383,20 +482,30 @@ Result Connection::resultOf(std::optional<Deadline> deadline)
         const ExecStatusType status = PQresultStatus(raw);
         if (status == PGRES_FATAL_ERROR) {
             const char* primary = PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY);
-            const QString message = serverText(primary ? primary : PQresultErrorMessage(raw));
+            // The server's own words, without libpq's "ERROR:" before them.
+            const QString detail = serverText(primary ? primary : PQresultErrorMessage(raw));
+            const QByteArray state(PQresultErrorField(raw, PG_DIAG_SQLSTATE));
             const StateMeaning meaning = isUsable()
-                ? meaningOfState(PQresultErrorField(raw, PG_DIAG_SQLSTATE))
+                ? meaningOfState(state)
                 : StateMeaning{CloudErrorCode::networkFailure, CloudFailure::unreachable};
             const bool lostConnection = meaning.code == CloudErrorCode::networkFailure;
-            failure.emplace(meaning.code, lostConnection ? QString::fromLatin1(sentence::unreachable) : message,
-                serverText(PQresultErrorMessage(raw)), lostConnection ? CloudFailure::unreachable : meaning.failure);
+            QString message = lostConnection ? QString::fromLatin1(sentence::unreachable) : detail;
+            if (state == "22P05") { // a character the database's encoding has no place for
+                message
+                    = QStringLiteral("The cloud database's encoding (%1) cannot hold this name: VimoLink needs "
+                                     "a UTF8 database")
+                          .arg(displayLine(QString::fromUtf8(PQparameterStatus(m_connection, "server_encoding")), 40));
+            }
+            failure.emplace(meaning.code, message, lostConnection && !m_lastWords.isEmpty() ? m_lastWords : detail,
+                lostConnection ? CloudFailure::unreachable : meaning.failure);
+            failure->withState(state);
         }
         last = std::move(result);
     }
     if (failure)
         throw *failure;
     if (!isUsable())
-        throw lost(serverText(PQerrorMessage(m_connection)));
+        throw lost(lossDetail());
     return last ? std::move(*last) : Result(nullptr);
 }
 
@@ -418,13 +527,11 @@ QList<QByteArray> Connection::waitForNotifications(Deadline deadline)
             return payloads;
         if (!waitForSocket(false, deadline)) {
             if (m_canceller->isCancelled() || std::chrono::steady_clock::now() < deadline)
-                throw ServerError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable),
-                    QStringLiteral("stopped"));
+                throw lostConnection(QStringLiteral("stopped"));
             return {};
         }
         if (!PQconsumeInput(m_connection) || !isUsable())
-            throw ServerError(CloudErrorCode::networkFailure, QString::fromLatin1(sentence::unreachable),
-                serverText(PQerrorMessage(m_connection)));
+            throw lostConnection(lossDetail());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,8 @@ struct pg_conn;
 struct pg_result;
 
 namespace vimo::pq {
+
+class Location;
 
 using Deadline = std::chrono::steady_clock::time_point;
 
@@ -58,9 +61,39 @@ public:
     {
     }
     const QString& detail() const { return m_detail; }
+    // The server's SQLSTATE, where it gave one.
+    const QByteArray& state() const { return m_state; }
+    ServerError& withState(QByteArray state)
+    {
+        m_state = std::move(state);
+        return *this;
+    }
 
 private:
     QString m_detail;
+    QByteArray m_state;
+};
+
+// Sends cancel requests one after another on one thread of its own, made when needed and ended
+// once idle: a cancel to a vanished server waits until the network gives up, and a thread per
+// request would pile up. At most kMostWaiting requests wait behind the one in progress; one beyond
+// that is dropped, and the server's own statement_timeout ends its statement.
+class CancelSender {
+public:
+    static constexpr int kMostWaiting = 8;
+    static constexpr std::chrono::seconds kIdleLife{10};
+
+    CancelSender();
+    // The process's own, never destroyed: its thread may still wait on a vanished server at exit.
+    static CancelSender& shared();
+
+    // Hands the request over and waits up to patience for it to be sent; false when it was not
+    // (dropped, or still waiting).
+    bool send(std::function<void()> request, std::chrono::milliseconds patience);
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
 };
 
 // One statement parameter: text (libpq's text format), or NULL.
@@ -93,6 +126,8 @@ public:
     // alone, and bounds its statements (see Timeouts::serverLimit) unless the URI's own options
     // set a bound.
     Connection(const QString& uri, Timeouts timeouts, std::shared_ptr<const Canceller> canceller);
+    // The same, to a location whose service entry is read once for all its connections.
+    Connection(std::shared_ptr<const Location> location, Timeouts timeouts, std::shared_ptr<const Canceller> canceller);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -116,12 +151,16 @@ private:
     Deadline requestDeadline() const;
     // Waits until the socket can be read (or written) or the deadline passes; false at the deadline.
     bool waitForSocket(bool forWriting, std::optional<Deadline> deadline);
-    void connect(const QString& uri);
+    void connect();
     void configureSession();
     Result resultOf(std::optional<Deadline> deadline);
     // Asks the server to stop the statement in progress, then drops the connection.
     void abandon();
-    static void showNotice(void* connection, const char* message);
+    // A notice is shown a few times per connection; the server's last words before it ends the
+    // connection are kept for the line that says the connection was lost.
+    static void receiveNotice(void* connection, const pg_result* notice);
+    // Why the connection broke: the server's last words, else libpq's.
+    QString lossDetail() const;
     // Throws the failure that libpq's message describes.
     [[noreturn]] void failConnection(const char* message);
     QList<QByteArray> takeNotifications();
@@ -129,8 +168,9 @@ private:
     pg_conn* m_connection = nullptr;
     Timeouts m_timeouts;
     std::shared_ptr<const Canceller> m_canceller;
-    QString m_uri;
+    std::shared_ptr<const Location> m_location;
     int m_noticesShown = 0;
+    QString m_lastWords;
 };
 
 // What the description of each failure says; also the texts the account status stands for.
@@ -141,9 +181,13 @@ inline constexpr char loginRefused[] = "The cloud server refused the login";
 // it, or no room for another connection.
 inline constexpr char connectionRefused[] = "The cloud server refused the connection";
 inline constexpr char unreadableAddress[] = "The cloud server's address cannot be read";
+inline constexpr char noEncryption[] = "The cloud server offers no encrypted connection, which the address asks for";
 } // namespace sentence
 
 // The failure of every connection to a location that libpq cannot read, or nothing when it can.
 std::optional<ServerError> unreadableLocation(const QString& location);
+// The same, and also when the service entry it names cannot be used or the server cannot be
+// verified as asked: reads the service files (once per location), so never on the main thread.
+std::optional<ServerError> unusableLocation(const Location& location);
 
 } // namespace vimo::pq

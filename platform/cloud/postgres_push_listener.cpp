@@ -64,7 +64,7 @@ void PushListener::run()
                 const auto* server = dynamic_cast<const ServerError*>(&error);
                 console::warning("sync",
                     QStringLiteral("Cloud pushes from %1 stopped: %2")
-                        .arg(maskedLocation(m_settings.uri),
+                        .arg(m_settings.location->masked(),
                             server && !server->detail().isEmpty() ? server->detail() : error.description()));
             }
             settleFirstAttempt(error);
@@ -78,7 +78,7 @@ void PushListener::run()
 
 void PushListener::listen(Attempts& attempts)
 {
-    Connection connection(m_settings.uri, m_settings.timeouts, m_canceller);
+    Connection connection(m_settings.location, m_settings.timeouts, m_canceller);
     connection.execute("LISTEN vimo_record_changes");
     static_assert(std::string_view(CloudStore::kNotificationChannel) == "vimo_record_changes");
     settleFirstAttempt(std::nullopt);

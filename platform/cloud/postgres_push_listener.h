@@ -17,7 +17,7 @@ namespace vimo::pq {
 class PushListener {
 public:
     struct Settings {
-        QString uri;
+        std::shared_ptr<const Location> location;
         Timeouts timeouts;
         // The listener's own writer: its announcements are not pushed back to it.
         QString writer;

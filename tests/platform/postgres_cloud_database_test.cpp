@@ -27,6 +27,11 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vimo {
 namespace {
@@ -61,6 +66,16 @@ TEST(PostgresLocationTest, MasksThePasswordWhereverTheUriIsShown)
         {"host=db.example.net password=two words", "host=db.example.net password=***"},
         {"jdbc:postgresql://db.example.net/vimo?user=vimo&password=top",
             "jdbc:postgresql://db.example.net/vimo?user=vimo&password=***"},
+        // Spellings libpq reads otherwise than meant, or not at all: the password is masked all the same.
+        {"postgresql://vimo:se/cret@db.example.net/vimo", "postgresql://vimo:***@db.example.net/vimo"},
+        {"postgresql://db.example.net:5432?dbname=vimo&password=se@cret",
+            "postgresql://db.example.net:5432?dbname=vimo&password=***"},
+        {"PASSWORD=top host=db.example.net", "PASSWORD=*** host=db.example.net"},
+        {"postgresql://db.example.net/vimo?Password=top", "postgresql://db.example.net/vimo?Password=***"},
+        {"'postgresql://me:s3cret@host/db'", "'postgresql://me:***@host/db'"},
+        {"\u00a0postgresql://me:s3cret@host/db", "\u00a0postgresql://me:***@host/db"},
+        {"postgresql:/me:s3cret@host/db", "postgresql:/me:***@host/db"},
+        {"me:s3cret@host/db", "me:***@host/db"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pq::maskedLocation(QString::fromUtf8(c.uri)), QString::fromUtf8(c.shown)) << c.uri;
@@ -180,12 +195,10 @@ TEST(PostgresLocationTest, WhatNamesAServerIsNeverTakenForAFile)
         const char* location;
         Taken taken;
     } cases[] = {
-        {"postgresql://me@host/db", Taken::server},
-        {"postgres://host/db", Taken::server},
+        {"postgresql://me@host/db", Taken::server}, {"postgres://host/db", Taken::server},
         {"postgresql:///db?host=/run/pg", Taken::server},
         {"host=db.example.net password=s3cret dbname=vimo", Taken::server}, // libpq's keyword=value form
-        {"dbname = vimo", Taken::server},
-        {"PostgreSQL://host/db", Taken::server},
+        {"dbname = vimo", Taken::server}, {"PostgreSQL://host/db", Taken::server},
         {"POSTGRESQL://vimo:s3cret@db.example.net/vimo", Taken::server},
         // libpq cannot read these: an option it does not know, another tool's URL, an "@" in the
         // password that ends the user part early.
@@ -193,11 +206,26 @@ TEST(PostgresLocationTest, WhatNamesAServerIsNeverTakenForAFile)
         {"jdbc:postgresql://db.example.net:5432/vimo?user=vimo&password=s3cret", Taken::refused},
         {"postgresql://vimo:K9x@s3cret@db.example.net/vimo", Taken::refused},
         {"host=db.example.net password=s3cret K9x dbname=vimo", Taken::refused}, // libpq quotes "K9x"
-        {"/srv/postgresql://odd/cloud.sqlite", Taken::file},
-        {"/srv/a=b/cloud.sqlite", Taken::file},
-        {"/nonexistent/cloud=1.sqlite", Taken::file},
-        {"/nonexistent/vimo/cloud.sqlite", Taken::file},
-        {"", Taken::file},
+        // What a desktop entry's Exec=, an env file or a web page leaves around the address.
+        {"'postgresql://vimo:s3cret@db.example.net/vimo'", Taken::refused},
+        {"\"host=db.example.net password=s3cret\"", Taken::refused},
+        {"\u00a0postgresql://vimo:s3cret@db.example.net/vimo", Taken::refused},
+        {"postgresql://vimo:s3cret@db.example.net/vimo\u3000", Taken::refused},
+        {"\u201cpostgresql://vimo:s3cret@db.example.net/vimo\u201d", Taken::refused},
+        // A slash short, or no scheme at all: a relative path holding ":/", "@" or "=".
+        {"postgresql:/vimo:s3cret@db.example.net/vimo", Taken::refused},
+        {"vimo:s3cret@db.example.net/vimo", Taken::refused}, {"db.example.net/vimo password=s3cret", Taken::refused},
+        // libpq would read another host, user or password than the one written.
+        {"postgresql://vimo:s3cret/K9x@db.example.net/vimo", Taken::refused},
+        {"postgresql://vimo:s3cret?K9x@db.example.net/vimo", Taken::refused},
+        {"postgresql://vimo:s3cret#K9x@db.example.net/vimo", Taken::refused},
+        {"postgresql://db.example.net:5432?dbname=vimo&password=s3cret@K9x", Taken::refused},
+        // libpq takes keywords in lower case only.
+        {"PASSWORD=s3cret host=db.example.net", Taken::refused},
+        {"postgresql://db.example.net/vimo?user=vimo&Password=s3cret", Taken::refused},
+        {"/srv/postgresql://odd/cloud.sqlite", Taken::file}, {"/srv/a=b/cloud.sqlite", Taken::file},
+        {"/nonexistent/cloud=1.sqlite", Taken::file}, {"/nonexistent/vimo/cloud.sqlite", Taken::file},
+        {"", Taken::file}, {"cloud.sqlite", Taken::file}, // last: a file may be made in the working folder
     };
     // A location taken for a file would be made in the working folder.
     const QTemporaryDir folder;
@@ -337,6 +365,10 @@ TEST_F(PostgresCloudDatabaseTest, TheUrisSslModeIsHonoured)
         if (c.status != CloudAccountStatus::available) {
             EXPECT_TRUE(console.lines().join(u'\n').contains(QStringLiteral("SSL")))
                 << console.lines().join(u'\n').toStdString();
+            const auto failure = failureOf([&] { runTask(database.fetchRecord(QStringLiteral("a"))); });
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->description(),
+                QStringLiteral("The cloud server offers no encrypted connection, which the address asks for"));
         }
     }
 }
@@ -405,13 +437,16 @@ TEST(PostgresTransportTest, ThePasswordGoesOnlyToAVerifiedServerUnlessTheUriSays
     if (!network)
         GTEST_SKIP() << "this computer has no network address";
     const QByteArray password = "caught-if-sent";
+    constexpr char kExposed[] = "exposed to anyone on the way";
     const struct {
         const char* query;
         bool passwordSent;
-        bool warned;
+        const char* warning; // what the console line says, if any
     } cases[] = {
-        {"", false, false}, {"?sslmode=prefer", true, true},
-        {"?sslmode=require", false, true}, // the stand-in declines TLS, so require fails before the login
+        {"", false, nullptr},
+        {"?sslmode=prefer", true, kExposed},
+        {"?sslmode=require", false, kExposed}, // the stand-in declines TLS, so require fails before the login
+        {"?sslmode=verify-ca", false, "checks the server's certificate authority but not the server's name"},
     };
     for (const auto& c : cases) {
         PasswordCatcher catcher(*network);
@@ -427,8 +462,11 @@ TEST(PostgresTransportTest, ThePasswordGoesOnlyToAVerifiedServerUnlessTheUriSays
         EXPECT_GT(catcher.answers(), 0) << c.query;
         EXPECT_EQ(catcher.received().contains(password), c.passwordSent) << c.query;
 
-        const QStringList warnings = console.lines().filter(QStringLiteral("exposed to anyone on the way"));
-        EXPECT_EQ(warnings.size(), c.warned ? 1 : 0) << c.query << console.lines().join(u'\n').toStdString();
+        const QStringList warnings = console.lines().filter(QStringLiteral("The connection to"));
+        ASSERT_EQ(warnings.size(), c.warning ? 1 : 0) << c.query << console.lines().join(u'\n').toStdString();
+        if (c.warning) {
+            EXPECT_TRUE(warnings.first().contains(QLatin1String(c.warning))) << warnings.first().toStdString();
+        }
         for (const QString& line : console.lines())
             EXPECT_FALSE(line.contains(QString::fromLatin1(password))) << line.toStdString();
     }
@@ -495,7 +533,138 @@ TEST(PostgresTransportTest, AServerNamedInAServiceEntryIsVerifiedToo)
     }
 }
 
-TEST_F(PostgresCloudDatabaseTest, AServiceEntryThatMovesToANetworkHostGetsNoPassword)
+// Tells whether anyone opened a FIFO for reading meanwhile: a reader that blocks on it is let go
+// at once, so that a test of code that reads it still ends.
+class FifoWatch {
+public:
+    explicit FifoWatch(QString path) : m_path(std::move(path))
+    {
+        m_thread = std::thread([this] {
+            while (!m_done) {
+                const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) { // only with a reader at the other end
+                    m_opened = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+    }
+    ~FifoWatch()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    FifoWatch(const FifoWatch&) = delete;
+    FifoWatch& operator=(const FifoWatch&) = delete;
+
+    bool opened() const { return m_opened; }
+
+private:
+    QString m_path;
+    std::atomic<bool> m_done = false;
+    std::atomic<bool> m_opened = false;
+    std::thread m_thread;
+};
+
+TEST(PostgresTransportTest, AServiceFileThatCannotBeReadIsAnEntryThatCannotBeFound)
+{
+    const QTemporaryDir home;
+    const QString entry = serviceEntry(QStringLiteral("shared"), QStringLiteral("/nonexistent"), 5432);
+    const QString fifo = home.filePath(QStringLiteral("fifo.conf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // What a shell's process substitution (PGSERVICEFILE=<(...)) hands over: a pipe, read once.
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::write(pipe[1], entry.toUtf8().constData(), size_t(entry.toUtf8().size())), entry.toUtf8().size());
+    ::close(pipe[1]);
+    const QString substituted = QStringLiteral("/proc/self/fd/%1").arg(pipe[0]);
+    const QString oversized = home.filePath(QStringLiteral("oversized.conf"));
+    ASSERT_TRUE(writeFile(oversized, entry + QString(2 << 20, u'#')));
+    const QString syntaxError = home.filePath(QStringLiteral("syntax.conf"));
+    ASSERT_TRUE(writeFile(syntaxError, entry + QStringLiteral("this line has no equals sign\n")));
+    const QString homeFile = home.filePath(QStringLiteral(".pg_service.conf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(homeFile).constData(), 0600), 0);
+
+    const struct {
+        const char* name;
+        QString serviceFile; // PGSERVICEFILE; unset for none
+        QString named;       // the file the line names
+    } cases[] = {
+        {"a FIFO", fifo, fifo},
+        {"a FIFO at ~/.pg_service.conf", QString(), homeFile},
+        {"a pipe", substituted, substituted},
+        {"a device", QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero")},
+        {"an oversized file", oversized, oversized},
+        {"a syntax error", syntaxError, syntaxError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::ScopedEnvironment environment({{"HOME", home.path().toUtf8()}, {"PGSERVICE", QByteArray()},
+            {"PGSERVICEFILE", c.serviceFile.isNull() ? QByteArray() : c.serviceFile.toUtf8()},
+            {"PGSYSCONFDIR", home.filePath(QStringLiteral("etc")).toUtf8()}});
+        const FifoWatch watchFifo(fifo);
+        const FifoWatch watchHomeFile(homeFile);
+        test::ConsoleCapture console;
+        const std::shared_ptr<CloudDatabase> opened = [&] {
+            const test::ScopedEnvironment location(
+                {{SqliteCloudDatabase::kPathVariable, QByteArray("postgresql:///?service=shared")}});
+            return openCloudDatabase();
+        }();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const auto failure = failureOf([&] { runTask(opened->fetchRecord(QStringLiteral("mac"))); });
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->description(), QStringLiteral("The cloud server's address cannot be read"));
+        }
+        EXPECT_TRUE(failureOf([&] { runTask(opened->registerForPushes()); }));
+        EXPECT_FALSE(watchFifo.opened() || watchHomeFile.opened()) << "a FIFO was opened";
+        ASSERT_EQ(console.lines().size(), 1) << console.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(console.lines().first().contains(c.named)) << console.lines().first().toStdString();
+    }
+    ::close(pipe[0]);
+}
+
+TEST(PostgresTransportTest, AnEmptyServiceNameIsLookedUpAsLibpqLooksItUp)
+{
+    const std::optional<QHostAddress> network = networkAddress();
+    if (!network)
+        GTEST_SKIP() << "this computer has no network address";
+    const QByteArray password = "caught-if-sent";
+    const struct {
+        const char* location;
+        const char* serviceVariable; // PGSERVICE, set even when empty
+    } cases[] = {
+        {"postgresql:///vimo?service=", nullptr},
+        {"dbname=vimo service=''", nullptr},
+        {"postgresql:///vimo", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        PasswordCatcher catcher(*network);
+        ASSERT_TRUE(catcher.isListening());
+        const QTemporaryDir home;
+        ASSERT_TRUE(writeFile(
+            home.filePath(QStringLiteral(".pgpass")), QStringLiteral("*:*:*:vimo:") + QString::fromLatin1(password)));
+        ASSERT_TRUE(writeFile(home.filePath(QStringLiteral(".pg_service.conf")),
+            serviceEntry(QString(), network->toString(), catcher.port())));
+        const test::ScopedEnvironment environment({{"HOME", home.path().toUtf8()},
+            {"PGSERVICE", c.serviceVariable ? QByteArray(c.serviceVariable, 0) : QByteArray()},
+            {"PGSERVICEFILE", QByteArray()}, {"PGSYSCONFDIR", home.filePath(QStringLiteral("etc")).toUtf8()},
+            {"PGSSLMODE", QByteArray()}, {"PGHOST", QByteArray()}, {"PGPASSWORD", QByteArray()},
+            {"PGPASSFILE", QByteArray()}});
+
+        test::ConsoleCapture console;
+        PostgresCloudDatabase::Options options;
+        options.timeouts = {5s, 5s};
+        PostgresCloudDatabase database(QString::fromLatin1(c.location), options);
+        EXPECT_EQ(runTask(database.accountStatus()), CloudAccountStatus::couldNotDetermine);
+        EXPECT_GT(catcher.answers(), 0) << "the entry [] led elsewhere: " << console.lines().join(u'\n').toStdString();
+        EXPECT_FALSE(catcher.received().contains(password));
+        EXPECT_TRUE(console.lines().filter(QStringLiteral("exposed to anyone")).isEmpty());
+    }
+}
+
+TEST_F(PostgresCloudDatabaseTest, TheServiceEntryIsReadOnceForEveryConnection)
 {
     const std::optional<QHostAddress> network = networkAddress();
     if (!network)
@@ -514,15 +683,16 @@ TEST_F(PostgresCloudDatabaseTest, AServiceEntryThatMovesToANetworkHostGetsNoPass
     PostgresCloudDatabase database(QStringLiteral("postgresql:///?service=shared"), options);
     runTask(database.modifyRecords({snapshot(QStringLiteral("before"))}, {}));
 
-    // Between two connections the entry comes to name a network address, where a stand-in answers.
+    // Between two connections the entry comes to name a network address, where a stand-in answers:
+    // the next connection goes where the entry read at the start said.
     PasswordCatcher catcher(*network);
     ASSERT_TRUE(writeFile(serviceFile, serviceEntry(QStringLiteral("shared"), network->toString(), catcher.port())));
     ASSERT_TRUE(server->psql(QStringLiteral("postgres"),
         QStringLiteral(
             "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE application_name = 'VimoLink'")));
-    EXPECT_TRUE(failureOf([&] { runTask(database.modifyRecords({snapshot(QStringLiteral("after"))}, {})); }));
-    EXPECT_GT(catcher.answers(), 0);
-    EXPECT_FALSE(catcher.received().contains(test::PostgresServer::kPassword));
+    runTask(database.modifyRecords({snapshot(QStringLiteral("after"))}, {}));
+    EXPECT_TRUE(holds(QStringLiteral("(SELECT count(*) FROM vimo.vimo_records) = 2")));
+    EXPECT_EQ(catcher.answers(), 0);
 }
 
 TEST_F(PostgresCloudDatabaseTest, KeywordValueSettingsReachTheServerAndMaskThePassword)
@@ -652,7 +822,8 @@ TEST_F(PostgresCloudDatabaseTest, TheListenerSaysAnOutageOnceAndANewOneAfterItLi
     // on a loaded machine.
     const std::chrono::milliseconds heartbeat = 2s;
     pq::PushListener listener(
-        {server->uri(name), {}, QStringLiteral("writer"), 20ms, 100ms, heartbeat}, [&] { ++relistens; }, [](qint64) {});
+        {std::make_shared<pq::Location>(server->uri(name)), {}, QStringLiteral("writer"), 20ms, 100ms, heartbeat},
+        [&] { ++relistens; }, [](qint64) {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return listener.firstAttempt().isFinished(); }, 10'000));
     // Whether the listener's connection runs the statement (it is idle in it afterwards).
     const auto listenerRan = [&](const char* statement) {
@@ -733,6 +904,60 @@ TEST_F(PostgresCloudDatabaseTest, NamesKeepEveryCharacterWhateverTheDatabasesEnc
         EXPECT_TRUE(holds(QStringLiteral(
             "(SELECT convert_to(value, 'UTF8') FROM vimo.vimo_fields WHERE key = 'name') = '\\x%1'::bytea")
                               .arg(QString::fromLatin1(text.toUtf8().toHex()))));
+    }
+}
+
+TEST(PostgresTransportTest, AServerReachedByItsAddressAloneIsNotVerifiedButToldHowToBe)
+{
+    const struct {
+        const char* location;
+        bool refused;
+    } cases[] = {
+        {"postgresql://vimo@/vimo?hostaddr=192.0.2.7", true},
+        {"host=db.example.net, hostaddr=192.0.2.8,192.0.2.7 dbname=vimo", true},
+        {"postgresql://vimo@db.example.net/vimo?hostaddr=192.0.2.7", false},
+        {"postgresql://vimo@/vimo?hostaddr=192.0.2.7&sslmode=require", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        test::ConsoleCapture console;
+        PostgresCloudDatabase::Options options;
+        options.timeouts = {500ms, 500ms}; // nothing answers at 192.0.2.7
+        PostgresCloudDatabase database(QString::fromLatin1(c.location), options);
+        const auto failure = failureOf([&] { runTask(database.fetchRecord(QStringLiteral("a"))); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->description() == QStringLiteral("The cloud server's address cannot be read"), c.refused);
+        EXPECT_EQ(
+            console.lines().join(u'\n').contains(QStringLiteral("add host=<the name in its certificate>")), c.refused)
+            << console.lines().join(u'\n').toStdString();
+    }
+}
+
+TEST_F(PostgresCloudDatabaseTest, ANameTheDatabasesEncodingCannotHoldIsSaidInOneSentence)
+{
+    const struct {
+        const char* encoding;
+        const char* name;
+    } cases[] = {
+        {"LATIN1", "Zoë’s Mac"},
+        {"EUC_JP", "ゆきの📱"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        name = server->createDatabase(QString::fromLatin1(c.encoding));
+        ASSERT_FALSE(name.isEmpty());
+        PostgresCloudDatabase database(server->uri(name));
+        CloudRecord record = snapshot(QStringLiteral("mac"));
+        record.setValue(QStringLiteral("name"), QString::fromUtf8(c.name));
+        const CloudModifyResult saved = runTask(database.modifyRecords({record}, {}));
+        const std::optional<CloudError> failure = saved.saveResults.value(QStringLiteral("mac"));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->description(),
+            QStringLiteral("The cloud database's encoding (%1) cannot hold this name: VimoLink needs a UTF8 database")
+                .arg(QString::fromLatin1(c.encoding)));
+        // What it can hold is kept.
+        runTask(database.modifyRecords({snapshot(QStringLiteral("plain"))}, {}));
+        EXPECT_EQ(runTask(database.fetchRecord(QStringLiteral("plain"))).recordName(), QStringLiteral("plain"));
     }
 }
 

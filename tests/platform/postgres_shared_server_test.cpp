@@ -2,6 +2,7 @@
 // running on the server when it gives a request up, and what of the server's words it repeats.
 #include "model/cloud_error_text.h"
 #include "platform/cloud/postgres_cloud_database.h"
+#include "platform/cloud/postgres_cloud_store.h"
 #include "platform/cloud/postgres_connection.h"
 #include "tests/fakes/console_capture.h"
 #include "tests/platform/postgres_test_helpers.h"
@@ -11,9 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTest>
 
+#include <libpq-fe.h>
+
+#include <atomic>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace vimo {
 namespace {
@@ -264,12 +271,23 @@ TEST_F(PostgresSharedServerTest, AReadOnlyDatabaseReadsAsOne)
     EXPECT_EQ(runTask(mac->fetchRecord(QStringLiteral("before"))).recordName(), QStringLiteral("before"));
 }
 
-TEST_F(PostgresSharedServerTest, AnotherRolesLockNeverHoldsUpTheFirstStart)
+// The role's schema and an empty version table, as an administrator or a start cut short leaves
+// them: the tables are still to be made, under the first start's lock.
+constexpr char kTablesToMake[] = "CREATE SCHEMA reader AUTHORIZATION reader; "
+                                 "CREATE TABLE reader.vimo_schema (version integer NOT NULL); "
+                                 "ALTER TABLE reader.vimo_schema OWNER TO reader";
+
+TEST_F(PostgresSharedServerTest, NoLockAnotherRoleCanTakeHoldsUpTheFirstStart)
 {
-    // Another role holds the lock an earlier version took for every role, and its own first start's.
+    ASSERT_TRUE(as(nullptr, QLatin1String(kTablesToMake)));
     pq::Connection intruder(uriOf(kIntruder), {}, std::make_shared<pq::Canceller>());
+    // The locks earlier versions took: one for every role, and one keyed by the starting role's
+    // oid, which pg_roles shows anyone.
     intruder.execute("SELECT pg_advisory_lock(7620160901)");
-    intruder.execute("SELECT pg_advisory_lock(762016090, oid::integer) FROM pg_roles WHERE rolname = current_user");
+    intruder.execute("SELECT pg_advisory_lock(762016090, oid::integer) FROM pg_roles WHERE rolname = 'reader'");
+    // And the application's own, toward the starting role's tables, held as long as it can be.
+    intruder.execute("BEGIN");
+    (void)failureOf([&] { pq::Tables(intruder, "reader").execute(pq::CloudStore::kSchemaLock); });
 
     PostgresCloudDatabase::Options options;
     options.timeouts.request = 3s;
@@ -277,6 +295,54 @@ TEST_F(PostgresSharedServerTest, AnotherRolesLockNeverHoldsUpTheFirstStart)
     const CloudModifyResult saved = runTask(mac->modifyRecords({snapshot(QStringLiteral("mac"))}, {}));
     EXPECT_FALSE(saved.saveResults.value(QStringLiteral("mac")).has_value());
     EXPECT_TRUE(holds(QStringLiteral("EXISTS (SELECT FROM reader.vimo_records WHERE name = 'mac')")));
+}
+
+TEST_F(PostgresSharedServerTest, AFirstStartThatWaitsForAnotherConnectionSaysSo)
+{
+    ASSERT_TRUE(as(nullptr, QLatin1String(kTablesToMake)));
+    // Another computer of the same role is making the tables.
+    pq::Connection other(uriOf(kOwner), {}, std::make_shared<pq::Canceller>());
+    other.execute("BEGIN");
+    pq::Tables(other, "reader").execute(pq::CloudStore::kSchemaLock);
+
+    PostgresCloudDatabase::Options options;
+    options.timeouts.request = 1500ms;
+    const auto mac = computer(kOwner, options);
+    const auto failure = failureOf([&] { runTask(mac->modifyRecords({snapshot(QStringLiteral("mac"))}, {})); });
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->description().contains(QStringLiteral("waiting for another connection")))
+        << failure->description().toStdString();
+    other.execute("COMMIT");
+    runTask(mac->modifyRecords({snapshot(QStringLiteral("mac"))}, {}));
+    EXPECT_TRUE(holds(QStringLiteral("EXISTS (SELECT FROM reader.vimo_records WHERE name = 'mac')")));
+}
+
+TEST_F(PostgresSharedServerTest, TheServersLastWordsAreSaidUnderTheOneLinePerOutageRule)
+{
+    ASSERT_TRUE(
+        as(nullptr, QStringLiteral("ALTER ROLE reader IN DATABASE %1 SET idle_session_timeout = '300ms'").arg(name)));
+    test::ConsoleCapture console;
+    const auto mac = computer();
+    runTask(mac->modifyRecords({snapshot(QStringLiteral("before"))}, {}));
+    // A connection of the role's own that keeps the role's limit: by the time the server ends it,
+    // it would have ended the application's, made before.
+    const std::unique_ptr<PGconn, decltype(&PQfinish)> control(
+        PQconnectdb(uriOf(kOwner).toUtf8().constData()), PQfinish);
+    ASSERT_EQ(PQstatus(control.get()), CONNECTION_OK);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !PQconsumeInput(control.get()) || PQstatus(control.get()) == CONNECTION_BAD; }, 10'000));
+    EXPECT_TRUE(holds(QStringLiteral(
+        "(SELECT count(*) FROM pg_stat_activity WHERE application_name = 'VimoLink' AND usename = 'reader') = 1")));
+    EXPECT_EQ(runTask(mac->fetchRecord(QStringLiteral("before"))).recordName(), QStringLiteral("before"));
+
+    // An administrator ends the connection again and again: the server's words about it are no
+    // line of their own, and the connection is made again without a word.
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(server->psql(QStringLiteral("postgres"),
+            QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = 'reader'")));
+        EXPECT_EQ(runTask(mac->fetchRecord(QStringLiteral("before"))).recordName(), QStringLiteral("before"));
+    }
+    EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(u'\n').toStdString();
 }
 
 // The URI's own options, which the application leaves as they are: no server-side bound.
@@ -366,6 +432,13 @@ TEST_F(PostgresSharedServerTest, TheServersWordsReachTheConsoleAndTheStatusClean
     });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->failure(), CloudFailure::refused);
+    // The server's own words, without libpq's "ERROR:" before them.
+    try {
+        connection.execute("SELECT 1 / 0");
+        ADD_FAILURE() << "no failure";
+    } catch (const pq::ServerError& division) {
+        EXPECT_EQ(division.detail(), QStringLiteral("division by zero"));
+    }
 
     QStringList texts = console.lines();
     EXPECT_GE(texts.size(), 1);
@@ -381,6 +454,43 @@ TEST_F(PostgresSharedServerTest, TheServersWordsReachTheConsoleAndTheStatusClean
             << text.toStdString();
         EXPECT_LE(text.size(), 400);
     }
+}
+
+// How many threads this process runs.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+TEST(PostgresCancelTest, CancelsToAVanishedServerTakeOneThreadAndABoundedQueue)
+{
+    pq::CancelSender sender;
+    // The first request hangs, as one to a vanished server does until the network gives up.
+    std::promise<void> networkGivesUp;
+    std::shared_future<void> givenUp = networkGivesUp.get_future().share();
+    std::atomic<std::thread::id> firstThread;
+    const int before = threadCount();
+    EXPECT_FALSE(sender.send(
+        [&] {
+            firstThread = std::this_thread::get_id();
+            givenUp.wait();
+        },
+        0ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstThread.load() != std::thread::id(); }, 10'000));
+    std::atomic<int> sent = 0;
+    for (int request = 0; request < 3 * pq::CancelSender::kMostWaiting; ++request)
+        EXPECT_FALSE(sender.send([&] { ++sent; }, 0ms)) << "sent behind a hung request";
+    EXPECT_LE(threadCount(), before + 1);
+
+    // Once the network gives up, the waiting ones go out and the ones beyond the bound are
+    // dropped; a later one goes out on the same thread.
+    networkGivesUp.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent == pq::CancelSender::kMostWaiting; }, 10'000)) << sent;
+    std::atomic<std::thread::id> laterThread;
+    EXPECT_TRUE(sender.send([&] { laterThread = std::this_thread::get_id(); }, 10s));
+    EXPECT_EQ(sent, pq::CancelSender::kMostWaiting);
+    EXPECT_EQ(laterThread.load(), firstThread.load());
+    EXPECT_LE(threadCount(), before + 1);
 }
 
 } // namespace
