@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock/clock.h"
 #include "platform/cloud/cloud_record.h"
 #include "platform/core/enum_strings.h"
 #include "platform/core/error.h"
@@ -152,6 +153,10 @@ public:
 
     // Starts the delivery of pushReceived(); throws when pushes cannot be delivered.
     [[nodiscard]] virtual QCoro::Task<void> registerForPushes() = 0;
+
+    // The time on the database server's own clock, a reference beyond this computer's clock, which
+    // may be wrong; none where the database has no clock of its own (a file).
+    [[nodiscard]] virtual QCoro::Task<std::optional<TimePoint>> serverTime() { co_return std::nullopt; }
 
 Q_SIGNALS:
     void pushReceived();

@@ -227,6 +227,12 @@ QCoro::Task<QString> PostgresCloudDatabase::userRecordName()
     return awaitJob(startJob(m_worker, [](pq::CloudStore& store) { return store.userRecordName(); }));
 }
 
+QCoro::Task<std::optional<TimePoint>> PostgresCloudDatabase::serverTime()
+{
+    return awaitJob(
+        startJob(m_worker, [](pq::CloudStore& store) { return std::optional<TimePoint>(store.serverTime()); }));
+}
+
 QCoro::Task<void> PostgresCloudDatabase::registerForPushes()
 {
     // Trying again would never read the address, nor find the service entry. Looked at on the

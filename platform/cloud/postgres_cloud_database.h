@@ -62,6 +62,7 @@ public:
     // Throws when the first attempt to listen fails; the listener keeps trying and, once it
     // listens, pushes once.
     [[nodiscard]] QCoro::Task<void> registerForPushes() override;
+    [[nodiscard]] QCoro::Task<std::optional<TimePoint>> serverTime() override;
 
     // Ends once every change that other writers announced before the call has been pushed (a push
     // still delayed goes out at once); at once when not registered for pushes.

@@ -578,4 +578,14 @@ QString CloudStore::userRecordName()
     return row.text(0, 0);
 }
 
+TimePoint CloudStore::serverTime()
+{
+    // clock_timestamp, not now(): the time of this statement, not of its transaction's start.
+    const Result row = m_tables.execute("SELECT pg_catalog.date_part('epoch', pg_catalog.clock_timestamp())");
+    const std::optional<double> unixTime = row.rows() == 1 ? finiteNumber(row.text(0, 0)) : std::nullopt;
+    if (!unixTime)
+        throw CloudError(CloudErrorCode::internalError, QStringLiteral("The cloud database gave no time"));
+    return *unixTime - kReferenceDateUnixSeconds;
+}
+
 } // namespace vimo::pq

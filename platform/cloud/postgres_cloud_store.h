@@ -66,6 +66,9 @@ public:
     // One per database user (role), made on first use.
     QString userRecordName();
 
+    // The server's clock now, in seconds since 2001-01-01 UTC.
+    TimePoint serverTime();
+
     // Numbered steps from an empty database to the current tables; never edit a step, add one.
     static int schemaVersion();
 

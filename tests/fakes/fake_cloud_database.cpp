@@ -239,4 +239,9 @@ QCoro::Task<void> FakeCloudDatabase::registerForPushes()
         m_storage->registeredDevices.append(this);
 }
 
+QCoro::Task<std::optional<TimePoint>> FakeCloudDatabase::serverTime()
+{
+    co_return m_storage->serverTime;
+}
+
 } // namespace vimo::test

@@ -18,6 +18,8 @@ struct FakeCloudStorage {
     QMap<QString, CloudSubscription> subscriptions;
     QString userRecordName = QStringLiteral("_5e1f0c7a2b9d4e6f8a1b3c5d7e9f0a2b");
     QList<FakeCloudDatabase*> registeredDevices;
+    // The server's clock; none stands for a database without one, as a file is.
+    std::optional<TimePoint> serverTime;
 };
 
 // Where held requests of one kind wait.
@@ -84,6 +86,7 @@ public:
     QCoro::Task<CloudAccountStatus> accountStatus() override;
     QCoro::Task<QString> userRecordName() override;
     QCoro::Task<void> registerForPushes() override;
+    QCoro::Task<std::optional<TimePoint>> serverTime() override;
 
 private:
     struct RecordFailure {

@@ -326,6 +326,21 @@ TEST_F(PostgresCloudDatabaseTest, AWrongPasswordIsARefusedLoginThatNoLineShows)
     EXPECT_EQ(runTask(computer()->accountStatus()), CloudAccountStatus::available);
 }
 
+// The server's clock, read in the same seconds as this computer's (the test server runs here);
+// a file has none.
+TEST_F(PostgresCloudDatabaseTest, TellsTheServersOwnTimeWhereAFileHasNone)
+{
+    const TimePoint before = SystemClock().now();
+    const std::optional<TimePoint> serverTime = runTask(computer()->serverTime());
+    const TimePoint after = SystemClock().now();
+    ASSERT_TRUE(serverTime);
+    EXPECT_GE(*serverTime, before - 1);
+    EXPECT_LE(*serverTime, after + 1);
+
+    QTemporaryDir folder;
+    EXPECT_EQ(runTask(SqliteCloudDatabase(folder.filePath(QStringLiteral("cloud.sqlite"))).serverTime()), std::nullopt);
+}
+
 TEST_F(PostgresCloudDatabaseTest, AServerThatIsNotThereCannotBeReached)
 {
     PostgresCloudDatabase nowhere(QStringLiteral("postgresql://vimo@/vimo?host=/nonexistent/vimo-socket"));
