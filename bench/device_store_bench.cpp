@@ -86,15 +86,16 @@ std::shared_ptr<vimo::CloudDatabase> postgresServer(const QTemporaryDir&)
     return std::make_shared<vimo::PostgresCloudDatabase>(server.uri(server.createDatabase()));
 }
 
-// The records of otherDevices devices other than this computer, read age seconds before now, none
-// of them low, and the directory that lists them and this computer.
-QList<vimo::CloudRecord> cloudDevices(int otherDevices, vimo::TimePoint now, double age)
+// The records of otherDevices devices other than this computer, read age seconds before now but
+// the first freshDevices of them, read a minute ago; none of them low; and the directory that lists
+// them and this computer.
+QList<vimo::CloudRecord> cloudDevices(int otherDevices, vimo::TimePoint now, double age, int freshDevices = 0)
 {
     QList<vimo::CloudRecord> records;
     QStringList names;
     for (vimo::DeviceSnapshot device : vimo::bench::sampleDevices(otherDevices)) {
         device.batteryLevel = 40 + device.batteryLevel % 60;
-        device.updatedAt = now - age;
+        device.updatedAt = now - (names.size() < freshDevices ? 60 : age);
         names.append(device.id);
         records.append(vimo::DeviceRepository::record(device));
     }
@@ -215,10 +216,10 @@ void heartbeatWithNothingToUpload(benchmark::State& state)
 }
 BENCHMARK(heartbeatWithNothingToUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Devices that stopped publishing 40 days ago, found by a forced sync: from the sync until their
-// records are deleted and the directory lists only what the store keeps (this computer and
-// its accessory). The cloud is filled again,
-// untimed, before each iteration.
+// Devices that stopped publishing 40 days ago, found by a forced sync beside a phone read a minute
+// ago: from the sync until their records are deleted and the directory lists only what the store
+// keeps (this computer, its accessory and the phone). The cloud is filled again, untimed, before
+// each iteration.
 void expiredDevicesLeave(benchmark::State& state)
 {
     const int expired = int(state.range(0));
@@ -234,7 +235,8 @@ void expiredDevicesLeave(benchmark::State& state)
             double mainThread = 0;
             for (auto _ : state) {
                 state.PauseTiming();
-                vimo::test::runTask(database.modifyRecords(cloudDevices(expired, clock.now(), 40 * 86'400.0), {}));
+                vimo::test::runTask(
+                    database.modifyRecords(cloudDevices(expired + 1, clock.now(), 40 * 86'400.0, 1), {}));
                 clock.advance(61);
                 state.ResumeTiming();
                 const double before = vimo::bench::mainThreadMilliseconds();
@@ -251,7 +253,7 @@ void expiredDevicesLeave(benchmark::State& state)
             }
             state.counters["main_thread_ms"] = benchmark::Counter(mainThread, benchmark::Counter::kAvgIterations);
             state.counters["longest_stretch_ms"] = stretches.longestMilliseconds();
-            if (store.devices().size() != 2)
+            if (store.devices().size() != 3)
                 state.SkipWithError("unexpected result");
         });
 }

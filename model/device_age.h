@@ -55,11 +55,4 @@ inline double rankedAge(const DeviceSnapshot& device, TimePoint now)
     return rankedTime(device, now).believable ? ageOf(device, now) : std::numeric_limits<double>::infinity();
 }
 
-// How far a reading's time lies from now, either way: a reading dated far ahead expires as one
-// that old does, while one from a clock running somewhat fast stays.
-inline double distanceFromNow(const DeviceSnapshot& device, TimePoint now)
-{
-    return std::abs(ageOf(device, now));
-}
-
 } // namespace vimo

@@ -39,4 +39,12 @@ void DeviceStoreStatus::setProblem(QString text)
     Q_EMIT statusTextChanged();
 }
 
+void DeviceStoreStatus::setClockCheck(ClockCheck check)
+{
+    if (check == m_clockCheck)
+        return;
+    m_clockCheck = check;
+    Q_EMIT diagnosticsChanged();
+}
+
 } // namespace vimo

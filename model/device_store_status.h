@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/cloud_diagnostics.h"
+#include "model/device_expiry.h"
 
 #include <QObject>
 #include <QString>
@@ -26,6 +27,9 @@ public:
     // that cannot be read or saved); empty when nothing does. Its changes are announced as
     // changes of the status text, which it explains.
     const QString& problem() const { return m_problem; }
+    // What the last fetch told of this computer's clock; its changes are announced as changes of
+    // the diagnostics.
+    const ClockCheck& clockCheck() const { return m_clockCheck; }
 
     // Starts renewing the diagnostics; they arrive through diagnosticsChanged().
     virtual void refreshDiagnostics() = 0;
@@ -44,6 +48,7 @@ protected:
     void setDiagnostics(CloudDiagnostics diagnostics);
     void setAudioDebug(QString text);
     void setProblem(QString text);
+    void setClockCheck(ClockCheck check);
 
 private:
     QString m_statusText;
@@ -51,6 +56,7 @@ private:
     CloudDiagnostics m_diagnostics;
     QString m_audioDebug;
     QString m_problem;
+    ClockCheck m_clockCheck;
 };
 
 } // namespace vimo

@@ -34,6 +34,7 @@ QList<DiagnosticsPageModel::CloudRow> DiagnosticsPageModel::cloudRows() const
         {QStringLiteral("records"), QString::number(diagnostics.lastFetchRecordCount)},
         {QStringLiteral("directory"), QString::number(diagnostics.lastDirectoryCount)},
         {QStringLiteral("error"), diagnostics.lastError},
+        {QStringLiteral("clock"), clockCheckText(m_sources.store.clockCheck())},
         {QStringLiteral("remote"), m_sources.remote.lastEvent()},
     };
 }
@@ -47,7 +48,7 @@ QString DiagnosticsPageModel::reportText() const
 {
     const MacUpdateChecker& updates = m_sources.updates;
     return supportReport({updates.currentVersion(), updates.currentBuild(), operatingSystemText(m_sources.host),
-        lamps(), m_sources.store.diagnostics(), m_sources.remote.lastEvent()});
+        lamps(), m_sources.store.diagnostics(), m_sources.remote.lastEvent(), m_sources.store.clockCheck()});
 }
 
 } // namespace vimo

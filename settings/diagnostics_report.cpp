@@ -36,6 +36,17 @@ QString operatingSystemText(const HostInfo& host)
     return host.systemVersion() + QLatin1String(", kernel ") + host.kernelVersion();
 }
 
+QString clockCheckText(const ClockCheck& check)
+{
+    switch (check.verdict) {
+    case ClockCheck::Verdict::unconfirmed: return QStringLiteral("unknown");
+    case ClockCheck::Verdict::agrees: return QStringLiteral("right");
+    case ClockCheck::Verdict::wrong: break;
+    }
+    return check.offset > 0 ? localized(u"looks %@ ahead; nothing expires", {clockOffsetText(check.offset)})
+                            : localized(u"looks %@ behind; nothing expires", {clockOffsetText(check.offset)});
+}
+
 QString supportReport(const SupportReportInputs& inputs)
 {
     QStringList lines{
@@ -51,6 +62,8 @@ QString supportReport(const SupportReportInputs& inputs)
                      .arg(inputs.diagnostics.lastFetchRecordCount)
                      .arg(inputs.diagnostics.lastDirectoryCount));
     lines.append(QStringLiteral("error: ") + inputs.diagnostics.lastError);
+    if (inputs.clock.verdict == ClockCheck::Verdict::wrong)
+        lines.append(QStringLiteral("clock: ") + clockCheckText(inputs.clock));
     lines.append(QStringLiteral("remote: ") + inputs.lastEvent);
     return lines.join(u'\n');
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/cloud_diagnostics.h"
+#include "model/device_expiry.h"
 #include "remote/status_lamp.h"
 
 #include <QString>
@@ -24,6 +25,10 @@ std::vector<StatusLamp> diagnosticsLamps(
 // The operating system as the report names it: its name and version, then the kernel's.
 QString operatingSystemText(const HostInfo& host);
 
+// What the page says of this computer's clock: "right", "unknown" while nothing confirms it, or how
+// far it looks off.
+QString clockCheckText(const ClockCheck& check);
+
 struct SupportReportInputs {
     QString version;
     qint64 build = 0;
@@ -31,9 +36,11 @@ struct SupportReportInputs {
     std::vector<StatusLamp> lamps;
     CloudDiagnostics diagnostics;
     QString lastEvent;
+    ClockCheck clock;
 };
 
-// The plain-text support report: its lines joined by "\n", with no line feed after the last.
+// The plain-text support report: its lines joined by "\n", with no line feed after the last. A
+// clock that looks wrong adds its line after the error.
 // Texts are copied unchanged, line feeds of their own included.
 QString supportReport(const SupportReportInputs& inputs);
 

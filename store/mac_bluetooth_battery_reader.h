@@ -38,6 +38,8 @@ public:
     const QString& debugInfo() const { return m_debugInfo; }
     // Which provider gave the last source table: "iops", "pmset" or "none".
     const QString& accessoryMethod() const { return m_accessoryMethod; }
+    // The name that this computer's accessory readings carry as seenOn.
+    QString seenOn() const;
 
 private:
     DeviceList registryPass(const QList<InputDeviceProperties>& services, TimePoint now) const;
@@ -47,7 +49,6 @@ private:
     AccessorySourceTable accessorySources();
     AccessorySourceTable ioPowerSources() const;
     AccessorySourceTable pmsetSources();
-    QString seenOn() const;
 
     Sources m_sources;
     QString m_debugInfo = QStringLiteral("not read yet");

@@ -4,7 +4,7 @@
 #include "model/accessory_type_overrides.h"
 #include "model/cloud_error_text.h"
 #include "model/demo_devices.h"
-#include "model/device_age.h"
+#include "model/device_expiry.h"
 #include "model/device_identity.h"
 #include "model/device_list_budget.h"
 #include "model/device_order.h"
@@ -293,9 +293,9 @@ QCoro::Task<void> MacDeviceStore::applyPushFetch()
     QPointer<MacDeviceStore> self(this);
     const std::shared_ptr<DeviceRepository> repository = m_repository;
     try {
-        const DeviceList fetched = co_await repository->fetchAll();
+        const Fetched fetched = co_await fetchAll(repository);
         if (self)
-            self->apply(fetched);
+            self->apply(fetched.devices, fetched.serverTime);
     } catch (const Error&) {
         // The next push or sync brings the list.
     }
@@ -365,9 +365,9 @@ QCoro::Task<void> MacDeviceStore::runCloudJob(CloudJob job)
     }
     if (job.fetchDue) {
         try {
-            const DeviceList fetched = co_await repository->fetchAll();
+            const Fetched fetched = co_await fetchAll(repository);
             if (self)
-                self->apply(fetched);
+                self->apply(fetched.devices, fetched.serverTime);
         } catch (const Error& error) {
             lastError = cloudErrorText(error);
         }
@@ -389,7 +389,19 @@ QCoro::Task<void> MacDeviceStore::runCloudJob(CloudJob job)
     }
 }
 
-void MacDeviceStore::apply(const DeviceList& fetched)
+QCoro::Task<MacDeviceStore::Fetched> MacDeviceStore::fetchAll(std::shared_ptr<DeviceRepository> repository)
+{
+    Fetched fetched;
+    fetched.devices = co_await repository->fetchAll();
+    try {
+        fetched.serverTime = co_await repository->database().serverTime();
+    } catch (const Error&) {
+        // The readings tell what they can.
+    }
+    co_return fetched;
+}
+
+void MacDeviceStore::apply(const DeviceList& fetched, std::optional<TimePoint> serverTime)
 {
     const TimePoint now = m_services.clock.now();
     DeviceList devices = m_devices;
@@ -417,8 +429,10 @@ void MacDeviceStore::apply(const DeviceList& fetched)
             collected.append(id);
         }
     };
+    const DeviceExpiry expiry(now, serverTime, timesDatedElsewhere(fetched));
+    noteClock(expiry.clock());
     for (const DeviceSnapshot& device : std::as_const(devices)) {
-        if (device.id != m_deviceID && distanceFromNow(device, now) > kExpiryAge)
+        if (device.id != m_deviceID && expiry.expires(device))
             collect(device.id);
     }
     for (const DeviceSnapshot& duplicate : staleDuplicates(devices, m_deviceID, now))
@@ -431,6 +445,33 @@ void MacDeviceStore::apply(const DeviceList& fetched)
     setDevices(keptWithinBudget(devices));
     saveAndCache();
     startDetached(m_services.alerts.evaluate(m_devices, m_deviceID), "sync");
+}
+
+// This computer's own reading, its accessories' (seen here, or uploaded by this run) were dated by
+// its own clock: they cannot tell whether that clock is right.
+QList<TimePoint> MacDeviceStore::timesDatedElsewhere(const DeviceList& fetched) const
+{
+    const QString seenHere = m_bluetoothReader.seenOn();
+    QList<TimePoint> times;
+    for (const DeviceSnapshot& device : fetched) {
+        if (device.id != m_deviceID && !m_lastUploaded.contains(device.id) && device.seenOn != seenHere)
+            times.append(device.updatedAt);
+    }
+    return times;
+}
+
+void MacDeviceStore::noteClock(const ClockCheck& check)
+{
+    setClockCheck(check);
+    if (check.verdict == ClockCheck::Verdict::agrees)
+        m_wrongClockSaid = false;
+    if (check.verdict != ClockCheck::Verdict::wrong || std::exchange(m_wrongClockSaid, true))
+        return;
+    console::warning("sync",
+        QStringLiteral("This computer's clock looks %1 %2 the cloud's time: no device expires, here or in the "
+                       "cloud, until it is set right")
+            .arg(clockOffsetText(check.offset),
+                check.offset > 0 ? QStringLiteral("ahead of") : QStringLiteral("behind")));
 }
 
 // The list must stay savable whatever the cloud holds: a list the preferences files refuse would

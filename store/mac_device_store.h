@@ -39,7 +39,6 @@ public:
     static constexpr double kUploadRefreshAge = 300;    // an unchanged reading is uploaded again after this
     static constexpr double kFetchInterval = 120;       // more than this since the last fetch decision
     static constexpr double kPushInterval = 5;          // a push at most this long after the last waits for its end
-    static constexpr double kExpiryAge = 2'592'000;     // a device dated more than this from now, either way, goes
     static constexpr double kIdentityRetryInterval = 5; // preferences that cannot be read are looked at again
 
     struct Services {
@@ -90,10 +89,12 @@ public:
     // cloud job when something is to be uploaded or a fetch is due (always when forced). Returns
     // at once while a cloud job younger than 90 s runs.
     void sync(bool force);
-    // Merges fetched readings, drops expired devices and stale duplicates (also in the cloud),
-    // sorts newest first, keeps what fits the saved list's budget (kDeviceListBudget), saves,
-    // writes the widget cache and has the alerts evaluate the list.
-    void apply(const DeviceList& fetched);
+    // Merges fetched readings, drops expired devices (DeviceExpiry: judged against the server's
+    // time, when the database has a clock, and the other devices' readings) and stale duplicates,
+    // also in the cloud; sorts newest first, keeps what fits the saved list's budget
+    // (kDeviceListBudget), saves, writes the widget cache and has the alerts evaluate the list.
+    // Says once when this computer's clock looks wrong.
+    void apply(const DeviceList& fetched, std::optional<TimePoint> serverTime = std::nullopt);
     // Removes a device here and in the cloud; this computer cannot be removed.
     void removeDevice(const DeviceSnapshot& device);
 
@@ -120,6 +121,10 @@ private:
         DeviceSnapshot snapshot;
         TimePoint at;
     };
+    struct Fetched {
+        DeviceList devices;
+        std::optional<TimePoint> serverTime;
+    };
     struct CloudJob {
         DeviceList candidates;
         bool fetchDue = false;
@@ -133,6 +138,9 @@ private:
     bool mayShareThisComputer() const;
     QString statusAfterCloudJob(const std::optional<QString>& lastError) const;
     void setDevices(DeviceList devices);
+    // The times of the fetched readings that this computer did not date itself.
+    QList<TimePoint> timesDatedElsewhere(const DeviceList& fetched) const;
+    void noteClock(const ClockCheck& check);
     // This computer's reading and the newest others within the budget of the saved list; says
     // when some are left out.
     DeviceList keptWithinBudget(const DeviceList& devices) const;
@@ -145,6 +153,9 @@ private:
     void wakeResync();
 
     [[nodiscard]] QCoro::Task<void> runCloudJob(CloudJob job);
+    // Every reading, and the server's time where the database has a clock (none when it cannot be
+    // read: the readings alone then judge).
+    [[nodiscard]] static QCoro::Task<Fetched> fetchAll(std::shared_ptr<DeviceRepository> repository);
     [[nodiscard]] QCoro::Task<void> connectResync();
     void acceptPush();
     [[nodiscard]] QCoro::Task<void> applyPushFetch();
@@ -176,6 +187,8 @@ private:
     enum class PushRegistration { notAsked, asking, registered, failed };
     PushRegistration m_pushRegistration = PushRegistration::notAsked;
     bool m_pushFailureSaid = false;
+    // A clock that looks wrong is said once, until it agrees again.
+    bool m_wrongClockSaid = false;
     // Last: destroyed first, it finishes the saves while everything they use is still there.
     DeviceListWriter m_saves;
 };

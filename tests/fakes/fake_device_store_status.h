@@ -10,6 +10,7 @@ public:
     FakeDeviceStoreStatus() : DeviceStoreStatus(QStringLiteral("Preparing"), CloudDiagnostics{}) { }
 
     using DeviceStoreStatus::setAudioDebug;
+    using DeviceStoreStatus::setClockCheck;
     using DeviceStoreStatus::setDiagnostics;
     using DeviceStoreStatus::setIsSyncing;
     using DeviceStoreStatus::setProblem;

@@ -65,9 +65,37 @@ TEST(DiagnosticsPageModel, CloudRowsInThePagesOrder)
         {"records", "12"},
         {"directory", "3"},
         {"error", "none"},
+        {"clock", "unknown"},
         {"remote", "12:00 · Paired Ana"},
     };
     EXPECT_EQ(rig.model.cloudRows(), expected);
+}
+
+// The clock's row says how far it looks off, whichever way, in the unit that reads best.
+TEST(DiagnosticsPageModel, TheClockRowSaysHowFarThisComputersClockLooksOff)
+{
+    using Verdict = ClockCheck::Verdict;
+    constexpr double kDay = 86'400;
+    const struct {
+        ClockCheck check;
+        QString text;
+    } cases[] = {
+        {{Verdict::unconfirmed, 0}, "unknown"},
+        {{Verdict::agrees, 0}, "right"},
+        {{Verdict::wrong, -40 * kDay - 90}, "looks 40 days behind; nothing expires"},
+        {{Verdict::wrong, 31 * kDay}, "looks 31 days ahead; nothing expires"},
+        {{Verdict::wrong, 1.54 * kDay}, "looks 1.5 days ahead; nothing expires"},
+        {{Verdict::wrong, -20 * 365.25 * kDay}, "looks 20 years behind; nothing expires"},
+    };
+    ModelRig rig;
+    for (const auto& c : cases) {
+        rig.store.setClockCheck(c.check);
+        const QList<DiagnosticsPageModel::CloudRow> rows = rig.model.cloudRows();
+        const auto row = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.label == "clock"; });
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ(row->value, c.text);
+    }
+    EXPECT_TRUE(rig.model.reportText().contains("\nclock: looks 20 years behind; nothing expires\n"));
 }
 
 TEST(DiagnosticsPageModel, UpdateButtonAndReportFollowTheCheckerAndTheLamps)

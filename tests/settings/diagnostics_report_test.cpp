@@ -88,13 +88,13 @@ TEST(DiagnosticsReport, ReportLines)
         SupportReportInputs inputs;
         QString report;
     } cases[] = {
-        {"no lamps, defaults", {"1.0", 0, "Debian 12, kernel 6.1", {}, diagnostics, "No connections yet"},
+        {"no lamps, defaults", {"1.0", 0, "Debian 12, kernel 6.1", {}, diagnostics, "No connections yet", {}},
             "Vimo Link for Mac 1.0 (0)\nDebian 12, kernel 6.1\n\n\naccount: unknown\nrecords: 0, directory: 0\n"
             "error: none\nremote: No connections yet"},
         {"three lamps",
             {"1.4", 20, "X",
                 {lamp("Local network", "Listening"), lamp("Mac control", "Allowed"), lamp("iPhone", "Not paired yet")},
-                diagnosticsWith("available", 12, 3, "none"), "12:00 · Paired Ana"},
+                diagnosticsWith("available", 12, 3, "none"), "12:00 · Paired Ana", {ClockCheck::Verdict::agrees, 0}},
             "Vimo Link for Mac 1.4 (20)\nX\n\nLocal network: Listening\nMac control: Allowed\niPhone: Not paired "
             "yet\n\n"
             "account: available\nrecords: 12, directory: 3\nerror: none\nremote: 12:00 · Paired Ana"},
@@ -102,10 +102,14 @@ TEST(DiagnosticsReport, ReportLines)
             {"1.%2", -5, "X",
                 {lamp("iCloud sync", "Syncing"), lamp("Local network", "Stopped"),
                     lamp("Mac control", "Needs permission"), lamp("iPhone", "Connected")},
-                diagnosticsWith("unknown", 0, 0, "first\nsecond %1"), "x"},
+                diagnosticsWith("unknown", 0, 0, "first\nsecond %1"), "x", {}},
             "Vimo Link for Mac 1.%2 (-5)\nX\n\niCloud sync: Syncing\nLocal network: Stopped\nMac control: Needs "
             "permission\n"
             "iPhone: Connected\n\naccount: unknown\nrecords: 0, directory: 0\nerror: first\nsecond %1\nremote: x"},
+        {"a clock that looks wrong",
+            {"1.0", 1, "X", {}, diagnostics, "x", {ClockCheck::Verdict::wrong, -40 * 86'400 - 3'000}},
+            "Vimo Link for Mac 1.0 (1)\nX\n\n\naccount: unknown\nrecords: 0, directory: 0\nerror: none\n"
+            "clock: looks 40 days behind; nothing expires\nremote: x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(supportReport(c.inputs), c.report) << c.name;

@@ -620,7 +620,8 @@ TEST_F(DeviceStoreTest, TheKeptListHoldsThisComputerAndTheNewestDevicesWithinIts
     }
 }
 
-// A clock years ahead never keeps a reading for good; one somewhat fast loses nothing.
+// A clock years ahead never keeps a reading for good; one somewhat fast loses nothing. A phone read
+// just now confirms this computer's clock.
 TEST_F(DeviceStoreTest, ReadingsDatedFarFromNowEitherWayExpire)
 {
     const struct {
@@ -636,10 +637,11 @@ TEST_F(DeviceStoreTest, ReadingsDatedFarFromNowEitherWayExpire)
         {"10 years ahead", -10 * 365 * kDay, false},
     };
     MacDeviceStore& store = makeStore();
+    const DeviceSnapshot phone = device(QStringLiteral("PHONE"), kStart - 60, 40, DeviceType::iPhone);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString id = QString::fromLatin1(c.what);
-        store.apply({device(id, kStart - c.age, 50, DeviceType::iPhone, id)});
+        store.apply({device(id, kStart - c.age, 50, DeviceType::iPhone, id), phone});
         EXPECT_EQ(idsOf(store.devices()).contains(id), c.kept);
         EXPECT_EQ(deletedIds().contains(id), !c.kept);
     }
@@ -710,9 +712,11 @@ TEST_F(DeviceStoreTest, AFailedDeleteRequestStillDropsTheDevicesHere)
     MacDeviceStore& store = makeStore();
     database->failRequests(
         FakeCloudDatabase::Request::modifyRecords, CloudError(CloudErrorCode::networkFailure, QStringLiteral("down")));
-    store.apply({device(QStringLiteral("A"), kStart - 31 * kDay), device(QStringLiteral("B"), kStart - 31 * kDay)});
+    const DeviceSnapshot phone = device(QStringLiteral("PHONE"), kStart - 60, 40, DeviceType::iPhone);
+    store.apply(
+        {device(QStringLiteral("A"), kStart - 31 * kDay), device(QStringLiteral("B"), kStart - 31 * kDay), phone});
     EXPECT_EQ(deletedIds(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
-    EXPECT_TRUE(store.devices().isEmpty());
+    EXPECT_EQ(store.devices(), DeviceList{phone});
 }
 
 TEST_F(DeviceStoreTest, ApplyHandsTheListToTheAlerts)
