@@ -15,9 +15,12 @@ struct KeptDevices {
     qsizetype leftOut = 0;
 };
 
-// This computer's own reading, then the others in the order given (newest first, as the store
-// keeps them) as long as the list's JSON form stays within budget bytes; from the first that does
-// not fit on, the rest are left out. A reading that cannot be written at all is left out too.
-KeptDevices keptWithinBudget(const DeviceList& devices, const QString& ownID, qsizetype budget = kDeviceListBudget);
+// This computer's own reading, then the others from the newest by rankedTime at now (a reading
+// dated well ahead of now ranks below every other, so that dates from a clock far ahead never
+// crowd out the devices of the present) as long as the list's JSON form stays within budget
+// bytes; a reading too large for what is left is passed over for the smaller ones after it. A
+// reading that cannot be written at all is left out too.
+KeptDevices keptWithinBudget(
+    const DeviceList& devices, const QString& ownID, TimePoint now, qsizetype budget = kDeviceListBudget);
 
 } // namespace vimo

@@ -478,7 +478,7 @@ void MacDeviceStore::noteClock(const ClockCheck& check)
 // leave them with none at all.
 DeviceList MacDeviceStore::keptWithinBudget(const DeviceList& devices) const
 {
-    KeptDevices kept = vimo::keptWithinBudget(devices, m_deviceID);
+    KeptDevices kept = vimo::keptWithinBudget(devices, m_deviceID, m_services.clock.now());
     if (kept.leftOut > 0) {
         console::warning("sync",
             QStringLiteral("Kept the newest %1 of %2 devices: with the others the list saved on this computer "

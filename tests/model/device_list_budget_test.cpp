@@ -39,7 +39,7 @@ TEST(DeviceListBudget, KeepsThisComputerAndWhatFitsLeavingOutWhatCannotBeWritten
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const KeptDevices kept = keptWithinBudget(devices, ownID, c.budget);
+        const KeptDevices kept = keptWithinBudget(devices, ownID, 100, c.budget);
         QStringList ids;
         for (const DeviceSnapshot& device : kept.devices)
             ids.append(device.id);
@@ -47,6 +47,61 @@ TEST(DeviceListBudget, KeepsThisComputerAndWhatFitsLeavingOutWhatCannotBeWritten
         EXPECT_EQ(kept.leftOut, c.leftOut);
         EXPECT_LE(bytes(kept.devices), std::max(c.budget, bytes({devices.last()})));
     }
+}
+
+QStringList idsOf(const DeviceList& devices)
+{
+    QStringList ids;
+    for (const DeviceSnapshot& device : devices)
+        ids.append(device.id);
+    return ids;
+}
+
+// Readings dated far ahead by a clock that runs ahead never crowd out the devices of the present,
+// and one reading too large for what is left leaves room for the smaller ones after it.
+TEST(DeviceListBudget, RanksByDatesNoLaterThanNowAndFillsPastAReadingTooLarge)
+{
+    constexpr TimePoint kNow = 800'000'000;
+    constexpr double kDay = 86'400;
+    const QString ownID = QStringLiteral("OWN");
+    const DeviceSnapshot own = test::device(ownID, kNow - 60, 80, DeviceType::mac, QStringLiteral("Studio"));
+
+    // Twenty ordinary devices and 250 at the text bound from a clock 20 days ahead, newest
+    // first as the store keeps them.
+    DeviceList crowded;
+    QStringList ordinary;
+    for (int i = 0; i < 250; ++i) {
+        DeviceSnapshot large = test::device(QStringLiteral("AHEAD-%1").arg(i), kNow + 20 * kDay - i, 50,
+            DeviceType::iPhone, QString(1024, QChar(u'ж')));
+        large.detail = large.seenOn = large.systemVersion = large.appVersion = large.name;
+        crowded.append(large);
+    }
+    for (int i = 0; i < 20; ++i) {
+        ordinary.append(QStringLiteral("PHONE-%1").arg(i));
+        crowded.append(test::device(ordinary.last(), kNow - 60 * i, 50, DeviceType::iPhone, ordinary.last()));
+    }
+    crowded.append(own);
+    const KeptDevices kept = keptWithinBudget(crowded, ownID, kNow);
+    ASSERT_GT(kept.leftOut, 0);
+    const QStringList keptIDs = idsOf(kept.devices);
+    for (const QString& id : ordinary)
+        EXPECT_TRUE(keptIDs.contains(id)) << id.toStdString();
+    EXPECT_TRUE(keptIDs.contains(ownID));
+    EXPECT_LE(encodeDeviceList(kept.devices).size(), kDeviceListBudget);
+    EXPECT_EQ(kept.devices.size() + kept.leftOut, crowded.size());
+
+    // The second newest is too large for what is left; the older small ones after it still fit.
+    const auto small = [&](int i) {
+        return test::device(QStringLiteral("S%1").arg(i), kNow - 10 * i, 50, DeviceType::iPhone, QString(200, u'ж'));
+    };
+    DeviceSnapshot big = small(1);
+    big.id = QStringLiteral("BIG");
+    big.detail = QString(4'000, QChar(u'ж'));
+    const DeviceList mixed{small(0), big, small(2), small(3), own};
+    const qsizetype room = encodeDeviceList({own, small(0), small(2), small(3)}).size();
+    const KeptDevices filled = keptWithinBudget(mixed, ownID, kNow, room);
+    EXPECT_EQ(idsOf(filled.devices), (QStringList{"S0", "S2", "S3", "OWN"}));
+    EXPECT_EQ(filled.leftOut, 1);
 }
 
 } // namespace
