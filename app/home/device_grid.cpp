@@ -5,11 +5,22 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
+#include <QScrollArea>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace vimo {
+namespace {
+
+// Room kept in view around a card that Tab brings there, as the scroll view keeps around a
+// focused control.
+constexpr int kFocusMargin = 50;
+
+} // namespace
+
 DeviceGrid::DeviceGrid(MacHomeViewModel& model, bool isOther, QWidget* parent)
     : QWidget(parent), m_model(model), m_isOther(isOther)
 {
@@ -79,18 +90,40 @@ std::pair<int, int> DeviceGrid::shownBand() const
     return {band.top(), band.bottom()};
 }
 
+std::optional<std::size_t> DeviceGrid::focusedDevice() const
+{
+    // The window's own focus widget, which it keeps while another window is active.
+    const auto* cell = qobject_cast<const DeviceCell*>(window()->focusWidget());
+    if (!cell || cell->parentWidget() != this)
+        return std::nullopt;
+    const auto found = std::find_if(m_devices.begin(), m_devices.end(),
+        [cell](const DeviceSnapshot& device) { return device.id == cell->device().id; });
+    if (found == m_devices.end())
+        return std::nullopt;
+    return std::size_t(found - m_devices.begin());
+}
+
 void DeviceGrid::updateCells(Redraw redraw)
 {
     const auto [top, bottom] = shownBand();
     const std::pair<std::size_t, std::size_t> shown = m_places.inBand(top, bottom);
-    if (redraw == Redraw::newcomers && shown == m_shown)
+    const std::optional<std::size_t> focused = focusedDevice();
+    if (redraw == Redraw::newcomers && shown == m_shown && focused == m_focused)
         return;
     m_shown = shown;
+    m_focused = focused;
+    const QScopedValueRollback updating(m_updating, true);
+    // The devices that have cells, in the list's order: the band's, and the focused one's.
+    std::vector<std::size_t> withCells;
+    for (std::size_t i = shown.first; i < shown.second; ++i)
+        withCells.push_back(i);
+    if (focused && (*focused < shown.first || *focused >= shown.second))
+        withCells.insert(std::upper_bound(withCells.begin(), withCells.end(), *focused), *focused);
 
-    // The cells of devices that stay in the band keep them; the others are free for the devices
-    // that enter it, except the cell of a running drag, which QDrag::exec still holds.
+    // The cells of devices that stay keep them; the others are free for the devices that enter
+    // the band, except the cell of a running drag, which QDrag::exec still holds.
     std::map<QString, QPointer<DeviceCell>> kept;
-    for (std::size_t i = shown.first; i < shown.second; ++i) {
+    for (const std::size_t i : withCells) {
         const QString& id = m_devices.at(qsizetype(i)).id;
         if (auto found = m_cells.find(id); found != m_cells.end()) {
             if (found->second)
@@ -98,9 +131,10 @@ void DeviceGrid::updateCells(Redraw redraw)
             m_cells.erase(found);
         }
     }
+    // A focused cell whose device left the list is never handed on with its focus and mark.
     std::vector<QPointer<DeviceCell>> free;
     for (auto& [id, cell] : m_cells) {
-        if (cell && cell.data() != DeviceCell::dragSource())
+        if (cell && cell.data() != DeviceCell::dragSource() && cell.data() != window()->focusWidget())
             free.push_back(cell);
         else
             retire(cell);
@@ -108,7 +142,7 @@ void DeviceGrid::updateCells(Redraw redraw)
     m_cells.clear();
 
     m_order.clear();
-    for (std::size_t i = shown.first; i < shown.second; ++i) {
+    for (const std::size_t i : withCells) {
         const DeviceSnapshot& device = m_devices.at(qsizetype(i));
         // A device listed twice is shown once.
         if (m_cells.contains(device.id))
@@ -136,6 +170,33 @@ void DeviceGrid::updateCells(Redraw redraw)
     for (const QPointer<DeviceCell>& cell : free)
         retire(cell);
     releaseRetiredCells();
+}
+
+bool DeviceGrid::focusNextPrevChild(bool next)
+{
+    const std::optional<std::size_t> from = focusedDevice();
+    // A cell hidden while the cells change hands the focus on the plain way.
+    if (m_updating || !from || (next ? *from + 1 >= std::size_t(m_devices.size()) : *from == 0))
+        return QWidget::focusNextPrevChild(next);
+    const std::size_t to = next ? *from + 1 : *from - 1;
+    // Into view first: scrolling there gives the card a cell.
+    const QRect place = m_places.rects()[to];
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(above); area && area->widget()) {
+            const QPoint center = mapTo(area->widget(), place.center());
+            area->ensureVisible(
+                center.x(), center.y(), place.width() / 2 + kFocusMargin, place.height() / 2 + kFocusMargin);
+            break;
+        }
+    }
+    updateCells(Redraw::newcomers);
+    const auto cell = m_cells.find(m_devices.at(qsizetype(to)).id);
+    if (cell == m_cells.end() || !cell->second)
+        return QWidget::focusNextPrevChild(next);
+    cell->second->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // The card left behind goes back to the band's rule.
+    updateCells(Redraw::newcomers);
+    return true;
 }
 
 void DeviceGrid::releasePicturesOutOfView()

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,9 +22,11 @@ class MacHomeViewModel;
 // row sharing the full width. Only the cards in the part of the grid that shows, and within a
 // window's height of it, have cells: as the view scrolls, cells that leave that band are given the
 // devices that enter it, and a cell keeps its device while that stays in the band (across redraws
-// too). A drop on a free place ends the drag. The cards lie inside the contents margins, which
-// keep room for their glows: lay the grid out with a CardLayoutItem of that room, so that spacing
-// is measured between cards.
+// too). The cell that has the keyboard keeps its device and its place wherever the view goes, so
+// that Space and Return press the card that was marked; Tab and Backtab go on from it to the next
+// card of the list and bring that into view. A drop on a free place ends the drag. The cards lie inside the contents
+// margins, which keep room for their glows: lay the grid out with a CardLayoutItem of that room, so that spacing is
+// measured between cards.
 class DeviceGrid final : public QWidget, public MovingItems {
     Q_OBJECT
 public:
@@ -63,6 +66,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // What a change asks of the cells: new data and places for all, new places for all (a new
@@ -73,6 +77,8 @@ private:
     // The rows of the grid that show, with a window's height more above and below; top below
     // bottom when none.
     std::pair<int, int> shownBand() const;
+    // The place in the list of the device whose cell has the window's keyboard focus.
+    std::optional<std::size_t> focusedDevice() const;
     void updateCells(Redraw redraw);
     void retire(const QPointer<DeviceCell>& cell);
 
@@ -84,6 +90,8 @@ private:
     CardPlaces m_places;
     // The devices that have cells now: first and one past the last, in the list's order.
     std::pair<std::size_t, std::size_t> m_shown{0, 0};
+    std::optional<std::size_t> m_focused;
+    bool m_updating = false;
     std::map<QString, QPointer<DeviceCell>> m_cells;
     std::vector<QPointer<DeviceCell>> m_order;
     // Cells gone from the list while a drag ran: the drag's own cell may be among them, with

@@ -6,8 +6,10 @@
 #include "tests/app/home_view_fixture.h"
 #include "ui_kit/device_styles.h"
 #include "ui_kit/vimo_theme.h"
+#include "ui_kit/widgets/keyboard_access.h"
 #include "ui_kit/widgets/kit_menu.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -21,6 +23,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -186,6 +189,78 @@ TEST_F(ThousandDevicesTest, ScrollingShowsEveryCardOnceInItsPlaceWithAFewCells)
     view->resize(kWindow.width(), 1200);
     QCoreApplication::processEvents();
     expectCellsFollowTheLayout(*view, grid);
+}
+
+// The keyboard on a thousand cards, with real keys: Tab marks the first card; the page keys or the
+// wheel then scroll it far out of the band of cells. Its cell keeps its device and its mark (no
+// other device gets them), Tab goes on to the card after it and Backtab back, each brought into
+// view, and Space opens the card that is marked.
+TEST_F(ThousandDevicesTest, TheMarkedCardKeepsItsDeviceWhileTheViewScrollsAwayFromIt)
+{
+    const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    const struct {
+        const char* name;
+        std::function<void(QWidget& viewport)> scroll;
+    } cases[] = {
+        {"Page Down five times",
+            [&](QWidget&) {
+                for (int i = 0; i < 5; ++i)
+                    press(Qt::Key_PageDown);
+            }},
+        {"thirty wheel steps",
+            [](QWidget& viewport) {
+                for (int step = 0; step < 30; ++step) {
+                    QWheelEvent wheel(QPointF(100, 100), viewport.mapToGlobal(QPointF(100, 100)), QPoint(),
+                        QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QCoreApplication::sendEvent(&viewport, &wheel);
+                }
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        detailsOpened.clear();
+        auto view = makeView(kWindow);
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        DeviceGrid& grid = view->homeContent()->mainGrid();
+        const auto markedCard = [] {
+            auto* cell = qobject_cast<DeviceCell*>(QApplication::focusWidget());
+            return cell && FocusMark::of(*cell)->isShown() ? cell : nullptr;
+        };
+        const auto markedInView = [&](const QString& id) {
+            const DeviceCell* cell = markedCard();
+            EXPECT_TRUE(cell && cell->device().id == id) << "the mark is not on " << id.toStdString();
+            EXPECT_TRUE(cell && shownPart(*view, grid).contains(cell->geometry()))
+                << id.toStdString() << " is marked out of view";
+        };
+        for (int tab = 0; tab < 30 && !markedCard(); ++tab)
+            press(Qt::Key_Tab);
+        const QString first = grid.devices()[0].id;
+        const QString second = grid.devices()[1].id;
+        markedInView(first);
+
+        c.scroll(*scrollArea(*view).viewport());
+        QCoreApplication::processEvents();
+        const QRect shown = shownPart(*view, grid);
+        ASSERT_LT(grid.cardPlaces()[0].bottom() + view->window()->height(), shown.top())
+            << "the first card is still in the band of cells: the case proves nothing";
+        const DeviceCell* marked = markedCard();
+        ASSERT_NE(marked, nullptr) << "the mark went";
+        EXPECT_EQ(marked->device().id, first);
+        EXPECT_EQ(marked->geometry(), grid.cardPlaces()[0]);
+        expectCellsFollowTheLayout(*view, grid);
+
+        press(Qt::Key_Tab);
+        markedInView(second);
+        press(Qt::Key_Backtab);
+        markedInView(first);
+
+        c.scroll(*scrollArea(*view).viewport());
+        QCoreApplication::processEvents();
+        press(Qt::Key_Space);
+        view->refresh();
+        EXPECT_EQ(detailsOpened, QStringList{first});
+    }
 }
 
 // The grid alone, without the window's background: the pixels of rect (grid coordinates).
