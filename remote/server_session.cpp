@@ -352,8 +352,11 @@ RemoteMessage ServerSession::stateMessage()
     if (const auto brightness = m_host.input().displayBrightness())
         state.brightness = *brightness;
     state.keyboard = m_host.currentKeyboardBrightness();
-    state.inputReady = m_host.input().inputReady();
-    state.note = m_host.input().permissionHint();
+    const bool inputReady = m_host.input().inputReady();
+    state.inputReady = inputReady;
+    // There is no hint while input is ready: the consent is looked at once for the usual reply.
+    if (!inputReady)
+        state.note = m_host.input().permissionHint();
     return state;
 }
 

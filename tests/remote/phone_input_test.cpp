@@ -103,6 +103,24 @@ TEST_F(PhoneInputTest, TypingStopsWhenThePhoneIsRemovedConsentEndsOrTheSessionCl
     }
 }
 
+// Trust is a look at the consent file: a state reply looks once while input is ready (there is no
+// hint then), and again for the hint only while it is not.
+TEST_F(PhoneInputTest, AStateReplyLooksAtTheConsentOnceWhileInputIsReady)
+{
+    started();
+    FakeLink link = establish(kPhone, kDeviceKey);
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "trusted" : "not trusted");
+        trust.trusted = trusted;
+        trust.trustQuestions = 0;
+        const auto state = link.ask(kind("queryState"));
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->value(QLatin1String("inputReady")), QJsonValue(trusted));
+        EXPECT_EQ(state->contains(QLatin1String("note")), !trusted);
+        EXPECT_EQ(trust.trustQuestions, trusted ? 1 : 2);
+    }
+}
+
 // The same over a real connection: the phone's end is heard although what it sent after the text
 // waits unread, a query or three texts of nearly a frame each (more than the kernel holds for it).
 TEST_F(PhoneInputTest, APhoneThatHangsUpOverARealConnectionStopsItsTextWhateverWaitsBehindIt)

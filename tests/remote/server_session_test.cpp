@@ -103,6 +103,7 @@ TEST_F(ServerSessionTest, AnEstablishedSessionAnswersWithTheStateAfterTheAction)
     started();
     volume.level = 0.25f;
     input.keyboard = 0.75;
+    input.ready = false;
     input.hint = QStringLiteral("Allow input");
     FakeLink link = establish(kPhone, kDeviceKey);
     EXPECT_TRUE(server->connectedDeviceIDs().isEmpty()) << "connected only once a sealed frame opens";
@@ -114,7 +115,7 @@ TEST_F(ServerSessionTest, AnEstablishedSessionAnswersWithTheStateAfterTheAction)
         (QJsonObject{{QStringLiteral("kind"), QStringLiteral("state")}, {QStringLiteral("volume"), 0.5},
             {QStringLiteral("muted"), false}, {QStringLiteral("text"), QStringLiteral("Studio")},
             {QStringLiteral("brightness"), 0.5}, {QStringLiteral("keyboard"), 0.75},
-            {QStringLiteral("inputReady"), true}, {QStringLiteral("note"), QStringLiteral("Allow input")}}));
+            {QStringLiteral("inputReady"), false}, {QStringLiteral("note"), QStringLiteral("Allow input")}}));
     EXPECT_EQ(server->connectedDeviceIDs(), QSet<QString>{kPhone});
 
     volume.looks = 0;
@@ -226,12 +227,14 @@ TEST_F(ServerSessionTest, EveryAnswerTellsTheStateOfItsMoment)
     EXPECT_EQ(*repeated, *first);
 
     volume.level = 0.5f;
+    input.ready = false;
     input.hint = QStringLiteral("Allow input");
     const auto changed = link.ask(kind("queryState"));
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->value(QLatin1String("volume")), QJsonValue(0.5));
     EXPECT_EQ(text(*changed, "note"), QStringLiteral("Allow input"));
 
+    input.ready = true;
     input.hint.reset();
     const auto back = link.ask(kind("queryState"));
     ASSERT_TRUE(back);
