@@ -35,6 +35,7 @@ constexpr TimePoint kNow = 800'000'000;
 class FixedClock final : public Clock {
 public:
     TimePoint now() const override { return kNow; }
+    double monotonicNow() const override { return 0; }
 };
 
 // An App Group holding count devices with long names, glass cards and the dark vimo look, in

@@ -15,9 +15,11 @@ class FixedClock final : public Clock {
 public:
     explicit FixedClock(TimePoint now) : m_now(now) { }
     TimePoint now() const override { return m_now; }
+    double monotonicNow() const override { return m_steady.monotonicNow(); }
 
 private:
     TimePoint m_now;
+    SystemClock m_steady;
 };
 
 std::optional<RenderRequest::Kind> kindNamed(const QString& name)

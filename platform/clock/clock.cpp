@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace vimo {
 
@@ -24,6 +25,15 @@ TimePoint SystemClock::now() const
     using namespace std::chrono;
     const auto sinceEpoch = duration<double>(system_clock::now().time_since_epoch());
     return sinceEpoch.count() - kReferenceDateUnixSeconds;
+}
+
+// The boot-time clock goes on through a suspension, as the wall clock does, so an interval that spans one counts
+// its real length.
+double SystemClock::monotonicNow() const
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 } // namespace vimo

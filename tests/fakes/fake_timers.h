@@ -9,8 +9,8 @@
 namespace vimo::test {
 
 // Waits that fire as the shared FakeClock is advanced through advance(): each due wait fires with
-// the clock set to its due time, earliest first (ties in the order they were made). Nothing fires
-// on its own.
+// the clock moved on to its due time, earliest first (ties in the order they were made). Nothing fires
+// on its own. Waits run on the monotonic clock, like real timers: a corrected wall clock does not move them.
 class FakeTimers final : public Timers {
 public:
     explicit FakeTimers(FakeClock& clock) : m_clock(clock) { }
@@ -27,12 +27,12 @@ public:
     // Moves the clock forward by seconds, firing every wait that falls due on the way.
     void advance(double seconds)
     {
-        const TimePoint end = m_clock.now() + seconds;
+        const double end = m_clock.monotonicNow() + seconds;
         while (true) {
             auto next = nextDue(end);
             if (!next)
                 break;
-            m_clock.set(std::max(m_clock.now(), next->due));
+            moveTo(next->due);
             auto fire = next->fire; // the callback may cancel its own wait
             if (next->repeating)
                 next->due += next->interval;
@@ -40,7 +40,7 @@ public:
                 m_waits->erase(next->id);
             fire();
         }
-        m_clock.set(std::max(m_clock.now(), end));
+        moveTo(end);
     }
 
     // Fires what is due now without moving the clock (a zero-length wait).
@@ -51,7 +51,7 @@ public:
 private:
     struct Wait {
         int id;
-        TimePoint due;
+        double due; // monotonic
         double interval;
         bool repeating;
         std::function<void()> fire;
@@ -71,15 +71,21 @@ private:
         int m_id;
     };
 
+    void moveTo(double monotonic)
+    {
+        if (monotonic > m_clock.monotonicNow())
+            m_clock.advance(monotonic - m_clock.monotonicNow());
+    }
+
     std::unique_ptr<TimerHandle> add(double seconds, bool repeating, std::function<void()> fire)
     {
         const double interval = seconds > 0 ? seconds : 0;
         const int id = m_nextID++;
-        m_waits->emplace(id, Wait{id, m_clock.now() + interval, interval, repeating, std::move(fire)});
+        m_waits->emplace(id, Wait{id, m_clock.monotonicNow() + interval, interval, repeating, std::move(fire)});
         return std::make_unique<Handle>(m_waits, id);
     }
 
-    Wait* nextDue(TimePoint end)
+    Wait* nextDue(double end)
     {
         Wait* best = nullptr;
         for (auto& [id, wait] : *m_waits) {

@@ -435,7 +435,7 @@ TEST_F(MacRemoteServerTest, ThePairingWindowExpiresOnItsOwnTimerAndByTheWallCloc
     EXPECT_FALSE(server->pairingSecret()) << "strictly before the expiry";
     EXPECT_TRUE(server->pairingCode()) << "the expiry task has not run";
 
-    clock.set(725'760'000);
+    clock.setWallClock(725'760'000);
     server->startPairing();
     pairingTimers.advance(60);
     server->startPairing();

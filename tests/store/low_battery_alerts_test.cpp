@@ -27,7 +27,7 @@ TEST_F(AlertsGates, MarksNeedMoreThan180SecondsAndIgnoreTheEnabledSetting)
     } cases[] = {{0, 1}, {100, 1}, {180, 1}, {181, 2}, {300, 2}, {362, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.secondsLater);
-        clock.set(kNow + c.secondsLater);
+        clock.advanceTo(kNow + c.secondsLater);
         alerts.markActive(kThisMac);
         QCoreApplication::processEvents();
         EXPECT_EQ(saves(), c.writes);
@@ -59,7 +59,7 @@ TEST_F(AlertsGates, EvaluationsNeedMoreThan60SecondsEvenWhenTheRunEndedEarly)
     } cases[] = {{0, 1}, {30, 1}, {60, 1}, {61, 2}, {121, 2}, {122, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.secondsLater);
-        clock.set(kNow + c.secondsLater);
+        clock.advanceTo(kNow + c.secondsLater);
         evaluate({thisMac()});
         EXPECT_EQ(notifications.statusCalls, c.runs);
     }

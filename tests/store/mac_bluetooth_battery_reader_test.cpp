@@ -339,7 +339,7 @@ TEST_F(BluetoothBatteryReaderTest, AnUnreadableLevelKeepsTheLastOneForHalfAnHour
     EXPECT_EQ(second[0].detail, QStringLiteral("Connected to Studio"));
     EXPECT_EQ(second[0].seenOn, QStringLiteral("Den"));
 
-    clock.set(kNow + 1'800);
+    clock.advanceTo(kNow + 1'800);
     const DeviceList third = reader.read();
     ASSERT_EQ(third.size(), 1);
     EXPECT_EQ(third[0].batteryLevel, -1);

@@ -20,6 +20,7 @@ constexpr TimePoint kNow = 800'000'000;
 class SteppingClock final : public Clock {
 public:
     TimePoint now() const override { return m_next++; }
+    double monotonicNow() const override { return 0; }
 
 private:
     mutable TimePoint m_next = kNow;

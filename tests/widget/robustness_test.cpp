@@ -24,6 +24,7 @@ constexpr TimePoint kNow = 800'000'000;
 class FixedClock final : public Clock {
 public:
     TimePoint now() const override { return kNow; }
+    double monotonicNow() const override { return 0; }
 };
 
 // Readings that are hard to draw: names of every awkward kind, levels and times at the edges.

@@ -72,7 +72,7 @@ TEST_F(TimelineScheduleTest, ChecksTheWallClockEvery30Seconds)
 {
     schedule.play(fourEntries(kStart + 100'000, kStart + 200'000), kStart);
     EXPECT_EQ(shownDate(), kStart + 100'000) << "before the first date, the first entry";
-    clock.set(kStart + 100'900); // the wall clock moved, the one-shot wait did not
+    clock.setWallClock(kStart + 100'900); // the wall clock moved, the one-shot wait did not
     timers.advance(30);
     EXPECT_EQ(shownDate(), kStart + 100'900);
 }
