@@ -50,12 +50,14 @@ public:
     {
         QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
         // A stretch that begin() opened goes on through the event loop's first wake.
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &m_connections, [this] {
             if (!m_stretch.isValid())
                 m_stretch.start();
         });
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { end(); });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &m_connections, [this] { end(); });
     }
+    StretchMeter(const StretchMeter&) = delete;
+    StretchMeter& operator=(const StretchMeter&) = delete;
 
     void begin() { m_stretch.start(); }
     void end()
@@ -69,6 +71,8 @@ public:
 private:
     QElapsedTimer m_stretch;
     double m_longest = 0;
+    // The dispatcher outlives the meter: its signals reach the meter only while this lives.
+    QObject m_connections;
 };
 
 using OpenDatabase = std::function<std::shared_ptr<vimo::CloudDatabase>(const QTemporaryDir& folder)>;
