@@ -1,11 +1,17 @@
 #pragma once
 
+#include "tests/support/child_process.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <csignal>
+#include <optional>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -14,7 +20,8 @@ namespace vimo::test {
 
 // A PostgreSQL server of the test's own: a fresh cluster in a temporary folder, reached on a Unix
 // socket there and on a free port of the loopback address, with password logins and no TLS. The server refuses to run
-// as root, so a root run (CI) starts it as the unprivileged user "nobody". Header-only: the benchmarks use it too.
+// as root, so a root run (CI) starts it as the unprivileged user "nobody". The server is a child of the test process
+// and ends with it, however that ends (endWithThisProcess). Header-only: the benchmarks use it too.
 class PostgresServer {
 public:
     static constexpr char kBinaries[] = "/usr/lib/postgresql/15/bin";
@@ -41,9 +48,10 @@ public:
             const passwd* nobody = ::getpwnam("nobody");
             if (!nobody)
                 return;
+            m_user = ProcessUser{nobody->pw_uid, nobody->pw_gid};
             for (const char* name : {"data", "password"}) {
-                if (::chown(QFile::encodeName(m_dir.filePath(QString::fromLatin1(name))).constData(), nobody->pw_uid,
-                        nobody->pw_gid)
+                if (::chown(QFile::encodeName(m_dir.filePath(QString::fromLatin1(name))).constData(), m_user->uid,
+                        m_user->gid)
                     != 0)
                     return;
             }
@@ -62,11 +70,7 @@ public:
         }
     }
 
-    ~PostgresServer()
-    {
-        if (m_running)
-            stop();
-    }
+    ~PostgresServer() { stop(); }
 
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
@@ -120,23 +124,47 @@ public:
     }
     bool allowEveryone() { return writeHba(m_hba); }
 
-    // Stops the server as an administrator would, closing every connection; start() brings it back
-    // with everything it stored.
+    // Stops the server as an administrator would (a fast shutdown), closing every connection;
+    // start() brings it back with everything it stored.
     bool stop()
     {
-        return run(QStringLiteral("pg_ctl"),
-            {QStringLiteral("-D"), dataPath(), QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
-                QStringLiteral("stop")});
+        m_running = false;
+        if (m_server.state() == QProcess::NotRunning)
+            return true;
+        ::kill(pid_t(m_server.processId()), SIGINT);
+        return m_server.waitForFinished(60'000) && m_server.exitStatus() == QProcess::NormalExit
+            && m_server.exitCode() == 0;
     }
     bool start()
     {
-        return run(QStringLiteral("pg_ctl"),
-            {QStringLiteral("-D"), dataPath(), QStringLiteral("-w"), QStringLiteral("-l"),
-                dataPath() + QStringLiteral("/server.log"), QStringLiteral("-o"),
-                QStringLiteral("-c listen_addresses=127.0.0.1 -c fsync=off -p %1 -k %2")
-                    .arg(m_port)
-                    .arg(socketDirectory()),
-                QStringLiteral("start")});
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.setStandardOutputFile(logPath(), QIODevice::Append);
+        m_server.setWorkingDirectory(m_dir.path());
+        // A crashed or killed test leaves no server behind: an immediate shutdown follows it.
+        endWithThisProcess(m_server, SIGQUIT, m_user);
+        m_server.start(binary("postgres"),
+            {QStringLiteral("-D"), dataPath(), QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
+                QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-p"), QString::number(m_port),
+                QStringLiteral("-k"), socketDirectory()});
+        if (!m_server.waitForStarted(10'000)) {
+            m_output = QStringLiteral("postgres: ") + m_server.errorString();
+            return false;
+        }
+        const QDeadlineTimer deadline(60'000);
+        while (!deadline.hasExpired()) {
+            if (isReady()) {
+                m_running = true;
+                return true;
+            }
+            if (m_server.waitForFinished(20))
+                break;
+        }
+        m_output = QStringLiteral("postgres did not start: ") + readLog();
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.kill();
+            m_server.waitForFinished(10'000);
+        }
+        return false;
     }
 
     QString socketDirectory() const { return dataPath(); }
@@ -164,18 +192,32 @@ private:
     }
     QString dataPath() const { return m_dir.filePath(QStringLiteral("data")); }
 
+    QString logPath() const { return m_dir.filePath(QStringLiteral("server.log")); }
+    QString readLog() const
+    {
+        QFile log(logPath());
+        return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll().right(4096)) : QString();
+    }
+
+    // As pg_ctl waits: the server's lock file names this process and says it takes connections.
+    bool isReady() const
+    {
+        QFile lock(dataPath() + QStringLiteral("/postmaster.pid"));
+        if (!lock.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QByteArray> lines = lock.readAll().split('\n');
+        return lines.size() > 7 && lines[0].trimmed().toLongLong() == m_server.processId()
+            && lines[7].trimmed() == "ready";
+    }
+
+    // Runs one of the server's programs to its end, as the server's user.
     bool run(const QString& program, const QStringList& arguments)
     {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setWorkingDirectory(m_dir.path());
-        if (::geteuid() == 0)
-            process.start(QStringLiteral("runuser"),
-                QStringList{
-                    QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), binary(qPrintable(program))}
-                    + arguments);
-        else
-            process.start(binary(qPrintable(program)), arguments);
+        endWithThisProcess(process, SIGKILL, m_user);
+        process.start(binary(qPrintable(program)), arguments);
         const bool done = process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit
             && process.exitCode() == 0;
         if (!done)
@@ -191,6 +233,9 @@ private:
     }
 
     QTemporaryDir m_dir;
+    // Who runs the server: nobody when this process is root (the server refuses to run as root).
+    std::optional<ProcessUser> m_user;
+    QProcess m_server;
     quint16 m_port = freePort();
     bool m_running = false;
     int m_databases = 0;

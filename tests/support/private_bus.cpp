@@ -1,5 +1,7 @@
 #include "tests/support/private_bus.h"
 
+#include "tests/support/child_process.h"
+
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -48,6 +50,7 @@ PrivateBus::PrivateBus(const QString& serviceDirectory) : m_daemon(std::make_uni
         arguments << (QStringLiteral("--config-file=") + config.fileName());
     }
     m_daemon->setProcessChannelMode(QProcess::SeparateChannels);
+    endWithThisProcess(*m_daemon);
     m_daemon->start(QStringLiteral("dbus-daemon"), arguments);
     if (!m_daemon->waitForStarted(5'000))
         return;
@@ -91,6 +94,7 @@ bool PrivateBus::startService(
     service->setProcessEnvironment(environment);
     service->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     service->setStandardOutputFile(QProcess::nullDevice());
+    endWithThisProcess(*service);
     service->start(program, arguments);
     if (!service->waitForStarted(5'000))
         return false;

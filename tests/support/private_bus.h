@@ -12,7 +12,8 @@
 namespace vimo::test {
 
 // A dbus-daemon of the test's own, so adapter tests never touch the machine's session or system
-// bus. Adapters take their QDBusConnection by injection; give them connection().
+// bus; it and its services end with the test process (endWithThisProcess). Adapters take their
+// QDBusConnection by injection; give them connection().
 // Fake services (small scripts beside the tests, run by /usr/bin/python3 with python3-dbus: the
 // first python3 on PATH may lack it) are started with startService(), which returns
 // once the service owns its bus name.

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "tests/support/child_process.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <csignal>
 #include <memory>
@@ -13,7 +15,7 @@ namespace vimo::test {
 
 // A PulseAudio daemon of the test's own with one null sink "vimo_test", in a fresh private folder
 // with a short path (socket paths stop at 108 bytes), so parallel test programs never meet. It
-// never quits when idle. Header-only: the benchmarks use it too.
+// never quits when idle, and ends with the test process. Header-only: the benchmarks use it too.
 class PulseServer {
 public:
     PulseServer() : m_dir(QStringLiteral("/tmp/vimo-pa-XXXXXX"))
@@ -46,6 +48,8 @@ public:
         m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
         m_daemon.setStandardOutputFile(QProcess::nullDevice());
         m_daemon.setStandardErrorFile(m_dir.filePath(QStringLiteral("daemon.log")));
+        // SIGKILL: a daemon that pause() stopped would hold on to any other signal.
+        endWithThisProcess(m_daemon, SIGKILL);
         // The sink loads before the socket appears, so a connection always finds it.
         m_daemon.start(QStringLiteral("pulseaudio"),
             {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--use-pid-file=no"),
@@ -56,12 +60,15 @@ public:
                     + QStringLiteral(" auth-anonymous=1")});
         if (!m_daemon.waitForStarted(5'000))
             return false;
-        for (int i = 0; i < 500 && m_daemon.state() == QProcess::Running; ++i) {
+        // Waiting on the daemon itself, so one that exits (or cannot start) is given up at once.
+        const QDeadlineTimer deadline(5'000);
+        while (!deadline.hasExpired()) {
             if (QFileInfo(socketPath()).exists()) {
                 m_running = true;
                 return true;
             }
-            QThread::msleep(10);
+            if (m_daemon.waitForFinished(10))
+                return false;
         }
         return false;
     }

@@ -1,5 +1,7 @@
 #include "tests/support/xvfb_server.h"
 
+#include "tests/support/child_process.h"
+
 #include <QDeadlineTimer>
 
 namespace vimo::test {
@@ -8,6 +10,7 @@ XvfbServer::XvfbServer(QSize screen)
 {
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
     m_server.setStandardErrorFile(QProcess::nullDevice());
+    endWithThisProcess(m_server);
     // The display number arrives on standard output once the server accepts connections.
     const QString screenMode = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
     m_server.start(QStringLiteral("Xvfb"),

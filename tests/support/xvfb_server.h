@@ -7,8 +7,8 @@
 namespace vimo::test {
 
 // An X server of the test's own (Xvfb, 24 bits, no TCP). It picks a free display number itself
-// (-displayfd), so test programs running side by side never meet, and it never resets when its
-// last client leaves.
+// (-displayfd), so test programs running side by side never meet, it never resets when its last
+// client leaves, and it ends with the test process (endWithThisProcess).
 class XvfbServer {
 public:
     explicit XvfbServer(QSize screen = QSize(1280, 800));
