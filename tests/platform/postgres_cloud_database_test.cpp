@@ -750,10 +750,20 @@ TEST_F(PostgresCloudDatabaseTest, AServerThatAcceptsAndNeverAnswersCostsTheMainT
     EXPECT_GE(turns, 10);
 
     // Going away does not wait for a deadline, however long: the pending request fails at once.
+    while (silent.hasPendingConnections())
+        delete silent.nextPendingConnection();
     options.timeouts = {10min, 10min};
     auto waiting = std::make_unique<PostgresCloudDatabase>(uri, options);
     auto pending = waiting->fetchRecord(QStringLiteral("a"));
-    QTest::qWait(50); // the worker is inside the connection attempt
+    // The worker is inside the connection attempt once its first message has arrived.
+    QTcpSocket* attempt = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!attempt && silent.hasPendingConnections())
+                attempt = silent.nextPendingConnection();
+            return attempt && attempt->bytesAvailable() > 0;
+        },
+        20'000));
     waiting.reset();
     const auto failure = failureOf([&] { runTask(std::move(pending), 20s); });
     ASSERT_TRUE(failure);

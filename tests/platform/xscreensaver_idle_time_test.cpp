@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 
 #include <unistd.h>
@@ -57,10 +58,14 @@ TEST(XScreenSaverIdleTime, GrowsWhileNothingHappensAndSyntheticInputResetsIt)
     VIMO_REQUIRE_SERVICE(screen.display(), "Xvfb");
     const XScreenSaverIdleTime idle(screen.name());
 
-    QThread::msleep(400); // a short quiet spell, far below any window the callers use
-    const std::optional<double> quiet = idle.secondsSinceLastInput();
-    ASSERT_TRUE(quiet);
-    EXPECT_GE(*quiet, 0.35);
+    // A short quiet spell, far below any window the callers use.
+    std::optional<double> quiet;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            quiet = idle.secondsSinceLastInput();
+            return quiet && *quiet >= 0.35;
+        },
+        10'000));
 
     XTestFakeMotionEvent(screen.display(), 0, 100, 100, CurrentTime);
     XSync(screen.display(), False);

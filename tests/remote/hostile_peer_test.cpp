@@ -130,7 +130,8 @@ TEST_F(HostilePeerTest, TheLastFrameSurvivesTheCloseWhenThePeerSentMore)
     // the kernel reset the connection and drop the refusal before the phone reads it.
     phone.sendRaw(framed("not a hello") + QByteArray(256 * 1024, 'x'));
     ASSERT_TRUE(eventually([this] { return server->sessionCount() == 0; }));
-    QTest::qWait(50);
+    // Read only once the close has reached the phone, as a reset would have dropped the reply.
+    ASSERT_TRUE(phone.waitForClose());
     const auto reply = phone.nextFrame();
     ASSERT_TRUE(reply);
     EXPECT_EQ(QJsonDocument::fromJson(*reply).object().value(QLatin1String("reason")).toString(),
@@ -240,16 +241,20 @@ private:
 // answered after its round trip; so are four opened at once.
 TEST_F(HostilePeerTest, AHostFloodingHellosWithThePhonesIDClosesNoneOfItsSessions)
 {
-    constexpr int roundTripMs = 20; // a phone on Wi-Fi
     HelloFlood flood(
         server->port(), PhoneCodec().hello(QStringLiteral("session"), kHonest, QStringLiteral("Stranger")), 200);
+    // A phone on Wi-Fi: the flood's hellos of 20 ms arrive between its message and the answer.
+    const auto roundTrip = [&flood] {
+        const int sent = flood.sent();
+        return eventually([&] { return flood.sent() >= sent + 4; });
+    };
     ASSERT_TRUE(eventually([&] { return flood.sent() >= 10; }));
     for (int attempt = 0; attempt < 10; ++attempt) {
         SCOPED_TRACE(attempt);
         TcpPhone phone;
         PhoneCodec codec;
         ASSERT_TRUE(openSession(phone, codec, honestKey));
-        QTest::qWait(roundTripMs);
+        ASSERT_TRUE(roundTrip());
         const auto answer = ask(phone, codec, kind("queryState"));
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->value(QLatin1String("kind")).toString(), QStringLiteral("state"));
@@ -269,7 +274,7 @@ TEST_F(HostilePeerTest, AHostFloodingHellosWithThePhonesIDClosesNoneOfItsSession
                         .value(QLatin1String("accepted"))
                         .toBool());
     }
-    QTest::qWait(roundTripMs);
+    ASSERT_TRUE(roundTrip());
     for (std::size_t index = 0; index < phones.size(); ++index)
         EXPECT_TRUE(ask(phones[index], codecs[index], kind("queryState"))) << "session " << index;
     EXPECT_GT(flood.sent(), 20) << "the flood ran meanwhile";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -27,6 +28,13 @@ protected:
         QFile file(QDir(folder()).filePath(QStringLiteral("widget-reload.stamp")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(stamp);
+    }
+
+    // The application's stamp is the time in milliseconds: its next one differs once that moved on.
+    static bool nextStampDiffers()
+    {
+        const qint64 last = QDateTime::currentMSecsSinceEpoch();
+        return QTest::qWaitFor([last] { return QDateTime::currentMSecsSinceEpoch() != last; }, 5'000);
     }
 
     QTemporaryDir root;
@@ -74,7 +82,7 @@ TEST_F(ReloadWatcherTest, SeesAStampReplacedByTheApplication)
     QSignalSpy reloads(&watcher, &ReloadWatcher::reloadRequested);
 
     for (int round = 1; round <= 2; ++round) {
-        QTest::qWait(2); // the stamp is the time in milliseconds
+        ASSERT_TRUE(nextStampDiffers());
         center.reloadAllTimelines();
         ASSERT_TRUE(QTest::qWaitFor([&] { return timers.pendingCount() > 0; }, 5'000));
         timers.advance(0.25);
@@ -117,7 +125,7 @@ TEST_F(ReloadWatcherTest, ANonRegularOrOversizedStampIsNeverReadAndTheNextRealOn
             ASSERT_TRUE(QDir(stamp).removeRecursively());
         else
             ASSERT_TRUE(QFile::remove(stamp));
-        QTest::qWait(2); // the stamp is the time in milliseconds
+        ASSERT_TRUE(nextStampDiffers());
         center.reloadAllTimelines();
         watcher.folderChanged();
         timers.advance(ReloadWatcher::kDebounce);
