@@ -194,7 +194,7 @@ QCoro::Task<void> MacInputController::setKeyboardBrightness(double level)
 namespace {
 
 // Done when the input has been posted or dropped.
-QCoro::Task<void> whenPosted(std::optional<Completion> posting)
+[[nodiscard]] QCoro::Task<void> whenPosted(std::optional<Completion> posting)
 {
     if (posting)
         co_await *posting;

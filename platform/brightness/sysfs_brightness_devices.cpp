@@ -51,7 +51,7 @@ public:
 
     // Awaits logind's answer; nothing of the device is touched after the wait, so the device may
     // go away meanwhile.
-    QCoro::Task<bool> setLevel(float level) const
+    [[nodiscard]] QCoro::Task<bool> setLevel(float level) const
     {
         const auto maximum = readMaximum();
         if (!maximum)

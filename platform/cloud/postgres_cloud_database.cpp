@@ -16,7 +16,7 @@ namespace {
 
 template <typename T> using Outcome = std::variant<T, CloudError>;
 
-template <typename T> QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
+template <typename T> [[nodiscard]] QCoro::Task<T> awaitJob(QFuture<Outcome<T>> job)
 {
     Outcome<T> outcome = co_await job;
     if (const auto* error = std::get_if<CloudError>(&outcome))
@@ -130,7 +130,7 @@ QFuture<Outcome<T>> startJob(OrderedWorker<PostgresCloudDatabase::Session>& work
         [work = std::move(work)](PostgresCloudDatabase::Session& session) mutable { return session.run(work); });
 }
 
-QCoro::Task<CloudAccountStatus> statusOf(QFuture<Outcome<CloudAccountStatus>> job)
+[[nodiscard]] QCoro::Task<CloudAccountStatus> statusOf(QFuture<Outcome<CloudAccountStatus>> job)
 {
     const Outcome<CloudAccountStatus> outcome = co_await job;
     if (const auto* error = std::get_if<CloudError>(&outcome))
