@@ -237,8 +237,12 @@ QCoro::Task<void> PostgresCloudDatabase::registerForPushes()
 {
     // Trying again would never read the address, nor find the service entry. Looked at on the
     // worker: it reads the service files.
-    QFuture<std::optional<pq::ServerError>> checked
-        = m_worker.run([](Session& session) { return pq::unusableLocation(*session.address); });
+    QFuture<std::optional<pq::ServerError>> checked = m_worker.run([](Session& session) {
+        auto unusable = pq::unusableLocation(*session.address);
+        if (unusable)
+            session.report(*unusable);
+        return unusable;
+    });
     const std::optional<pq::ServerError> unusable = co_await checked;
     if (unusable)
         throw *unusable;
