@@ -2,6 +2,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/timer/timers.h"
+#include "ui_kit/widgets/keyboard_access.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -23,6 +24,19 @@ QGraphicsOpacityEffect* installFade(QWidget* face)
     fade->setEnabled(false);
     face->setGraphicsEffect(fade); // the face owns it
     return fade;
+}
+
+// The face's first control with the kit's focus mark, in the order the controls were made.
+QWidget* firstMarkedControl(QWidget& face)
+{
+    if (FocusMark::of(face) && (face.focusPolicy() & Qt::TabFocus))
+        return &face;
+    for (QWidget* control : face.findChildren<QWidget*>()) {
+        if (FocusMark::of(*control) && (control->focusPolicy() & Qt::TabFocus) && control->isEnabled()
+            && !control->isHidden())
+            return control;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -78,6 +92,17 @@ void FlipCard::showFaces()
 {
     const bool back = backShowing();
     const bool turning = isTurning();
+    QWidget* coming = back ? m_back : m_front;
+    QWidget* going = back ? m_front : m_back;
+    // The keyboard turns with the card: the face that comes takes the focus of the one that goes,
+    // marked as it was, instead of the focus moving on past the card.
+    QWidget* focus = window()->focusWidget();
+    if (coming->isHidden() && focus && (focus == going || going->isAncestorOf(focus))) {
+        const FocusMark* mark = FocusMark::of(*focus);
+        coming->setVisible(true);
+        if (QWidget* control = firstMarkedControl(*coming))
+            control->setFocus(mark && mark->isShown() ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    }
     m_front->setVisible(!back);
     m_back->setVisible(back);
     m_frontFade->setEnabled(turning);

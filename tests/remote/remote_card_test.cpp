@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
@@ -635,6 +636,36 @@ TEST(RemoteCard, TurnsToTheBackAndOnlyTheShowingFaceTakesClicks)
     QTest::mouseClick(card.windowHandle(), Qt::LeftButton, {}, plusOnCard);
     EXPECT_EQ(rig.remote.startPairingCalls, 1);
     EXPECT_EQ(rig.remote.endPairingCalls, 1);
+}
+
+// From the keyboard: Return on the marked "+" turns the card, and the mark turns with it onto the
+// back's "Cancel"; Space there turns the card back, and the mark is on the front's "+" again.
+TEST(RemoteCard, TheMarkTurnsWithTheCard)
+{
+    CardRig rig;
+    rig.remote.setListening(true);
+    MacRemoteCard& card = rig.make();
+    card.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&card));
+    RemoteCardFront& front = card.front();
+    card.setFocus(Qt::OtherFocusReason);
+    front.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(FocusMark::of(front)->isShown());
+    QTest::keyClick(&front, Qt::Key_Return);
+    ASSERT_EQ(rig.remote.startPairingCalls, 1);
+    rig.remote.setPairing("ABCD2345", rig.clock.now() + 120);
+    rig.timers.advance(3);
+
+    QPushButton* cancel = card.back().cancelButton();
+    EXPECT_TRUE(cancel->hasFocus()) << "the focus is on " << QApplication::focusWidget();
+    EXPECT_TRUE(FocusMark::of(*cancel)->isShown());
+    QTest::keyClick(cancel, Qt::Key_Space);
+    EXPECT_EQ(rig.remote.endPairingCalls, 1);
+    rig.remote.setPairing(std::nullopt, std::nullopt);
+    rig.timers.advance(3);
+    EXPECT_TRUE(front.hasFocus()) << "the focus is on " << QApplication::focusWidget();
+    EXPECT_TRUE(FocusMark::of(front)->isShown());
+    EXPECT_EQ(front.keyboardItem(), 0);
 }
 
 TEST(RemoteCard, CancellingMidTurnTurnsBackWithoutAJump)
