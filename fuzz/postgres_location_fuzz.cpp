@@ -1,0 +1,75 @@
+// The cloud database's address, as the user writes it in VIMO_CLOUD_DATABASE (a desktop entry, an
+// env file, a web page): the input is the whole text. Whatever it is, a password libpq reads from an
+// address it is given never shows where the address is shown, and none shows in the reason an
+// address is refused.
+#include "fuzz/fuzz_check.h"
+#include "platform/cloud/postgres_location.h"
+
+#include <QString>
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+using namespace vimo;
+using fuzz::check;
+
+// The passwords libpq reads from the text, and every other value it reads.
+struct Read {
+    QStringList secrets;
+    QStringList others;
+};
+
+Read readByLibpq(const QByteArray& text)
+{
+    Read read;
+    char* error = nullptr;
+    const std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(
+        PQconninfoParse(text.constData(), &error), PQconninfoFree);
+    PQfreemem(error);
+    for (const PQconninfoOption* option = options.get(); option && option->keyword; ++option) {
+        if (!option->val || !*option->val)
+            continue;
+        const QByteArray keyword(option->keyword);
+        (keyword == "password" || keyword == "sslpassword" ? read.secrets : read.others)
+            .append(QString::fromUtf8(option->val));
+    }
+    return read;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
+{
+    static const bool silenced = [] {
+        fuzz::silenceLogs();
+        return true;
+    }();
+    (void)silenced;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (text.contains(QChar(u'\0')))
+        return 0; // no environment variable holds one
+    const pq::Location location(text);
+    const QString masked = location.masked();
+    check(masked == pq::maskedLocation(text));
+
+    const Read read = readByLibpq(location.forLibpq());
+    for (const QString& secret : read.secrets) {
+        // A password that is also another setting (a role named as its password) is shown as
+        // that; one written more than once or in another spelling may show elsewhere in the text.
+        if (secret.size() < 3 || secret.contains(u'*') || read.others.contains(secret) || text.count(secret) != 1)
+            continue;
+        if (const auto& problem = location.problem()) {
+            // Refused, so libpq never reads it: where it would read a password otherwise than
+            // written ("host:5432?password=a@b"), the written one is masked instead.
+            check(!problem->contains(secret));
+            continue;
+        }
+        check(!masked.contains(secret));
+        check(!location.withoutSecrets(text).contains(secret));
+    }
+    return 0;
+}
