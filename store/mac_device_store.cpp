@@ -42,6 +42,11 @@ QString cloudWaitingText(const QString& lastError)
     return localized(u"Cloud waiting: %@", {lastError});
 }
 
+QString settingsUnreadableText()
+{
+    return localized(u"Settings can’t be read — sync paused");
+}
+
 QString idUnsavedText()
 {
     return localized(u"Settings can’t be saved — this Mac isn’t shared");
@@ -75,8 +80,19 @@ MacDeviceStore::MacDeviceStore(Services services, QObject* parent)
       m_syncStartedAt(kDistantPast),
       m_lastFetchAt(kDistantPast),
       m_lastPushFetchAt(kDistantPast),
-      m_saves([&defaults = m_services.defaults] { return defaults.openForAnotherThread(); }, m_services.widgets)
+      m_saves(
+          [this] {
+              std::unique_ptr<UserDefaultsDomains> domains = m_services.defaults.openForAnotherThread();
+              // A save that finds the preferences unreadable tells the store on its own thread.
+              if (UserDefaults& standard = domains->standard(); &standard != &m_services.defaults.standard())
+                  connect(&standard, &UserDefaults::readabilityChanged, this, &MacDeviceStore::lookAtSettings,
+                      Qt::QueuedConnection);
+              return domains;
+          },
+          m_services.widgets)
 {
+    connect(&m_services.defaults.standard(), &UserDefaults::readabilityChanged, this, &MacDeviceStore::lookAtSettings,
+        Qt::QueuedConnection);
     m_repository = DeviceRepository::create(DevicePersistence(m_services.defaults.standard()), m_services.database,
         m_services.identity, m_services.containerIdentifier);
     setDiagnostics(CloudDiagnostics::placeholder(m_services.containerIdentifier, std::nullopt));
@@ -130,7 +146,7 @@ void MacDeviceStore::sayWhatIdentityHoldsBack(DeviceIdentity::State state)
                            "read (%1). Nothing is synced until they can be; trying again every %2 s")
                 .arg(reason)
                 .arg(kIdentityRetryInterval));
-        setStatusText(localized(u"Settings can’t be read — sync paused"));
+        setStatusText(settingsUnreadableText());
         setProblem(localized(u"Vimo Link can’t read its settings (%@). This Mac’s device id is kept there, so nothing "
                              u"is synced until they can be read: a new id would list this Mac twice. Vimo Link tries "
                              u"again every %lld seconds.",
@@ -155,6 +171,30 @@ void MacDeviceStore::sayWhatIdentityHoldsBack(DeviceIdentity::State state)
     }
 }
 
+void MacDeviceStore::lookAtSettings()
+{
+    m_settingsRetry.reset();
+    // Until the id is known, settleIdentity() looks at them.
+    if (!knowsThisComputer())
+        return;
+    const bool wasUnreadable = m_identityStateSaid == DeviceIdentity::State::unread;
+    m_services.defaults.standard().reloadIfChanged();
+    if (settingsUnreadable()) {
+        sayWhatIdentityHoldsBack(DeviceIdentity::State::unread);
+        m_settingsRetry = m_services.timers.after(kIdentityRetryInterval, [this] { lookAtSettings(); });
+        return;
+    }
+    sayWhatIdentityHoldsBack(m_services.identity.state());
+    // What was held back meanwhile goes out now, as after a wake.
+    if (wasUnreadable)
+        sync(true);
+}
+
+bool MacDeviceStore::settingsUnreadable() const
+{
+    return m_services.defaults.standard().hasUnreadableStore();
+}
+
 bool MacDeviceStore::mayShareThisComputer() const
 {
     return m_services.identity.state() == DeviceIdentity::State::saved;
@@ -163,6 +203,8 @@ bool MacDeviceStore::mayShareThisComputer() const
 QString MacDeviceStore::statusAfterCloudJob(const std::optional<QString>& lastError) const
 {
     // The reason this computer is held back outlasts every cloud job.
+    if (settingsUnreadable())
+        return settingsUnreadableText();
     if (!mayShareThisComputer())
         return idUnsavedText();
     return lastError ? cloudWaitingText(*lastError) : syncedText(m_devices.size());
@@ -303,7 +345,8 @@ QCoro::Task<void> MacDeviceStore::applyPushFetch()
 
 void MacDeviceStore::sync(bool force)
 {
-    if (!knowsThisComputer() || (isSyncing() && m_services.clock.now() - m_syncStartedAt < kBusyLimit))
+    if (!knowsThisComputer() || settingsUnreadable()
+        || (isSyncing() && m_services.clock.now() - m_syncStartedAt < kBusyLimit))
         return;
     if (!mayShareThisComputer())
         settleIdentity();

@@ -63,7 +63,9 @@ public:
     // Moves an older identifier to its current key, then reads the id (made and stored when there
     // is none), in every mode; loads the saved list, or the demo devices in screenshot mode.
     // While the preferences cannot be read, neither happens: the store says why in its status
-    // and looks at them again every 5 s, without ever waiting, until they can be read.
+    // and looks at them again every 5 s, without ever waiting, until they can be read. Later,
+    // preferences that cannot be read (found so by a save or a settings change) pause the sync in
+    // the same way, with the same words, until they read again.
     explicit MacDeviceStore(Services services, QObject* parent = nullptr);
     ~MacDeviceStore() override;
 
@@ -134,6 +136,10 @@ private:
 
     // Reads this computer's id once the preferences can be read; tries again meanwhile.
     void settleIdentity();
+    // Once the id is known: preferences that turn unreadable pause the sync and are said as at the
+    // start, looked at every 5 s, until they read again (without a word from the user).
+    void lookAtSettings();
+    bool settingsUnreadable() const;
     void sayWhatIdentityHoldsBack(DeviceIdentity::State state);
     bool mayShareThisComputer() const;
     QString statusAfterCloudJob(const std::optional<QString>& lastError) const;
@@ -180,6 +186,7 @@ private:
     bool m_wakeRegistered = false;
     std::unique_ptr<TimerHandle> m_heartbeat;
     std::unique_ptr<TimerHandle> m_identityRetry;
+    std::unique_ptr<TimerHandle> m_settingsRetry;
     bool m_knowsThisComputer = false;
     bool m_startAsked = false;
     std::optional<DeviceIdentity::State> m_identityStateSaid;

@@ -17,8 +17,14 @@ public:
     std::unique_ptr<UserDefaultsDomains> openForAnotherThread() const override;
 
 private:
+    using History = std::shared_ptr<JsonFileUserDefaults::ReadInThisRun>;
+
+    FileUserDefaultsDomains(
+        const QString& standardDirectory, History standardHistory, QString appGroupDirectory, History appGroupHistory);
+
     JsonFileUserDefaults m_standard;
     QString m_appGroupDirectory;
+    History m_appGroupHistory;
     std::unique_ptr<JsonFileUserDefaults> m_appGroup;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/console/console.h"
 #include "platform/core/private_files.h"
 #include "platform/files/atomic_save.h"
+#include "platform/files/bounded_lock.h"
 #include "platform/files/file_descriptor.h"
 #include "platform/files/regular_file.h"
 
@@ -16,10 +17,10 @@
 #include <QJsonObject>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -64,26 +65,27 @@ QString systemError(int error = errno)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Held for one re-read, change and commit; other processes' writers wait for it.
+// Held for one re-read, change and commit; other processes' writers wait for it, each for a
+// bounded time: the main thread writes too, and a program that keeps the lock must not freeze it.
 class DomainLock {
 public:
-    explicit DomainLock(const QString& path)
+    DomainLock(const QString& path, std::chrono::milliseconds wait)
         : m_file(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600))
     {
-        if (m_file.get() < 0)
-            return;
-        int result = 0;
-        do
-            result = ::flock(m_file.get(), LOCK_EX);
-        while (result != 0 && errno == EINTR);
-        m_held = result == 0;
+        const int error = m_file.get() < 0 ? errno : files::lockExclusively(m_file.get(), wait);
+        if (error == ETIMEDOUT)
+            m_error = QStringLiteral("another program has held its lock for more than %1 ms").arg(wait.count());
+        else if (error != 0)
+            m_error = systemError(error);
     }
 
-    bool held() const { return m_held; }
+    bool held() const { return m_error.isEmpty(); }
+    // Why it is not held.
+    const QString& error() const { return m_error; }
 
 private:
     files::FileDescriptor m_file;
-    bool m_held = false;
+    QString m_error;
 };
 
 QJsonObject encodeValue(const DefaultsValue& value)
@@ -184,7 +186,12 @@ std::variant<QMap<QString, DefaultsValue>, QString> readPreferencesFile(const QS
 }
 
 JsonFileUserDefaults::JsonFileUserDefaults(QString directory, QObject* parent)
-    : UserDefaults(parent), m_directory(std::move(directory))
+    : JsonFileUserDefaults(std::move(directory), std::make_shared<ReadInThisRun>(), parent)
+{
+}
+
+JsonFileUserDefaults::JsonFileUserDefaults(QString directory, std::shared_ptr<ReadInThisRun> history, QObject* parent)
+    : UserDefaults(parent), m_directory(std::move(directory)), m_history(std::move(history))
 {
     // Nobody has seen another value yet: the first load announces nothing.
     lookAgain();
@@ -216,9 +223,10 @@ bool JsonFileUserDefaults::write(const QString& key, const std::optional<Default
         console::warning(kArea, QStringLiteral("Could not write %1: its folder cannot be made").arg(filePath()));
         return false;
     }
-    const DomainLock lock(QDir(m_directory).filePath(QString::fromLatin1(kLockFileName)));
+    const DomainLock lock(QDir(m_directory).filePath(QString::fromLatin1(kLockFileName)), m_lockWait);
     if (!lock.held()) {
-        console::warning(kArea, QStringLiteral("Could not write %1: %2").arg(filePath(), systemError()));
+        console::warning(kArea,
+            QStringLiteral("Could not write %1: %2; the stored value stays as it was").arg(filePath(), lock.error()));
         return false;
     }
     // What another process committed while we waited is the base of this change.
@@ -252,6 +260,7 @@ bool JsonFileUserDefaults::write(const QString& key, const std::optional<Default
     }
     m_values = std::move(next);
     m_unreadEntries = std::move(nextUnread);
+    m_history->mark();
     if (const auto info = statFile(filePath()))
         m_loadedStamp = std::make_unique<FileStamp>(FileStamp::of(*info));
     return true;
@@ -259,8 +268,11 @@ bool JsonFileUserDefaults::write(const QString& key, const std::optional<Default
 
 void JsonFileUserDefaults::reloadIfChanged()
 {
+    const bool wasUnreadable = hasUnreadableStore();
     if (auto changed = lookAgain())
         announce(*changed);
+    if (hasUnreadableStore() != wasUnreadable)
+        Q_EMIT readabilityChanged();
 }
 
 std::optional<QStringList> JsonFileUserDefaults::lookAgain()
@@ -322,6 +334,16 @@ void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp)
     }
     auto decoded = decodePreferencesFile(std::get<QByteArray>(bytes));
     if (const auto* reason = std::get_if<QString>(&decoded)) {
+        // A file this process has seen whole is caught mid-change, not lost: what was read stays,
+        // and so does the file, until it reads again.
+        if (m_history->read()) {
+            console::warning(kArea,
+                QStringLiteral("Preferences %1 cannot be read (%2); kept as they are, and nothing is written "
+                               "over them until they can be")
+                    .arg(filePath(), *reason));
+            m_unreadableReason = *reason;
+            return;
+        }
         if (moveAside(*reason)) {
             m_loadedStamp.reset();
         } else {
@@ -331,6 +353,7 @@ void JsonFileUserDefaults::reload(const std::optional<FileStamp>& stamp)
         m_unreadEntries = {};
     } else {
         PreferencesFile& file = std::get<PreferencesFile>(decoded);
+        m_history->mark();
         m_values = std::move(file.values);
         m_unreadEntries = std::move(file.unreadEntries);
         if (!m_unreadEntries.isEmpty()) {

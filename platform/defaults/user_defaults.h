@@ -47,6 +47,9 @@ public:
 
 Q_SIGNALS:
     void valueChanged(const QString& key);
+    // hasUnreadableStore() changed, at a look at the stored values. Emitted on the domain's own
+    // thread, also under its file lock: listeners connect queued.
+    void readabilityChanged();
 
 protected:
     virtual std::optional<DefaultsValue> read(const QString& key) const = 0;

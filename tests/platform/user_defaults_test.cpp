@@ -19,10 +19,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <limits>
 
@@ -213,7 +216,7 @@ TEST_F(JsonFileDomain, SeesAnInPlaceEditAnotherProcessesReplaceAndAFileRemovedBe
     EXPECT_EQ(ours.value(kKey), std::nullopt);
 }
 
-// Reads are reads: a file that turns bad behind a loaded domain is neither moved aside nor warned
+// Reads are reads: a file that turns bad behind a loaded domain is neither looked at nor warned
 // about nor announced until the domain is asked to look again.
 TEST_F(JsonFileDomain, AReadNeitherLooksAtTheFileNorMovesItNorSignals)
 {
@@ -222,17 +225,74 @@ TEST_F(JsonFileDomain, AReadNeitherLooksAtTheFileNorMovesItNorSignals)
     writeInPlace(file(), "{not json");
     test::ConsoleCapture capture;
     QSignalSpy changes(&domain, &UserDefaults::valueChanged);
+    QSignalSpy readability(&domain, &UserDefaults::readabilityChanged);
     EXPECT_EQ(domain.string(kKey), QStringLiteral("ocean"));
     EXPECT_TRUE(domain.canOpen());
     QCoreApplication::processEvents();
     EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(readability.count(), 0);
     EXPECT_TRUE(capture.lines().isEmpty());
     EXPECT_EQ(contents(file()), "{not json");
 
     domain.reloadIfChanged();
-    EXPECT_EQ(domain.value(kKey), std::nullopt);
     EXPECT_EQ(capture.lines().size(), 1);
-    EXPECT_TRUE(changes.wait(1000));
+    EXPECT_EQ(readability.count(), 1);
+}
+
+// A file this process read or wrote, then replaced whole by a broken copy (a hand edit missing one
+// comma, a dotfiles merge behind a link): it is caught mid-change, not lost. What was read stays
+// served, the file stays where it is and nothing is written over it (nor by another thread's
+// object over the same file), it is said once, and all clears once it reads again.
+TEST_F(JsonFileDomain, AFileBrokenAfterItWasReadIsKeptWithItsValuesUntilItReadsAgain)
+{
+    const QString groupFolder = m_root.filePath(QStringLiteral("group"));
+    FileUserDefaultsDomains domains(folder(), groupFolder);
+    UserDefaults& standard = domains.standard();
+    ASSERT_TRUE(standard.setValue(QString::fromLatin1("vimo_link_device_id"), QStringLiteral("MAC-1")));
+    ASSERT_TRUE(standard.setValue(kKey, QStringLiteral("ocean")));
+    const QByteArray good = contents(file());
+    QByteArray broken = good;
+    broken.remove(broken.indexOf(",\n"), 1);
+    const QString replacement = file() + QStringLiteral(".merge");
+    writeInPlace(replacement, broken);
+    ASSERT_TRUE(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(file()).constData()) == 0);
+
+    test::ConsoleCapture capture;
+    QSignalSpy readability(&standard, &UserDefaults::readabilityChanged);
+    QSignalSpy changes(&standard, &UserDefaults::valueChanged);
+    standard.reloadIfChanged();
+    EXPECT_TRUE(standard.hasUnreadableStore());
+    EXPECT_TRUE(standard.unreadableStoreReason().startsWith(file() + QStringLiteral(": ")));
+    EXPECT_EQ(standard.string(kKey), QStringLiteral("ocean"));
+    EXPECT_EQ(standard.string(QStringLiteral("vimo_link_device_id")), QStringLiteral("MAC-1"));
+    EXPECT_EQ(readability.count(), 1);
+    EXPECT_FALSE(standard.setValue(kKey, QStringLiteral("neon")));
+    EXPECT_EQ(standard.string(kKey), QStringLiteral("ocean"));
+
+    // The saves' own object over the same file, opened only now, knows the file was read.
+    const std::unique_ptr<UserDefaultsDomains> saves = domains.openForAnotherThread();
+    EXPECT_TRUE(saves->standard().hasUnreadableStore());
+    EXPECT_FALSE(saves->standard().setValue(QStringLiteral("vimo_link_devices"), QByteArray("[]")));
+    standard.reloadIfChanged();
+    EXPECT_EQ(contents(file()), broken);
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("*.corrupt-*")}, QDir::Files), QStringList());
+    EXPECT_EQ(capture.lines().filter(QStringLiteral("cannot be read")).size(), 2)
+        << "once for each object: " << capture.lines().join(u'\n').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.count(), 0);
+
+    // Mended: read again, as it is now.
+    writeInPlace(replacement, good);
+    ASSERT_TRUE(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(file()).constData()) == 0);
+    standard.reloadIfChanged();
+    EXPECT_FALSE(standard.hasUnreadableStore());
+    EXPECT_EQ(readability.count(), 2);
+    ASSERT_TRUE(standard.setValue(kKey, QStringLiteral("neon")));
+    EXPECT_TRUE(saves->standard().setValue(QStringLiteral("vimo_link_devices"), QByteArray("[]")));
+    const JsonFileUserDefaults restarted(folder());
+    EXPECT_EQ(restarted.string(QStringLiteral("vimo_link_device_id")), QStringLiteral("MAC-1"));
+    EXPECT_EQ(restarted.string(kKey), QStringLiteral("neon"));
+    EXPECT_EQ(restarted.data(QStringLiteral("vimo_link_devices")), QByteArray("[]"));
 }
 
 TEST_F(JsonFileDomain, AFileThatIsNotAPreferencesFileIsMovedAsideOnceAndNeverOverwritten)
@@ -443,6 +503,42 @@ TEST_F(JsonFileDomain, NewFilesAndFoldersAreTheUsersAlone)
         EXPECT_EQ(QFileInfo(QDir(nested).filePath(QString::fromLatin1(name))).permissions(),
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     }
+}
+
+// Another program that holds the domain's lock (a stuck writer, a backup tool) never freezes a
+// writer: the write waits a bounded time, fails, says why, and leaves the file as it was.
+TEST_F(JsonFileDomain, AWriteWaitsForAnotherProgramsLockOnlyABoundedTime)
+{
+    JsonFileUserDefaults domain(folder());
+    ASSERT_TRUE(domain.setValue(kKey, QStringLiteral("ocean")));
+    const QByteArray stored = contents(file());
+    const QString lockPath = QDir(folder()).filePath(QString::fromLatin1(JsonFileUserDefaults::kLockFileName));
+    QProcess holder;
+    holder.start(QStringLiteral("flock"),
+        {QStringLiteral("-x"), QStringLiteral("-o"), lockPath, QStringLiteral("sleep"), QStringLiteral("30")});
+    ASSERT_TRUE(holder.waitForStarted(10'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int probe = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
+            const bool taken = ::flock(probe, LOCK_EX | LOCK_NB) != 0;
+            ::close(probe);
+            return taken;
+        },
+        10'000));
+
+    domain.setLockWait(std::chrono::milliseconds(100));
+    test::ConsoleCapture capture;
+    EXPECT_FALSE(domain.setValue(kKey, QStringLiteral("neon")));
+    holder.kill();
+    holder.waitForFinished(10'000);
+    EXPECT_EQ(domain.string(kKey), QStringLiteral("ocean"));
+    EXPECT_EQ(contents(file()), stored);
+    ASSERT_EQ(capture.lines().size(), 1);
+    EXPECT_TRUE(
+        capture.lines().first().contains(QStringLiteral("another program has held its lock for more than 100 ms")))
+        << capture.lines().first().toStdString();
+
+    EXPECT_TRUE(domain.setValue(kKey, QStringLiteral("neon")));
 }
 
 TEST_F(JsonFileDomain, AFailedWriteWarnsAndKeepsTheStoredValue)
