@@ -1,7 +1,9 @@
 #include "platform/files/atomic_save.h"
 
+#include <QFile>
 #include <QSaveFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +33,19 @@ int syncToDisk(const QSaveFile& file)
     return result == 0 ? 0 : errno;
 }
 
+// Why the save may not replace what is at path, or nothing. A save replaces the file a link points
+// to: a device, a FIFO or a folder there (a link to /dev/zero, made by anyone who may write the
+// folder) would be swapped for a regular file under every program that uses it.
+std::optional<QString> refusedTarget(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? std::nullopt : std::optional(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("not a regular file");
+    return std::nullopt;
+}
+
 } // namespace
 
 SaveResult SaveResult::failed(QString reason)
@@ -41,6 +56,8 @@ SaveResult SaveResult::failed(QString reason)
 SaveResult saveAtomically(
     const QString& path, const QByteArray& contents, std::optional<QFileDevice::Permissions> permissions)
 {
+    if (const auto refused = refusedTarget(path))
+        return SaveResult::failed(*refused);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return SaveResult::failed(file.errorString());
@@ -55,6 +72,9 @@ SaveResult saveAtomically(
         return SaveResult::failed(writeError(file, errno));
     if (const int syncError = syncToDisk(file); syncError != 0)
         return SaveResult::failed(QString::fromLocal8Bit(std::strerror(syncError)));
+    // Once more, for what was put in its place while the bytes were written.
+    if (const auto refused = refusedTarget(path))
+        return SaveResult::failed(*refused);
     if (!file.commit())
         return SaveResult::failed(file.errorString());
     return SaveResult::saved();

@@ -28,7 +28,9 @@ private:
 // Replaces the file at path with contents, whole or not at all. The bytes go into a temporary file
 // beside it (given permissions, when set, before any byte), which takes the file's place only once
 // every byte was taken and is on the disk. A save that cannot complete (a full disk, an I/O error)
-// leaves the file at path exactly as it was. Prints nothing: the caller reports a failure in its
+// leaves the file at path exactly as it was. A link at path is followed: the file it points to is
+// replaced. Whatever is there (or where the link points) and is not a regular file (a FIFO, a
+// device, a folder) is refused untouched. Prints nothing: the caller reports a failure in its
 // own words, once.
 [[nodiscard]] SaveResult saveAtomically(const QString& path, const QByteArray& contents,
     std::optional<QFileDevice::Permissions> permissions = std::nullopt);

@@ -53,7 +53,8 @@ std::variant<QByteArray, UnreadFile> readRegularFile(const QString& path, qint64
     if (!isReadable(info, maxBytes))
         return refused(info, maxBytes);
     QFile reader;
-    if (!reader.open(file.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    // Unbuffered: Qt's buffer would read ahead of the bound.
+    if (!reader.open(file.get(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
         return UnreadFile{false, reader.errorString()};
     // Sized by the file as fstat saw it, one byte more to notice one that grew since: a read of
     // the whole bound would make and clear a buffer of that size for every small file.

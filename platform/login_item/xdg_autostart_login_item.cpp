@@ -2,17 +2,23 @@
 
 #include "platform/core/build_settings.h"
 #include "platform/core/error.h"
+#include "platform/core/private_files.h"
 #include "platform/files/atomic_save.h"
 #include "platform/files/regular_file.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace vimo {
 namespace {
 
 constexpr qint64 kMaxEntryBytes = 64 * 1024;
+
+// The session reads the entry; nobody else may change its Exec line, whatever the umask.
+constexpr QFileDevice::Permissions kEntryPermissions
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 bool isFalse(const QString& value)
 {
@@ -75,8 +81,11 @@ QString XdgAutostartLoginItem::entryPath() const
 LoginItemStatus XdgAutostartLoginItem::status() const
 {
     const auto entry = files::readRegularFile(entryPath(), kMaxEntryBytes);
-    if (!std::holds_alternative<QByteArray>(entry))
-        return LoginItemStatus::notRegistered;
+    // One that cannot be read is there all the same (taken for absent, it would be written over),
+    // unless no entry can be there at all.
+    if (const auto* unread = std::get_if<files::UnreadFile>(&entry))
+        return unread->missing || !QFileInfo(m_folder).isDir() ? LoginItemStatus::notRegistered
+                                                               : LoginItemStatus::enabled;
     bool inEntry = false;
     const QString text = QString::fromUtf8(std::get<QByteArray>(entry));
     for (const QString& rawLine : text.split(u'\n')) {
@@ -102,7 +111,11 @@ void XdgAutostartLoginItem::registerApp()
     if (!QDir::isAbsolutePath(m_executable) || m_executable.contains(u'\n') || m_executable.contains(u'\r')
         || m_executable.contains(u'%'))
         throw Error(QStringLiteral("The program path cannot be written into a login item."));
-    if (!QDir().mkpath(m_folder))
+    if (const auto present = files::readRegularFile(entryPath(), kMaxEntryBytes);
+        std::holds_alternative<files::UnreadFile>(present) && !std::get<files::UnreadFile>(present).missing)
+        throw Error(QStringLiteral("The login item cannot be read, so it is left as it is: %1")
+                        .arg(std::get<files::UnreadFile>(present).reason));
+    if (!private_files::makeDirectory(m_folder))
         throw Error(QStringLiteral("The autostart folder cannot be made."));
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
@@ -111,7 +124,7 @@ void XdgAutostartLoginItem::registerApp()
                                          "TryExec=%2\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(desktopExecArgument(m_executable), desktopStringValue(m_executable));
-    if (const auto saved = files::saveAtomically(entryPath(), entry.toUtf8()); !saved)
+    if (const auto saved = files::saveAtomically(entryPath(), entry.toUtf8(), kEntryPermissions); !saved)
         throw Error(QStringLiteral("The login item cannot be written: %1").arg(saved.error()));
 }
 

@@ -8,7 +8,8 @@ namespace vimo {
 
 // The login item as an XDG autostart entry, <autostart folder>/<bundle id>.desktop. Enabled means
 // the file is there and neither hides itself (Hidden=true) nor is switched off by the desktop
-// (X-GNOME-Autostart-enabled=false). The file is written atomically.
+// (X-GNOME-Autostart-enabled=false); an entry that is there but cannot be read counts as enabled
+// and is never written over. The file is written atomically, mode 0644, in a folder made 0700.
 class XdgAutostartLoginItem final : public LoginItemService {
 public:
     // autostartFolder: normally $XDG_CONFIG_HOME/autostart; executable: the absolute program path.

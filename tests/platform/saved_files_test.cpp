@@ -7,7 +7,9 @@
 #include "platform/login_item/xdg_autostart_login_item.h"
 #include "platform/widget_center/stamp_file_widget_center.h"
 #include "tests/fakes/console_capture.h"
+#include "tests/platform/system_call_faults.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -70,6 +75,202 @@ TEST(SaveAtomically, ASaveCutShortByAFullDiskFailsAndLeavesThePreviousFileByteFo
         EXPECT_TRUE(files::saveAtomically(path, c.next).ok());
         EXPECT_EQ(contents(path), c.next);
     }
+}
+
+// ext4 and XFS allocate late, and NFS writes back late: there the full disk or the lost server is
+// told only at the sync, after every write went through.
+TEST(SaveAtomically, ASaveWhoseSyncFailsFailsAndLeavesThePreviousFileByteForByte)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("saved.json"));
+    const QByteArray previous(1000, 'p');
+    ASSERT_TRUE(files::saveAtomically(path, previous));
+
+    for (const int error : {ENOSPC, EIO}) {
+        SCOPED_TRACE(std::strerror(error));
+        files::SaveResult result = files::SaveResult::saved();
+        {
+            const test::FailingSync failing(error);
+            result = files::saveAtomically(path, QByteArray(3000, 'n'));
+        }
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.error(), QString::fromLocal8Bit(std::strerror(error)));
+        EXPECT_EQ(contents(path), previous);
+        EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("saved.json")}) << "no temporary file is left";
+    }
+    EXPECT_TRUE(files::saveAtomically(path, QByteArray(3000, 'n')).ok());
+}
+
+// What a save finds at its path, or where a link there points.
+struct Target {
+    const char* what;
+    std::function<bool(const QString& path, const QString& scratch)> make;
+};
+
+bool makeSocket(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = socket >= 0 && ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (socket >= 0)
+        ::close(socket);
+    return bound;
+}
+
+bool makeFifo(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+const Target kNotRegular[] = {
+    {"a FIFO", [](const QString& path, const QString&) { return makeFifo(path); }},
+    {"a link to a FIFO",
+        [](const QString& path, const QString& scratch) {
+            return makeFifo(scratch + QStringLiteral("/fifo")) && QFile::link(scratch + QStringLiteral("/fifo"), path);
+        }},
+    {"a link to a socket",
+        [](const QString& path, const QString& scratch) {
+            return makeSocket(scratch + QStringLiteral("/socket"))
+                && QFile::link(scratch + QStringLiteral("/socket"), path);
+        }},
+    {"a link to a folder",
+        [](const QString& path, const QString& scratch) {
+            return QDir().mkdir(scratch + QStringLiteral("/folder"))
+                && QFile::link(scratch + QStringLiteral("/folder"), path);
+        }},
+    {"a link to a link to a FIFO",
+        [](const QString& path, const QString& scratch) {
+            return makeFifo(scratch + QStringLiteral("/deep"))
+                && QFile::link(scratch + QStringLiteral("/deep"), scratch + QStringLiteral("/middle"))
+                && QFile::link(scratch + QStringLiteral("/middle"), path);
+        }},
+};
+
+// The kind of what is at path, following links, and whether path itself is a link.
+std::pair<mode_t, bool> kindAt(const QString& path)
+{
+    struct stat followed { };
+    struct stat itself { };
+    ::stat(QFile::encodeName(path).constData(), &followed);
+    ::lstat(QFile::encodeName(path).constData(), &itself);
+    return {followed.st_mode & S_IFMT, S_ISLNK(itself.st_mode)};
+}
+
+// Run as root (a kiosk, a container), a save through a link to a device would put a regular file
+// in the device's place for every program: whatever is not a regular file is refused untouched.
+TEST(SaveAtomically, RefusesWhatIsNoRegularFileUntouchedAndFollowsALinkToOne)
+{
+    for (const Target& target : kNotRegular) {
+        SCOPED_TRACE(target.what);
+        QTemporaryDir folder;
+        QTemporaryDir scratch;
+        const QString path = folder.filePath(QStringLiteral("saved"));
+        ASSERT_TRUE(target.make(path, scratch.path()));
+        const auto before = kindAt(path);
+        const QStringList scratchBefore = entries(scratch.path());
+
+        const files::SaveResult result = files::saveAtomically(path, "stamp\n");
+        EXPECT_FALSE(result.ok());
+        EXPECT_FALSE(result.error().isEmpty());
+        EXPECT_EQ(kindAt(path), before);
+        EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("saved")});
+        EXPECT_EQ(entries(scratch.path()), scratchBefore);
+    }
+
+    // Only once the code refuses a link to a FIFO: a link to the null device is refused too, and
+    // the device stays a device.
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("saved"));
+        ASSERT_TRUE(makeFifo(folder.filePath(QStringLiteral("fifo"))));
+        ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("fifo")), path));
+        ASSERT_FALSE(files::saveAtomically(path, "stamp\n").ok()) << "not tried on the null device";
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path));
+        EXPECT_FALSE(files::saveAtomically(path, "stamp\n").ok());
+        EXPECT_EQ(kindAt(QStringLiteral("/dev/null")).first, mode_t(S_IFCHR));
+    }
+
+    // A link to a regular file: the file it points to is replaced, the link stays.
+    QTemporaryDir folder;
+    const QString real = folder.filePath(QStringLiteral("real"));
+    const QString link = folder.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(files::saveAtomically(real, "old"));
+    ASSERT_TRUE(QFile::link(real, link));
+    EXPECT_TRUE(files::saveAtomically(link, "new").ok());
+    EXPECT_EQ(contents(real), "new");
+    EXPECT_EQ(kindAt(link), std::make_pair(mode_t(S_IFREG), true));
+}
+
+// The two writers that never read what they replace: the autostart entry and the reload stamp.
+TEST(SavedFiles, TheEntryAndTheStampRefuseWhatIsNoRegularFileUntouched)
+{
+    for (const Target& target : kNotRegular) {
+        SCOPED_TRACE(target.what);
+        QTemporaryDir root;
+        QTemporaryDir scratch;
+        XdgAutostartLoginItem loginItem(root.filePath(QStringLiteral("autostart")), QStringLiteral("app.vimolink.mac"),
+            QStringLiteral("/opt/Vimo Link/VimoLinkMac"));
+        const QString group = root.filePath(QStringLiteral("group"));
+        const QString stamp = QDir(group).filePath(QString::fromLatin1(StampFileWidgetCenter::kStampFileName));
+        ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("autostart"))));
+        ASSERT_TRUE(QDir().mkpath(group));
+        ASSERT_TRUE(target.make(loginItem.entryPath(), scratch.path()));
+        QTemporaryDir stampScratch;
+        ASSERT_TRUE(target.make(stamp, stampScratch.path()));
+        const auto entryBefore = kindAt(loginItem.entryPath());
+        const auto stampBefore = kindAt(stamp);
+
+        // Something is there, even if it cannot be read: it counts as registered, and stays.
+        EXPECT_EQ(loginItem.status(), LoginItemStatus::enabled);
+        EXPECT_THROW(loginItem.registerApp(), Error);
+        EXPECT_EQ(kindAt(loginItem.entryPath()), entryBefore);
+
+        test::ConsoleCapture console;
+        StampFileWidgetCenter(group).reloadAllTimelines();
+        EXPECT_EQ(kindAt(stamp), stampBefore);
+        ASSERT_EQ(console.lines().size(), 1);
+        EXPECT_TRUE(
+            console.lines().first().startsWith(QStringLiteral("🟡 [WIDGET] Could not ask the widget to reload")));
+    }
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info { };
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+// Another local user who may change the entry's Exec line runs a program at this user's login.
+TEST(SavedFiles, TheAutostartEntryAndItsFolderAreNeverWritableByOthersWhateverTheUmask)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("config/autostart"));
+    XdgAutostartLoginItem loginItem(
+        folder, QStringLiteral("app.vimolink.mac"), QStringLiteral("/opt/Vimo Link/VimoLinkMac"));
+    const mode_t previous = ::umask(0);
+    bool registered = true;
+    try {
+        loginItem.registerApp();
+    } catch (const Error&) {
+        registered = false;
+    }
+    ::umask(previous);
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(modeOf(folder) & 022, mode_t(0));
+    EXPECT_EQ(modeOf(root.filePath(QStringLiteral("config"))) & 022, mode_t(0));
+    EXPECT_EQ(modeOf(loginItem.entryPath()), mode_t(0644));
+
+    // An entry an earlier version left open to everyone is closed by the next registration.
+    ASSERT_TRUE(::chmod(QFile::encodeName(loginItem.entryPath()).constData(), 0666) == 0);
+    loginItem.registerApp();
+    EXPECT_EQ(modeOf(loginItem.entryPath()), mode_t(0644));
 }
 
 // Every file the programs keep, written in the middle of its normal use while the disk is full:
@@ -208,6 +409,95 @@ TEST(ReadRegularFile, ReadsOnlyARegularFileOfBoundedSizeAndNeverWaits)
             EXPECT_FALSE(std::get<files::UnreadFile>(result).reason.isEmpty());
         }
     }
+}
+
+// A file that grows between the reader's look at its size and its read: no more than the bound and
+// one byte is read, and what grew within it is read whole.
+TEST(ReadRegularFile, HoldsItsBoundOnAFileThatGrowsAfterItsSizeWasTaken)
+{
+    constexpr qint64 kBound = 64;
+    const struct {
+        const char* what;
+        QByteArray more;
+        std::optional<QByteArray> read;
+    } cases[] = {
+        {"past the bound", QByteArray(100'000, 'g'), std::nullopt},
+        {"by one byte past the bound", QByteArray(kBound - 9, 'g'), std::nullopt},
+        {"to the bound", QByteArray(kBound - 10, 'g'), QByteArray(10, 'r') + QByteArray(kBound - 10, 'g')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("growing"));
+        ASSERT_TRUE(files::saveAtomically(path, QByteArray(10, 'r')));
+        std::variant<QByteArray, files::UnreadFile> result;
+        {
+            const test::GrowthAfterLook growth(path, c.more);
+            result = files::readRegularFile(path, kBound);
+            ASSERT_TRUE(growth.happened());
+            EXPECT_LE(growth.bytesRead(), kBound + 1) << "read past the bound";
+        }
+        if (c.read) {
+            ASSERT_TRUE(std::holds_alternative<QByteArray>(result));
+            EXPECT_EQ(std::get<QByteArray>(result), *c.read);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<files::UnreadFile>(result));
+            EXPECT_FALSE(std::get<files::UnreadFile>(result).missing);
+            EXPECT_EQ(std::get<files::UnreadFile>(result).reason, QStringLiteral("larger than 64 bytes"));
+        }
+    }
+}
+
+// A file that is there but may not be read, or a path through a file, is a fault and never "no
+// file yet": the key file would be written over by the next pairing, losing every paired phone.
+TEST(ReadRegularFile, AFileThatMayNotBeReachedIsAFaultNotAMissingFile)
+{
+    if (test::ranAsUnprivilegedChild())
+        return;
+    QTemporaryDir folder;
+    const QString closedFile = folder.filePath(QStringLiteral("closed"));
+    ASSERT_TRUE(files::saveAtomically(closedFile, "{}"));
+    ASSERT_TRUE(QFile::setPermissions(closedFile, {}));
+    const QString closedFolder = folder.filePath(QStringLiteral("shut"));
+    ASSERT_TRUE(QDir().mkdir(closedFolder));
+    ASSERT_TRUE(files::saveAtomically(closedFolder + QStringLiteral("/inside"), "{}"));
+    ASSERT_TRUE(QFile::setPermissions(closedFolder, {}));
+
+    const struct {
+        const char* what;
+        QString path;
+        int error;
+    } cases[] = {
+        {"a file of mode 000", closedFile, EACCES},
+        {"a file in a folder of mode 000", closedFolder + QStringLiteral("/inside"), EACCES},
+        {"a path through a file", closedFile + QStringLiteral("/below"), ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = files::readRegularFile(c.path, 1024);
+        ASSERT_TRUE(std::holds_alternative<files::UnreadFile>(result));
+        EXPECT_FALSE(std::get<files::UnreadFile>(result).missing);
+        EXPECT_EQ(std::get<files::UnreadFile>(result).reason, QString::fromLocal8Bit(std::strerror(c.error)));
+    }
+
+    // The key file of paired phones that may not be read is kept, never written over.
+    const QString keys = folder.filePath(QStringLiteral("keys"));
+    FileKeychain keychain(keys);
+    ASSERT_TRUE(keychain.addItem({QStringLiteral("svc"), QStringLiteral("peer.a")}, QByteArray(32, 'a')));
+    const QByteArray stored = contents(keychain.filePath());
+    ASSERT_TRUE(QFile::setPermissions(keychain.filePath(), {}));
+    test::ConsoleCapture console;
+    keychain.addItem({QStringLiteral("svc"), QStringLiteral("peer.b")}, QByteArray(32, 'b'));
+    QStringList kept;
+    for (const QString& name : entries(keys)) {
+        const QString path = QDir(keys).filePath(name);
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        if (contents(path) == stored)
+            kept.append(name);
+    }
+    EXPECT_EQ(kept.size(), 1) << entries(keys).join(u' ').toStdString();
+    ASSERT_TRUE(
+        QFile::setPermissions(closedFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
 } // namespace
