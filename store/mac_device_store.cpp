@@ -84,9 +84,13 @@ MacDeviceStore::MacDeviceStore(Services services, QObject* parent)
           [this] {
               std::unique_ptr<UserDefaultsDomains> domains = m_services.defaults.openForAnotherThread();
               // A save that finds the preferences unreadable tells the store on its own thread.
-              if (UserDefaults& standard = domains->standard(); &standard != &m_services.defaults.standard())
+              if (UserDefaults& standard = domains->standard(); &standard != &m_services.defaults.standard()) {
                   connect(&standard, &UserDefaults::readabilityChanged, this, &MacDeviceStore::lookAtSettings,
                       Qt::QueuedConnection);
+                  // Opened on a file already broken, it has nothing to change from.
+                  if (standard.hasUnreadableStore())
+                      QMetaObject::invokeMethod(this, &MacDeviceStore::lookAtSettings, Qt::QueuedConnection);
+              }
               return domains;
           },
           m_services.widgets)
