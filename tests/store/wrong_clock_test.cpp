@@ -42,7 +42,7 @@ protected:
         earlier.seenOn = host.localizedName();
         putCloudDevice(earlier);
         setAccessories({{QStringLiteral("Studio Headphones"), 70}});
-        clock.set(kStart + offset);
+        clock.setWallClock(kStart + offset);
         makeStore().sync(true);
         QCoreApplication::processEvents();
     }
