@@ -60,13 +60,18 @@ template <typename T> QList<T> listOf(T element)
     return QList<T>{std::move(element)};
 }
 
+QString directoryField()
+{
+    return QString::fromLatin1(DeviceRepository::kDirectoryField);
+}
+
 // The directory's list as stored, other values than names included; none when the field holds
 // something else or could not be read. Reading that as empty is right for a reader, but writing
 // the emptiness back would drop the name of every other device.
 std::optional<CloudList> storedDirectoryList(const CloudRecord& directory)
 {
-    const QString field = QString::fromLatin1(DeviceRepository::kDirectoryField);
-    if (directory.isUnreadable(field))
+    const QString field = directoryField();
+    if (directory.isUnreadable(field) || directory.overlongKeys().contains(field))
         return std::nullopt;
     const CloudValue* value = directory.value(field);
     if (!value)
@@ -74,6 +79,26 @@ std::optional<CloudList> storedDirectoryList(const CloudRecord& directory)
     if (const auto* list = std::get_if<CloudList>(value))
         return *list;
     return std::nullopt;
+}
+
+CloudError directoryTooLarge()
+{
+    return CloudError(CloudErrorCode::internalError,
+        QStringLiteral("The device directory is larger than %1 MiB; it is not read, and left as it is")
+            .arg(DeviceRepository::kMaxDirectoryBytes / (1024 * 1024)),
+        CloudFailure::damaged);
+}
+
+CloudError directoryUnreadable()
+{
+    return CloudError(CloudErrorCode::internalError,
+        QStringLiteral("The list of the device directory cannot be read; it is left as it is"), CloudFailure::damaged);
+}
+
+CloudError directoryKeptChanging()
+{
+    return CloudError(CloudErrorCode::serviceUnavailable,
+        QStringLiteral("The device directory kept changing while it was edited"), CloudFailure::busy);
 }
 
 [[noreturn]] void failUpload(console::RecurringWarnings& warnings, const CloudError& error)
@@ -105,6 +130,17 @@ DeviceRepository::DeviceRepository(Passkey, DevicePersistence persistence, std::
       m_identity(identity),
       m_containerIdentifier(std::move(containerIdentifier))
 {
+}
+
+CloudFetchBounds DeviceRepository::snapshotBounds()
+{
+    return {kMaxTextLength, kMaxNumberBytes,
+        CloudValueKind::text | CloudValueKind::integer | CloudValueKind::real | CloudValueKind::date};
+}
+
+CloudFetchBounds DeviceRepository::directoryBounds()
+{
+    return {0, kMaxDirectoryBytes, CloudValueKind::list};
 }
 
 CloudRecord DeviceRepository::record(const DeviceSnapshot& snapshot)
@@ -242,7 +278,7 @@ QCoro::Task<void> DeviceRepository::listForUpload(QString recordName)
     const auto self = shared_from_this();
     std::optional<CloudError> failure;
     try {
-        co_await addToDirectory(std::move(recordName));
+        co_await addToDirectory(listOf(std::move(recordName)));
     } catch (const CloudError& error) {
         failure = error;
     }
@@ -255,6 +291,7 @@ namespace {
 struct FetchedDevices {
     DeviceList snapshots; // newest first
     QStringList missing;
+    QSet<QString> stored; // the names whose record exists, readable or not
 };
 
 // Whatever another device wrote, a reading kept here must fit the local stores: the record is
@@ -276,6 +313,7 @@ FetchedDevices decodeFetched(const QList<CloudFetchResult>& results)
     FetchedDevices fetched;
     for (const CloudFetchResult& result : results) {
         if (const auto* record = std::get_if<CloudRecord>(&result.outcome)) {
+            fetched.stored.insert(result.recordName);
             if (auto snapshot = DeviceRepository::snapshot(*record))
                 fetched.snapshots.append(std::move(*snapshot));
             else if (const auto overlong = DeviceRepository::overlongText(*record))
@@ -308,14 +346,26 @@ QCoro::Task<DeviceList> DeviceRepository::fetchAll()
         }
     }
     co_await tryRemoveFromDirectory(legacy, Removal::always);
+    // Another writer's stale copy of the directory may have left this computer out, so that no
+    // other computer sees it: its record is looked for too, and listed again when it is there.
+    QString unlisted;
+    if (m_identity.state() == DeviceIdentity::State::saved && !seen.contains(*m_identity.id())
+        && !legacyRecordNames().contains(*m_identity.id())) {
+        unlisted = *m_identity.id();
+        toFetch.append(unlisted);
+    }
     if (toFetch.isEmpty())
         co_return DeviceList{};
 
     const CloudDatabase::Digest digest
         = [](const QList<CloudFetchResult>& results) -> std::any { return decodeFetched(results); };
-    const std::any digested
-        = co_await m_database->fetchRecordsDigested(toFetch, CloudFetchBounds{kMaxTextLength}, digest);
-    const auto fetched = std::any_cast<FetchedDevices>(digested);
+    const std::any digested = co_await m_database->fetchRecordsDigested(toFetch, snapshotBounds(), digest);
+    auto fetched = std::any_cast<FetchedDevices>(digested);
+    if (!unlisted.isEmpty()) {
+        fetched.missing.removeAll(unlisted);
+        if (fetched.stored.contains(unlisted))
+            co_await tryAddToDirectory(listOf(unlisted));
+    }
     co_await tryRemoveFromDirectory(fetched.missing, Removal::whileRecordAbsent);
     co_return fetched.snapshots;
 }
@@ -400,43 +450,69 @@ QCoro::Task<CloudDiagnostics> DeviceRepository::diagnostics()
     co_return diagnostics;
 }
 
-QCoro::Task<QStringList> DeviceRepository::directoryRecordNames()
-{
-    const auto self = shared_from_this();
-    try {
-        const CloudRecord directory = co_await m_database->fetchRecord(directoryRecordName());
-        co_return deviceRecordNames(directory);
-    } catch (const CloudError& error) {
-        if (error.code() != CloudErrorCode::unknownItem)
-            throw;
-    }
-    co_return QStringList{};
-}
-
-QCoro::Task<void> DeviceRepository::addToDirectory(QString recordName)
+QCoro::Task<std::optional<CloudRecord>> DeviceRepository::fetchDirectory()
 {
     const auto self = shared_from_this();
     std::optional<CloudRecord> directory;
     try {
-        directory = co_await m_database->fetchRecord(directoryRecordName());
+        directory = co_await m_database->fetchRecord(directoryRecordName(), directoryBounds());
     } catch (const CloudError& error) {
         if (error.code() != CloudErrorCode::unknownItem)
             throw;
     }
-    if (!directory)
-        directory.emplace(QString::fromLatin1(kDirectoryRecordType), directoryRecordName());
+    if (directory && directory->overlongKeys().contains(directoryField()))
+        throw directoryTooLarge();
+    co_return directory;
+}
 
-    std::optional<CloudList> stored = storedDirectoryList(*directory);
-    if (!stored) {
-        throw CloudError(CloudErrorCode::internalError,
-            QStringLiteral("The list of the device directory cannot be read; it is left as it is"),
-            CloudFailure::damaged);
+QCoro::Task<QStringList> DeviceRepository::directoryRecordNames()
+{
+    const auto self = shared_from_this();
+    const std::optional<CloudRecord> directory = co_await fetchDirectory();
+    co_return directory ? deviceRecordNames(*directory) : QStringList();
+}
+
+QCoro::Task<bool> DeviceRepository::saveDirectoryIfUnchanged(CloudRecord directory)
+{
+    const auto self = shared_from_this();
+    const CloudModifyResult result = co_await m_database->modifyRecords(
+        listOf(std::move(directory)), QStringList(), CloudSavePolicy::ifUnchangedSinceRead);
+    std::optional<CloudError> failure = recordFailure(result.saveResults, directoryRecordName());
+    if (failure && failure->code() == CloudErrorCode::serverRecordChanged)
+        co_return false;
+    if (failure)
+        throw *failure;
+    co_return true;
+}
+
+QCoro::Task<void> DeviceRepository::addToDirectory(QStringList recordNames)
+{
+    const auto self = shared_from_this();
+    for (int attempt = 1;; ++attempt) {
+        std::optional<CloudRecord> directory = co_await fetchDirectory();
+        if (!directory)
+            directory.emplace(QString::fromLatin1(kDirectoryRecordType), directoryRecordName());
+        std::optional<CloudList> stored = storedDirectoryList(*directory);
+        if (!stored)
+            throw directoryUnreadable();
+        const QStringList listed = deviceRecordNames(*directory);
+        QSet<QString> present(listed.cbegin(), listed.cend());
+        bool added = false;
+        for (const QString& name : std::as_const(recordNames)) {
+            if (!present.contains(name)) {
+                present.insert(name);
+                stored->append(name);
+                added = true;
+            }
+        }
+        if (!added)
+            co_return;
+        directory->setValue(directoryField(), std::move(*stored));
+        if (co_await saveDirectoryIfUnchanged(std::move(*directory)))
+            co_return;
+        if (attempt == kDirectoryEditAttempts)
+            throw directoryKeptChanging();
     }
-    if (deviceRecordNames(*directory).contains(recordName))
-        co_return;
-    stored->append(recordName);
-    directory->setValue(QString::fromLatin1(kDirectoryField), std::move(*stored));
-    co_await save(std::move(*directory));
 }
 
 QCoro::Task<void> DeviceRepository::removeFromDirectory(QStringList recordNames, Removal removal)
@@ -444,38 +520,47 @@ QCoro::Task<void> DeviceRepository::removeFromDirectory(QStringList recordNames,
     const auto self = shared_from_this();
     if (recordNames.isEmpty())
         co_return;
-    std::optional<CloudRecord> directory;
-    try {
-        directory = co_await m_database->fetchRecord(directoryRecordName());
-    } catch (const Error&) {
-        co_return; // nothing to remove from
-    }
-
-    // A list that cannot be read holds no name to remove.
-    std::optional<CloudList> stored = storedDirectoryList(*directory);
-    if (!stored)
-        co_return;
-    QSet<QString> toRemove(recordNames.cbegin(), recordNames.cend());
-    const auto removable = [&](const CloudScalar& element) {
-        const auto* name = std::get_if<QString>(&element);
-        return name && toRemove.contains(*name);
-    };
-    if (removal == Removal::whileRecordAbsent) {
-        QStringList listed;
-        for (const CloudScalar& element : std::as_const(*stored)) {
-            if (removable(element))
-                listed.append(std::get<QString>(element));
+    const QSet<QString> asked(recordNames.cbegin(), recordNames.cend());
+    QStringList removed;
+    for (int attempt = 1; removed.isEmpty(); ++attempt) {
+        std::optional<CloudRecord> directory;
+        try {
+            directory = co_await fetchDirectory();
+        } catch (const Error&) {
+            co_return; // nothing to remove from
         }
-        if (listed.isEmpty())
+        // A list that cannot be read holds no name to remove.
+        std::optional<CloudList> stored = directory ? storedDirectoryList(*directory) : std::nullopt;
+        if (!stored)
             co_return;
-        const QSet<QString> present = co_await namesNotMissing(listed);
-        toRemove.subtract(present);
+        QSet<QString> toRemove;
+        for (const CloudScalar& element : std::as_const(*stored)) {
+            if (const auto* name = std::get_if<QString>(&element); name && asked.contains(*name))
+                toRemove.insert(*name);
+        }
+        if (removal == Removal::whileRecordAbsent && !toRemove.isEmpty()) {
+            const QSet<QString> present = co_await namesNotMissing(toRemove.values());
+            toRemove.subtract(present);
+        }
+        if (toRemove.isEmpty())
+            co_return;
+        stored->removeIf([&](const CloudScalar& element) {
+            const auto* name = std::get_if<QString>(&element);
+            return name && toRemove.contains(*name);
+        });
+        directory->setValue(directoryField(), std::move(*stored));
+        if (co_await saveDirectoryIfUnchanged(std::move(*directory)))
+            removed = toRemove.values();
+        else if (attempt == kDirectoryEditAttempts)
+            throw directoryKeptChanging();
     }
-    const qsizetype removed = stored->removeIf(removable);
-    if (removed == 0)
-        co_return;
-    directory->setValue(QString::fromLatin1(kDirectoryField), std::move(*stored));
-    co_await save(std::move(*directory));
+    if (removal == Removal::whileRecordAbsent) {
+        // A record saved between the look and the write, by an upload that found its name still
+        // listed then, would otherwise stay unlisted.
+        const QSet<QString> savedMeanwhile = co_await namesNotMissing(removed);
+        if (!savedMeanwhile.isEmpty())
+            co_await addToDirectory(savedMeanwhile.values());
+    }
 }
 
 QCoro::Task<QSet<QString>> DeviceRepository::namesNotMissing(QStringList recordNames)
@@ -492,7 +577,7 @@ QCoro::Task<QSet<QString>> DeviceRepository::namesNotMissing(QStringList recordN
     };
     // Only whether each record exists counts: none of their texts is read.
     const std::any digested
-        = co_await m_database->fetchRecordsDigested(std::move(recordNames), CloudFetchBounds{0}, digest);
+        = co_await m_database->fetchRecordsDigested(std::move(recordNames), CloudFetchBounds::existenceOnly(), digest);
     co_return std::any_cast<QSet<QString>>(digested);
 }
 
@@ -503,6 +588,16 @@ QCoro::Task<void> DeviceRepository::tryRemoveFromDirectory(QStringList recordNam
         co_await removeFromDirectory(std::move(recordNames), removal);
     } catch (const Error&) {
         // The next fetch finds the names again and retries.
+    }
+}
+
+QCoro::Task<void> DeviceRepository::tryAddToDirectory(QStringList recordNames)
+{
+    const auto self = shared_from_this();
+    try {
+        co_await addToDirectory(std::move(recordNames));
+    } catch (const Error&) {
+        // The next fetch, or the next upload, lists them.
     }
 }
 

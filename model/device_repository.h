@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 namespace vimo {
 
@@ -33,6 +34,19 @@ public:
     // device's name or version, and small enough that the local stores of many devices stay well
     // within what their files may hold. A record with a longer text is refused.
     static constexpr qsizetype kMaxTextLength = 1024;
+    // The most a reading's number or date takes as stored: written in full, one is under thirty
+    // bytes. Fields of the kinds a reading never uses (bytes, lists) are not read at all.
+    static constexpr qsizetype kMaxNumberBytes = 64;
+    // The directory's list as stored: tens of thousands of names, far beyond any user's devices.
+    // A longer one is not read, and nothing is written over it.
+    static constexpr qsizetype kMaxDirectoryBytes = 4 * 1024 * 1024;
+    // Tries of one edit of the directory while other writers change it in between: each change
+    // that makes one fail is another writer's edit that went through.
+    static constexpr int kDirectoryEditAttempts = 8;
+
+    // What a fetch reads of a reading's record, and of the directory.
+    static CloudFetchBounds snapshotBounds();
+    static CloudFetchBounds directoryBounds();
 
     // Names that older versions listed; removed from the directory, never fetched.
     static const QStringList& legacyRecordNames();
@@ -50,7 +64,8 @@ public:
     // Lists the reading in the directory, saves its record, then makes sure the directory still
     // lists it. Throws the CloudError.
     [[nodiscard]] QCoro::Task<void> upload(DeviceSnapshot snapshot);
-    // Every listed reading, newest first; cleans legacy and missing names from the directory.
+    // Every listed reading, newest first; cleans legacy and missing names from the directory. A
+    // directory that does not list this computer while its record exists lists it again.
     [[nodiscard]] QCoro::Task<DeviceList> fetchAll();
     // Deletes the devices' records in one request, then takes the names whose record is gone out of
     // the directory in one save. Throws the CloudError of the request, of the directory, or else of
@@ -75,17 +90,26 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<void> save(CloudRecord record);
+    // The directory within its bound, or none when there is none. Throws when its list is longer
+    // than the bound.
+    [[nodiscard]] QCoro::Task<std::optional<CloudRecord>> fetchDirectory();
     [[nodiscard]] QCoro::Task<QStringList> directoryRecordNames();
+    // Every edit of the directory reads it, changes its list and saves it only while it is still as
+    // read; when another writer changed it meanwhile, it is read and changed again. So no edit
+    // overwrites one it did not read. False when the directory had changed.
+    [[nodiscard]] QCoro::Task<bool> saveDirectoryIfUnchanged(CloudRecord directory);
     // Throws a damaged failure, and changes nothing, when the stored list cannot be read.
-    [[nodiscard]] QCoro::Task<void> addToDirectory(QString recordName);
+    [[nodiscard]] QCoro::Task<void> addToDirectory(QStringList recordNames);
     // The add of an upload: its failure is said and thrown as the upload's.
     [[nodiscard]] QCoro::Task<void> listForUpload(QString recordName);
     // A device that saves its record meanwhile must stay listed: whileRecordAbsent removes only the
-    // names whose record is still missing just before the directory is written.
+    // names whose record is missing just before the directory is written, and lists again those
+    // whose record turns up just after.
     enum class Removal { always, whileRecordAbsent };
     [[nodiscard]] QCoro::Task<void> removeFromDirectory(QStringList recordNames, Removal removal);
-    // Removal whose failure is of no consequence to the caller.
+    // Edits whose failure is of no consequence to the caller.
     [[nodiscard]] QCoro::Task<void> tryRemoveFromDirectory(QStringList recordNames, Removal removal);
+    [[nodiscard]] QCoro::Task<void> tryAddToDirectory(QStringList recordNames);
     // Of the names, those whose record the database holds, or whose absence it could not confirm.
     [[nodiscard]] QCoro::Task<QSet<QString>> namesNotMissing(QStringList recordNames);
 

@@ -18,7 +18,8 @@
 
 namespace vimo {
 
-// Callers examine only unknownItem; the other codes say what went wrong for logs and tests.
+// Callers examine only unknownItem and serverRecordChanged; the other codes say what went wrong
+// for logs and tests.
 enum class CloudErrorCode {
     internalError,
     networkFailure,
@@ -27,6 +28,7 @@ enum class CloudErrorCode {
     invalidArguments,
     notAuthenticated,    // the server refused the login
     incompatibleVersion, // the server or the stored data is of a version this build cannot use
+    serverRecordChanged, // a conditional save found the record changed since it was read
 };
 
 // What a person is told of a failure (a sentence each, chosen by the model); the description keeps
@@ -75,19 +77,20 @@ struct CloudSubscription {
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(CloudSubscription::FiresOn)
 
-// What a fetch reads at most. A text field longer than maxTextLength characters (code points) is
-// left where it is stored: its record holds no value for it and lists it among its overlong keys,
-// so that another device's text of any size is never read whole.
-struct CloudFetchBounds {
-    qsizetype maxTextLength = std::numeric_limits<qsizetype>::max();
-
-    // The bound as a query takes it: one beyond any stored text stands for none.
-    qint64 queryTextBound() const { return std::min<qint64>(maxTextLength, qint64(1) << 40); }
-};
-
 struct CloudFetchResult {
     QString recordName;
     std::variant<CloudRecord, CloudError> outcome;
+};
+
+// How a save meets what other writers stored since the record was read.
+enum class CloudSavePolicy {
+    // The changed keys overwrite the stored values, whatever they are now.
+    changedKeys,
+    // A record read from the database is saved only while each of its changed keys still holds
+    // what the record was read with; one made new, only while no record of its name exists.
+    // Otherwise nothing of it is saved and its result is serverRecordChanged. The comparison is
+    // made inside the write, so no change that the caller did not read is overwritten.
+    ifUnchangedSinceRead,
 };
 
 // One entry per record to save and per name to delete; an empty optional is success.
@@ -130,17 +133,27 @@ public:
         QList<CloudFetchResult> results = co_await fetchRecords(std::move(recordNames));
         for (CloudFetchResult& result : results) {
             if (auto* record = std::get_if<CloudRecord>(&result.outcome))
-                record->leaveOutTextsLongerThan(bounds.maxTextLength);
+                record->leaveOut(bounds);
         }
         co_return digest(results);
     }
     // Throws unknownItem when the record does not exist.
-    [[nodiscard]] virtual QCoro::Task<CloudRecord> fetchRecord(QString recordName) = 0;
-    // Saves send only each record's changed keys and overwrite the stored values without a version
-    // check; a record that does not exist is created. Not atomic: each record succeeds or fails on
-    // its own. Deleting a record that does not exist is unknownItem.
-    [[nodiscard]] virtual QCoro::Task<CloudModifyResult> modifyRecords(
+    [[nodiscard]] QCoro::Task<CloudRecord> fetchRecord(QString recordName)
+    {
+        return fetchRecord(std::move(recordName), CloudFetchBounds{});
+    }
+    // Within the bounds: what it leaves out is never read.
+    [[nodiscard]] virtual QCoro::Task<CloudRecord> fetchRecord(QString recordName, CloudFetchBounds bounds) = 0;
+    // Saves send only each record's changed keys; a record that does not exist is created. Not
+    // atomic: each record succeeds or fails on its own. Deleting a record that does not exist is
+    // unknownItem.
+    [[nodiscard]] QCoro::Task<CloudModifyResult> modifyRecords(
         QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete)
+    {
+        return modifyRecords(std::move(recordsToSave), std::move(recordNamesToDelete), CloudSavePolicy::changedKeys);
+    }
+    [[nodiscard]] virtual QCoro::Task<CloudModifyResult> modifyRecords(
+        QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete, CloudSavePolicy policy)
         = 0;
 
     // Throws unknownItem when there is no subscription of that identifier.

@@ -183,18 +183,18 @@ QCoro::Task<std::any> PostgresCloudDatabase::fetchRecordsDigested(
         }));
 }
 
-QCoro::Task<CloudRecord> PostgresCloudDatabase::fetchRecord(QString recordName)
+QCoro::Task<CloudRecord> PostgresCloudDatabase::fetchRecord(QString recordName, CloudFetchBounds bounds)
 {
-    return awaitJob(
-        startJob(m_worker, [name = std::move(recordName)](pq::CloudStore& store) { return store.fetchRecord(name); }));
+    return awaitJob(startJob(m_worker,
+        [name = std::move(recordName), bounds](pq::CloudStore& store) { return store.fetchRecord(name, bounds); }));
 }
 
 QCoro::Task<CloudModifyResult> PostgresCloudDatabase::modifyRecords(
-    QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete)
+    QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete, CloudSavePolicy policy)
 {
     return awaitJob(startJob(m_worker,
-        [saves = std::move(recordsToSave), deletes = std::move(recordNamesToDelete), writer = m_writer](
-            pq::CloudStore& store) { return store.modifyRecords(saves, deletes, writer); }));
+        [saves = std::move(recordsToSave), deletes = std::move(recordNamesToDelete), writer = m_writer, policy](
+            pq::CloudStore& store) { return store.modifyRecords(saves, deletes, writer, policy); }));
 }
 
 QCoro::Task<CloudSubscription> PostgresCloudDatabase::fetchSubscription(QString subscriptionID)

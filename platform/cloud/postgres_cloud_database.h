@@ -50,9 +50,11 @@ public:
     [[nodiscard]] QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) override;
     [[nodiscard]] QCoro::Task<std::any> fetchRecordsDigested(
         QStringList recordNames, CloudFetchBounds bounds, Digest digest) override;
-    [[nodiscard]] QCoro::Task<CloudRecord> fetchRecord(QString recordName) override;
+    using CloudDatabase::fetchRecord;
+    [[nodiscard]] QCoro::Task<CloudRecord> fetchRecord(QString recordName, CloudFetchBounds bounds) override;
+    using CloudDatabase::modifyRecords;
     [[nodiscard]] QCoro::Task<CloudModifyResult> modifyRecords(
-        QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete) override;
+        QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete, CloudSavePolicy policy) override;
     [[nodiscard]] QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) override;
     [[nodiscard]] QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription) override;
     // available once the server takes the login; noAccount when it refuses it; couldNotDetermine

@@ -193,7 +193,12 @@ QStringList nameableRecords(const QStringList& names)
 // the server has dropped the transaction with it.
 class Transaction {
 public:
-    explicit Transaction(Connection& connection) : m_connection(connection) { m_connection.execute("BEGIN"); }
+    // Read committed, whatever the server's default: a statement that waited for a lock sees what
+    // its holder committed, which a conditional save must compare with.
+    explicit Transaction(Connection& connection) : m_connection(connection)
+    {
+        m_connection.execute("BEGIN ISOLATION LEVEL READ COMMITTED");
+    }
     ~Transaction()
     {
         if (m_open && m_connection.isUsable()) {
@@ -378,19 +383,41 @@ QByteArray ensureSchema(Connection& connection)
     }
 }
 
-// A text over the bound ($2) is measured on the server and never sent: its size in bytes settles
-// most cases without counting its characters (at most four bytes each).
+// Each field is measured on the server and sent only within the bounds: a kind not asked for ($3)
+// is never read; a value of another kind than text is measured by its bytes ($4); a text's size
+// in bytes settles most cases without counting its characters (at most four bytes each) against
+// its bound ($2). No measure reads a stored value whole.
 constexpr char kReadRecords[]
-    = "SELECT r.name, r.type, f.key, f.kind, CASE WHEN o.overlong THEN NULL ELSE f.value END, o.overlong "
+    = "SELECT r.name, r.type, f.key, f.kind, CASE WHEN o.status = 0 THEN f.value END, o.status "
       "FROM @vimo_records r LEFT JOIN @vimo_fields f ON f.record_name = r.name "
-      "LEFT JOIN LATERAL (SELECT CASE WHEN f.kind <> 1 OR pg_catalog.octet_length(f.value) <= $2::bigint THEN false "
-      "  WHEN pg_catalog.octet_length(f.value) > 4 * $2::bigint THEN true "
-      "  ELSE pg_catalog.length(f.value) > $2::bigint END AS overlong) o ON true "
+      "LEFT JOIN LATERAL (SELECT CASE WHEN f.key IS NULL THEN 0 "
+      "  WHEN NOT f.kind = ANY ($3::smallint[]) THEN 2 "
+      "  WHEN f.kind <> 1 THEN CASE WHEN pg_catalog.octet_length(f.value) > $4::bigint THEN 1 ELSE 0 END "
+      "  WHEN pg_catalog.octet_length(f.value) <= $2::bigint THEN 0 "
+      "  WHEN pg_catalog.octet_length(f.value) > 4 * $2::bigint THEN 1 "
+      "  WHEN pg_catalog.length(f.value) > $2::bigint THEN 1 ELSE 0 END AS status) o ON true "
       "WHERE r.name IN (SELECT pg_catalog.jsonb_array_elements_text($1::jsonb))";
+
+// What the read statement says of each field.
+enum class FieldStatus { read = 0, overlong = 1, unasked = 2 };
+
+// The stored kinds a fetch asks for, as an array: they are numbered from 1 in the order of
+// CloudValueKind's bits.
+QByteArray kindsAskedFor(CloudValueKinds kinds)
+{
+    QByteArrayList numbers;
+    for (int kind = 1; kind <= int(Kind::list); ++kind) {
+        if (kinds.testFlag(CloudValueKind(1 << (kind - 1))))
+            numbers.append(QByteArray::number(kind));
+    }
+    return '{' + numbers.join(',') + '}';
+}
 
 QHash<QString, CloudRecord> readRecords(const Tables& tables, const QStringList& names, const CloudFetchBounds& bounds)
 {
-    const Result rows = tables.execute(kReadRecords, {jsonArray(names), parameter(bounds.queryTextBound())});
+    const Result rows = tables.execute(kReadRecords,
+        {jsonArray(names), parameter(bounds.queryTextBound()), kindsAskedFor(bounds.kinds),
+            parameter(bounds.queryValueBound())});
     QHash<QString, QString> types;
     QHash<QString, QMap<QString, CloudValue>> fields;
     QHash<QString, QSet<QString>> unreadable;
@@ -401,12 +428,17 @@ QHash<QString, CloudRecord> readRecords(const Tables& tables, const QStringList&
         QMap<QString, CloudValue>& recordFields = fields[name];
         if (rows.isNull(row, 2))
             continue; // a record without fields
-        if (rows.text(row, 5) == u"t")
-            overlong[name].append(rows.text(row, 2));
-        else if (auto value = decodeField(Kind(rows.text(row, 3).toLongLong()), rows.text(row, 4)))
-            recordFields.insert(rows.text(row, 2), std::move(*value));
+        const QString key = rows.text(row, 2);
+        const auto status = FieldStatus(rows.text(row, 5).toInt());
+        std::optional<CloudValue> value;
+        if (status == FieldStatus::read)
+            value = decodeField(Kind(rows.text(row, 3).toLongLong()), rows.text(row, 4));
+        if (status == FieldStatus::overlong)
+            overlong[name].append(key);
+        else if (value)
+            recordFields.insert(key, std::move(*value));
         else
-            unreadable[name].insert(rows.text(row, 2));
+            unreadable[name].insert(key); // damaged, or of a kind not asked for
     }
     QHash<QString, CloudRecord> records;
     for (auto type = types.cbegin(); type != types.cend(); ++type) {
@@ -416,6 +448,32 @@ QHash<QString, CloudRecord> readRecords(const Tables& tables, const QStringList&
         records.insert(type.key(), std::move(record));
     }
     return records;
+}
+
+CloudError changedMeanwhile(const QString& recordName)
+{
+    return CloudError(CloudErrorCode::serverRecordChanged,
+        QStringLiteral("Record %1 was changed by another writer since it was read").arg(recordName));
+}
+
+// For a conditional save of a record that is locked: whether its changed keys hold what the
+// caller read. Each statement of the transaction sees what was committed before it, so what
+// another writer committed while the lock was awaited counts.
+bool changedKeysAsRead(const Tables& tables, const CloudRecord& record)
+{
+    const Result rows = tables.execute("SELECT key, kind, value FROM @vimo_fields WHERE record_name = $1 "
+                                       "AND key IN (SELECT pg_catalog.jsonb_array_elements_text($2::jsonb))",
+        {parameter(record.recordName()), jsonArray(record.changedKeys().values())});
+    QHash<QString, std::optional<CloudValue>> stored;
+    for (int row = 0; row < rows.rows(); ++row) {
+        auto value = decodeField(Kind(rows.text(row, 1).toLongLong()), rows.text(row, 2));
+        if (!value)
+            return false; // damaged meanwhile: not what was read
+        stored.insert(rows.text(row, 0), std::move(value));
+    }
+    const QSet<QString>& keys = record.changedKeys();
+    return std::all_of(
+        keys.cbegin(), keys.cend(), [&](const QString& key) { return record.isAsRead(key, stored.value(key)); });
 }
 
 } // namespace
@@ -454,18 +512,17 @@ QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames,
     return results;
 }
 
-CloudRecord CloudStore::fetchRecord(const QString& recordName)
+CloudRecord CloudStore::fetchRecord(const QString& recordName, const CloudFetchBounds& bounds)
 {
-    const QHash<QString, CloudRecord> records
-        = readRecords(m_tables, nameableRecords({recordName}), CloudFetchBounds{});
+    const QHash<QString, CloudRecord> records = readRecords(m_tables, nameableRecords({recordName}), bounds);
     const auto found = records.constFind(recordName);
     if (found == records.cend())
         throw unknownRecord(recordName);
     return *found;
 }
 
-CloudModifyResult CloudStore::modifyRecords(
-    const QList<CloudRecord>& recordsToSave, const QStringList& recordNamesToDelete, const QString& writer)
+CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToSave,
+    const QStringList& recordNamesToDelete, const QString& writer, CloudSavePolicy policy)
 {
     CloudModifyResult result;
     std::set<std::pair<QString, int>> changes;
@@ -490,8 +547,9 @@ CloudModifyResult CloudStore::modifyRecords(
                 "INSERT INTO @vimo_records (name, type) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING RETURNING name",
                 {parameter(name), parameter(record.recordType())});
             change = created.rows() == 1 ? Change::creation : Change::update;
+            const bool conditional = policy == CloudSavePolicy::ifUnchangedSinceRead;
             if (change == Change::update) {
-                // Locked, so that no other writer deletes it while its fields are written.
+                // Locked, so that no other writer deletes or changes it while its fields are written.
                 const Result stored
                     = m_tables.execute("SELECT type FROM @vimo_records WHERE name = $1 FOR UPDATE", {parameter(name)});
                 if (stored.rows() == 0)
@@ -500,6 +558,10 @@ CloudModifyResult CloudStore::modifyRecords(
                 if (stored.text(0, 0) != record.recordType())
                     throw invalid(
                         QStringLiteral("Record %1 exists with another type (%2)").arg(name, stored.text(0, 0)));
+                if (conditional && (!record.isStored() || !changedKeysAsRead(m_tables, record)))
+                    throw changedMeanwhile(name);
+            } else if (conditional && record.isStored()) {
+                throw changedMeanwhile(name); // deleted since it was read
             }
             for (const QString& key : record.changedKeys()) {
                 const auto [kind, value] = encodeField(record.fields().value(key));

@@ -210,18 +210,18 @@ QCoro::Task<std::any> SqliteCloudDatabase::fetchRecordsDigested(
             sqlite::CloudStore& store) { return digest(store.fetchRecords(names, bounds)); }));
 }
 
-QCoro::Task<CloudRecord> SqliteCloudDatabase::fetchRecord(QString recordName)
+QCoro::Task<CloudRecord> SqliteCloudDatabase::fetchRecord(QString recordName, CloudFetchBounds bounds)
 {
     return awaitJob(startJob(m_path, m_refusalNotice,
-        [name = std::move(recordName)](sqlite::CloudStore& store) { return store.fetchRecord(name); }));
+        [name = std::move(recordName), bounds](sqlite::CloudStore& store) { return store.fetchRecord(name, bounds); }));
 }
 
 QCoro::Task<CloudModifyResult> SqliteCloudDatabase::modifyRecords(
-    QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete)
+    QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete, CloudSavePolicy policy)
 {
     return awaitJob(startJob(m_path, m_refusalNotice,
-        [saves = std::move(recordsToSave), deletes = std::move(recordNamesToDelete), writer = m_writer](
-            sqlite::CloudStore& store) { return store.modifyRecords(saves, deletes, writer); }));
+        [saves = std::move(recordsToSave), deletes = std::move(recordNamesToDelete), writer = m_writer, policy](
+            sqlite::CloudStore& store) { return store.modifyRecords(saves, deletes, writer, policy); }));
 }
 
 QCoro::Task<CloudSubscription> SqliteCloudDatabase::fetchSubscription(QString subscriptionID)

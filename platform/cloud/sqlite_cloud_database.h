@@ -39,9 +39,11 @@ public:
     // The digest runs in the fetch's own job.
     [[nodiscard]] QCoro::Task<std::any> fetchRecordsDigested(
         QStringList recordNames, CloudFetchBounds bounds, Digest digest) override;
-    [[nodiscard]] QCoro::Task<CloudRecord> fetchRecord(QString recordName) override;
+    using CloudDatabase::fetchRecord;
+    [[nodiscard]] QCoro::Task<CloudRecord> fetchRecord(QString recordName, CloudFetchBounds bounds) override;
+    using CloudDatabase::modifyRecords;
     [[nodiscard]] QCoro::Task<CloudModifyResult> modifyRecords(
-        QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete) override;
+        QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete, CloudSavePolicy policy) override;
     [[nodiscard]] QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) override;
     [[nodiscard]] QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription) override;
     // available when the file can be opened; couldNotDetermine otherwise (the failure itself

@@ -91,8 +91,9 @@ void ensureSchema(Connection& connection)
 {
     if (userVersion(connection) >= kSchemaVersion)
         return;
-    // Persistent for the file; lets readers of other processes go on while one writes.
-    connection.execute("PRAGMA journal_mode=WAL");
+    // Persistent for the file; lets readers of other processes go on while one writes. Two
+    // connections meeting a new file may ask at once, and SQLite does not wait for that switch.
+    connection.executeWhileBusy("PRAGMA journal_mode=WAL");
     Transaction transaction(connection, Transaction::Kind::write);
     if (userVersion(connection) < kSchemaVersion) {
         connection.execute(kSchema);
@@ -253,11 +254,18 @@ std::optional<QString> storedType(Connection& connection, const QString& recordN
     return query.text(0);
 }
 
+// What the read statement says of each field.
+enum class FieldStatus : qint64 { read = 0, overlong = 1, unasked = 2 };
+
 // The stored record, or nothing when there is none. Reuses one prepared statement for batches.
 std::optional<CloudRecord> readRecord(Statement& query, const QString& recordName, const CloudFetchBounds& bounds)
 {
     query.reset();
-    query.bind(1, recordName).bind(2, bounds.queryTextBound());
+    // The kinds as stored are numbered from 1 in the order of CloudValueKind's bits.
+    query.bind(1, recordName)
+        .bind(2, bounds.queryTextBound())
+        .bind(3, qint64(bounds.kinds.toInt()) << 1)
+        .bind(4, bounds.queryValueBound());
     std::optional<CloudRecord> record;
     QString type;
     QMap<QString, CloudValue> fields;
@@ -269,29 +277,70 @@ std::optional<CloudRecord> readRecord(Statement& query, const QString& recordNam
         type = query.text(0);
         if (std::holds_alternative<std::monostate>(query.value(1)))
             continue; // a record without fields
-        if (query.integer(4) != 0)
-            overlong.append(query.text(1));
-        else if (auto value = decodeField(Kind(query.integer(2)), query.value(3)))
-            fields.insert(query.text(1), std::move(*value));
+        const QString key = query.text(1);
+        const auto status = FieldStatus(query.integer(4));
+        const auto kind = Kind(query.integer(2));
+        // Whatever the statement hands over is within the bounds: a text has at most four bytes a
+        // character, and a damaged value of another kind stored as text as many.
+        query.limitHandedOverBytes(3, 4 * (kind == Kind::string ? bounds.queryTextBound() : bounds.queryValueBound()));
+        std::optional<CloudValue> value;
+        if (status == FieldStatus::read)
+            value = decodeField(kind, query.value(3));
+        if (status == FieldStatus::overlong)
+            overlong.append(key);
+        else if (value)
+            fields.insert(key, std::move(*value));
         else
-            unreadable.insert(query.text(1));
+            unreadable.insert(key); // damaged, or of a kind not asked for
     }
     if (found) {
         record = CloudRecord(type, recordName, std::move(fields), std::move(unreadable));
         for (const QString& key : std::as_const(overlong))
             record->markOverlong(key);
-        record->leaveOutTextsLongerThan(bounds.maxTextLength);
+        record->leaveOut(bounds);
     }
     return record;
 }
 
-// A text whose bytes are more than four a character of the bound (?2) is over it for certain: it
-// is measured where it is stored and never handed over. SQLite counts characters only up to a
-// NUL, so the rest are counted once read.
-constexpr char kReadRecord[] = "SELECT type, key, kind, CASE WHEN overlong THEN NULL ELSE value END, overlong FROM ("
-                               "SELECT r.type, f.key, f.kind, f.value, "
-                               "  f.kind IS 1 AND length(CAST(f.value AS BLOB)) > 4 * ?2 AS overlong "
+// Each field is measured where it is stored and handed over only within the bounds: a kind not
+// asked for (?3, one bit per stored kind) is never read; a value of another kind than text is
+// measured by its bytes (?4: a blob's length costs no read of it); a text whose bytes are more
+// than four a character of the bound (?2) is over it for certain. SQLite counts characters only
+// up to a NUL, so the characters of the rest are counted once read.
+constexpr char kReadRecord[] = "SELECT type, key, kind, CASE WHEN status = 0 THEN value END, status FROM ("
+                               "SELECT r.type, f.key, f.kind, f.value, CASE "
+                               "  WHEN f.key IS NULL THEN 0 "
+                               "  WHEN f.kind NOT BETWEEN 1 AND 6 OR ((?3 >> f.kind) & 1) = 0 THEN 2 "
+                               "  WHEN f.kind IS NOT 1 THEN length(f.value) > ?4 "
+                               "  ELSE length(CAST(f.value AS BLOB)) > 4 * ?2 END AS status "
                                "FROM records r LEFT JOIN fields f ON f.record_name = r.name WHERE r.name = ?1)";
+
+CloudError changedMeanwhile(const QString& recordName)
+{
+    return CloudError(CloudErrorCode::serverRecordChanged,
+        QStringLiteral("Record %1 was changed by another writer since it was read").arg(recordName));
+}
+
+// For a conditional save, inside its write: whether the record is as the caller read it.
+bool isUnchangedSinceRead(Connection& connection, const CloudRecord& record, bool exists)
+{
+    if (!record.isStored() || !exists)
+        return !record.isStored() && !exists;
+    Statement query = connection.prepare("SELECT kind, value FROM fields WHERE record_name = ?1 AND key = ?2");
+    for (const QString& key : record.changedKeys()) {
+        query.reset();
+        query.bind(1, record.recordName()).bind(2, key);
+        std::optional<CloudValue> stored;
+        if (query.step()) {
+            stored = decodeField(Kind(query.integer(0)), query.value(1));
+            if (!stored)
+                return false; // damaged meanwhile: not what was read
+        }
+        if (!record.isAsRead(key, stored))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -322,16 +371,16 @@ QList<CloudFetchResult> CloudStore::fetchRecords(const QStringList& recordNames,
     return results;
 }
 
-CloudRecord CloudStore::fetchRecord(const QString& recordName)
+CloudRecord CloudStore::fetchRecord(const QString& recordName, const CloudFetchBounds& bounds)
 {
     Statement query = m_connection.prepare(kReadRecord);
-    if (auto record = readRecord(query, recordName, CloudFetchBounds{}))
+    if (auto record = readRecord(query, recordName, bounds))
         return std::move(*record);
     throw unknownRecord(recordName);
 }
 
-CloudModifyResult CloudStore::modifyRecords(
-    const QList<CloudRecord>& recordsToSave, const QStringList& recordNamesToDelete, const QString& writer)
+CloudModifyResult CloudStore::modifyRecords(const QList<CloudRecord>& recordsToSave,
+    const QStringList& recordNamesToDelete, const QString& writer, CloudSavePolicy policy)
 {
     CloudModifyResult result;
     Transaction transaction(m_connection, Transaction::Kind::write);
@@ -364,6 +413,11 @@ CloudModifyResult CloudStore::modifyRecords(
             result.saveResults.insert(name,
                 CloudError(CloudErrorCode::invalidArguments,
                     QStringLiteral("Record %1 exists with another type (%2)").arg(name, *existing)));
+            continue;
+        }
+        if (policy == CloudSavePolicy::ifUnchangedSinceRead
+            && !isUnchangedSinceRead(m_connection, record, existing.has_value())) {
+            result.saveResults.insert(name, changedMeanwhile(name));
             continue;
         }
         if (!existing) {

@@ -24,9 +24,9 @@ public:
     explicit CloudStore(Connection& connection);
 
     QList<CloudFetchResult> fetchRecords(const QStringList& recordNames, const CloudFetchBounds& bounds = {});
-    CloudRecord fetchRecord(const QString& recordName);
-    CloudModifyResult modifyRecords(
-        const QList<CloudRecord>& recordsToSave, const QStringList& recordNamesToDelete, const QString& writer);
+    CloudRecord fetchRecord(const QString& recordName, const CloudFetchBounds& bounds = {});
+    CloudModifyResult modifyRecords(const QList<CloudRecord>& recordsToSave, const QStringList& recordNamesToDelete,
+        const QString& writer, CloudSavePolicy policy = CloudSavePolicy::changedKeys);
 
     std::optional<CloudSubscription> subscription(const QString& subscriptionID);
     QList<CloudSubscription> subscriptions();

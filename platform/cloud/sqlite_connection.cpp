@@ -9,10 +9,14 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace vimo::sqlite {
 namespace {
 
 constexpr int kBusyTimeoutMilliseconds = 5000;
+// Between two tries of a statement that SQLite does not wait for.
+constexpr std::chrono::milliseconds kBusyRetryPause{2};
 // Virtual machine steps between two looks at the clock: well under a millisecond of work.
 constexpr int kStepsPerDeadlineCheck = 10'000;
 
@@ -119,6 +123,18 @@ void Connection::execute(const char* sql)
         fail(QString::fromUtf8(sql));
 }
 
+void Connection::executeWhileBusy(const char* sql)
+{
+    for (;;) {
+        const int result = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK)
+            return;
+        if ((result & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > m_deadline)
+            fail(QString::fromUtf8(sql));
+        std::this_thread::sleep_for(kBusyRetryPause);
+    }
+}
+
 Statement Connection::prepare(const char* sql)
 {
     return Statement(*this, sql);
@@ -203,16 +219,26 @@ double Statement::real(int column) const
     return sqlite3_column_double(m_statement, column);
 }
 
+int Statement::checkedBytes(int column) const
+{
+    const int bytes = sqlite3_column_bytes(m_statement, column);
+    if (const auto limit = m_limits.find(column); limit != m_limits.end() && bytes > limit->second)
+        throw CloudError(CloudErrorCode::internalError,
+            QStringLiteral("The cloud database handed over a value larger than asked for (%1)")
+                .arg(QString::fromUtf8(sqlite3_sql(m_statement))));
+    return bytes;
+}
+
 QString Statement::text(int column) const
 {
     const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-    return QString::fromUtf8(chars, sqlite3_column_bytes(m_statement, column));
+    return QString::fromUtf8(chars, checkedBytes(column));
 }
 
 QByteArray Statement::blob(int column) const
 {
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
-    return QByteArray(bytes, sqlite3_column_bytes(m_statement, column));
+    return QByteArray(bytes, checkedBytes(column));
 }
 
 Value Statement::value(int column) const

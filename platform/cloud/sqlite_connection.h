@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -37,6 +38,9 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void execute(const char* sql);
+    // For a statement that needs a lock SQLite does not wait for in its busy handler (switching
+    // the journal mode): asked again while busy, until the job's deadline.
+    void executeWhileBusy(const char* sql);
     Statement prepare(const char* sql);
 
     // For a connection kept across jobs: the next job gets the whole limit again. A statement
@@ -72,6 +76,10 @@ public:
     bool step();
     // Clears the bindings too, ready for the next row.
     void reset();
+    // No text or blob of the column longer than this is ever copied out of the statement: reading
+    // one fails. For a statement that leaves large values where they are stored, so that none is
+    // read by mistake.
+    void limitHandedOverBytes(int column, qint64 bytes) { m_limits.insert_or_assign(column, bytes); }
 
     qint64 integer(int column) const;
     double real(int column) const;
@@ -80,8 +88,12 @@ public:
     Value value(int column) const;
 
 private:
+    // The bytes of a text or blob column, within the limit.
+    int checkedBytes(int column) const;
+
     Connection& m_connection;
     sqlite3_stmt* m_statement = nullptr;
+    std::map<int, qint64> m_limits;
 };
 
 // BEGIN on construction, ROLLBACK unless commit() ran.

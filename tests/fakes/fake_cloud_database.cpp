@@ -1,6 +1,6 @@
 #include "tests/fakes/fake_cloud_database.h"
 
-#include <QCoroSignal>
+#include <algorithm>
 
 namespace vimo::test {
 namespace {
@@ -37,27 +37,6 @@ void FakeCloudDatabase::failRecord(Request kind, const QString& recordName, cons
     m_recordFailures.append({kind, recordName, error, count});
 }
 
-void FakeCloudDatabase::hold(Request kind)
-{
-    m_held.insert(kind, true);
-    if (!m_gates[kind])
-        m_gates[kind] = std::make_unique<FakeCloudGate>();
-}
-
-// Each gate opens once per hold: the waiters resume from the event loop, and a second signal
-// queued for the same waiter would reach it after it was gone.
-void FakeCloudDatabase::release()
-{
-    for (const Request kind : m_held.keys())
-        release(kind);
-}
-
-void FakeCloudDatabase::release(Request kind)
-{
-    if (m_held.remove(kind) > 0)
-        Q_EMIT m_gates[kind]->opened();
-}
-
 void FakeCloudDatabase::putRecord(const CloudRecord& record)
 {
     m_storage->records.insert(record.recordName(),
@@ -75,11 +54,7 @@ std::optional<CloudRecord> FakeCloudDatabase::storedRecord(const QString& record
 QCoro::Task<void> FakeCloudDatabase::begin(Request kind)
 {
     ++m_counts[kind];
-    if (m_held.value(kind)) {
-        ++m_waiting;
-        co_await qCoro(m_gates[kind].get(), &FakeCloudGate::opened);
-        --m_waiting;
-    }
+    co_await m_gates.pass(kind);
     if (auto queued = m_requestFailures.find(kind); queued != m_requestFailures.end() && !queued->isEmpty())
         throw queued->takeFirst();
 }
@@ -131,20 +106,40 @@ QCoro::Task<QList<CloudFetchResult>> FakeCloudDatabase::fetchRecords(QStringList
     co_return results;
 }
 
-QCoro::Task<CloudRecord> FakeCloudDatabase::fetchRecord(QString recordName)
+QCoro::Task<CloudRecord> FakeCloudDatabase::fetchRecord(QString recordName, CloudFetchBounds bounds)
 {
     co_await begin(Request::fetchRecord);
     if (auto failure = takeRecordFailure(Request::fetchRecord, recordName))
         throw *failure;
-    if (auto record = storedRecord(recordName))
-        co_return *record;
-    throw missing(recordName);
+    std::optional<CloudRecord> record = storedRecord(recordName);
+    if (!record)
+        throw missing(recordName);
+    record->leaveOut(bounds);
+    co_return *record;
 }
 
-QCoro::Task<CloudModifyResult> FakeCloudDatabase::modifyRecords(
-    QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete)
+namespace {
+
+// Whether a conditional save finds the stored record as the caller read it.
+bool isUnchangedSinceRead(const CloudRecord& record, const std::optional<CloudRecord>& stored)
 {
-    modifyCalls.append({recordsToSave, recordNamesToDelete});
+    if (!record.isStored() || !stored)
+        return !record.isStored() && !stored;
+    const QSet<QString>& keys = record.changedKeys();
+    return std::all_of(keys.cbegin(), keys.cend(), [&](const QString& key) {
+        if (stored->isUnreadable(key))
+            return false;
+        const CloudValue* value = stored->value(key);
+        return record.isAsRead(key, value ? std::optional(*value) : std::nullopt);
+    });
+}
+
+} // namespace
+
+QCoro::Task<CloudModifyResult> FakeCloudDatabase::modifyRecords(
+    QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete, CloudSavePolicy policy)
+{
+    modifyCalls.append({recordsToSave, recordNamesToDelete, policy});
     co_await begin(Request::modifyRecords);
     CloudModifyResult result;
     QSet<FakeCloudDatabase*> toPush;
@@ -166,6 +161,11 @@ QCoro::Task<CloudModifyResult> FakeCloudDatabase::modifyRecords(
         const std::optional<CloudRecord> existing = storedRecord(name);
         if (existing && existing->recordType() != record.recordType()) {
             result.saveResults.insert(name, invalid(QStringLiteral("Record %1 exists with another type").arg(name)));
+            continue;
+        }
+        if (policy == CloudSavePolicy::ifUnchangedSinceRead && !isUnchangedSinceRead(record, existing)) {
+            result.saveResults.insert(name,
+                CloudError(CloudErrorCode::serverRecordChanged, QStringLiteral("Changed meanwhile: %1").arg(name)));
             continue;
         }
         QMap<QString, CloudValue> fields = existing ? existing->fields() : QMap<QString, CloudValue>{};

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/cloud/cloud_database.h"
+#include "tests/fakes/cloud_request_gates.h"
 
 #include <QMap>
 
-#include <map>
 #include <memory>
 
 namespace vimo::test {
@@ -22,32 +22,17 @@ struct FakeCloudStorage {
     std::optional<TimePoint> serverTime;
 };
 
-// Where held requests of one kind wait.
-class FakeCloudGate final : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void opened();
-};
-
 // The cloud database in memory. Any request can be made to fail, held until release() (to test
 // overlapping work) and counted.
 class FakeCloudDatabase final : public CloudDatabase {
     Q_OBJECT
 public:
-    enum class Request {
-        fetchRecords,
-        fetchRecord,
-        modifyRecords,
-        fetchSubscription,
-        saveSubscription,
-        accountStatus,
-        userRecordName,
-        registerForPushes,
-    };
+    using Request = CloudRequest;
 
     struct ModifyCall {
         QList<CloudRecord> recordsToSave;
         QStringList recordNamesToDelete;
+        CloudSavePolicy policy = CloudSavePolicy::changedKeys;
     };
 
     explicit FakeCloudDatabase(std::shared_ptr<FakeCloudStorage> storage = std::make_shared<FakeCloudStorage>());
@@ -65,12 +50,11 @@ public:
     // The result for this record fails in the next `count` requests of this kind (fetchRecords,
     // fetchRecord, modifyRecords).
     void failRecord(Request kind, const QString& recordName, const CloudError& error, int count = 1);
-    // Requests of this kind wait from now on until release(), which resumes every waiting one, or
-    // release(kind), which resumes those of that kind and keeps the others waiting.
-    void hold(Request kind);
-    void release();
-    void release(Request kind);
-    int waitingCount() const { return m_waiting; }
+    // As CloudRequestGates.
+    void hold(Request kind) { m_gates.hold(kind); }
+    void release() { m_gates.release(); }
+    void release(Request kind) { m_gates.release(kind); }
+    int waitingCount() const { return m_gates.waitingCount(); }
     int requestCount(Request kind) const { return m_counts.value(kind); }
 
     // Stores a record exactly as given, as another device or an older version may have written it.
@@ -78,9 +62,11 @@ public:
     std::optional<CloudRecord> storedRecord(const QString& recordName) const;
 
     QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) override;
-    QCoro::Task<CloudRecord> fetchRecord(QString recordName) override;
+    using CloudDatabase::fetchRecord;
+    QCoro::Task<CloudRecord> fetchRecord(QString recordName, CloudFetchBounds bounds) override;
+    using CloudDatabase::modifyRecords;
     QCoro::Task<CloudModifyResult> modifyRecords(
-        QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete) override;
+        QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete, CloudSavePolicy policy) override;
     QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) override;
     QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription) override;
     QCoro::Task<CloudAccountStatus> accountStatus() override;
@@ -103,11 +89,9 @@ private:
 
     std::shared_ptr<FakeCloudStorage> m_storage;
     QMap<Request, int> m_counts;
-    QMap<Request, bool> m_held;
-    std::map<Request, std::unique_ptr<FakeCloudGate>> m_gates;
+    CloudRequestGates m_gates;
     QMap<Request, QList<CloudError>> m_requestFailures;
     QList<RecordFailure> m_recordFailures;
-    int m_waiting = 0;
 };
 
 } // namespace vimo::test

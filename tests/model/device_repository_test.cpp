@@ -258,7 +258,8 @@ TEST(DeviceRecord, ReadsTheStringsOfTheDirectoryList)
 TEST_F(DeviceRepositoryTest, TheFirstUploadMakesTheDirectoryAndALaterOneLeavesIt)
 {
     EXPECT_TRUE(runTask(repository->fetchAll()).isEmpty());
-    EXPECT_EQ(cloud->requestCount(Request::fetchRecords), 0);
+    EXPECT_EQ(cloud->requestCount(Request::fetchRecords), 1); // only this computer's own record
+    EXPECT_EQ(cloud->modifyCalls.size(), 0);
 
     const DeviceSnapshot mac = device(QStringLiteral("mac-1"), 100, 87, DeviceType::mac, QStringLiteral("Mac"));
     runTask(repository->upload(mac));
@@ -518,8 +519,9 @@ TEST_F(DeviceRepositoryTest, FetchReturnsTheListedReadingsNewestFirstAndCleansTh
     EXPECT_EQ(listedNames(),
         (QStringList{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("bad"), QStringLiteral("c")}));
     EXPECT_TRUE(cloud->storedRecord(QStringLiteral("placeholder")));
-    // The batch, and the look whether "gone" is still missing just before the directory is written.
-    EXPECT_EQ(cloud->requestCount(Request::fetchRecords), 2);
+    // The batch, and the looks whether "gone" is still missing just before and after the directory
+    // is written.
+    EXPECT_EQ(cloud->requestCount(Request::fetchRecords), 3);
 }
 
 TEST_F(DeviceRepositoryTest, FetchSkipsRecordsThatFailOtherwiseAndKeepsTheirNames)

@@ -202,6 +202,60 @@ TEST_P(CloudDatabaseConformance, SavesOnlyTheChangedKeysAndLeavesTheRest)
     EXPECT_EQ(stored.fields(), expected);
 }
 
+// Two devices read one record and change it: the conditional save of the one that saves second is
+// refused and changes nothing, since it did not read the first one's change. A change of another
+// key is no conflict, and a plain save still overwrites.
+TEST_P(CloudDatabaseConformance, AConditionalSaveOverwritesNoChangeItDidNotRead)
+{
+    const auto phone = backend->makeDevice();
+    const QString list = QStringLiteral("list");
+    const QString other = QStringLiteral("other");
+    const auto conditionally = [&](CloudDatabase& db, const CloudRecord& record) {
+        const CloudModifyResult result = runTask(db.modifyRecords({record}, {}, CloudSavePolicy::ifUnchangedSinceRead));
+        const auto failure = recordFailure(result.saveResults, record.recordName());
+        return failure ? failure->code() : std::optional<CloudErrorCode>();
+    };
+    const auto stored
+        = [&](const QString& key) { return runTask(database->fetchRecord(QStringLiteral("r"))).fields().value(key); };
+    CloudRecord first(QStringLiteral("Sample"), QStringLiteral("r"));
+    first.setValue(list, CloudList{QStringLiteral("a")});
+    first.setValue(other, qint64(1));
+    save({first});
+
+    CloudRecord mine = runTask(database->fetchRecord(QStringLiteral("r")));
+    CloudRecord theirs = runTask(phone->fetchRecord(QStringLiteral("r")));
+    theirs.setValue(list, CloudList{QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(conditionally(*phone, theirs), std::nullopt);
+    mine.setValue(list, CloudList{QStringLiteral("a"), QStringLiteral("c")});
+    EXPECT_EQ(conditionally(*database, mine), CloudErrorCode::serverRecordChanged);
+    EXPECT_EQ(stored(list), CloudValue(CloudList{QStringLiteral("a"), QStringLiteral("b")}));
+
+    CloudRecord reread = runTask(database->fetchRecord(QStringLiteral("r")));
+    CloudRecord otherKey = runTask(phone->fetchRecord(QStringLiteral("r")));
+    otherKey.setValue(other, qint64(2));
+    save(*phone, {otherKey});
+    reread.setValue(list, CloudList{QStringLiteral("c")});
+    EXPECT_EQ(conditionally(*database, reread), std::nullopt);
+    EXPECT_EQ(stored(list), CloudValue(CloudList{QStringLiteral("c")}));
+    EXPECT_EQ(stored(other), CloudValue(qint64(2)));
+
+    // Made new: saved while no record of the name exists.
+    CloudRecord fresh(QStringLiteral("Sample"), QStringLiteral("new"));
+    fresh.setValue(list, CloudList{});
+    EXPECT_EQ(conditionally(*phone, fresh), std::nullopt);
+    EXPECT_EQ(conditionally(*database, fresh), CloudErrorCode::serverRecordChanged);
+    // Deleted since it was read: not made again.
+    CloudRecord gone = runTask(database->fetchRecord(QStringLiteral("new")));
+    save(*phone, {}, {QStringLiteral("new")});
+    gone.setValue(list, CloudList{QStringLiteral("x")});
+    EXPECT_EQ(conditionally(*database, gone), CloudErrorCode::serverRecordChanged);
+    EXPECT_EQ(thrownCode([&] { runTask(database->fetchRecord(QStringLiteral("new"))); }), CloudErrorCode::unknownItem);
+
+    mine.setValue(list, CloudList{QStringLiteral("plain")});
+    save({mine});
+    EXPECT_EQ(stored(list), CloudValue(CloudList{QStringLiteral("plain")}));
+}
+
 TEST_P(CloudDatabaseConformance, FetchesABatchWithOneResultPerDistinctName)
 {
     save({everyKind(QStringLiteral("x")), everyKind(QStringLiteral("y"))});
@@ -294,6 +348,65 @@ TEST_P(CloudDatabaseConformance, ReadsNoTextLongerThanTheBoundOfTheFetch)
     const CloudRecord whole = read(CloudFetchBounds{});
     EXPECT_TRUE(whole.overlongKeys().isEmpty());
     EXPECT_EQ(whole.fields(), written.fields());
+    EXPECT_EQ(runTask(database->fetchRecord(QStringLiteral("r"))).fields(), written.fields());
+}
+
+// Every other kind is bounded where it is stored too: a field of a kind the fetch does not ask for
+// is never read and reads as unreadable; a value over the byte bound is listed as overlong. Both
+// read as absent, in a batch and in a single fetch alike.
+TEST_P(CloudDatabaseConformance, ReadsNoFieldOfAnotherKindBeyondTheBoundsOfTheFetch)
+{
+    const QByteArray hugeBytes(20'000'000, 'b');
+    CloudRecord written(QStringLiteral("Sample"), QStringLiteral("r"));
+    written.setValue(QStringLiteral("text"), QStringLiteral("t"));
+    written.setValue(QStringLiteral("number"), std::numeric_limits<qint64>::min());
+    written.setValue(QStringLiteral("real"), -1.2345678901234567e+300);
+    written.setValue(QStringLiteral("date"), CloudDate{-1234.5678901234});
+    written.setValue(QStringLiteral("bytes"), QByteArray(100, 'b'));
+    written.setValue(QStringLiteral("hugeBytes"), hugeBytes);
+    written.setValue(QStringLiteral("list"), CloudList{QStringLiteral("a"), qint64(1)});
+    written.setValue(QStringLiteral("hugeList"), CloudList{QString::fromLatin1(hugeBytes), QStringLiteral("z")});
+    save({written});
+    const auto keys = [](std::initializer_list<const char*> names) {
+        QSet<QString> set;
+        for (const char* name : names)
+            set.insert(QString::fromLatin1(name));
+        return set;
+    };
+
+    const struct {
+        const char* name;
+        CloudFetchBounds bounds;
+        QSet<QString> read;
+        QSet<QString> overlong;
+        QSet<QString> unreadable;
+    } cases[] = {
+        {"every kind, values up to 1000 bytes", {1024, 1000}, keys({"text", "number", "real", "date", "bytes", "list"}),
+            keys({"hugeBytes", "hugeList"}), {}},
+        {"a reading's kinds", {1024, 64, CloudValueKind::text | CloudValueKind::integer | CloudValueKind::date},
+            keys({"text", "number", "date"}), {}, keys({"real", "bytes", "hugeBytes", "list", "hugeList"})},
+        {"lists only", {0, 1000, CloudValueKind::list}, keys({"list"}), keys({"hugeList"}),
+            keys({"text", "number", "real", "date", "bytes", "hugeBytes"})},
+        {"whether it exists", CloudFetchBounds::existenceOnly(), {}, {},
+            keys({"text", "number", "real", "date", "bytes", "hugeBytes", "list", "hugeList"})},
+    };
+    const CloudDatabase::Digest digest = [](const QList<CloudFetchResult>& results) -> std::any {
+        return std::get<CloudRecord>(results.value(0).outcome);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto batch = std::any_cast<CloudRecord>(
+            runTask(database->fetchRecordsDigested({QStringLiteral("r")}, c.bounds, digest)));
+        const CloudRecord single = runTask(database->fetchRecord(QStringLiteral("r"), c.bounds));
+        for (const CloudRecord& record : {batch, single}) {
+            const QStringList read = record.fields().keys();
+            EXPECT_EQ(QSet<QString>(read.cbegin(), read.cend()), c.read);
+            for (const QString& key : read)
+                EXPECT_EQ(record.fields().value(key), written.fields().value(key)) << key.toStdString();
+            EXPECT_EQ(record.overlongKeys(), c.overlong);
+            EXPECT_EQ(record.unreadableKeys(), c.unreadable);
+        }
+    }
     EXPECT_EQ(runTask(database->fetchRecord(QStringLiteral("r"))).fields(), written.fields());
 }
 

@@ -1,4 +1,5 @@
 #include "platform/cloud/sqlite_cloud_database.h"
+#include "platform/cloud/sqlite_cloud_store.h"
 #include "platform/cloud/sqlite_connection.h"
 #include "tests/fakes/console_capture.h"
 #include "tests/support/run_task.h"
@@ -14,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <limits>
 #include <thread>
 
@@ -346,6 +348,55 @@ TEST_F(SqliteCloudDatabaseTest, OverlappingWritersOfTwoDevicesAllSucceed)
                           {QStringLiteral("r0"), QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3")}))
                   .size(),
         4);
+}
+
+// Two connections make one new file together: while one holds its write lock (switching the file to
+// the write-ahead log, or making the tables), the other's own switch fails at once, since SQLite
+// does not wait for that lock once the file has been read. That connection asks again until the
+// lock is free instead of failing its job.
+TEST_F(SqliteCloudDatabaseTest, ANewFileThatAnotherConnectionHoldsIsOpenedOnceItIsFree)
+{
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::optional<QString> failure;
+    std::atomic_bool opened = false;
+    std::thread opening([&] {
+        try {
+            sqlite::Connection connection(file);
+            sqlite::CloudStore store(connection);
+            opened = true;
+        } catch (const CloudError& error) {
+            failure = error.description();
+        }
+    });
+    // Held for a moment, as the other connection's own work on the new file takes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    opening.join();
+    sqlite3_close(other);
+    EXPECT_FALSE(failure) << failure.value_or(QString()).toStdString();
+    EXPECT_TRUE(opened);
+}
+
+// A statement of a bounded fetch hands over nothing larger than the bound, whatever its SQL
+// selects: were the bound ever measured after the value is read rather than where it is stored,
+// the fetch would fail here instead of reading megabytes.
+TEST(SqliteStatement, HandsOverNoValueLargerThanItsLimit)
+{
+    std::thread([] {
+        sqlite::Connection connection(QStringLiteral(":memory:"));
+        sqlite::Statement query = connection.prepare(
+            "SELECT zeroblob(2000), 'short', printf('%.*c', 2000, 'x'), printf('%.*c', 2000, 'y')");
+        for (const int column : {0, 1, 2})
+            query.limitHandedOverBytes(column, 1000);
+        ASSERT_TRUE(query.step());
+        EXPECT_EQ(query.text(1), QStringLiteral("short"));
+        EXPECT_THROW(query.blob(0), CloudError);
+        EXPECT_THROW(query.value(2), CloudError);
+        EXPECT_EQ(query.text(3), QString(2000, QChar(u'y'))); // no limit of its own
+    }).join();
 }
 
 // The file system tells of the other device's write; nothing is polled.

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/cloud/cloud_database.h"
+#include "tests/fakes/cloud_request_gates.h"
+
+#include <memory>
+
+namespace vimo::test {
+
+// Another database's requests, each let through by a gate first: puts one device's work in the
+// middle of another's against a real adapter, as FakeCloudDatabase::hold does in memory. A
+// request held has not reached the database yet.
+class GatedCloudDatabase final : public CloudDatabase {
+    Q_OBJECT
+public:
+    explicit GatedCloudDatabase(std::shared_ptr<CloudDatabase> inner);
+
+    CloudRequestGates& gates() { return m_gates; }
+    CloudDatabase& inner() const { return *m_inner; }
+
+    QCoro::Task<QList<CloudFetchResult>> fetchRecords(QStringList recordNames) override;
+    QCoro::Task<std::any> fetchRecordsDigested(
+        QStringList recordNames, CloudFetchBounds bounds, Digest digest) override;
+    using CloudDatabase::fetchRecord;
+    QCoro::Task<CloudRecord> fetchRecord(QString recordName, CloudFetchBounds bounds) override;
+    using CloudDatabase::modifyRecords;
+    QCoro::Task<CloudModifyResult> modifyRecords(
+        QList<CloudRecord> recordsToSave, QStringList recordNamesToDelete, CloudSavePolicy policy) override;
+    QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID) override;
+    QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription) override;
+    QCoro::Task<CloudAccountStatus> accountStatus() override;
+    QCoro::Task<QString> userRecordName() override;
+    QCoro::Task<void> registerForPushes() override;
+
+private:
+    std::shared_ptr<CloudDatabase> m_inner;
+    CloudRequestGates m_gates;
+};
+
+} // namespace vimo::test
