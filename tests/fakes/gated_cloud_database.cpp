@@ -63,4 +63,9 @@ QCoro::Task<void> GatedCloudDatabase::registerForPushes()
     co_await m_inner->registerForPushes();
 }
 
+QCoro::Task<std::optional<TimePoint>> GatedCloudDatabase::serverTime()
+{
+    co_return co_await m_inner->serverTime();
+}
+
 } // namespace vimo::test

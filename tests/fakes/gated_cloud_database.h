@@ -31,6 +31,7 @@ public:
     QCoro::Task<CloudAccountStatus> accountStatus() override;
     QCoro::Task<QString> userRecordName() override;
     QCoro::Task<void> registerForPushes() override;
+    QCoro::Task<std::optional<TimePoint>> serverTime() override;
 
 private:
     std::shared_ptr<CloudDatabase> m_inner;
