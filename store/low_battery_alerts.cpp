@@ -25,7 +25,8 @@
 namespace vimo {
 namespace {
 
-constexpr TimePoint kDistantPast = -std::numeric_limits<double>::infinity();
+// The marks' and evaluations' windows are monotonic readings: a corrected wall clock neither stops nor hurries them.
+constexpr double kDistantPast = -std::numeric_limits<double>::infinity();
 
 QString text(const char* latin1)
 {
@@ -153,7 +154,7 @@ int LowBatteryAlerts::threshold() const
 
 void LowBatteryAlerts::markActive(const QString& deviceID)
 {
-    const TimePoint now = m_services.clock.now();
+    const double now = m_services.clock.monotonicNow();
     if (!(now - m_lastActiveWrite > kMarkInterval))
         return;
     m_lastActiveWrite = now;
@@ -216,7 +217,7 @@ QCoro::Task<void> LowBatteryAlerts::evaluate(DeviceList devices, QString current
 {
     if (!alertsEnabled() || m_isEvaluating)
         co_return;
-    const TimePoint gateTime = m_services.clock.now();
+    const double gateTime = m_services.clock.monotonicNow();
     if (!(gateTime - m_lastEvaluation > kEvaluationInterval))
         co_return;
     m_lastEvaluation = gateTime;
@@ -281,7 +282,10 @@ QCoro::Task<void> LowBatteryAlerts::evaluate(DeviceList devices, QString current
 std::optional<QString> LowBatteryAlerts::electAlerter(const DeviceList& devices,
     const std::optional<QString>& activeDeviceID, std::optional<TimePoint> activeAt, TimePoint now)
 {
-    if (activeDeviceID && activeAt && now - *activeAt < kActiveMarkLifetime) {
+    // A mark dated well ahead came from a clock that ran ahead: taken as recent, it would hold the election for as
+    // long as that clock was ahead.
+    const double markAge = activeAt ? now - *activeAt : std::numeric_limits<double>::quiet_NaN();
+    if (activeDeviceID && markAge < kActiveMarkLifetime && markAge >= -kFutureTolerance) {
         const DeviceSnapshot* active = firstWithID(devices, *activeDeviceID);
         if (active && mayElect(active->type))
             return active->id;

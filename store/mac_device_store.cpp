@@ -25,7 +25,9 @@
 namespace vimo {
 namespace {
 
-constexpr TimePoint kDistantPast = -std::numeric_limits<double>::infinity();
+// The times of the intervals within a run (push, fetch, upload, busy job) are monotonic readings: a corrected wall
+// clock neither holds back nor hurries them.
+constexpr double kDistantPast = -std::numeric_limits<double>::infinity();
 
 QString syncingText(const DeviceSnapshot& thisComputer)
 {
@@ -293,7 +295,7 @@ void MacDeviceStore::handlePush()
 {
     if (isScreenshotMode() || !knowsThisComputer())
         return;
-    const double sinceLast = m_services.clock.now() - m_lastPushFetchAt;
+    const double sinceLast = m_services.clock.monotonicNow() - m_lastPushFetchAt;
     if (sinceLast > kPushInterval) {
         acceptPush();
         return;
@@ -306,7 +308,7 @@ void MacDeviceStore::handlePush()
 void MacDeviceStore::acceptPush()
 {
     m_deferredPush.reset();
-    m_lastPushFetchAt = m_services.clock.now();
+    m_lastPushFetchAt = m_services.clock.monotonicNow();
     startDetached(applyPushFetch(), "sync");
 }
 
@@ -350,7 +352,7 @@ QCoro::Task<void> MacDeviceStore::applyPushFetch()
 void MacDeviceStore::sync(bool force)
 {
     if (!knowsThisComputer() || settingsUnreadable()
-        || (isSyncing() && m_services.clock.now() - m_syncStartedAt < kBusyLimit))
+        || (isSyncing() && m_services.clock.monotonicNow() - m_syncStartedAt < kBusyLimit))
         return;
     if (!mayShareThisComputer())
         settleIdentity();
@@ -363,7 +365,7 @@ void MacDeviceStore::sync(bool force)
         upsert(accessory);
     saveAndCache();
 
-    const TimePoint now = m_services.clock.now();
+    const double now = m_services.clock.monotonicNow();
     DeviceList readings{thisComputer};
     readings.append(accessories);
     CloudJob job;
@@ -389,7 +391,7 @@ void MacDeviceStore::sync(bool force)
     startDetached(runCloudJob(std::move(job)), "sync");
 }
 
-bool MacDeviceStore::isCandidate(const DeviceSnapshot& reading, TimePoint now) const
+bool MacDeviceStore::isCandidate(const DeviceSnapshot& reading, double now) const
 {
     const auto last = m_lastUploaded.constFind(reading.id);
     return last == m_lastUploaded.constEnd() || !sameReading(last->snapshot, reading)

@@ -66,6 +66,43 @@ TEST_F(AlertsGates, EvaluationsNeedMoreThan60SecondsEvenWhenTheRunEndedEarly)
     EXPECT_EQ(database->requestCount(Request::fetchRecord), 0);
 }
 
+TEST_F(AlertsGates, AWallClockCorrectionNeitherStopsNorHurriesMarksAndEvaluations)
+{
+    notifications.status = NotificationAuthorizationStatus::denied;
+    const struct {
+        const char* what;
+        double jump;
+    } cases[] = {{"set back 2 h", -7'200}, {"set forward 2 h", 7'200}, {"set back 31 days", -31 * 86'400.0},
+        {"set forward 31 days", 31 * 86'400.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LowBatteryAlerts running{{database, notifications, defaults, appearance, clock}};
+        const auto evaluate = [&] { test::runTask(running.evaluate({thisMac()}, kThisMac)); };
+        running.markActive(kThisMac);
+        evaluate();
+        QCoreApplication::processEvents();
+        const int writes = saves();
+        const int runs = notifications.statusCalls;
+
+        clock.jumpWallClock(c.jump);
+        clock.advance(60);
+        evaluate();
+        EXPECT_EQ(notifications.statusCalls, runs);
+        clock.advance(1);
+        evaluate();
+        EXPECT_EQ(notifications.statusCalls, runs + 1);
+
+        clock.advance(119); // 180 s since the mark
+        running.markActive(kThisMac);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(saves(), writes);
+        clock.advance(1);
+        running.markActive(kThisMac);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(saves(), writes + 1);
+    }
+}
+
 TEST_F(AlertsGates, DisabledAlertsDoNotEvaluateAndDoNotUseTheWindow)
 {
     defaults.standardDomain.setValue(QStringLiteral("vimo_low_battery_alerts_enabled"), false);
@@ -154,6 +191,10 @@ TEST(AlertsElection, ElectsTheMarkedDeviceWhileRecentElseTheNewestPhoneTabletOrC
         {"marked 599 s ago", {oldPhone, newPhone, mac}, QStringLiteral("MAC"), 599, QStringLiteral("MAC")},
         {"marked 600 s ago", {oldPhone, newPhone, mac}, QStringLiteral("MAC"), 600, QStringLiteral("P-new")},
         {"marked in the future", {newPhone, mac}, QStringLiteral("MAC"), -300, QStringLiteral("MAC")},
+        {"marked 600 s ahead", {newPhone, mac}, QStringLiteral("MAC"), -600, QStringLiteral("MAC")},
+        {"marked 601 s ahead: by a clock that ran ahead", {newPhone, mac}, QStringLiteral("MAC"), -601,
+            QStringLiteral("P-new")},
+        {"marked two hours ahead", {newPhone, mac}, QStringLiteral("MAC"), -7'200, QStringLiteral("P-new")},
         {"mark without a time", {newPhone, mac}, QStringLiteral("MAC"), std::nullopt, QStringLiteral("P-new")},
         {"marked watch", {watch, padA, mac}, QStringLiteral("W"), 5, QStringLiteral("PAD-A")},
         {"marked accessory", {buds, mac}, QStringLiteral("BUDS"), 5, QStringLiteral("MAC")},
@@ -191,6 +232,17 @@ TEST_F(AlertsTest, ThisComputerPostsOnlyWhenElected)
     clock.advance(61);
     evaluate(devices);
     EXPECT_EQ(postedIdentifiers(), QStringList{QStringLiteral("vimo-low-P")});
+}
+
+// Another computer marked itself in use while its clock ran two hours ahead, then went away: this
+// computer, the newest left, warns.
+TEST_F(AlertsTest, AMarkFromAClockThatRanAheadDoesNotKeepTheElection)
+{
+    putAlertState(QStringLiteral("MAC-2"), -7'200);
+    const DeviceSnapshot otherMac = device(QStringLiteral("MAC-2"), kNow - 900, 90, DeviceType::mac);
+    const DeviceSnapshot buds = device(QStringLiteral("BUDS"), kNow - 60, 5, DeviceType::airPods);
+    evaluate({thisMac(), otherMac, buds});
+    EXPECT_EQ(postedIdentifiers(), QStringList{QStringLiteral("vimo-low-BUDS")});
 }
 
 TEST_F(AlertsTest, TheSharedThresholdIsCopiedBeforeTheElectionAndUsedInTheSameRun)

@@ -825,6 +825,47 @@ TEST_F(DeviceStoreTest, APushWithin5SecondsOfTheLastAcceptedOneWaitsForTheEndOfT
     }
 }
 
+// Time synchronisation corrects the wall clock while the store runs: its intervals are those of real
+// time all the same.
+TEST_F(DeviceStoreTest, AWallClockCorrectionNeitherHoldsBackNorHurriesPushesFetchesAndUploads)
+{
+    const struct {
+        const char* what;
+        double jump;
+    } cases[] = {{"set back 2 h", -7'200}, {"set forward 2 h", 7'200}, {"set back 31 days", -31 * kDay},
+        {"set forward 31 days", 31 * kDay}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshCloud();
+        MacDeviceStore& store = makeStore();
+        store.sync(false); // uploads and fetches: both windows start here
+        store.handlePush();
+        ASSERT_EQ(uploadedIds().size(), 1);
+
+        clock.jumpWallClock(c.jump);
+        putCloudDevice(device(QStringLiteral("PHONE"), clock.now(), 50, DeviceType::iPhone));
+        timers.advance(1);
+        store.handlePush();
+        timers.advance(5);
+        EXPECT_EQ(idsOf(store.mainDevices(QString())), QStringList{QStringLiteral("PHONE")}) << "the push";
+
+        const int fetchesBefore = fetches();
+        timers.advance(114); // 120 s since the sync's fetch
+        store.sync(false);
+        EXPECT_EQ(fetches(), fetchesBefore);
+        timers.advance(1);
+        store.sync(false);
+        EXPECT_EQ(fetches(), fetchesBefore + 1);
+
+        timers.advance(179); // 300 s since the upload
+        store.sync(false);
+        EXPECT_EQ(uploadedIds().size(), 1);
+        timers.advance(1);
+        store.sync(false);
+        EXPECT_EQ(uploadedIds().size(), 2);
+    }
+}
+
 TEST_F(DeviceStoreTest, PushesAreRegisteredOnceTheCloudAnswers)
 {
     test::ConsoleCapture console;
