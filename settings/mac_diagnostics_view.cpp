@@ -58,6 +58,9 @@ constexpr int kCloudHeaderSpacing = 6;
 // Room for the glow of the lamp dots inside a widget that holds them: the widget keeps it as its
 // contents margins and is laid out without it.
 constexpr QMargins kDotsRoom(10, 10, 10, 10);
+// Room around a section header for the keyboard's ring, kept as the room of the dots is: the ring
+// goes round the title instead of across its letters, and the card's rows stay where they are.
+constexpr QMargins kHeaderRingRoom = kDotsRoom;
 
 // A lamp dot laid out by the dot itself: its glow spills over its neighbours. The dot must be a
 // child of the layout's widget already.
@@ -288,8 +291,10 @@ void MacDiagnosticsView::buildCloudCard(QVBoxLayout& layout)
 {
     Appearance& appearance = m_sources.appearance;
     m_cloudHeader = new DisclosureHeader(
-        "icloud.fill", localized(u"Cloud details"), kCloudHeaderSpacing, appearance, [this] { toggleCloud(); });
-    layout.addWidget(m_cloudHeader);
+        "icloud.fill", localized(u"Cloud details"), kCloudHeaderSpacing, appearance, [this] { toggleCloud(); },
+        layout.parentWidget());
+    m_cloudHeader->setContentsMargins(kHeaderRingRoom);
+    layout.addItem(new CardLayoutItem(m_cloudHeader, kHeaderRingRoom));
 
     m_cloudDetails = new QWidget;
     auto* details = new QVBoxLayout(m_cloudDetails);

@@ -5,9 +5,11 @@
 #include "settings/diagnostics_parts.h"
 #include "settings/gradient_button.h"
 #include "tests/settings/diagnostics_page_sources.h"
+#include "tests/support/pixel_probes.h"
 #include "ui_kit/kit_fonts.h"
 #include "ui_kit/symbols.h"
 #include "ui_kit/tints.h"
+#include "ui_kit/widgets/keyboard_access.h"
 #include "ui_kit/widgets/vimo_glass_card_frame.h"
 
 #include <gtest/gtest.h>
@@ -395,6 +397,46 @@ TEST(DiagnosticsView, CardsStandPaddedAndSpacedAsDrawn)
         const qreal gap = dots[i]->dotRect().translated(dots[i]->mapTo(&page, QPoint())).left()
             - dots[i - 1]->dotRect().translated(dots[i - 1]->mapTo(&page, QPoint())).right();
         EXPECT_DOUBLE_EQ(gap, 8) << i;
+    }
+}
+
+// The keyboard's ring around a section header encloses its symbol and title, crossing no letter.
+TEST(DiagnosticsView, HeaderRingsEncloseTheirTitles)
+{
+    PageRig rig;
+    MacDiagnosticsView& page = rig.open();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    for (const char* title : {"Status lights", "Cloud details"}) {
+        SCOPED_TRACE(title);
+        const QLabel* text = labelWithText(page, QString::fromUtf8(title));
+        ASSERT_NE(text, nullptr);
+        auto* header = qobject_cast<DisclosureHeader*>(text->parentWidget());
+        ASSERT_NE(header, nullptr);
+        for (int tabs = 0; tabs < 40 && QApplication::focusWidget() != header; ++tabs) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : &page, Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), header);
+        ASSERT_TRUE(FocusMark::of(*header)->isShown());
+
+        const QImage shot = page.grab().toImage();
+        ASSERT_EQ(shot.devicePixelRatio(), 1.0);
+        const auto onPage
+            = [&](const QWidget& widget) { return widget.rect().translated(widget.mapTo(&page, QPoint())); };
+        QRect letters = onPage(*text);
+        for (const QLabel* label : header->findChildren<QLabel*>()) {
+            if (label->mapTo(header, QPoint()).x() < text->mapTo(header, QPoint()).x())
+                letters |= onPage(*label); // the symbol before the title
+        }
+        EXPECT_EQ(test::pixelsNear(shot, focusMarkColor(), 24, letters), 0) << "the ring crosses the title";
+        // Ring on each side of the title, beyond its letters.
+        const QRect around = onPage(*header).adjusted(-12, -12, 12, 12);
+        const QRect above(around.left(), around.top(), around.width(), letters.top() - around.top());
+        const QRect below(around.left(), letters.bottom() + 1, around.width(), around.bottom() - letters.bottom());
+        const QRect before(around.left(), letters.top(), letters.left() - around.left(), letters.height());
+        for (const QRect& side : {above, below, before})
+            EXPECT_GT(test::pixelsNear(shot, focusMarkColor(), 24, side), 0) << "no ring beyond the title";
     }
 }
 
