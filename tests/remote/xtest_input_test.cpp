@@ -207,6 +207,7 @@ public:
             moment();
         return 800'000'000;
     }
+    double monotonicNow() const override { return 0; }
     void onFirstRead(std::function<void()> moment) { m_moment = std::move(moment); }
 
 private:
