@@ -61,8 +61,10 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 
 namespace vimo {
@@ -147,6 +149,19 @@ VimoLinkMacApp::VimoLinkMacApp(QObject* parent) : QObject(parent), m_services(st
         if (m_pushHandlerInstalled)
             startRemoteControl();
     });
+    // The remote control keeps the display list it aims at until a screen comes, goes or moves.
+    const auto displaysChanged = [this] { m_services->input.displaysChanged(); };
+    const auto watchScreen = [this, displaysChanged](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, displaysChanged);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [watchScreen, displaysChanged](QScreen* screen) {
+        watchScreen(screen);
+        displaysChanged();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, displaysChanged);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, displaysChanged);
     // A push before the window's content first started the services is dropped.
     connect(m_services->cloud.get(), &CloudDatabase::pushReceived, this, [this] {
         if (m_pushHandlerInstalled)

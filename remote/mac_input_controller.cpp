@@ -104,9 +104,16 @@ std::optional<QString> MacInputController::permissionHint() const
     return inputPermissionHint(sandboxed, !sandboxed && m_trust.isTrusted());
 }
 
+const std::vector<DisplayInfo>& MacInputController::displays() const
+{
+    if (!m_displays)
+        m_displays = m_input.activeDisplays();
+    return *m_displays;
+}
+
 DisplayID MacInputController::targetDisplayID() const
 {
-    const std::vector<DisplayInfo> displays = m_input.activeDisplays();
+    const std::vector<DisplayInfo>& displays = this->displays();
     const auto listed = displays.begin() + std::min<std::ptrdiff_t>(kMostDisplays, std::ssize(displays));
     auto chosen = std::find_if(displays.begin(), listed, [](const DisplayInfo& display) { return display.isBuiltin; });
     if (chosen == listed)
@@ -406,7 +413,7 @@ void MacInputController::click(MouseButton button, int count)
 
 QRectF MacInputController::desktopBounds() const
 {
-    const std::vector<DisplayInfo> displays = m_input.activeDisplays();
+    const std::vector<DisplayInfo>& displays = this->displays();
     QRectF bounds;
     for (std::size_t i = 0; i < std::min<std::size_t>(displays.size(), kMostDisplays); ++i)
         bounds = bounds.united(displays[i].bounds);

@@ -51,6 +51,9 @@ public:
 
     // The built-in display if there is one, else the main display.
     DisplayID targetDisplayID() const;
+    // The display list is read once and kept until this is called: asking the display server for
+    // it on every state reply and pointer move costs a round trip each.
+    void displaysChanged() { m_displays.reset(); }
     // The target display's level as read, not clamped; none without a display control.
     std::optional<float> displayBrightness() override;
     // True when the level was set directly or at least one brightness key press was posted.
@@ -101,6 +104,7 @@ private:
     enum class Progress { done, more, waitsForKey };
 
     bool mayPostInput() const;
+    const std::vector<DisplayInfo>& displays() const;
     void pressSystemKey(SystemKey key, int times);
     void move(double dx, double dy, bool dragging);
     void scroll(double dx, double dy);
@@ -120,6 +124,8 @@ private:
     Progress postSome(PendingInput& input);
 
     SyntheticInput& m_input;
+    // None until first asked for, and again once the displays have changed.
+    mutable std::optional<std::vector<DisplayInfo>> m_displays;
     InputTrust& m_trust;
     Timers& m_timers;
     LazyLoad<DisplayBrightness> m_displayBrightness;

@@ -52,7 +52,13 @@ public:
     std::vector<Event> events;
 
     bool isAvailable() override { return available; }
-    std::vector<DisplayInfo> activeDisplays() override { return displays; }
+    // Each look at the display list is a question to the display server.
+    int displayQuestions = 0;
+    std::vector<DisplayInfo> activeDisplays() override
+    {
+        ++displayQuestions;
+        return displays;
+    }
     QPointF pointerLocation() override { return pointer; }
 
     void pressSystemKey(SystemKey key) override { events.emplace_back(KeyPress{key}); }

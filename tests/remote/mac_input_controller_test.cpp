@@ -298,6 +298,7 @@ TEST_F(MacInputControllerTest, MovesStayOnTheDesktop)
     }
 
     input.displays.clear();
+    controller.displaysChanged();
     input.events.clear();
     controller.pointer(QStringLiteral("move"), 10, 10);
     EXPECT_TRUE(input.events.empty());
@@ -318,13 +319,36 @@ TEST_F(MacInputControllerTest, TargetDisplay)
     input.displays = {{7, QRectF(0, 0, 10, 10), true, false}, {8, QRectF(10, 0, 10, 10), false, true}};
     EXPECT_EQ(controller.targetDisplayID(), 8u);
     input.displays[1].isBuiltin = false;
+    controller.displaysChanged();
     EXPECT_EQ(controller.targetDisplayID(), 7u);
     input.displays.clear();
+    controller.displaysChanged();
     EXPECT_EQ(controller.targetDisplayID(), 0u);
 
     input.displays = {{5, QRectF(0, 0, 10, 10), false, true}};
+    controller.displaysChanged();
     ASSERT_TRUE(controller.displayBrightness());
     EXPECT_THAT(brightness.display.displaysAsked, ElementsAre(5u));
+}
+
+TEST_F(MacInputControllerTest, TheDisplayListIsAskedForAgainOnlyOnceItHasChanged)
+{
+    input.displays = {{3, QRectF(0, 0, 10, 10), true, true}};
+    for (int reply = 0; reply < 5; ++reply) {
+        ASSERT_TRUE(controller.displayBrightness());
+        controller.pointer(QStringLiteral("move"), 1, 1);
+    }
+    EXPECT_EQ(input.displayQuestions, 1);
+
+    // A display comes: the next reply aims at it, after one more question.
+    input.displays.push_back({4, QRectF(10, 0, 10, 10), false, false});
+    input.displays[0].isBuiltin = false;
+    input.displays[1].isBuiltin = true;
+    controller.displaysChanged();
+    ASSERT_TRUE(controller.displayBrightness());
+    ASSERT_TRUE(controller.displayBrightness());
+    EXPECT_EQ(input.displayQuestions, 2);
+    EXPECT_THAT(brightness.display.displaysAsked, ElementsAre(3u, 3u, 3u, 3u, 3u, 4u, 4u));
 }
 
 TEST_F(MacInputControllerTest, DragHoldsTheLeftButton)
