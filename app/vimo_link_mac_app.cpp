@@ -77,7 +77,8 @@ struct VimoLinkMacApp::Services {
     DeviceIdentity identity{domains->standard()};
     QtTimers timers;
     std::shared_ptr<CloudDatabase> cloud = openCloudDatabase();
-    FreedesktopNotificationCenter notifications{QDBusConnection::sessionBus(), timers, AttachmentFolder::defaultPath()};
+    FreedesktopNotificationCenter notifications{
+        FreedesktopNotificationCenter::sessionBus(), timers, AttachmentFolder::defaultPath()};
     PortalAppearance appearance{QDBusConnection::sessionBus()};
     LowBatteryAlerts alerts{{cloud, notifications, *domains, appearance, clock}};
 

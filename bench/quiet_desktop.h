@@ -19,6 +19,7 @@ public:
     {
         return std::nullopt; // nothing is shown, so no badge is kept
     }
+    bool canPost() const override { return true; }
 };
 
 class LightAppearance final : public Appearance {

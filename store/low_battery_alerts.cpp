@@ -154,6 +154,9 @@ int LowBatteryAlerts::threshold() const
 
 void LowBatteryAlerts::markActive(const QString& deviceID)
 {
+    // Elected, this computer could warn nobody; its next mark, once it can post, comes at once.
+    if (!m_services.notifications.canPost())
+        return;
     const double now = m_services.clock.monotonicNow();
     if (!(now - m_lastActiveWrite > kMarkInterval))
         return;
@@ -215,7 +218,8 @@ void LowBatteryAlerts::copyThreshold(const CloudRecord& record)
 
 QCoro::Task<void> LowBatteryAlerts::evaluate(DeviceList devices, QString currentDeviceID)
 {
-    if (!alertsEnabled() || m_isEvaluating)
+    // What falls due while nothing can be posted waits for the next evaluation once posting is back.
+    if (!alertsEnabled() || m_isEvaluating || !m_services.notifications.canPost())
         co_return;
     const double gateTime = m_services.clock.monotonicNow();
     if (!(gateTime - m_lastEvaluation > kEvaluationInterval))

@@ -66,12 +66,14 @@ public:
     // Once at start-up.
     void configure();
 
-    // Records in the shared record that deviceID is in use, at most once per 180 s. Returns at
-    // once; the cloud work runs as a job of its own. Ignores alertsEnabled().
+    // Records in the shared record that deviceID is in use, at most once per 180 s, and never while
+    // the notification center cannot post. Returns at once; the cloud work runs as a job of its
+    // own. Ignores alertsEnabled().
     void markActive(const QString& deviceID);
 
-    // Runs at most once a minute and never overlapping: when this device is the elected one, posts
-    // a notification for each other device that ran low and records them. Never throws.
+    // Runs at most once a minute, never overlapping and not while the notification center cannot
+    // post: when this device is the elected one, posts a notification for each other device that
+    // ran low and records them. Never throws.
     [[nodiscard]] QCoro::Task<void> evaluate(DeviceList devices, QString currentDeviceID);
 
     // Read afresh on every call.

@@ -101,6 +101,11 @@ MacDeviceStore::MacDeviceStore(Services services, QObject* parent)
         Qt::QueuedConnection);
     m_repository = DeviceRepository::create(DevicePersistence(m_services.defaults.standard()), m_services.database,
         m_services.identity, m_services.containerIdentifier);
+    // The alerts that came due while nothing could be posted.
+    connect(&m_services.notifications, &NotificationCenter::canPostChanged, this, [this] {
+        if (m_services.notifications.canPost() && knowsThisComputer() && !isScreenshotMode())
+            startDetached(m_services.alerts.evaluate(m_devices, m_deviceID), "sync");
+    });
     setDiagnostics(CloudDiagnostics::placeholder(m_services.containerIdentifier, std::nullopt));
     settleIdentity();
 }

@@ -1,5 +1,6 @@
 #include "platform/notifications/freedesktop_notification_center.h"
 
+#include "platform/console/console.h"
 #include "platform/core/detached_task.h"
 #include "platform/core/error.h"
 
@@ -10,6 +11,8 @@
 #include <QScopeGuard>
 
 #include <QCoroDBusPendingCall>
+
+#include <algorithm>
 
 namespace vimo {
 namespace {
@@ -47,14 +50,37 @@ QVariant firstArgument(const QDBusMessage& reply)
 
 } // namespace
 
+FreedesktopNotificationCenter::BusConnector FreedesktopNotificationCenter::sessionBus()
+{
+    return [](const QString& connectionName) {
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+    };
+}
+
 FreedesktopNotificationCenter::FreedesktopNotificationCenter(
-    QDBusConnection sessionBus, Timers& timers, QString attachmentFolder, QObject* parent)
+    BusConnector connectBus, Timers& timers, QString attachmentFolder, QObject* parent)
     : NotificationCenter(parent),
-      m_bus(std::move(sessionBus)),
+      m_connectBus(std::move(connectBus)),
+      m_bus(QString()),
       m_timers(timers),
-      m_ownerWatcher(std::make_unique<QDBusServiceWatcher>(service(), m_bus, QDBusServiceWatcher::WatchForOwnerChange)),
       m_attachments(std::move(attachmentFolder))
 {
+    openBus();
+    if (!noticeLostBus())
+        m_busCheck = m_timers.every(kBusCheckInterval, [this] { noticeLostBus(); });
+}
+
+FreedesktopNotificationCenter::~FreedesktopNotificationCenter()
+{
+    QDBusConnection::disconnectFromBus(m_connectionName);
+}
+
+void FreedesktopNotificationCenter::openBus()
+{
+    if (!m_connectionName.isEmpty())
+        QDBusConnection::disconnectFromBus(m_connectionName);
+    m_connectionName = QStringLiteral("vimo-notifications-%1").arg(++m_connectionCount);
+    m_bus = m_connectBus(m_connectionName);
     // Bound to the server's name: the bus delivers these only from its current owner.
     m_bus.connect(service(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
         SLOT(onActionInvoked(uint, QString, QDBusMessage)));
@@ -62,18 +88,83 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(
         SLOT(onNotificationClosed(uint, uint, QDBusMessage)));
     // The server that showed ours is gone, and its notifications with it. Such news may come after
     // a new server's answers: only the loss of the server we follow counts.
+    m_ownerWatcher = std::make_unique<QDBusServiceWatcher>(service(), m_bus, QDBusServiceWatcher::WatchForOwnerChange);
     connect(m_ownerWatcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
-        [this](const QString& /*name*/, const QString& oldOwner, const QString& /*newOwner*/) {
+        [this](const QString& /*name*/, const QString& oldOwner, const QString& newOwner) {
             if (!m_server.isEmpty() && oldOwner == m_server)
                 followServer(QString());
+            // A server that starts after the bus came back gets what fell due meanwhile.
+            if (!newOwner.isEmpty() && !m_dueWhileAway.isEmpty())
+                startDetached(showDueWhileAway(), "notifications");
         });
 }
 
-FreedesktopNotificationCenter::~FreedesktopNotificationCenter() = default;
+bool FreedesktopNotificationCenter::noticeLostBus()
+{
+    if (m_busLost)
+        return true;
+    if (m_bus.isConnected())
+        return false;
+    m_busLost = true;
+    console::warning("notifications",
+        QStringLiteral("The session bus cannot be reached: no notification can be posted until it is back. "
+                       "Connecting again"));
+    // The server went with the bus, and our notifications with it.
+    followServer(QString());
+    m_busCheck.reset(); // may be the wait that runs this
+    m_reconnectWait = kFirstReconnectWait;
+    m_reconnect = m_timers.after(m_reconnectWait, [this] { reconnect(); });
+    Q_EMIT canPostChanged();
+    return true;
+}
+
+void FreedesktopNotificationCenter::reconnect()
+{
+    openBus();
+    if (!m_bus.isConnected()) {
+        m_reconnectWait = std::min(2 * m_reconnectWait, kLongestReconnectWait);
+        m_reconnect = m_timers.after(m_reconnectWait, [this] { reconnect(); });
+        return;
+    }
+    m_reconnect.reset(); // the wait that runs this
+    m_busLost = false;
+    m_busCheck = m_timers.every(kBusCheckInterval, [this] { noticeLostBus(); });
+    Q_EMIT canPostChanged();
+    startDetached(resumeOnNewBus(), "notifications");
+}
+
+QCoro::Task<void> FreedesktopNotificationCenter::resumeOnNewBus()
+{
+    const QPointer<FreedesktopNotificationCenter> self(this);
+    const QDBusMessage capabilities
+        = co_await m_bus.asyncCall(serverCall(QStringLiteral("GetCapabilities")), kCallTimeoutMs);
+    // Without a server yet, what fell due waits for one to start.
+    if (self && capabilities.type() == QDBusMessage::ReplyMessage) {
+        followServer(capabilities.service());
+        co_await showDueWhileAway();
+    }
+}
+
+QCoro::Task<void> FreedesktopNotificationCenter::showDueWhileAway()
+{
+    const QPointer<FreedesktopNotificationCenter> self(this);
+    const QList<NotificationRequest> due = std::exchange(m_dueWhileAway, {});
+    for (const NotificationRequest& request : due) {
+        try {
+            co_await show(request);
+        } catch (const Error&) {
+            // As for a reminder shown in time: nobody waits for its outcome.
+        }
+        if (!self)
+            co_return;
+    }
+}
 
 QCoro::Task<NotificationAuthorizationStatus> FreedesktopNotificationCenter::authorizationStatus()
 {
     const QPointer<FreedesktopNotificationCenter> self(this);
+    if (noticeLostBus())
+        co_return NotificationAuthorizationStatus::denied;
     QDBusMessage hasOwner = busCall(QStringLiteral("NameHasOwner"));
     hasOwner << service();
     const QDBusMessage owned = co_await m_bus.asyncCall(hasOwner, kCallTimeoutMs);
@@ -130,6 +221,10 @@ QCoro::Task<void> FreedesktopNotificationCenter::showWhenDue(QString identifier)
         co_return;
     NotificationRequest request = std::move(found->second.request);
     m_pending.erase(found);
+    if (noticeLostBus()) {
+        m_dueWhileAway.append(std::move(request));
+        co_return;
+    }
     try {
         co_await show(std::move(request));
     } catch (const Error&) {
@@ -145,6 +240,8 @@ QCoro::Task<void> FreedesktopNotificationCenter::show(NotificationRequest reques
         if (self)
             self->removeAttachmentFiles(request);
     });
+    if (noticeLostBus())
+        throw Error(QStringLiteral("The session bus cannot be reached"));
     const QDBusMessage capabilitiesReply
         = co_await m_bus.asyncCall(serverCall(QStringLiteral("GetCapabilities")), kCallTimeoutMs);
     const QStringList capabilities = firstArgument(capabilitiesReply).toStringList();

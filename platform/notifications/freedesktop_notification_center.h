@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QHash>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -21,15 +22,25 @@ namespace vimo {
 // current owner and only for notifications that this process posted; a new owner forgets them.
 // Attachment files live in a private folder of their own (swept when the center is made) and go
 // when their notification is closed, replaced or refused.
+// The center keeps a connection of its own to the bus. When the bus goes away it says so once,
+// cannot post, and connects again on a back-off until a bus answers; the reminders that fell due
+// meanwhile are shown then.
 class FreedesktopNotificationCenter final : public NotificationCenter {
     Q_OBJECT
 public:
     static constexpr char kService[] = "org.freedesktop.Notifications";
     static constexpr char kApplicationName[] = "VimoLink";
     static constexpr int kCallTimeoutMs = 3'000;
+    static constexpr double kBusCheckInterval = 5;
+    static constexpr double kFirstReconnectWait = 1;
+    static constexpr double kLongestReconnectWait = 60;
+
+    // Opens a connection to the bus under the given name (Qt keeps connections by name).
+    using BusConnector = std::function<QDBusConnection(const QString& connectionName)>;
+    static BusConnector sessionBus();
 
     FreedesktopNotificationCenter(
-        QDBusConnection sessionBus, Timers& timers, QString attachmentFolder, QObject* parent = nullptr);
+        BusConnector connectBus, Timers& timers, QString attachmentFolder, QObject* parent = nullptr);
     ~FreedesktopNotificationCenter() override;
 
     [[nodiscard]] QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override;
@@ -38,6 +49,7 @@ public:
     [[nodiscard]] QCoro::Task<void> add(NotificationRequest request) override;
     std::optional<QUrl> makeAttachmentFile(
         const QByteArray& data, const QString& prefix, const QString& suffix) override;
+    bool canPost() const override { return !m_busLost; }
 
 private Q_SLOTS:
     void onActionInvoked(uint id, const QString& actionKey, const QDBusMessage& signal);
@@ -49,6 +61,14 @@ private:
         std::unique_ptr<TimerHandle> wait;
     };
 
+    // Opens a new connection and listens to the server's signals on it.
+    void openBus();
+    // Notices a bus that went away: says so once and starts connecting again. True while it is gone.
+    bool noticeLostBus();
+    void reconnect();
+    // The server is asked again what it can do, then shown what fell due while the bus was away.
+    [[nodiscard]] QCoro::Task<void> resumeOnNewBus();
+    [[nodiscard]] QCoro::Task<void> showDueWhileAway();
     [[nodiscard]] QCoro::Task<void> show(NotificationRequest request);
     [[nodiscard]] QCoro::Task<void> showWhenDue(QString identifier);
     // Adopts the server that just answered, by its unique bus name, forgetting another's notifications.
@@ -57,8 +77,17 @@ private:
     // Deletes the attachment files of a request that is gone, but for those its successor carries.
     void removeAttachmentFiles(const NotificationRequest& gone, const NotificationRequest& successor = {}) const;
 
+    BusConnector m_connectBus;
     QDBusConnection m_bus;
+    QString m_connectionName;
+    int m_connectionCount = 0;
     Timers& m_timers;
+    bool m_busLost = false;
+    double m_reconnectWait = kFirstReconnectWait;
+    std::unique_ptr<TimerHandle> m_busCheck;
+    std::unique_ptr<TimerHandle> m_reconnect;
+    // Delayed requests that fell due while the bus was away, oldest first.
+    QList<NotificationRequest> m_dueWhileAway;
     std::unique_ptr<QDBusServiceWatcher> m_ownerWatcher;
     // The unique bus name of the server that showed the notifications in m_posted.
     QString m_server;

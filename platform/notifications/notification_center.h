@@ -84,9 +84,13 @@ public:
     // is closed or replaced, or was not shown. None when it cannot be made.
     virtual std::optional<QUrl> makeAttachmentFile(const QByteArray& data, const QString& prefix, const QString& suffix)
         = 0;
+    // False while the service cannot be reached at all (the way to it is gone): nothing can be posted
+    // until it is back, whatever the permission says.
+    virtual bool canPost() const = 0;
 
 Q_SIGNALS:
     void responseReceived(const vimo::NotificationResponse& response);
+    void canPostChanged();
 };
 
 } // namespace vimo

@@ -25,6 +25,12 @@ public:
     std::unique_ptr<AttachmentFolder> attachments;
 
     int waitingCount() const { return m_waiting; }
+    bool canPost() const override { return m_canPost; }
+    void setCanPost(bool canPost)
+    {
+        m_canPost = canPost;
+        Q_EMIT canPostChanged();
+    }
     void release() { Q_EMIT released(); }
     void respond(const NotificationResponse& response) { Q_EMIT responseReceived(response); }
 
@@ -53,6 +59,7 @@ Q_SIGNALS:
 
 private:
     int m_waiting = 0;
+    bool m_canPost = true;
 };
 
 } // namespace vimo::test

@@ -1,5 +1,6 @@
 #include "platform/core/error.h"
 #include "platform/notifications/freedesktop_notification_center.h"
+#include "tests/fakes/console_capture.h"
 #include "tests/fakes/fake_timers.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/required_service.h"
@@ -22,6 +23,11 @@ namespace vimo {
 namespace {
 
 const QString kServer = QStringLiteral("org.freedesktop.Notifications");
+
+FreedesktopNotificationCenter::BusConnector connectorTo(const test::PrivateBus& bus)
+{
+    return [&bus](const QString& name) { return bus.connectionNamed(name); };
+}
 
 NotificationRequest request(const QString& identifier, const QString& title = QStringLiteral("Desk Phone — 7%"))
 {
@@ -47,7 +53,7 @@ protected:
     void SetUp() override
     {
         VIMO_REQUIRE_SERVICE(bus.isRunning(), "dbus-daemon");
-        center = std::make_unique<FreedesktopNotificationCenter>(bus.connection(), timers, attachmentFolder());
+        center = std::make_unique<FreedesktopNotificationCenter>(connectorTo(bus), timers, attachmentFolder());
         center->setCategories(
             {{QStringLiteral("LOW"), {{QStringLiteral("LATER"), QStringLiteral("Remind in an hour")}}}});
     }
@@ -238,8 +244,51 @@ TEST_F(FreedesktopNotificationsTest, AttachmentFilesGoWhenTheirNotificationIsClo
 
     // Whatever a run leaves behind goes when the next one starts.
     const NotificationRequest leftOver = withBadge("vimo-low-D");
-    const FreedesktopNotificationCenter next(bus.connection(), timers, attachmentFolder());
+    const FreedesktopNotificationCenter next(connectorTo(bus), timers, attachmentFolder());
     EXPECT_FALSE(exists(leftOver));
+}
+
+// The session bus ends and a new one starts at the same address while the application runs.
+TEST_F(FreedesktopNotificationsTest, ABusThatComesBackIsConnectedAgainAndGetsWhatFellDueMeanwhile)
+{
+    ASSERT_TRUE(startServer());
+    test::ConsoleCapture console;
+    QSignalSpy changes(center.get(), &NotificationCenter::canPostChanged);
+    NotificationRequest later = request(QStringLiteral("vimo-low-A-later"), QStringLiteral("reminder"));
+    later.delaySeconds = 60;
+    test::runTask(center->add(later));
+    test::runTask(center->add(request(QStringLiteral("vimo-low-B"))));
+    ASSERT_EQ(calls().size(), 1);
+
+    bus.kill();
+    const auto runUntil = [&](const std::function<bool()>& done) {
+        const QDeadlineTimer deadline(10'000);
+        while (!done() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            timers.advance(1);
+        }
+        return done();
+    };
+    ASSERT_TRUE(runUntil([&] { return !center->canPost(); })) << "the loss is noticed";
+    EXPECT_EQ(console.lines(),
+        QStringList{QStringLiteral("🟡 [NOTIFICATIONS] The session bus cannot be reached: no notification can be "
+                                   "posted until it is back. Connecting again")});
+    EXPECT_EQ(test::runTask(center->authorizationStatus()), NotificationAuthorizationStatus::denied);
+    EXPECT_THROW(test::runTask(center->add(request(QStringLiteral("vimo-low-C")))), Error);
+    timers.advance(60); // the reminder falls due while the bus is away, and connecting fails
+
+    ASSERT_TRUE(bus.startAgain());
+    ASSERT_TRUE(startServer());
+    ASSERT_TRUE(runUntil([&] { return center->canPost(); })) << "connected again";
+    ASSERT_TRUE(runUntil([&] { return calls().size() == 1; }));
+    EXPECT_EQ(calls()[0].toObject()[u"summary"].toString(), QStringLiteral("reminder"));
+    EXPECT_EQ(test::runTask(center->authorizationStatus()), NotificationAuthorizationStatus::authorized);
+    test::runTask(center->add(request(QStringLiteral("vimo-low-B"))));
+    const QJsonArray recorded = calls();
+    ASSERT_EQ(recorded.size(), 2);
+    EXPECT_EQ(recorded[1].toObject()[u"replaces_id"].toInt(), 0) << "the old server's notification went with it";
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(console.lines().size(), 1) << "said once";
 }
 
 TEST_F(FreedesktopNotificationsTest, AHungServerFailsTheAddWithinItsBound)
@@ -265,7 +314,7 @@ TEST(FreedesktopNotificationsActivation, AServerTheBusCanStartCountsAsAllowed)
     test::FakeClock clock;
     test::FakeTimers timers(clock);
     const QTemporaryDir home;
-    FreedesktopNotificationCenter center(bus.connection(), timers, home.filePath(QStringLiteral("notifications")));
+    FreedesktopNotificationCenter center(connectorTo(bus), timers, home.filePath(QStringLiteral("notifications")));
     EXPECT_EQ(test::runTask(center.authorizationStatus()), NotificationAuthorizationStatus::authorized);
     EXPECT_TRUE(test::runTask(center.requestAuthorization()));
 }

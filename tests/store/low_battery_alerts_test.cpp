@@ -103,6 +103,25 @@ TEST_F(AlertsGates, AWallClockCorrectionNeitherStopsNorHurriesMarksAndEvaluation
     }
 }
 
+TEST_F(AlertsGates, WhileNothingCanBePostedThisComputerNeitherClaimsTheElectionNorUsesTheWindows)
+{
+    electThisMac();
+    const DeviceList devices{thisMac(), phone(QStringLiteral("P"), 5)};
+    notifications.setCanPost(false);
+    alerts.markActive(kThisMac);
+    QCoreApplication::processEvents();
+    evaluate(devices);
+    EXPECT_EQ(saves(), 0);
+    EXPECT_EQ(notifications.statusCalls, 0);
+
+    notifications.setCanPost(true);
+    alerts.markActive(kThisMac);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saves(), 1);
+    evaluate(devices);
+    EXPECT_EQ(postedIdentifiers(), QStringList{QStringLiteral("vimo-low-P")});
+}
+
 TEST_F(AlertsGates, DisabledAlertsDoNotEvaluateAndDoNotUseTheWindow)
 {
     defaults.standardDomain.setValue(QStringLiteral("vimo_low_battery_alerts_enabled"), false);

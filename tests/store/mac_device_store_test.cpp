@@ -733,6 +733,22 @@ TEST_F(DeviceStoreTest, ApplyHandsTheListToTheAlerts)
     EXPECT_EQ(notifications.added.first().content.userInfo.value(QStringLiteral("deviceID")), QStringLiteral("PHONE"));
 }
 
+TEST_F(DeviceStoreTest, WhatFellDueWhileNothingCouldBePostedIsPostedOnceItCanBe)
+{
+    database->putRecord(CloudRecord(QString::fromLatin1(LowBatteryAlerts::kRecordType),
+        QString::fromLatin1(LowBatteryAlerts::kRecordName),
+        {{QString::fromLatin1(LowBatteryAlerts::kActiveDeviceField), kThisComputer},
+            {QString::fromLatin1(LowBatteryAlerts::kActiveAtField), CloudDate{kStart - 10}}}));
+    MacDeviceStore& store = makeStore();
+    notifications.setCanPost(false);
+    store.apply({device(kThisComputer, kStart, 80, DeviceType::mac),
+        device(QStringLiteral("PHONE"), kStart - 60, 5, DeviceType::iPhone)});
+    EXPECT_TRUE(notifications.added.isEmpty());
+    notifications.setCanPost(true);
+    ASSERT_EQ(notifications.added.size(), 1);
+    EXPECT_EQ(notifications.added.first().identifier, QStringLiteral("vimo-low-PHONE"));
+}
+
 // Removal and the two lists
 
 TEST_F(DeviceStoreTest, RemovalSparesThisComputerAndKeepsTheUploadMemory)

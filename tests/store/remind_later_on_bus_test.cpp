@@ -36,7 +36,8 @@ protected:
         ASSERT_TRUE(bus.startService(
             QStringLiteral("/usr/bin/python3"), {script, kServer, QStringLiteral("actions")}, kServer));
         center = std::make_unique<FreedesktopNotificationCenter>(
-            bus.connection(), timers, temporary.path() + QStringLiteral("/badges"));
+            [this](const QString& name) { return bus.connectionNamed(name); }, timers,
+            temporary.path() + QStringLiteral("/badges"));
         alerts = std::make_unique<LowBatteryAlerts>(LowBatteryAlerts::Services{
             std::make_shared<test::FakeCloudDatabase>(), *center, defaults, appearance, clock});
         alerts->configure();
@@ -77,12 +78,13 @@ TEST_F(RemindLaterOnBusTest, TheServersRemindLaterAnswerPostsACopyAnHourLater)
         (QJsonArray{QStringLiteral("VIMO_REMIND_LATER"), QStringLiteral("Remind in an hour")}));
     EXPECT_TRUE(shown[u"hints"].toObject().contains(u"image-path"));
 
+    const int waits = timers.pendingCount(); // the center's own check of the bus
     invoke(1, QStringLiteral("default"));
     invoke(1, QStringLiteral("VIMO_REMIND_LATER"));
     const QDeadlineTimer deadline(5'000);
-    while (timers.pendingCount() == 0 && !deadline.hasExpired())
+    while (timers.pendingCount() == waits && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_EQ(timers.pendingCount(), 1) << "one reminder, for the one action that asks for it";
+    ASSERT_EQ(timers.pendingCount(), waits + 1) << "one reminder, for the one action that asks for it";
 
     timers.advance(3'599);
     QCoreApplication::processEvents();

@@ -37,18 +37,23 @@ QString configWithServices(const QString& serviceDirectory)
 
 PrivateBus::PrivateBus(const QString& serviceDirectory) : m_daemon(std::make_unique<QProcess>())
 {
-    QStringList arguments{
-        QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")};
-    if (serviceDirectory.isEmpty()) {
-        arguments << QStringLiteral("--session") << QStringLiteral("--address=unix:tmpdir=/tmp");
-    } else {
+    if (!serviceDirectory.isEmpty()) {
         m_configDirectory = std::make_unique<QTemporaryDir>();
         QFile config(m_configDirectory->filePath(QStringLiteral("bus.conf")));
         if (!config.open(QIODevice::WriteOnly) || config.write(configWithServices(serviceDirectory).toUtf8()) < 0)
             return;
-        config.close();
-        arguments << (QStringLiteral("--config-file=") + config.fileName());
     }
+    startDaemon(QStringLiteral("unix:tmpdir=/tmp"));
+}
+
+void PrivateBus::startDaemon(const QString& listenAddress)
+{
+    QStringList arguments{QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+        QStringLiteral("--print-address=1"), QStringLiteral("--address=") + listenAddress};
+    if (m_configDirectory)
+        arguments << (QStringLiteral("--config-file=") + m_configDirectory->filePath(QStringLiteral("bus.conf")));
+    else
+        arguments << QStringLiteral("--session");
     m_daemon->setProcessChannelMode(QProcess::SeparateChannels);
     endWithThisProcess(*m_daemon);
     m_daemon->start(QStringLiteral("dbus-daemon"), arguments);
@@ -61,6 +66,27 @@ PrivateBus::PrivateBus(const QString& serviceDirectory) : m_daemon(std::make_uni
         output += m_daemon->readAllStandardOutput();
     m_address = QString::fromUtf8(output).trimmed();
     m_connectionName = QStringLiteral("vimo-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+void PrivateBus::kill()
+{
+    if (!isRunning())
+        return;
+    stopServices();
+    QDBusConnection::disconnectFromBus(m_connectionName);
+    m_daemon->kill();
+    m_daemon->waitForFinished(3'000);
+    // The same socket, without the old daemon's guid, which a client would check.
+    m_listenAddress = m_address.section(u',', 0, 0);
+    m_address.clear();
+}
+
+bool PrivateBus::startAgain()
+{
+    if (isRunning() || m_listenAddress.isEmpty())
+        return false;
+    startDaemon(m_listenAddress);
+    return isRunning();
 }
 
 PrivateBus::~PrivateBus()
@@ -80,6 +106,11 @@ PrivateBus::~PrivateBus()
 QDBusConnection PrivateBus::connection() const
 {
     return QDBusConnection::connectToBus(m_address, m_connectionName);
+}
+
+QDBusConnection PrivateBus::connectionNamed(const QString& name) const
+{
+    return QDBusConnection::connectToBus(m_address, name);
 }
 
 bool PrivateBus::startService(

@@ -29,8 +29,15 @@ public:
     bool isRunning() const { return !m_address.isEmpty(); }
     const QString& address() const { return m_address; }
 
-    // A connection of the test process to this bus (one per PrivateBus).
+    // A connection of the test process to this bus (one per PrivateBus and daemon).
     QDBusConnection connection() const;
+    // Another connection to this bus as it runs now, under a name of the caller's.
+    QDBusConnection connectionNamed(const QString& name) const;
+
+    // Kills the daemon and its services, as a crash would.
+    void kill();
+    // Starts a new daemon at the address of the one killed, with no services. False when it does not start.
+    bool startAgain();
 
     // Runs program with arguments, with both DBUS_SESSION_BUS_ADDRESS and DBUS_SYSTEM_BUS_ADDRESS
     // pointing at this bus; waits up to timeoutMs for busName to appear. Output goes to stderr.
@@ -41,10 +48,13 @@ public:
     void stopServices();
 
 private:
+    void startDaemon(const QString& listenAddress);
+
     std::unique_ptr<QTemporaryDir> m_configDirectory;
     std::unique_ptr<QProcess> m_daemon;
     std::vector<std::unique_ptr<QProcess>> m_services;
     QString m_address;
+    QString m_listenAddress;
     QString m_connectionName;
 };
 
