@@ -50,10 +50,24 @@ QVariant firstArgument(const QDBusMessage& reply)
 
 } // namespace
 
+QString FreedesktopNotificationCenter::withoutGuid(const QString& address)
+{
+    QStringList entries = address.split(u';', Qt::SkipEmptyParts);
+    for (QString& entry : entries) {
+        QStringList parts = entry.split(u',');
+        parts.removeIf([](const QString& part) { return part.startsWith(u"guid="); });
+        entry = parts.join(u',');
+    }
+    return entries.join(u';');
+}
+
 FreedesktopNotificationCenter::BusConnector FreedesktopNotificationCenter::sessionBus()
 {
     return [](const QString& connectionName) {
-        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+        const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+        if (address.isEmpty())
+            return QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+        return QDBusConnection::connectToBus(withoutGuid(address), connectionName);
     };
 }
 

@@ -38,6 +38,9 @@ public:
     // Opens a connection to the bus under the given name (Qt keeps connections by name).
     using BusConnector = std::function<QDBusConnection(const QString& connectionName)>;
     static BusConnector sessionBus();
+    // The address without the server's guid: a bus started again at the same address has another
+    // one, and an address that names the old guid would refuse it.
+    static QString withoutGuid(const QString& address);
 
     FreedesktopNotificationCenter(
         BusConnector connectBus, Timers& timers, QString attachmentFolder, QObject* parent = nullptr);

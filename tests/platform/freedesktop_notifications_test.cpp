@@ -291,6 +291,21 @@ TEST_F(FreedesktopNotificationsTest, ABusThatComesBackIsConnectedAgainAndGetsWha
     EXPECT_EQ(console.lines().size(), 1) << "said once";
 }
 
+TEST(FreedesktopNotificationsAddress, TheSessionAddressLosesTheGuidOfTheBusThatMayGoAway)
+{
+    const struct {
+        const char* address;
+        const char* expected;
+    } cases[] = {{"unix:path=/run/user/1000/bus", "unix:path=/run/user/1000/bus"},
+        {"unix:path=/tmp/dbus-x,guid=78e1830cce3e30441651eb226b245e9e", "unix:path=/tmp/dbus-x"},
+        {"unix:abstract=/tmp/dbus-y,guid=ab;unix:path=/tmp/z,guid=cd", "unix:abstract=/tmp/dbus-y;unix:path=/tmp/z"},
+        {"tcp:host=localhost,guid=ab,port=4000", "tcp:host=localhost,port=4000"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            FreedesktopNotificationCenter::withoutGuid(QString::fromLatin1(c.address)), QString::fromLatin1(c.expected))
+            << c.address;
+}
+
 TEST_F(FreedesktopNotificationsTest, AHungServerFailsTheAddWithinItsBound)
 {
     ASSERT_TRUE(startServer(QStringLiteral("actions"), QStringLiteral("hang")));
