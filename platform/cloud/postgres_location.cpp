@@ -317,8 +317,8 @@ const char* environmentVariable(const char* keyword)
 Location::Location(QString text) : m_text(std::move(text)), m_coreEnd(m_text.size())
 {
     bool quoted = false;
-    while (m_coreStart < m_coreEnd && isWrapping(m_text.at(m_coreStart)))
-        quoted = quoted || isQuote(m_text.at(m_coreStart++));
+    for (; m_coreStart < m_coreEnd && isWrapping(m_text.at(m_coreStart)); ++m_coreStart)
+        quoted = quoted || isQuote(m_text.at(m_coreStart));
     // Settings may end with a quoted value ("password='a b'"): a quote at the end wraps only
     // what opens with one.
     while (m_coreEnd > m_coreStart && isWrapping(m_text.at(m_coreEnd - 1))

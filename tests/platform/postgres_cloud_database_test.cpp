@@ -209,6 +209,7 @@ TEST(PostgresLocationTest, WhatNamesAServerIsNeverTakenForAFile)
         // What a desktop entry's Exec=, an env file or a web page leaves around the address.
         {"'postgresql://vimo:s3cret@db.example.net/vimo'", Taken::refused},
         {"\"host=db.example.net password=s3cret\"", Taken::refused},
+        {"\"'postgresql://vimo:s3cret@db.example.net/vimo'\"", Taken::refused}, // quotes in quotes
         {"\u00a0postgresql://vimo:s3cret@db.example.net/vimo", Taken::refused},
         {"postgresql://vimo:s3cret@db.example.net/vimo\u3000", Taken::refused},
         {"\u201cpostgresql://vimo:s3cret@db.example.net/vimo\u201d", Taken::refused},
