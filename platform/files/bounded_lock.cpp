@@ -41,13 +41,13 @@ public:
         if (::timer_create(CLOCK_MONOTONIC, &event, &m_timer) != 0)
             return;
         m_armed = true;
-        itimerspec spec{};
+        itimerspec due{};
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(after);
-        spec.it_value.tv_sec = seconds.count();
-        spec.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(after - seconds).count();
-        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-            spec.it_value.tv_nsec = 1;
-        ::timer_settime(m_timer, 0, &spec, nullptr);
+        due.it_value.tv_sec = seconds.count();
+        due.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(after - seconds).count();
+        if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0)
+            due.it_value.tv_nsec = 1;
+        ::timer_settime(m_timer, 0, &due, nullptr);
     }
     ~ThreadAlarm()
     {
