@@ -5,10 +5,12 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/cloud/postgres_location.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -40,6 +42,20 @@ Read readByLibpq(const QByteArray& text)
     return read;
 }
 
+const QRegularExpression& quotedPiece()
+{
+    static const QRegularExpression piece(QStringLiteral("\"[^\"]*\""));
+    return piece;
+}
+
+QString quotedPieces(const QString& message)
+{
+    QString pieces;
+    for (const QRegularExpressionMatch& match : quotedPiece().globalMatch(message))
+        pieces += match.captured() + u'\n';
+    return pieces;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
@@ -64,8 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             continue;
         if (const auto& problem = location.problem()) {
             // Refused, so libpq never reads it: where it would read a password otherwise than
-            // written ("host:5432?password=a@b"), the written one is masked instead.
-            check(!problem->contains(secret));
+            // written ("host:5432?password=a@b"), the written one is masked instead. The reason
+            // repeats the text only inside quotes; its own words may hold a password made of
+            // letters alone ("pas" of "password").
+            check(!quotedPieces(*problem).contains(secret));
+            check(!QString(*problem).remove(quotedPiece()).contains(secret)
+                || std::all_of(secret.cbegin(), secret.cend(), [](QChar c) { return c.isLetter() || c == u' '; }));
             continue;
         }
         check(!masked.contains(secret));

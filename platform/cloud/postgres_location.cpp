@@ -186,21 +186,32 @@ bool isNetworkHost(const QString& host)
 
 using Span = std::pair<qsizetype, qsizetype>;
 
-// The password values of the settings after the "?" at or after from.
+// The password values of the settings after the "?" at or after from. A setting may also start
+// after any later "?": libpq reads one inside a bracketed host ("[::1?]") as part of the host, and
+// the next one opens the settings.
 void addQuerySecrets(QList<Span>& spans, QStringView text, qsizetype from)
 {
     const qsizetype query = from < 0 ? -1 : text.indexOf(u'?', from);
     if (query < 0)
         return;
-    for (qsizetype itemStart = query + 1; itemStart <= text.size();) {
-        qsizetype itemEnd = text.indexOf(u'&', itemStart);
-        if (itemEnd < 0)
-            itemEnd = text.size();
-        const qsizetype equals = text.indexOf(u'=', itemStart);
-        if (equals >= 0 && equals < itemEnd
-            && isSecretKeyword(QUrl::fromPercentEncoding(text.mid(itemStart, equals - itemStart).toUtf8())))
-            spans.append({equals + 1, itemEnd - equals - 1});
-        itemStart = itemEnd + 1;
+    // A password keyword, even percent-encoded, is short: looking no further for its "=" keeps a
+    // text of many "?" linear.
+    constexpr qsizetype kLongestKeyword = 64;
+    qsizetype itemEnd = -1;
+    for (qsizetype start = query + 1; start <= text.size();) {
+        if (itemEnd < start) {
+            itemEnd = text.indexOf(u'&', start);
+            if (itemEnd < 0)
+                itemEnd = text.size();
+        }
+        const QStringView head = text.mid(start, std::min(itemEnd - start, kLongestKeyword + 1));
+        const qsizetype equals = head.indexOf(u'=');
+        if (equals >= 0 && isSecretKeyword(QUrl::fromPercentEncoding(head.first(equals).toUtf8())))
+            spans.append({start + equals + 1, itemEnd - start - equals - 1});
+        const qsizetype next = firstOf(text, u"?&", start);
+        if (next < 0)
+            break;
+        start = next + 1;
     }
 }
 

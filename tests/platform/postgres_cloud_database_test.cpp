@@ -72,6 +72,7 @@ TEST(PostgresLocationTest, MasksThePasswordWhereverTheUriIsShown)
             "postgresql://db.example.net:5432?dbname=vimo&password=***"},
         {"PASSWORD=top host=db.example.net", "PASSWORD=*** host=db.example.net"},
         {"postgresql://db.example.net/vimo?Password=top", "postgresql://db.example.net/vimo?Password=***"},
+        {"postgresql://[2001:db8?::1],?password=top", "postgresql://[2001:db8?::1],?password=***"},
         {"'postgresql://me:s3cret@host/db'", "'postgresql://me:***@host/db'"},
         {"\u00a0postgresql://me:s3cret@host/db", "\u00a0postgresql://me:***@host/db"},
         {"postgresql:/me:s3cret@host/db", "postgresql:/me:***@host/db"},
