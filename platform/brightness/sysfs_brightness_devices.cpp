@@ -1,5 +1,7 @@
 #include "platform/brightness/sysfs_brightness_devices.h"
 
+#include "platform/files/file_descriptor.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDir>
@@ -11,6 +13,9 @@
 #include <array>
 #include <cmath>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace vimo {
 namespace {
 
@@ -18,13 +23,20 @@ const QString kLogind = QStringLiteral("org.freedesktop.login1");
 const QString kOwnSession = QStringLiteral("/org/freedesktop/login1/session/auto");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 
+// A phone's state query reads the level each time: one open, one read, one close, and no more
+// (a buffered file would look at the file twice and read it twice). An attribute is at most a
+// few digits; a longer text is no number.
 std::optional<qint64> readNumber(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const files::FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0)
+        return std::nullopt;
+    std::array<char, 64> text{};
+    const ssize_t length = ::read(file.get(), text.data(), text.size());
+    if (length <= 0 || std::size_t(length) == text.size())
         return std::nullopt;
     bool ok = false;
-    const qint64 value = file.read(64).trimmed().toLongLong(&ok);
+    const qint64 value = QByteArray::fromRawData(text.data(), length).trimmed().toLongLong(&ok);
     return ok ? std::optional(value) : std::nullopt;
 }
 
@@ -66,17 +78,23 @@ public:
     }
 
 private:
-    // A maximum of 0 (or below) is a failed read: there is no range to take a fraction of.
+    // A maximum of 0 (or below) is a failed read: there is no range to take a fraction of. The
+    // driver fixes the range when the device appears, so the first good read stands.
     std::optional<qint64> readMaximum() const
     {
-        const auto maximum = readNumber(m_directory + QStringLiteral("/max_brightness"));
-        return maximum && *maximum > 0 ? maximum : std::nullopt;
+        if (!m_maximum) {
+            const auto maximum = readNumber(m_directory + QStringLiteral("/max_brightness"));
+            if (maximum && *maximum > 0)
+                m_maximum = maximum;
+        }
+        return m_maximum;
     }
 
     QString m_directory;
     QString m_subsystem;
     QDBusConnection m_bus;
     int m_timeoutMs;
+    mutable std::optional<qint64> m_maximum;
 };
 
 class SysfsDisplayBrightness final : public DisplayBrightness {

@@ -90,6 +90,23 @@ TEST_F(SysfsBrightnessTest, UnreadableLevelsAreNone)
     }
 }
 
+// The range is read until the driver gives one, then stands; the level is read at every ask.
+TEST_F(SysfsBrightnessTest, TheRangeIsReadUntilGoodAndTheLevelEveryTime)
+{
+    addBacklight(QStringLiteral("amdgpu_bl0"), "raw", "50", "0");
+    auto display = devices.openDisplayBrightness();
+    ASSERT_TRUE(display);
+    EXPECT_EQ(display->brightness(1), std::nullopt);
+
+    const QString device = QStringLiteral("backlight/amdgpu_bl0");
+    ASSERT_TRUE(tree.add(device, {{QStringLiteral("max_brightness"), "200"}}));
+    EXPECT_FLOAT_EQ(display->brightness(1).value_or(-1), 0.25f);
+    ASSERT_TRUE(tree.add(device, {{QStringLiteral("brightness"), "150"}}));
+    EXPECT_FLOAT_EQ(display->brightness(1).value_or(-1), 0.75f);
+    ASSERT_TRUE(tree.add(device, {{QStringLiteral("brightness"), "garbage"}}));
+    EXPECT_EQ(display->brightness(1), std::nullopt);
+}
+
 // A driver may report a level outside its own range; callers are promised a fraction 0...1.
 TEST_F(SysfsBrightnessTest, LevelsOutsideTheRangeAreHeldToIt)
 {
