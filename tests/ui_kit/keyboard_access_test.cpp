@@ -186,6 +186,55 @@ TEST_F(KeyboardAccessTest, AClickInThePageGivesTheKeysToThePageAndMarksNothing)
     EXPECT_EQ(pressed, QStringList({"Second"}));
 }
 
+// A popup opened over the window from a marked control (as the view options open from their pill)
+// takes the keyboard; Tab moves it on inside the popup. Closed, the popup gives the keyboard back to
+// the control with the mark it had, whether Tab went into the popup or not; an unmarked control
+// stays unmarked.
+TEST_F(KeyboardAccessTest, APopupClosedGivesTheControlItOpenedFromItsMarkBack)
+{
+    struct Case {
+        const char* name;
+        Qt::FocusReason cameBy;
+        int tabsInside;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"marked, closed at once", Qt::TabFocusReason, 0, true},
+        {"marked, Tab into the popup", Qt::TabFocusReason, 1, true},
+        {"marked, Tab through the popup", Qt::TabFocusReason, 3, true},
+        {"unmarked, Tab into the popup", Qt::OtherFocusReason, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area->setFocus(Qt::OtherFocusReason);
+        outside->setFocus(c.cameBy);
+        ASSERT_EQ(marked(*outside), c.marked);
+        QWidget popup(&window, Qt::Popup);
+        auto* column = new QVBoxLayout(&popup);
+        for (const char* text : {"One", "Two"}) {
+            auto* button = new QPushButton(QString::fromLatin1(text));
+            FocusMark::install(*button, FocusMark::capsule());
+            column->addWidget(button);
+        }
+        popup.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+        EXPECT_FALSE(marked(*outside)) << "marked under the popup";
+        for (int tab = 0; tab < c.tabsInside; ++tab)
+            QTest::keyClick(&popup, Qt::Key_Tab);
+        if (c.tabsInside > 0) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            EXPECT_EQ(QApplication::focusWidget()->window(), &popup);
+        }
+        QTest::keyClick(&popup, Qt::Key_Escape);
+        ASSERT_FALSE(popup.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), outside);
+        EXPECT_EQ(marked(*outside), c.marked);
+        pressed.clear();
+        press(Qt::Key_Space);
+        EXPECT_EQ(pressed, c.marked ? QStringList({"outside"}) : QStringList());
+    }
+}
+
 // One Tab stop over three items it draws itself, as the remote card's face is.
 class ThreeItems final : public QWidget {
 public:

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -196,12 +197,18 @@ bool FocusMark::eventFilter(QObject* watched, QEvent* event)
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         const bool back = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
         setShown(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || (back && m_shownBeforeLeaving));
+        m_shownBeforeLeaving = false;
         break;
     }
     case QEvent::FocusOut: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        const bool leaving = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-        m_shownBeforeLeaving = leaving && m_shown;
+        // The focus also leaves by Tab into a popup that opened over the window: the popup's first
+        // Tab takes it from the control that the popup only covered, and it comes back there when
+        // the popup closes.
+        const QWidget* next = QApplication::focusWidget();
+        const bool leaving = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+            || (next && next->window() != m_control.window());
+        m_shownBeforeLeaving = leaving && (m_shown || m_shownBeforeLeaving);
         setShown(false);
         break;
     }

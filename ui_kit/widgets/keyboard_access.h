@@ -17,9 +17,9 @@ namespace vimo {
 // Keyboard access with the focus effect kept off for the mouse. A control is in the Tab chain but
 // a click never gives it the focus. The kit's focus mark is drawn around it only while its focus
 // came by Tab or Backtab (a press of the mouse on it takes the mark away; where the focus stayed
-// unmarked, Tab first shows it there), and Space and Return press it only while the mark shows:
-// the keyboard presses only what is visibly marked. The keys that scroll go on to the scroll area
-// around it.
+// unmarked, Tab first shows it there; focus that went to another window or a popup and came back
+// keeps the mark it had), and Space and Return press it only while the mark shows: the keyboard
+// presses only what is visibly marked. The keys that scroll go on to the scroll area around it.
 class FocusMark final : public QObject {
     Q_OBJECT
 public:
@@ -57,7 +57,8 @@ private:
     std::function<void()> m_press;
     QPointer<Overlay> m_overlay; // a child of the control, made with the first mark
     bool m_shown = false;
-    // Shown when the window lost the focus: shown again when it comes back.
+    // Shown when the focus left for another window (a popup over this one): shown again when it
+    // comes back.
     bool m_shownBeforeLeaving = false;
 };
 
