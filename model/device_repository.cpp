@@ -103,7 +103,7 @@ CloudError directoryKeptChanging()
 
 [[noreturn]] void failUpload(console::RecurringWarnings& warnings, const CloudError& error)
 {
-    warnings.say(QStringLiteral("CloudKit upload failed: ") + error.description());
+    warnings.say(QStringLiteral("CloudKit upload failed: "), error);
     throw error;
 }
 
@@ -252,7 +252,7 @@ QCoro::Task<void> DeviceRepository::upload(DeviceSnapshot snapshot)
     if (failure) {
         if (!snapshot.detail && !snapshot.seenOn)
             failUpload(m_uploadWarnings, *failure);
-        m_uploadWarnings.say(QStringLiteral("Retrying upload without optional fields: ") + failure->description());
+        m_uploadWarnings.say(QStringLiteral("Retrying upload without optional fields: "), *failure);
         // Absent fields are not sent, so the stored detail and seenOn stay as they were.
         DeviceSnapshot trimmed = snapshot;
         trimmed.detail.reset();
@@ -408,7 +408,7 @@ QCoro::Task<void> DeviceRepository::ensureSubscription()
     try {
         co_await m_database->saveSubscription(subscription());
     } catch (const Error& error) {
-        console::warning("sync", QStringLiteral("CloudKit push subscription failed: ") + error.description());
+        console::warning("sync", QStringLiteral("CloudKit push subscription failed: "), error);
     }
 }
 

@@ -177,7 +177,7 @@ QCoro::Task<void> LowBatteryAlerts::writeActiveMark(QString deviceID)
         record.setValue(text(kActiveAtField), activeAt);
         co_await saveAlertState(std::move(record));
     } catch (const Error& error) {
-        console::warning("sync", QStringLiteral("Low battery state update failed: ") + error.description());
+        console::warning("sync", QStringLiteral("Low battery state update failed: "), error);
     }
 }
 
@@ -239,7 +239,7 @@ QCoro::Task<void> LowBatteryAlerts::evaluate(DeviceList devices, QString current
         try {
             fetched = co_await fetchAlertState();
         } catch (const Error& error) {
-            console::warning("sync", QStringLiteral("Low battery state unavailable: ") + error.description());
+            console::warning("sync", QStringLiteral("Low battery state unavailable: "), error);
         }
         if (!self || !fetched)
             co_return;
@@ -276,7 +276,7 @@ QCoro::Task<void> LowBatteryAlerts::evaluate(DeviceList devices, QString current
         try {
             co_await saveAlertState(std::move(record));
         } catch (const Error& error) {
-            console::warning("sync", QStringLiteral("Low battery state not saved: ") + error.description());
+            console::warning("sync", QStringLiteral("Low battery state not saved: "), error);
         }
     } catch (const std::exception&) {
         // An evaluation never fails: whatever else threw ends the run here, and the guard clears the flag.

@@ -337,7 +337,7 @@ QCoro::Task<void> MacDeviceStore::askForPushes()
             co_return;
         self->m_pushRegistration = PushRegistration::failed;
         if (!std::exchange(self->m_pushFailureSaid, true))
-            console::warning("sync", QStringLiteral("Remote notifications unavailable: ") + error.description());
+            console::warning("sync", QStringLiteral("Remote notifications unavailable: "), error);
     }
 }
 

@@ -96,7 +96,9 @@ struct PostgresCloudDatabase::Session {
             store.reset();
             if (!std::exchange(refusalReported, true))
                 console::warning("sync", refusal.description());
-            return CloudError(refusal);
+            CloudError said(refusal);
+            said.markSaid();
+            return said;
         } catch (const CloudError& error) {
             if (error.code() == CloudErrorCode::networkFailure || error.code() == CloudErrorCode::notAuthenticated) {
                 store.reset();

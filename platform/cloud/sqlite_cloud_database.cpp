@@ -25,10 +25,14 @@ namespace vimo {
 // A refused file fails every job until it is mended; the user is told once per database.
 class RefusalNotice {
 public:
-    void say(const CloudError& refusal)
+    // The refusal, marked as said.
+    CloudError say(const CloudError& refusal)
     {
         if (!m_said.exchange(true))
             console::warning("sync", refusal.description());
+        CloudError said(refusal);
+        said.markSaid();
+        return said;
     }
 
 private:
@@ -55,8 +59,7 @@ template <typename Work> auto catchingFailures(RefusalNotice& notice, Work&& wor
     try {
         return work();
     } catch (const sqlite::ForeignSchemaError& refusal) {
-        notice.say(refusal);
-        return CloudError(refusal);
+        return notice.say(refusal);
     } catch (const CloudError& error) {
         return error;
     } catch (const std::exception& error) {

@@ -72,6 +72,18 @@ void error(std::string_view area, const QString& message)
     emitLine(true, area, message);
 }
 
+void warning(std::string_view area, const QString& context, const Error& failure)
+{
+    if (!failure.alreadySaid())
+        warning(area, context + failure.description());
+}
+
+void RecurringWarnings::say(const QString& context, const Error& failure)
+{
+    if (!failure.alreadySaid())
+        say(context + failure.description());
+}
+
 void RecurringWarnings::say(const QString& message)
 {
     if (!m_said.contains(message)) {

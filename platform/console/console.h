@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/error.h"
+
 #include <QSet>
 #include <QString>
 
@@ -13,6 +15,9 @@ namespace vimo::console {
 // text) are printed escaped, as \x1B or \u202E, so that no message can drive the terminal.
 void warning(std::string_view area, const QString& message);
 void error(std::string_view area, const QString& message);
+// A failure's warning: context followed by its description, or nothing when the console already
+// said that description (Error::alreadySaid).
+void warning(std::string_view area, const QString& context, const Error& failure);
 
 // The formatted line, without the trailing newline.
 QString formatLine(bool isError, std::string_view area, const QString& message);
@@ -29,6 +34,8 @@ public:
     explicit RecurringWarnings(std::string_view area) : m_area(area) { }
 
     void say(const QString& message);
+    // A failure's warning, as console::warning says it.
+    void say(const QString& context, const Error& failure);
     // What fails next is said again.
     void over() { m_said.clear(); }
 

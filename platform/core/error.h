@@ -15,9 +15,15 @@ public:
     const QString& description() const noexcept { return m_description; }
     const char* what() const noexcept override { return m_utf8.constData(); }
 
+    // Whether the console already said the description: whoever said it marks the failure, so
+    // that the owners' own lines (console::warning of a failure) do not repeat it. Copies keep the mark.
+    bool alreadySaid() const noexcept { return m_alreadySaid; }
+    void markSaid() noexcept { m_alreadySaid = true; }
+
 private:
     QString m_description;
     QByteArray m_utf8;
+    bool m_alreadySaid = false;
 };
 
 } // namespace vimo
