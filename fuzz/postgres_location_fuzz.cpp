@@ -19,10 +19,22 @@ namespace {
 using namespace vimo;
 using fuzz::check;
 
-// The passwords libpq reads from the text, and every other value it reads.
+// The passwords libpq reads from the text, every other value it reads, and each keyword as it
+// may be written before its value.
 struct Read {
     QStringList secrets;
     QStringList others;
+    QStringList keywords;
+
+    // Text that shows as something else than the password: a setting whose value holds it (a
+    // role named as its password), or a keyword it is part of ("password=" read from an escaped
+    // "p\\assword=").
+    bool showsOtherwise(const QString& secret) const
+    {
+        return std::any_of(others.cbegin(), others.cend(), [&](const QString& value) { return value.contains(secret); })
+            || std::any_of(keywords.cbegin(), keywords.cend(),
+                [&](const QString& keyword) { return keyword.contains(secret, Qt::CaseInsensitive); });
+    }
 };
 
 Read readByLibpq(const QByteArray& text)
@@ -33,9 +45,10 @@ Read readByLibpq(const QByteArray& text)
         PQconninfoParse(text.constData(), &error), PQconninfoFree);
     PQfreemem(error);
     for (const PQconninfoOption* option = options.get(); option && option->keyword; ++option) {
+        const QByteArray keyword(option->keyword);
+        read.keywords.append(QString::fromLatin1(keyword + '='));
         if (!option->val || !*option->val)
             continue;
-        const QByteArray keyword(option->keyword);
         (keyword == "password" || keyword == "sslpassword" ? read.secrets : read.others)
             .append(QString::fromUtf8(option->val));
     }
@@ -74,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 
     const Read read = readByLibpq(location.forLibpq());
     for (const QString& secret : read.secrets) {
-        // A password that is also another setting (a role named as its password) is shown as
-        // that; one written more than once or in another spelling may show elsewhere in the text.
-        if (secret.size() < 3 || secret.contains(u'*') || read.others.contains(secret) || text.count(secret) != 1)
+        // A password that shows as something else is shown as that; one written more than once
+        // or in another spelling may show elsewhere in the text.
+        if (secret.size() < 3 || secret.contains(u'*') || read.showsOtherwise(secret) || text.count(secret) != 1)
             continue;
         if (const auto& problem = location.problem()) {
             // Refused, so libpq never reads it: where it would read a password otherwise than
