@@ -2,7 +2,7 @@
 #include "app/home/view_options_popover.h"
 #include "settings/mac_view_options.h"
 #include "tests/app/home_view_fixture.h"
-#include "tests/support/x_display_client.h"
+#include "tests/support/real_input.h"
 #include "ui_kit/widgets/keyboard_access.h"
 
 #include <QApplication>
@@ -134,39 +134,6 @@ TEST_F(HomeViewOnASmallScreen, ThePopoverOpensWholeOnTheScreenAndControlWClosesI
     EXPECT_TRUE(arrows.contains(Arrow::bottom)) << "never above the pill";
 }
 
-// Keys typed on the X server's keyboard (XTest), as a person types them: each press waits until
-// the application has taken the key's release, so what the key did is done.
-class RealKeys final : public QObject {
-public:
-    RealKeys() : m_x(qEnvironmentVariable("DISPLAY")) { qApp->installEventFilter(this); }
-
-    bool isOpen() const { return m_x.isOpen(); }
-    const test::XDisplayClient& x() const { return m_x; }
-
-    ::testing::AssertionResult press(unsigned long keysym)
-    {
-        const int before = m_releases;
-        m_x.pressKey(keysym);
-        if (!QTest::qWaitFor([&] { return m_releases > before; }))
-            return ::testing::AssertionFailure() << "the key never reached a window";
-        QCoreApplication::processEvents();
-        return ::testing::AssertionSuccess();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // A window takes each key first, before the widget with the focus.
-        if (event->type() == QEvent::KeyRelease && event->spontaneous() && watched->isWindowType())
-            ++m_releases;
-        return false;
-    }
-
-private:
-    test::XDisplayClient m_x;
-    int m_releases = 0;
-};
-
 // The pill opens the popover from the keyboard, Tab goes into it (through the editor's items) and
 // may choose one, Escape closes it: the keyboard is back on the pill with its mark, and the next
 // Space opens the popover again. Opened by a click, nothing is marked after Escape.
@@ -177,9 +144,9 @@ TEST_F(HomeViewOnASmallScreen, EscapeFromThePopoverGivesThePillItsMarkBack)
     view.show();
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    RealKeys keys;
-    ASSERT_TRUE(keys.isOpen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.x().focusedWindow() == view.winId(); }));
+    test::RealInput input;
+    ASSERT_TRUE(input.isOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input.x().focusedWindow() == view.winId(); }));
     PaintedButton& pill = view.homeContent()->viewPill();
     const auto marked = [&] {
         const FocusMark* mark = FocusMark::of(pill);
@@ -187,7 +154,7 @@ TEST_F(HomeViewOnASmallScreen, EscapeFromThePopoverGivesThePillItsMarkBack)
     };
     const auto popover = [&] { return qobject_cast<ViewOptionsPopover*>(view.viewOptionsPopover()); };
     for (int tabs = 0; tabs < 20 && !marked(); ++tabs)
-        ASSERT_TRUE(keys.press(XK_Tab));
+        ASSERT_TRUE(input.pressKey(XK_Tab));
     ASSERT_TRUE(marked());
 
     struct Case {
@@ -205,26 +172,26 @@ TEST_F(HomeViewOnASmallScreen, EscapeFromThePopoverGivesThePillItsMarkBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(keys.press(c.open));
+        ASSERT_TRUE(input.pressKey(c.open));
         ASSERT_TRUE(QTest::qWaitFor([&] { return popover() && popover()->isVisible(); }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(popover()->windowHandle()));
         for (int tab = 0; tab < c.tabsInside; ++tab)
-            ASSERT_TRUE(keys.press(XK_Tab));
+            ASSERT_TRUE(input.pressKey(XK_Tab));
         if (c.tabsInside > 0) {
             EXPECT_NE(qobject_cast<MacViewOptions*>(QApplication::focusWidget()), nullptr) << "Tab stayed outside";
         }
         if (c.choose) {
             const int writes = domains.standardDomain.writeCount;
-            ASSERT_TRUE(keys.press(XK_space));
+            ASSERT_TRUE(input.pressKey(XK_space));
             EXPECT_GT(domains.standardDomain.writeCount, writes) << "Space chose nothing";
         }
-        ASSERT_TRUE(keys.press(XK_Escape));
+        ASSERT_TRUE(input.pressKey(XK_Escape));
         ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }));
         EXPECT_TRUE(QTest::qWaitFor(marked)) << "the ring waits for the next Tab";
         // What Space presses is what is marked: the pill, which opens the popover again.
-        ASSERT_TRUE(keys.press(XK_space));
+        ASSERT_TRUE(input.pressKey(XK_space));
         EXPECT_TRUE(QTest::qWaitFor([&] { return popover() != nullptr; })) << "Space did not open the popover";
-        ASSERT_TRUE(keys.press(XK_Escape));
+        ASSERT_TRUE(input.pressKey(XK_Escape));
         ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }));
         ASSERT_TRUE(QTest::qWaitFor(marked));
     }
@@ -233,8 +200,8 @@ TEST_F(HomeViewOnASmallScreen, EscapeFromThePopoverGivesThePillItsMarkBack)
     QTest::mouseClick(&pill, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return popover() != nullptr; }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popover()->windowHandle()));
-    ASSERT_TRUE(keys.press(XK_Tab));
-    ASSERT_TRUE(keys.press(XK_Escape));
+    ASSERT_TRUE(input.pressKey(XK_Tab));
+    ASSERT_TRUE(input.pressKey(XK_Escape));
     ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }));
     EXPECT_FALSE(FocusMark::of(pill)->isShown()) << "a click left a mark";
 }

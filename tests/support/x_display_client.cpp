@@ -187,6 +187,29 @@ void XDisplayClient::movePointer(XWindowId window, const QPoint& at)
     XSync(m_display, False);
 }
 
+QPoint XDisplayClient::pointerPosition() const
+{
+    if (!m_display)
+        return {};
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    return {rootX, rootY};
+}
+
+void XDisplayClient::movePointerTo(const QPoint& onScreen)
+{
+    if (!m_display)
+        return;
+    XTestFakeMotionEvent(m_display, DefaultScreen(m_display), onScreen.x(), onScreen.y(), CurrentTime);
+    XSync(m_display, False);
+}
+
 void XDisplayClient::click(XWindowId window, const QPoint& at)
 {
     movePointer(window, at);

@@ -46,6 +46,9 @@ public:
     // The person's part: the pointer moved to a point of the window, a left click there, and one
     // key pressed and released while the modifiers (key symbols, e.g. XK_Control_L) are held.
     void movePointer(XWindowId window, const QPoint& at);
+    // Where the pointer is on the screen, and a move of it to a point of the screen.
+    QPoint pointerPosition() const;
+    void movePointerTo(const QPoint& onScreen);
     void click(XWindowId window, const QPoint& at);
     // Turns the wheel by clicks at a point of the window: positive clicks scroll down.
     void scroll(XWindowId window, const QPoint& at, int clicks);
