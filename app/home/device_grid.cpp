@@ -178,21 +178,60 @@ bool DeviceGrid::focusNextPrevChild(bool next)
     // A cell hidden while the cells change hands the focus on the plain way.
     if (m_updating || !from || (next ? *from + 1 >= std::size_t(m_devices.size()) : *from == 0))
         return QWidget::focusNextPrevChild(next);
-    const std::size_t to = next ? *from + 1 : *from - 1;
-    // Into view first: scrolling there gives the card a cell.
-    const QRect place = m_places.rects()[to];
+    return focusCard(next ? *from + 1 : *from - 1, next) || QWidget::focusNextPrevChild(next);
+}
+
+bool DeviceGrid::focusFromOutside(bool next)
+{
+    const std::vector<QRect>& places = m_places.rects();
+    if (places.empty())
+        return false;
+    const QRect shown = shownPart();
+    std::optional<std::size_t> inPart;
+    for (std::size_t step = 0; step < places.size(); ++step) {
+        const std::size_t i = next ? step : places.size() - 1 - step;
+        if (shown.contains(places[i]))
+            return focusCard(i, next);
+        if (!inPart && shown.intersects(places[i]))
+            inPart = i;
+    }
+    if (inPart)
+        return focusCard(*inPart, next);
+    const bool belowTheView = places.front().top() > shown.bottom();
+    return focusCard(belowTheView ? 0 : places.size() - 1, next);
+}
+
+QScrollArea* DeviceGrid::scrollArea() const
+{
     for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(above); area && area->widget()) {
-            const QPoint center = mapTo(area->widget(), place.center());
-            area->ensureVisible(
-                center.x(), center.y(), place.width() / 2 + kFocusMargin, place.height() / 2 + kFocusMargin);
-            break;
-        }
+        if (auto* area = qobject_cast<QScrollArea*>(above); area && area->widget())
+            return area;
+    }
+    return nullptr;
+}
+
+QRect DeviceGrid::shownPart() const
+{
+    const QScrollArea* area = scrollArea();
+    if (!area)
+        return rect();
+    const QWidget& viewport = *area->viewport();
+    return QRect(mapFrom(&viewport, QPoint(0, 0)), viewport.size());
+}
+
+bool DeviceGrid::focusCard(std::size_t index, bool next)
+{
+    // Into view first: scrolling there gives the card a cell.
+    const QRect place = m_places.rects()[index];
+    if (QScrollArea* area = scrollArea()) {
+        const QPoint center = mapTo(area->widget(), place.center());
+        area->ensureVisible(
+            center.x(), center.y(), place.width() / 2 + kFocusMargin, place.height() / 2 + kFocusMargin);
     }
     updateCells(Redraw::newcomers);
-    const auto cell = m_cells.find(m_devices.at(qsizetype(to)).id);
+    const auto cell = m_cells.find(m_devices.at(qsizetype(index)).id);
     if (cell == m_cells.end() || !cell->second)
-        return QWidget::focusNextPrevChild(next);
+        return false;
     cell->second->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     // The card left behind goes back to the band's rule.
     updateCells(Redraw::newcomers);

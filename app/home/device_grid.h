@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+class QScrollArea;
+
 namespace vimo {
 
 class MacHomeViewModel;
@@ -50,6 +52,11 @@ public:
     // Where each device's card rests, in the list's order.
     const std::vector<QRect>& cardPlaces() const { return m_places.rects(); }
     int columnCount() const;
+    // Tab into the grid from the control before it (next), or Backtab from the one after it: the
+    // first (last) card that shows whole takes the keyboard, else one that shows in part, else the
+    // card nearest the part that shows; never a card out of view that only has a cell ready. False
+    // when there is no card.
+    bool focusFromOutside(bool next);
 
     std::map<QString, QRect> itemPlaces(Place place) const override;
     void placeItem(const QString& name, const QRect& rect) override;
@@ -79,6 +86,12 @@ private:
     std::pair<int, int> shownBand() const;
     // The place in the list of the device whose cell has the window's keyboard focus.
     std::optional<std::size_t> focusedDevice() const;
+    // The scroll view around the grid, if any, and the part of the grid that it shows (all of it
+    // without one).
+    QScrollArea* scrollArea() const;
+    QRect shownPart() const;
+    // Brings the card into view, gives it a cell and the keyboard, by Tab or Backtab.
+    bool focusCard(std::size_t index, bool next);
     void updateCells(Redraw redraw);
     void retire(const QPointer<DeviceCell>& cell);
 

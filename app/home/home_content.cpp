@@ -1,5 +1,6 @@
 #include "app/home/home_content.h"
 
+#include "app/home/device_cell.h"
 #include "app/home/device_grid.h"
 #include "app/home/home_derivations.h"
 #include "app/home/home_painting.h"
@@ -23,6 +24,19 @@ namespace vimo {
 namespace {
 
 constexpr int kHeaderHeight = 36;
+
+// Where Tab (next) or Backtab takes the keyboard from control: the next control of the window's
+// Tab chain that takes focus by Tab and shows.
+QWidget* nextTabStop(QWidget& control, bool next)
+{
+    const QWidget* window = control.window();
+    const auto step = [next](QWidget* w) { return next ? w->nextInFocusChain() : w->previousInFocusChain(); };
+    for (QWidget* w = step(&control); w && w != &control; w = step(w)) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window) && w->isEnabled())
+            return w;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -296,6 +310,20 @@ void HomeContent::resizeEvent(QResizeEvent* event)
         m_transition.stop();
     else
         m_transition.reapply();
+}
+
+bool HomeContent::focusNextPrevChild(bool next)
+{
+    // Into a grid from outside it, the keyboard comes to the cards that show: the first card of
+    // the chain may be one out of view that has its cell ready, and the view would jump to it.
+    if (QWidget* from = window()->focusWidget(); from && isAncestorOf(from)) {
+        const auto* cell = qobject_cast<const DeviceCell*>(nextTabStop(*from, next));
+        for (DeviceGrid* grid : {m_mainGrid, m_otherGrid}) {
+            if (cell && cell->parentWidget() == grid && from->parentWidget() != grid && grid->focusFromOutside(next))
+                return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 bool HomeContent::event(QEvent* event)

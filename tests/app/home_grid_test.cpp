@@ -3,7 +3,9 @@
 #include "app/home/home_derivations.h"
 #include "app/home/home_scroll_area.h"
 #include "app/home/mac_home_view_model.h"
+#include "app/home/painted_button.h"
 #include "tests/app/home_view_fixture.h"
+#include "tests/support/real_input.h"
 #include "ui_kit/device_styles.h"
 #include "ui_kit/vimo_theme.h"
 #include "ui_kit/widgets/keyboard_access.h"
@@ -22,7 +24,10 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <X11/keysym.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -261,6 +266,81 @@ TEST_F(ThousandDevicesTest, TheMarkedCardKeepsItsDeviceWhileTheViewScrollsAwayFr
         view->refresh();
         EXPECT_EQ(detailsOpened, QStringList{first});
     }
+}
+
+// With real keys and the real wheel: Tab from the "View" pill after the wheel scrolled far down
+// comes to the first card that shows whole, and the view stays (the cards a window's height above
+// have cells ready too, and the first of those would pull the view back); Backtab from the other
+// accessories' header comes to the last card that shows whole.
+TEST_F(ThousandDevicesOnAWindowSystem, TabIntoTheGridComesToTheCardsInView)
+{
+    auto view = makeView(kWindow);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    test::RealInput input;
+    ASSERT_TRUE(input.isOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input.x().focusedWindow() == view->winId(); }));
+    HomeContent& content = *view->homeContent();
+    DeviceGrid& grid = content.mainGrid();
+    QWidget& viewport = *scrollArea(*view).viewport();
+    QScrollBar& bar = *scrollArea(*view).verticalScrollBar();
+    const auto marked = [](const QWidget& control) {
+        return QApplication::focusWidget() == &control && FocusMark::of(control)->isShown();
+    };
+    const auto markedCard = [&]() -> std::optional<std::size_t> {
+        const auto* cell = qobject_cast<const DeviceCell*>(QApplication::focusWidget());
+        if (!cell || !marked(*cell))
+            return std::nullopt;
+        for (std::size_t i = 0; i < std::size_t(grid.devices().size()); ++i) {
+            if (grid.devices()[qsizetype(i)].id == cell->device().id)
+                return i;
+        }
+        return std::nullopt;
+    };
+    // The cards that show whole, in the list's order.
+    const auto wholeInView = [&] {
+        std::vector<std::size_t> whole;
+        const QRect shown = shownPart(*view, grid);
+        for (std::size_t i = 0; i < grid.cardPlaces().size(); ++i) {
+            if (shown.contains(grid.cardPlaces()[i]))
+                whole.push_back(i);
+        }
+        return whole;
+    };
+    const int cardHeight = grid.cardPlaces()[0].height();
+    const QPoint middle = viewport.mapTo(view.get(), viewport.rect().center());
+
+    for (int tab = 0; tab < 30 && !marked(content.viewPill()); ++tab)
+        ASSERT_TRUE(input.pressKey(XK_Tab));
+    ASSERT_TRUE(marked(content.viewPill()));
+    ASSERT_TRUE(input.scroll(view->winId(), middle, 30));
+    const std::vector<std::size_t> shown = wholeInView();
+    ASSERT_FALSE(shown.empty());
+    const bool cellsAbove
+        = std::any_of(grid.cells().begin(), grid.cells().end(), [&](const QPointer<DeviceCell>& cell) {
+              return cell && cell->geometry().bottom() < shownPart(*view, grid).top();
+          });
+    ASSERT_TRUE(cellsAbove) << "no card above the view has a cell: the case proves nothing";
+    const int scrolled = bar.value();
+    ASSERT_TRUE(input.pressKey(XK_Tab));
+    EXPECT_EQ(markedCard(), shown.front());
+    EXPECT_LT(std::abs(bar.value() - scrolled), cardHeight) << "the view jumped";
+
+    // From below the grid: the header of the other accessories, the view scrolled back up to the
+    // middle of the list.
+    PaintedButton& otherHeader = content.otherAccessoriesHeader();
+    ASSERT_TRUE(otherHeader.isVisible());
+    otherHeader.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(marked(otherHeader));
+    ASSERT_TRUE(input.pressKey(XK_End));
+    ASSERT_EQ(bar.value(), bar.maximum());
+    ASSERT_TRUE(input.scroll(view->winId(), middle, -30));
+    const std::vector<std::size_t> shownAbove = wholeInView();
+    ASSERT_FALSE(shownAbove.empty());
+    const int scrolledUp = bar.value();
+    ASSERT_TRUE(input.pressKey(XK_Tab, {XK_Shift_L}));
+    EXPECT_EQ(markedCard(), shownAbove.back());
+    EXPECT_LT(std::abs(bar.value() - scrolledUp), cardHeight) << "the view jumped";
 }
 
 // The grid alone, without the window's background: the pixels of rect (grid coordinates).
