@@ -276,6 +276,7 @@ void MacRemoteServer::startPairing()
     m_pairingAttempts = 0;
     m_pairingFailuresByAddress.clear();
     setPairingAttemptsSpent(false);
+    m_pairingEndsAt = m_parts.clock.monotonicNow() + kPairingDuration;
     setPairing(code, m_parts.clock.now() + kPairingDuration);
     // Replacing the handle cancels the older window's expiry, so it never closes this one.
     const QPointer<MacRemoteServer> self(this);
@@ -293,7 +294,9 @@ void MacRemoteServer::endPairing()
 
 std::optional<QByteArray> MacRemoteServer::pairingSecret() const
 {
-    if (!m_pairingCode || !m_pairingExpiresAt || !(m_parts.clock.now() < *m_pairingExpiresAt)
+    // The end is measured on the monotonic clock: a wall clock set forward by time synchronisation
+    // must not shut the window the user just opened (the expiry shown stays a wall-clock date).
+    if (!m_pairingCode || !m_pairingExpiresAt || !(m_parts.clock.monotonicNow() < m_pairingEndsAt)
         || m_pairingAttempts >= kPairingAttemptsPerWindow)
         return std::nullopt;
     return m_pairingCode->toUtf8();

@@ -169,6 +169,7 @@ private:
     QString m_lastEvent;
     std::optional<QString> m_pairingCode;
     std::optional<TimePoint> m_pairingExpiresAt;
+    double m_pairingEndsAt = 0; // on the monotonic clock, while a code is shown
     QList<PairedDevice> m_pairedDevices;
     QSet<QString> m_connectedDeviceIDs;
 

@@ -425,13 +425,20 @@ TEST_F(MacRemoteServerTest, AConfirmationUnderCounterOneIsAWrongCode)
     EXPECT_TRUE(server->pairedDevices().isEmpty());
 }
 
-TEST_F(MacRemoteServerTest, ThePairingWindowExpiresOnItsOwnTimerAndByTheWallClock)
+TEST_F(MacRemoteServerTest, ThePairingWindowExpiresOnItsOwnTimerAndAfterItsTimeWhateverTheWallClockSays)
 {
     make();
     server->startPairing();
     const QString first = *server->pairingCode();
     EXPECT_EQ(server->pairingSecret(), first.toUtf8());
-    clock.advance(120);
+    // Time synchronisation moving the wall clock either way neither shuts nor stretches it.
+    for (const double jump : {3600.0, -7200.0, 31.0 * 86400}) {
+        clock.jumpWallClock(jump);
+        EXPECT_EQ(server->pairingSecret(), first.toUtf8()) << jump;
+    }
+    clock.advance(119);
+    EXPECT_EQ(server->pairingSecret(), first.toUtf8());
+    clock.advance(1);
     EXPECT_FALSE(server->pairingSecret()) << "strictly before the expiry";
     EXPECT_TRUE(server->pairingCode()) << "the expiry task has not run";
 
