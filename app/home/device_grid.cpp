@@ -178,7 +178,7 @@ bool DeviceGrid::focusNextPrevChild(bool next)
     // A cell hidden while the cells change hands the focus on the plain way.
     if (m_updating || !from || (next ? *from + 1 >= std::size_t(m_devices.size()) : *from == 0))
         return QWidget::focusNextPrevChild(next);
-    return focusCard(next ? *from + 1 : *from - 1, next) || QWidget::focusNextPrevChild(next);
+    return focusCard(next ? *from + 1 : *from - 1, next, kFocusMargin) || QWidget::focusNextPrevChild(next);
 }
 
 bool DeviceGrid::focusFromOutside(bool next)
@@ -190,15 +190,16 @@ bool DeviceGrid::focusFromOutside(bool next)
     std::optional<std::size_t> inPart;
     for (std::size_t step = 0; step < places.size(); ++step) {
         const std::size_t i = next ? step : places.size() - 1 - step;
+        // A card that shows whole is marked where it is: the view stays.
         if (shown.contains(places[i]))
-            return focusCard(i, next);
+            return focusCard(i, next, 0);
         if (!inPart && shown.intersects(places[i]))
             inPart = i;
     }
     if (inPart)
-        return focusCard(*inPart, next);
+        return focusCard(*inPart, next, kFocusMargin);
     const bool belowTheView = places.front().top() > shown.bottom();
-    return focusCard(belowTheView ? 0 : places.size() - 1, next);
+    return focusCard(belowTheView ? 0 : places.size() - 1, next, kFocusMargin);
 }
 
 QScrollArea* DeviceGrid::scrollArea() const
@@ -219,14 +220,13 @@ QRect DeviceGrid::shownPart() const
     return QRect(mapFrom(&viewport, QPoint(0, 0)), viewport.size());
 }
 
-bool DeviceGrid::focusCard(std::size_t index, bool next)
+bool DeviceGrid::focusCard(std::size_t index, bool next, int room)
 {
     // Into view first: scrolling there gives the card a cell.
     const QRect place = m_places.rects()[index];
     if (QScrollArea* area = scrollArea()) {
         const QPoint center = mapTo(area->widget(), place.center());
-        area->ensureVisible(
-            center.x(), center.y(), place.width() / 2 + kFocusMargin, place.height() / 2 + kFocusMargin);
+        area->ensureVisible(center.x(), center.y(), place.width() / 2 + room, place.height() / 2 + room);
     }
     updateCells(Redraw::newcomers);
     const auto cell = m_cells.find(m_devices.at(qsizetype(index)).id);

@@ -53,9 +53,9 @@ public:
     const std::vector<QRect>& cardPlaces() const { return m_places.rects(); }
     int columnCount() const;
     // Tab into the grid from the control before it (next), or Backtab from the one after it: the
-    // first (last) card that shows whole takes the keyboard, else one that shows in part, else the
-    // card nearest the part that shows; never a card out of view that only has a cell ready. False
-    // when there is no card.
+    // first (last) card that shows whole takes the keyboard where it is, else one that shows in
+    // part, else the card nearest the part that shows; never a card out of view that only has a
+    // cell ready. False when there is no card.
     bool focusFromOutside(bool next);
 
     std::map<QString, QRect> itemPlaces(Place place) const override;
@@ -90,8 +90,9 @@ private:
     // without one).
     QScrollArea* scrollArea() const;
     QRect shownPart() const;
-    // Brings the card into view, gives it a cell and the keyboard, by Tab or Backtab.
-    bool focusCard(std::size_t index, bool next);
+    // Brings the card into view with room around it, gives it a cell and the keyboard, by Tab or
+    // Backtab.
+    bool focusCard(std::size_t index, bool next, int room);
     void updateCells(Redraw redraw);
     void retire(const QPointer<DeviceCell>& cell);
 

@@ -27,7 +27,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -307,7 +306,6 @@ TEST_F(ThousandDevicesOnAWindowSystem, TabIntoTheGridComesToTheCardsInView)
         }
         return whole;
     };
-    const int cardHeight = grid.cardPlaces()[0].height();
     const QPoint middle = viewport.mapTo(view.get(), viewport.rect().center());
 
     for (int tab = 0; tab < 30 && !marked(content.viewPill()); ++tab)
@@ -324,7 +322,7 @@ TEST_F(ThousandDevicesOnAWindowSystem, TabIntoTheGridComesToTheCardsInView)
     const int scrolled = bar.value();
     ASSERT_TRUE(input.pressKey(XK_Tab));
     EXPECT_EQ(markedCard(), shown.front());
-    EXPECT_LT(std::abs(bar.value() - scrolled), cardHeight) << "the view jumped";
+    EXPECT_EQ(bar.value(), scrolled) << "the view moved";
 
     // From below the grid: the header of the other accessories, the view scrolled back up to the
     // middle of the list.
@@ -340,7 +338,7 @@ TEST_F(ThousandDevicesOnAWindowSystem, TabIntoTheGridComesToTheCardsInView)
     const int scrolledUp = bar.value();
     ASSERT_TRUE(input.pressKey(XK_Tab, {XK_Shift_L}));
     EXPECT_EQ(markedCard(), shownAbove.back());
-    EXPECT_LT(std::abs(bar.value() - scrolledUp), cardHeight) << "the view jumped";
+    EXPECT_EQ(bar.value(), scrolledUp) << "the view moved";
 }
 
 // The grid alone, without the window's background: the pixels of rect (grid coordinates).
