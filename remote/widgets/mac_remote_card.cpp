@@ -110,12 +110,14 @@ void MacRemoteCard::recheckAccess()
 
 void MacRemoteCard::apply(RemoteCardModel model)
 {
+    if (model.inputs().pairingExpiresAt != m_model.inputs().pairingExpiresAt)
+        m_expiryShownAt = {m_sources.clock.now(), m_sources.clock.monotonicNow()};
     m_model = std::move(model);
     m_frontFrame->setCard(faceCard(m_model, 0.12));
     m_backFrame->setCard(faceCard(m_model, 0.14));
     m_front->setModel(m_model);
     m_back->setModel(m_model);
-    m_back->setNow(m_sources.clock.now());
+    m_back->setNow(countdownNow());
     m_flip->setFlipped(m_model.isFlipped());
 }
 
@@ -131,12 +133,17 @@ void MacRemoteCard::updateTimers()
     }
     if (visible && back) {
         if (!m_countdown) {
-            m_back->setNow(m_sources.clock.now());
-            m_countdown = m_sources.timers.every(kCountdownSeconds, [this] { m_back->setNow(m_sources.clock.now()); });
+            m_back->setNow(countdownNow());
+            m_countdown = m_sources.timers.every(kCountdownSeconds, [this] { m_back->setNow(countdownNow()); });
         }
     } else {
         m_countdown.reset();
     }
+}
+
+TimePoint MacRemoteCard::countdownNow() const
+{
+    return m_expiryShownAt.wall + (m_sources.clock.monotonicNow() - m_expiryShownAt.monotonic);
 }
 
 void MacRemoteCard::showEvent(QShowEvent* event)

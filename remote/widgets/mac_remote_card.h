@@ -65,6 +65,9 @@ private:
     void recheckAccess();
     void apply(RemoteCardModel model);
     void updateTimers();
+    // The countdown's moment: the wall clock as it read when the expiry was first shown, moved on
+    // by the monotonic clock, so a corrected wall clock neither stops nor stretches the countdown.
+    TimePoint countdownNow() const;
 
     Sources m_sources;
     RemoteCardModel m_model{RemoteCardInputs{}};
@@ -75,6 +78,10 @@ private:
     FlipCard* m_flip;                 // a child
     std::unique_ptr<TimerHandle> m_frontRefresh;
     std::unique_ptr<TimerHandle> m_countdown;
+    struct {
+        TimePoint wall = 0;
+        double monotonic = 0;
+    } m_expiryShownAt;
 };
 
 } // namespace vimo

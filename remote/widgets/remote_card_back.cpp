@@ -161,7 +161,7 @@ void RemoteCardBack::paintEvent(QPaintEvent*)
         painter.drawImage(qrRect(), *m_qr);
     }
 
-    if (const std::optional<QString> countdown = m_model.countdownText(m_now)) {
+    if (const std::optional<QString> countdown = countdownText()) {
         drawFittedLine(painter, layout.countdown, *countdown, textFont(12, QFont::Medium),
             QBrush(VimoTheme::foregroundSecondary().resolved(scheme)), 1);
     }

@@ -33,6 +33,7 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     QLabel* codeLabel() const { return m_code; }
     quint64 qrImagesMade() const { return m_qrImagesMade; }
+    std::optional<QString> countdownText() const { return m_model.countdownText(m_now); }
 
 Q_SIGNALS:
     void cancelRequested();

@@ -709,15 +709,24 @@ TEST(RemoteCard, TimersRunOnlyForTheShowingFaceOfAVisibleCard)
     EXPECT_EQ(card.back().qrImagesMade(), 2u);
 }
 
-TEST(RemoteCard, CountdownTicksEverySecond)
+TEST(RemoteCard, CountdownTicksEverySecondWhateverTheWallClockSays)
 {
     CardRig rig;
     MacRemoteCard& card = rig.make();
     rig.remote.setPairing("ABCD2345", rig.clock.now() + 120);
     rig.timers.advance(3);
-    EXPECT_EQ(card.model().countdownText(rig.clock.now()), "Enter on iPhone · 117s");
-    rig.clock.advance(200);
-    EXPECT_EQ(card.model().countdownText(rig.clock.now()), "Enter on iPhone · 0s");
+    EXPECT_EQ(card.back().countdownText(), "Enter on iPhone · 117s");
+    // Time synchronisation corrects the wall clock either way; a phone connecting meanwhile reads
+    // everything again.
+    rig.clock.jumpWallClock(3600);
+    rig.timers.advance(1);
+    EXPECT_EQ(card.back().countdownText(), "Enter on iPhone · 116s");
+    rig.clock.jumpWallClock(-7200);
+    rig.remote.setConnectedDeviceIDs({QStringLiteral("PHONE-1")});
+    rig.timers.advance(1);
+    EXPECT_EQ(card.back().countdownText(), "Enter on iPhone · 115s");
+    rig.timers.advance(200);
+    EXPECT_EQ(card.back().countdownText(), "Enter on iPhone · 0s");
 }
 
 TEST(RemoteCard, BackShowsTheCodeAndAQRCodeOfTheLink)
