@@ -25,7 +25,7 @@ void OpacityFade::start(double target, double seconds, std::function<void()> fin
     stop();
     m_from = m_opacity;
     m_target = target;
-    m_start = m_clock.now();
+    m_start = m_clock.monotonicNow();
     m_seconds = seconds;
     m_finished = std::move(finished);
     m_ticks = m_timers.every(kFrameSeconds, [this] { step(); });
@@ -39,7 +39,7 @@ void OpacityFade::stop()
 
 void OpacityFade::step()
 {
-    const double progress = m_seconds > 0 ? std::clamp((m_clock.now() - m_start) / m_seconds, 0.0, 1.0) : 1.0;
+    const double progress = m_seconds > 0 ? std::clamp((m_clock.monotonicNow() - m_start) / m_seconds, 0.0, 1.0) : 1.0;
     m_opacity = m_from + (m_target - m_from) * easeInOutCurve().valueForProgress(progress);
     m_apply(m_opacity);
     if (progress < 1)

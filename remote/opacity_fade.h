@@ -35,7 +35,7 @@ private:
     double m_opacity = 0;
     double m_from = 0;
     double m_target = 0;
-    double m_start = 0;
+    double m_start = 0; // on the monotonic clock
     double m_seconds = 0;
     std::function<void()> m_finished;
     std::unique_ptr<TimerHandle> m_ticks;

@@ -254,7 +254,8 @@ void SpareKeys::chooseKeyType(KeyCode shift, KeyCode levelThree)
 
 std::optional<KeyStroke> SpareKeys::strokeFor(KeySym symbol, unsigned int lockedState)
 {
-    const TimePoint now = m_clock.now();
+    // The rest is an interval within the run: a corrected wall clock neither shortens nor stretches it.
+    const double now = m_clock.monotonicNow();
     auto held = std::find_if(m_levels.begin(), m_levels.end(), [symbol](const Level& l) { return l.symbol == symbol; });
     if (held == m_levels.end()) {
         held = std::min_element(m_levels.begin(), m_levels.end(),

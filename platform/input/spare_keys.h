@@ -105,7 +105,7 @@ private:
         int reach;           // index into m_reach
         XKeySym symbol = 0;  // none
         XKeySym written = 0; // what the server was given last
-        TimePoint lastPressed = -1e300;
+        double lastPressed = -1e300; // on the monotonic clock
     };
     // How to reach a level of the spares' key type, with Caps Lock off and on.
     struct Reach {

@@ -56,7 +56,7 @@ FlipCard::~FlipCard() = default;
 
 double FlipCard::angle() const
 {
-    return m_spring.position(m_clock.now());
+    return m_spring.position(m_clock.monotonicNow());
 }
 
 void FlipCard::setFlipped(bool flipped)
@@ -64,7 +64,7 @@ void FlipCard::setFlipped(bool flipped)
     const double target = flipped ? 180 : 0;
     if (target == m_spring.target())
         return;
-    const double now = m_clock.now();
+    const double now = m_clock.monotonicNow();
     m_spring.retarget(target, now);
     // The pictures show the faces as they are when the turn (or its reversal) begins.
     m_frontPicture = grabFace(m_front);
@@ -77,7 +77,7 @@ void FlipCard::setFlipped(bool flipped)
 
 void FlipCard::tick()
 {
-    const double now = m_clock.now();
+    const double now = m_clock.monotonicNow();
     if (m_spring.isSettled(now)) {
         m_spring.reset(m_spring.target());
         m_frontPicture = {};

@@ -70,7 +70,7 @@ private:
     QGraphicsOpacityEffect* m_backFade;  // owned by m_back
     Timers& m_timers;
     const Clock& m_clock;
-    SpringMotion m_spring{kResponse, kDampingFraction, 0};
+    SpringMotion m_spring{kResponse, kDampingFraction, 0}; // on the monotonic clock
     std::unique_ptr<TimerHandle> m_frameTimer;
     QPixmap m_frontPicture;
     QPixmap m_backPicture;

@@ -150,13 +150,18 @@ TEST_F(SpareKeysTest, AKeyPressedAMomentAgoIsNotLentAgain)
     const QString held = distinctCjk(spares->capacity());
     ASSERT_EQ(type(held), held.size());
     const KeySym newcomer = symbolOf(distinctCjk(1, spares->capacity())[0].unicode());
+    // The rest is kept on the run's own time: a wall clock corrected meanwhile neither ends it early
+    // (a key still being read would change under its reader) nor holds it for the hours of the jump.
     const struct {
         double after;
+        double wallClockJump;
         bool lent;
-    } cases[] = {{0, false}, {SpareKeys::kRest / 2, false}, {SpareKeys::kRest / 2, true}};
+    } cases[]
+        = {{0, 0, false}, {0, 3600, false}, {SpareKeys::kRest / 2, -7200, false}, {SpareKeys::kRest / 2, 0, true}};
     for (const auto& step : cases) {
         clock.advance(step.after);
-        EXPECT_EQ(spares->strokeFor(newcomer, 0).has_value(), step.lent) << step.after;
+        clock.jumpWallClock(step.wallClockJump);
+        EXPECT_EQ(spares->strokeFor(newcomer, 0).has_value(), step.lent) << step.after << " " << step.wallClockJump;
     }
 }
 

@@ -640,6 +640,28 @@ TEST(RemoteCard, TurnsToTheBackAndOnlyTheShowingFaceTakesClicks)
 
 // From the keyboard: Return on the marked "+" turns the card, and the mark turns with it onto the
 // back's "Cancel"; Space there turns the card back, and the mark is on the front's "+" again.
+TEST(RemoteCard, ATurnRunsItsTimeWhateverTheWallClockDoes)
+{
+    for (const double jump : {-7200.0, 3600.0}) {
+        SCOPED_TRACE(jump);
+        CardRig rig;
+        MacRemoteCard& card = rig.make();
+        rig.remote.setPairing("ABCD2345", rig.clock.now() + 120);
+        rig.timers.advance(0.1);
+        const double midway = card.flipCard().angle();
+        ASSERT_GT(midway, 0);
+        ASSERT_LT(midway, 180);
+        rig.clock.jumpWallClock(jump);
+        rig.timers.advance(0.02);
+        EXPECT_GE(card.flipCard().angle(), midway) << "neither back to the start nor straight to the end";
+        EXPECT_LT(card.flipCard().angle(), 180);
+        rig.timers.advance(3);
+        EXPECT_FALSE(card.flipCard().isTurning());
+        EXPECT_DOUBLE_EQ(card.flipCard().angle(), 180);
+        EXPECT_EQ(rig.timers.pendingCount(), 1) << "only the countdown ticks";
+    }
+}
+
 TEST(RemoteCard, TheMarkTurnsWithTheCard)
 {
     CardRig rig;

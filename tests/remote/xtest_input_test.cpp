@@ -201,13 +201,13 @@ TEST_F(XTestInputTest, LockedModifiersDoNotChangeTypedText)
 // while it chooses the keys of a batch that need a spare.
 class ClockWithAMoment final : public Clock {
 public:
-    TimePoint now() const override
+    TimePoint now() const override { return 800'000'000; }
+    double monotonicNow() const override
     {
         if (const std::function<void()> moment = std::exchange(m_moment, {}))
             moment();
-        return 800'000'000;
+        return 0;
     }
-    double monotonicNow() const override { return 0; }
     void onFirstRead(std::function<void()> moment) { m_moment = std::move(moment); }
 
 private:

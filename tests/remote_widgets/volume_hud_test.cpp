@@ -269,6 +269,29 @@ TEST_F(MacVolumeHUDTest, AShowDuringTheFadeOutFadesInFromWhereItIs)
     EXPECT_DOUBLE_EQ(hud.opacity(), 1.0);
 }
 
+// Time synchronisation may correct the wall clock in the middle of a fade: the fade runs its own
+// time all the same, and the panel leaves on time.
+TEST_F(MacVolumeHUDTest, AFadeRunsItsTimeWhateverTheWallClockDoes)
+{
+    for (const double jump : {-7200.0, 3600.0}) {
+        SCOPED_TRACE(jump);
+        hud.show(HUDKind::volume, 0.5, false);
+        timers.advance(0.09);
+        clock.jumpWallClock(jump);
+        timers.advance(0.02);
+        EXPECT_GT(hud.opacity(), 0.1);
+        EXPECT_LT(hud.opacity(), 0.9);
+        timers.advance(MacVolumeHUD::kShownSeconds + 0.05 - 0.11); // 0.05 s into the fade-out
+        clock.jumpWallClock(jump);
+        timers.advance(0.05);
+        EXPECT_GT(hud.opacity(), 0.1);
+        EXPECT_LT(hud.opacity(), 0.9);
+        timers.advance(MacVolumeHUD::kFadeOutSeconds);
+        EXPECT_FALSE(hud.panel().isVisible());
+        EXPECT_EQ(timers.pendingCount(), 0);
+    }
+}
+
 // A compositor may stop or start while the application runs: the panel follows it each time it
 // appears, and never changes under a display that shows.
 TEST(MacVolumeHUDCompositor, EachAppearanceFollowsTheCompositorOfThatMoment)
