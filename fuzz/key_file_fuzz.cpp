@@ -4,14 +4,13 @@
 // stored, and leave the file to the user alone; a file that does not read must be moved aside byte
 // for byte, never overwritten; and a deleted key must be gone with the others kept.
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_scratch.h"
 #include "platform/keychain/file_keychain.h"
 #include "remote/peer_keys.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,16 +21,11 @@ namespace {
 
 using namespace vimo;
 using fuzz::check;
+using fuzz::scratchFolder;
 using Items = std::vector<std::pair<KeychainQuery, QByteArray>>;
 
 const QString kAccount = peerKeyAccount(QStringLiteral("FUZZ-PHONE"));
 const QByteArray kKey(32, '\x5a');
-
-QTemporaryDir& folder()
-{
-    static QTemporaryDir made;
-    return made;
-}
 
 Items without(Items items, const KeychainQuery& query)
 {
@@ -60,16 +54,13 @@ QStringList movedAside(const QString& directory)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static QCoreApplication application(*argc, *argv);
-    fuzz::silenceLogs();
-    check(folder().isValid());
-    return 0;
+    return fuzz::startWithScratchFolder(argc, argv, fuzz::QtObjects::announced);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString directory = folder().filePath(QStringLiteral("keychain"));
+    const QString directory = scratchFolder().filePath(QStringLiteral("keychain"));
     QDir(directory).removeRecursively();
     check(QDir().mkpath(directory));
     FileKeychain keychain(directory);

@@ -4,15 +4,14 @@
 // it is moved; one that does not read is left out and never written over. An adopted list writes
 // only files of the store's folder, each of a widget that then reads back as adopted.
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_scratch.h"
 #include "tests/fakes/in_memory_user_defaults.h"
 #include "widget_host/placed_widgets.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <cstdint>
 
@@ -20,19 +19,14 @@ namespace {
 
 using namespace vimo;
 using fuzz::check;
+using fuzz::scratchFolder;
 
 const QString kId = QStringLiteral("W1");
-
-QTemporaryDir& folder()
-{
-    static QTemporaryDir made;
-    return made;
-}
 
 // A fresh, empty folder under the scratch root; its widget store's folder is "widgets" in it.
 QString freshRoot(const QString& name)
 {
-    const QString root = folder().filePath(name);
+    const QString root = scratchFolder().filePath(name);
     QDir(root).removeRecursively();
     check(QDir().mkpath(root + QStringLiteral("/widgets")));
     return root;
@@ -126,10 +120,7 @@ void adoptList(const QByteArray& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static QCoreApplication application(*argc, *argv);
-    fuzz::silenceLogs();
-    check(folder().isValid());
-    return 0;
+    return fuzz::startWithScratchFolder(argc, argv, fuzz::QtObjects::announced);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

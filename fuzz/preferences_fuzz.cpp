@@ -4,6 +4,7 @@
 // same values and the same unread entries; and the copy of the device id from its older key must
 // keep every other value as it was.
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_scratch.h"
 #include "model/device_identity.h"
 #include "model/device_snapshot_json.h"
 #include "model/widget_cache_service.h"
@@ -13,10 +14,8 @@
 #include "platform/defaults/read_only_app_group.h"
 #include "tests/fakes/in_memory_user_defaults.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <memory>
@@ -25,15 +24,10 @@ namespace {
 
 using namespace vimo;
 using fuzz::check;
+using fuzz::scratchFolder;
 using Values = QMap<QString, DefaultsValue>;
 
 const QString kOlderDeviceIDKey = QStringLiteral("vimo_link_mac_device_id");
-
-QTemporaryDir& folder()
-{
-    static QTemporaryDir made;
-    return made;
-}
 
 void roundTrip(const PreferencesFile& file)
 {
@@ -59,7 +53,7 @@ DeviceList cachedList(const std::optional<Values>& values)
 // The values as both domains read them from the file on disk.
 void readFromDisk(const QByteArray& bytes, const std::optional<Values>& expected)
 {
-    const QString directory = folder().filePath(QStringLiteral("domain"));
+    const QString directory = scratchFolder().filePath(QStringLiteral("domain"));
     QDir(directory).removeRecursively();
     check(QDir().mkpath(directory));
     QFile file(QDir(directory).filePath(QString::fromLatin1(JsonFileUserDefaults::kFileName)));
@@ -103,10 +97,7 @@ void migrate(const Values& values)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // The domain announces changes through Qt's objects.
-    static QCoreApplication application(*argc, *argv);
-    fuzz::silenceLogs();
-    check(folder().isValid());
-    return 0;
+    return fuzz::startWithScratchFolder(argc, argv, fuzz::QtObjects::announced);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

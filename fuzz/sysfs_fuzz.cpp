@@ -9,6 +9,7 @@
 // out; a name that cannot be a folder name has its slashes and zero bytes replaced.
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_scratch.h"
 #include "platform/brightness/sysfs_brightness_devices.h"
 #include "platform/power/power_supply_directory.h"
 #include "platform/power/sysfs_power_sources.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <array>
 #include <cmath>
@@ -27,6 +27,7 @@ namespace {
 
 using namespace vimo;
 using fuzz::check;
+using fuzz::scratchFolder;
 
 struct DeviceClass {
     const char* folder;
@@ -42,12 +43,6 @@ constexpr std::array<DeviceClass, 3> kClasses{{
     {"backlight", kLevelAttributes},
     {"leds", kLevelAttributes},
 }};
-
-QTemporaryDir& folder()
-{
-    static QTemporaryDir made;
-    return made;
-}
 
 bool writeFile(const QString& path, const QByteArray& content)
 {
@@ -138,16 +133,14 @@ void readLevels(const QString& root)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    fuzz::silenceLogs();
-    check(folder().isValid());
-    return 0;
+    return fuzz::startWithScratchFolder(argc, argv, fuzz::QtObjects::none);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString root = folder().filePath(QStringLiteral("class"));
+    const QString root = scratchFolder().filePath(QStringLiteral("class"));
     check(QDir(root).removeRecursively());
     const QStringList supplies = layOut(QByteArrayView(data, qsizetype(size)), root);
     readSupplies(root + QStringLiteral("/power_supply"), supplies);
