@@ -102,9 +102,9 @@ private:
     // One level of one spare key.
     struct Level {
         XKeyCode keycode;
-        int reach;           // index into m_reach
-        XKeySym symbol = 0;  // none
-        XKeySym written = 0; // what the server was given last
+        int reach;                   // index into m_reach
+        XKeySym symbol = 0;          // none
+        XKeySym written = 0;         // what the server was given last
         double lastPressed = -1e300; // on the monotonic clock
     };
     // How to reach a level of the spares' key type, with Caps Lock off and on.
