@@ -199,25 +199,26 @@ TEST_F(ThousandDevicesTest, ScrollingShowsEveryCardOnceInItsPlaceWithAFewCells)
 // wheel then scroll it far out of the band of cells. Its cell keeps its device and its mark (no
 // other device gets them), Tab goes on to the card after it and Backtab back, each brought into
 // view, and Space opens the card that is marked.
-TEST_F(ThousandDevicesTest, TheMarkedCardKeepsItsDeviceWhileTheViewScrollsAwayFromIt)
+TEST_F(ThousandDevicesOnAWindowSystem, TheMarkedCardKeepsItsDeviceWhileTheViewScrollsAwayFromIt)
 {
-    const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    test::RealInput input;
+    ASSERT_TRUE(input.isOpen());
+    const auto press = [&](unsigned long keysym, std::initializer_list<unsigned long> modifiers = {}) {
+        ASSERT_TRUE(input.pressKey(keysym, modifiers));
+    };
     const struct {
         const char* name;
-        std::function<void(QWidget& viewport)> scroll;
+        std::function<void(const MacHomeView& view)> scroll;
     } cases[] = {
         {"Page Down five times",
-            [&](QWidget&) {
+            [&](const MacHomeView&) {
                 for (int i = 0; i < 5; ++i)
-                    press(Qt::Key_PageDown);
+                    press(XK_Page_Down);
             }},
         {"thirty wheel steps",
-            [](QWidget& viewport) {
-                for (int step = 0; step < 30; ++step) {
-                    QWheelEvent wheel(QPointF(100, 100), viewport.mapToGlobal(QPointF(100, 100)), QPoint(),
-                        QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-                    QCoreApplication::sendEvent(&viewport, &wheel);
-                }
+            [&](const MacHomeView& view) {
+                const QWidget& viewport = *scrollArea(view).viewport();
+                ASSERT_TRUE(input.scroll(view.winId(), viewport.mapTo(&view, viewport.rect().center()), 30));
             }},
     };
     for (const auto& c : cases) {
@@ -226,6 +227,7 @@ TEST_F(ThousandDevicesTest, TheMarkedCardKeepsItsDeviceWhileTheViewScrollsAwayFr
         auto view = makeView(kWindow);
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return input.x().focusedWindow() == view->winId(); }));
         DeviceGrid& grid = view->homeContent()->mainGrid();
         const auto markedCard = [] {
             auto* cell = qobject_cast<DeviceCell*>(QApplication::focusWidget());
@@ -238,12 +240,12 @@ TEST_F(ThousandDevicesTest, TheMarkedCardKeepsItsDeviceWhileTheViewScrollsAwayFr
                 << id.toStdString() << " is marked out of view";
         };
         for (int tab = 0; tab < 30 && !markedCard(); ++tab)
-            press(Qt::Key_Tab);
+            press(XK_Tab);
         const QString first = grid.devices()[0].id;
         const QString second = grid.devices()[1].id;
         markedInView(first);
 
-        c.scroll(*scrollArea(*view).viewport());
+        c.scroll(*view);
         QCoreApplication::processEvents();
         const QRect shown = shownPart(*view, grid);
         ASSERT_LT(grid.cardPlaces()[0].bottom() + view->window()->height(), shown.top())
@@ -254,14 +256,14 @@ TEST_F(ThousandDevicesTest, TheMarkedCardKeepsItsDeviceWhileTheViewScrollsAwayFr
         EXPECT_EQ(marked->geometry(), grid.cardPlaces()[0]);
         expectCellsFollowTheLayout(*view, grid);
 
-        press(Qt::Key_Tab);
+        press(XK_Tab);
         markedInView(second);
-        press(Qt::Key_Backtab);
+        press(XK_Tab, {XK_Shift_L});
         markedInView(first);
 
-        c.scroll(*scrollArea(*view).viewport());
+        c.scroll(*view);
         QCoreApplication::processEvents();
-        press(Qt::Key_Space);
+        press(XK_space);
         view->refresh();
         EXPECT_EQ(detailsOpened, QStringList{first});
     }
