@@ -76,8 +76,12 @@ struct PostgresCloudDatabase::Session {
             sayTransport();
             try {
                 connection = std::make_unique<pq::Connection>(address, timeouts, canceller);
-            } catch (const CloudError& error) {
+            } catch (CloudError& error) {
                 report(error);
+                // An address that cannot be used stays so for the run: the line just given is all
+                // the console says of it.
+                if (error.code() == CloudErrorCode::invalidArguments)
+                    error.markSaid();
                 throw;
             }
         }
@@ -241,8 +245,10 @@ QCoro::Task<void> PostgresCloudDatabase::registerForPushes()
     // worker: it reads the service files.
     QFuture<std::optional<pq::ServerError>> checked = m_worker.run([](Session& session) {
         auto unusable = pq::unusableLocation(*session.address);
-        if (unusable)
+        if (unusable) {
             session.report(*unusable);
+            unusable->markSaid();
+        }
         return unusable;
     });
     const std::optional<pq::ServerError> unusable = co_await checked;

@@ -1,7 +1,7 @@
 // A cloud database that its adapter refuses, met at start: another role's tables under the role's
-// schema name on a server, another program's table in the file. The adapter explains it once; the
-// store's and the alerts' failure lines do not say it again, while the status and the diagnostics
-// still tell that nothing is shared.
+// schema name on a server, another program's table in the file, a server address that cannot be
+// used. The adapter explains it once; the store's and the alerts' failure lines do not say it
+// again, while the status and the diagnostics still tell that nothing is shared.
 #include "platform/cloud/postgres_cloud_database.h"
 #include "platform/cloud/sqlite_cloud_database.h"
 #include "tests/fakes/console_capture.h"
@@ -34,7 +34,8 @@ void startBesideARefusedDatabase(std::shared_ptr<CloudDatabase> refused, const Q
 
     const QString said = capture.lines().join(u'\n');
     EXPECT_EQ(capture.lines().filter(refusal).size(), 1) << said.toStdString();
-    for (const char* line : {"CloudKit upload failed", "CloudKit push subscription failed", "Low battery state"})
+    for (const char* line : {"CloudKit upload failed", "CloudKit push subscription failed", "Low battery state",
+             "Remote notifications unavailable"})
         EXPECT_TRUE(capture.lines().filter(QString::fromLatin1(line)).isEmpty()) << said.toStdString();
 
     EXPECT_TRUE(store.statusText().contains(refusal)) << store.statusText().toStdString();
@@ -77,6 +78,14 @@ TEST(RefusedCloud, AnotherProgramsTableInTheFileIsExplainedOnceAtStart)
 
     startBesideARefusedDatabase(
         std::make_shared<SqliteCloudDatabase>(path), QStringLiteral("objects this application does not make"));
+}
+
+// An address that cannot be used (one slash after the scheme) stays so for the run.
+TEST(RefusedCloud, AnAddressThatCannotBeUsedIsExplainedOnceAtStart)
+{
+    startBesideARefusedDatabase(
+        std::make_shared<PostgresCloudDatabase>(QStringLiteral("postgresql:/vimo:s3cret@db.example.net/vimo")),
+        QStringLiteral("address cannot be read"));
 }
 
 } // namespace
