@@ -358,6 +358,8 @@ TEST_F(SqliteCloudDatabaseTest, ANewFileThatAnotherConnectionHoldsIsOpenedOnceIt
 {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
+    // As another device's connection does: its commit waits while the opener reads the file.
+    sqlite3_busy_timeout(other, 10'000);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     std::optional<QString> failure;
     std::atomic_bool opened = false;
