@@ -480,12 +480,13 @@ TEST(ReadRegularFile, AFileThatMayNotBeReachedIsAFaultNotAMissingFile)
         EXPECT_EQ(std::get<files::UnreadFile>(result).reason, QString::fromLocal8Bit(std::strerror(c.error)));
     }
 
-    // The key file of paired phones that may not be read is kept, never written over.
+    // The key file of paired phones that may not be read is kept, never written over; writable
+    // only, a save would replace it.
     const QString keys = folder.filePath(QStringLiteral("keys"));
     FileKeychain keychain(keys);
     ASSERT_TRUE(keychain.addItem({QStringLiteral("svc"), QStringLiteral("peer.a")}, QByteArray(32, 'a')));
     const QByteArray stored = contents(keychain.filePath());
-    ASSERT_TRUE(QFile::setPermissions(keychain.filePath(), {}));
+    ASSERT_TRUE(QFile::setPermissions(keychain.filePath(), QFileDevice::WriteOwner));
     test::ConsoleCapture console;
     keychain.addItem({QStringLiteral("svc"), QStringLiteral("peer.b")}, QByteArray(32, 'b'));
     QStringList kept;
