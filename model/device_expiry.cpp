@@ -22,6 +22,18 @@ QString clockOffsetText(double offset)
     return localized(u"%@ hours", {QString::number(std::round(distance / 3'600 * 10) / 10)});
 }
 
+std::optional<TimePoint> presentElsewhere(std::optional<TimePoint> serverTime, const QList<TimePoint>& othersTimes)
+{
+    if (serverTime && std::isfinite(*serverTime))
+        return serverTime;
+    std::optional<TimePoint> newest;
+    for (const TimePoint time : othersTimes) {
+        if (std::isfinite(time))
+            newest = std::max(newest.value_or(time), time);
+    }
+    return newest;
+}
+
 DeviceExpiry::DeviceExpiry(TimePoint now, std::optional<TimePoint> serverTime, const QList<TimePoint>& othersTimes)
 {
     if (serverTime && std::isfinite(*serverTime)) {

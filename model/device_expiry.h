@@ -31,6 +31,10 @@ struct ClockCheck {
     bool operator==(const ClockCheck&) const = default;
 };
 
+// The time as clocks other than this computer's tell it: the database server's, else the newest
+// of the readings other devices dated; none where nothing but this clock tells it.
+std::optional<TimePoint> presentElsewhere(std::optional<TimePoint> serverTime, const QList<TimePoint>& othersTimes);
+
 // "40 days", "1.5 days", "20 years": how far a clock is off, either way.
 QString clockOffsetText(double offset);
 

@@ -60,7 +60,8 @@ QHash<QString, DeviceList> groupedByTypeAndName(const DeviceList& devices)
     return groups;
 }
 
-DeviceList staleDuplicates(const DeviceList& devices, const QString& currentDeviceID, TimePoint now)
+DeviceList staleDuplicates(
+    const DeviceList& devices, const QString& currentDeviceID, TimePoint now, std::optional<TimePoint> othersPresent)
 {
     DeviceList stale;
     const auto groups = groupedByTypeAndName(devices);
@@ -69,16 +70,22 @@ DeviceList staleDuplicates(const DeviceList& devices, const QString& currentDevi
             continue;
         auto keeper = std::find_if(
             group.cbegin(), group.cend(), [&](const DeviceSnapshot& d) { return d.id == currentDeviceID; });
-        if (keeper == group.cend()) {
+        TimePoint supersedes = 0;
+        if (keeper != group.cend()) {
+            if (!othersPresent)
+                continue;
+            supersedes = std::min(keeper->updatedAt, *othersPresent);
+        } else {
             // max_element keeps the first of several equal maxima.
             keeper = std::max_element(
                 group.cbegin(), group.cend(), [now](const DeviceSnapshot& a, const DeviceSnapshot& b) {
                     return rankedTime(a, now) < rankedTime(b, now);
                 });
+            supersedes = keeper->updatedAt;
         }
         for (const DeviceSnapshot& device : group) {
             if (device.id != keeper->id && device.id != currentDeviceID
-                && keeper->updatedAt - device.updatedAt > kStaleDuplicateSeconds)
+                && supersedes - device.updatedAt > kStaleDuplicateSeconds)
                 stale.append(device);
         }
     }

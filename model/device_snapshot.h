@@ -88,7 +88,11 @@ QHash<QString, DeviceList> groupedByTypeAndName(const DeviceList& devices);
 
 // Readings that another reading of the same type and name has superseded by more than 600 s. The
 // keeper of a group is this device's reading, else the newest by rankedTime at now, so a reading
-// dated well ahead of now never makes a live one stale.
-DeviceList staleDuplicates(const DeviceList& devices, const QString& currentDeviceID, TimePoint now);
+// dated well ahead of now never makes a live one stale. This device's reading was dated by its own
+// clock, which alone never decides what the others lose: it supersedes only up to othersPresent,
+// the time as clocks elsewhere tell it (the database server's, else the newest reading another
+// device dated), and nothing without one.
+DeviceList staleDuplicates(
+    const DeviceList& devices, const QString& currentDeviceID, TimePoint now, std::optional<TimePoint> othersPresent);
 
 } // namespace vimo

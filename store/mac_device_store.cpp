@@ -483,13 +483,15 @@ void MacDeviceStore::apply(const DeviceList& fetched, std::optional<TimePoint> s
             collected.append(id);
         }
     };
-    const DeviceExpiry expiry(now, serverTime, timesDatedElsewhere(fetched));
+    const QList<TimePoint> datedElsewhere = timesDatedElsewhere(fetched);
+    const DeviceExpiry expiry(now, serverTime, datedElsewhere);
     noteClock(expiry.clock());
     for (const DeviceSnapshot& device : std::as_const(devices)) {
         if (device.id != m_deviceID && expiry.expires(device))
             collect(device.id);
     }
-    for (const DeviceSnapshot& duplicate : staleDuplicates(devices, m_deviceID, now))
+    for (const DeviceSnapshot& duplicate :
+        staleDuplicates(devices, m_deviceID, now, presentElsewhere(serverTime, datedElsewhere)))
         collect(duplicate.id);
     if (!collected.isEmpty()) {
         devices.removeIf([&](const DeviceSnapshot& d) { return collectedIDs.contains(d.id); });

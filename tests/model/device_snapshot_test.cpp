@@ -228,7 +228,7 @@ TEST(StaleDuplicates, OlderCopiesOfOneDeviceBeyondTenMinutes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ids(staleDuplicates(c.devices, me, 10'000)), c.expected);
+        EXPECT_EQ(ids(staleDuplicates(c.devices, me, 10'000, 10'000)), c.expected);
     }
 }
 
@@ -255,7 +255,36 @@ TEST(StaleDuplicates, AReadingDatedAheadOfThisClockNeverMakesALiveOneStale)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ids(staleDuplicates(c.devices, QStringLiteral("this-mac"), now)), c.expected);
+        EXPECT_EQ(ids(staleDuplicates(c.devices, QStringLiteral("this-mac"), now, now)), c.expected);
+    }
+}
+
+// Another computer of the same type and name as this one, read just now by its own clock: this
+// computer's reading, dated by a clock that runs ahead, does not make it stale; only the time as
+// other clocks tell it can.
+TEST(StaleDuplicates, ThisComputersClockAloneSupersedesNothing)
+{
+    const double now = 800'000'000;
+    const QString me = QStringLiteral("this-mac");
+    const struct {
+        const char* what;
+        double thisClock; // offset of the clock that dated this computer's reading
+        double other;     // age of the other reading by the true time
+        std::optional<TimePoint> othersPresent;
+        QStringList expected;
+    } cases[] = {
+        {"this clock 2 hours ahead", 7'200, 30, now, {}},
+        {"this clock 31 days ahead", 31 * 86'400.0, 30, now, {}},
+        {"this clock 40 days behind", -40 * 86'400.0, 30, now, {}},
+        {"a right clock and a copy 601 s old", 0, 601, now, {QStringLiteral("other")}},
+        {"ahead, and a copy 601 s old by the others' time", 7'200, 601, now, {QStringLiteral("other")}},
+        {"nothing but this clock tells the time", 0, 3 * 86'400.0, std::nullopt, {}},
+        {"the copy is the newest reading elsewhere", 0, 3 * 86'400.0, now - 3 * 86'400.0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DeviceList devices{device(me, now + c.thisClock), device(QStringLiteral("other"), now - c.other)};
+        EXPECT_EQ(ids(staleDuplicates(devices, me, now + c.thisClock, c.othersPresent)), c.expected);
     }
 }
 
@@ -263,7 +292,7 @@ TEST(StaleDuplicates, KeepInputOrderWithinAGroup)
 {
     const DeviceList devices{
         device(QStringLiteral("c"), 10), device(QStringLiteral("keeper"), 5'000), device(QStringLiteral("a"), 20)};
-    const DeviceList stale = staleDuplicates(devices, QStringLiteral("me"), 5'000);
+    const DeviceList stale = staleDuplicates(devices, QStringLiteral("me"), 5'000, 5'000);
     ASSERT_EQ(stale.size(), 2);
     EXPECT_EQ(stale[0].id, QStringLiteral("c"));
     EXPECT_EQ(stale[1].id, QStringLiteral("a"));

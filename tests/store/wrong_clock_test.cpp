@@ -107,6 +107,43 @@ TEST_F(WrongClockTest, NoClockOffsetDeletesTheOtherDevices)
     }
 }
 
+// Another computer left on the same name as this one, read just now: this clock, however far ahead
+// or behind, never makes it a stale copy of this computer; the time as the others tell it still
+// makes a copy three days old one.
+TEST_F(WrongClockTest, AnotherComputerOfThisNameIsNoStaleCopyBecauseOfThisClock)
+{
+    const struct {
+        const char* what;
+        double offset;
+        double twinAge;
+        bool serverClock;
+        bool stale;
+    } cases[] = {
+        {"2 hours ahead", 2 * kHour, 60, false, false},
+        {"2 hours ahead of the server", 2 * kHour, 60, true, false},
+        {"31 days ahead", 31 * kDay, 60, false, false},
+        {"31 days ahead of the server", 31 * kDay, 60, true, false},
+        {"40 days behind", -40 * kDay, 60, false, false},
+        {"a right clock, a copy 3 days old", 0, 3 * kDay, false, true},
+        {"2 hours ahead, a copy 3 days old by the server", 2 * kHour, 3 * kDay, true, true},
+    };
+    const QString twin = QStringLiteral("MAC-TWIN");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.reset();
+        freshCloud();
+        DevicePersistence(defaults.standard()).save({});
+        if (c.serverClock)
+            database->storage().serverTime = kStart;
+        putCloudDevice(device(twin, kStart - c.twinAge, 80, DeviceType::mac, *host.name));
+        firstSyncWithClockOff(c.offset);
+
+        EXPECT_EQ(keptOthers().size(), 6);
+        EXPECT_EQ(idsOf(store->devices()).contains(twin), !c.stale);
+        EXPECT_EQ(deletedIds(), c.stale ? QStringList{twin} : QStringList());
+    }
+}
+
 // With a clock the cloud confirms, the expiry holds: a reading 30 days and a second old goes here
 // and in the cloud, as does one dated 30 days and a second ahead; this computer's own never does.
 TEST_F(WrongClockTest, ReadingsThatReallyAreOldOrFarAheadStillExpire)
