@@ -124,6 +124,11 @@ private:
 LowBatteryAlerts::LowBatteryAlerts(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_lastActiveWrite(kDistantPast), m_lastEvaluation(kDistantPast)
 {
+    // Evaluations skipped while nothing could be posted are made up by the first one after, at once.
+    connect(&m_services.notifications, &NotificationCenter::canPostChanged, this, [this] {
+        if (!m_services.notifications.canPost())
+            m_lastEvaluation = kDistantPast;
+    });
 }
 
 void LowBatteryAlerts::configure()

@@ -740,10 +740,14 @@ TEST_F(DeviceStoreTest, WhatFellDueWhileNothingCouldBePostedIsPostedOnceItCanBe)
         {{QString::fromLatin1(LowBatteryAlerts::kActiveDeviceField), kThisComputer},
             {QString::fromLatin1(LowBatteryAlerts::kActiveAtField), CloudDate{kStart - 10}}}));
     MacDeviceStore& store = makeStore();
+    // An evaluation with nothing due, then posting lost for less than the time between two.
+    store.apply({device(kThisComputer, kStart, 80, DeviceType::mac)});
     notifications.setCanPost(false);
+    clock.advance(10);
     store.apply({device(kThisComputer, kStart, 80, DeviceType::mac),
         device(QStringLiteral("PHONE"), kStart - 60, 5, DeviceType::iPhone)});
     EXPECT_TRUE(notifications.added.isEmpty());
+    clock.advance(10);
     notifications.setCanPost(true);
     ASSERT_EQ(notifications.added.size(), 1);
     EXPECT_EQ(notifications.added.first().identifier, QStringLiteral("vimo-low-PHONE"));
