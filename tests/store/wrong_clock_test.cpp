@@ -47,6 +47,16 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Another case: a fresh store and cloud, whose server has a clock of its own or none.
+    void startOver(bool serverClock, const DeviceList& savedList = {})
+    {
+        store.reset();
+        freshCloud();
+        DevicePersistence(defaults.standard()).save(savedList);
+        if (serverClock)
+            database->storage().serverTime = kStart;
+    }
+
     QStringList keptOthers() const
     {
         QStringList kept;
@@ -88,11 +98,7 @@ TEST_F(WrongClockTest, NoClockOffsetDeletesTheOtherDevices)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        store.reset();
-        freshCloud();
-        DevicePersistence(defaults.standard()).save({});
-        if (c.serverClock)
-            database->storage().serverTime = kStart;
+        startOver(c.serverClock);
         firstSyncWithClockOff(c.offset);
 
         EXPECT_EQ(keptOthers().size(), 6);
@@ -130,11 +136,7 @@ TEST_F(WrongClockTest, AnotherComputerOfThisNameIsNoStaleCopyBecauseOfThisClock)
     const QString twin = QStringLiteral("MAC-TWIN");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        store.reset();
-        freshCloud();
-        DevicePersistence(defaults.standard()).save({});
-        if (c.serverClock)
-            database->storage().serverTime = kStart;
+        startOver(c.serverClock);
         putCloudDevice(device(twin, kStart - c.twinAge, 80, DeviceType::mac, *host.name));
         firstSyncWithClockOff(c.offset);
 
@@ -168,12 +170,8 @@ TEST_F(WrongClockTest, ReadingsThatReallyAreOldOrFarAheadStillExpire)
     const QString lost = QStringLiteral("LOST-WATCH");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        store.reset();
-        freshCloud();
-        DevicePersistence(defaults.standard())
-            .save({device(kThisComputer, kStart - 400 * kDay, 90, DeviceType::mac, QStringLiteral("Studio"))});
-        if (c.serverClock)
-            database->storage().serverTime = kStart;
+        startOver(
+            c.serverClock, {device(kThisComputer, kStart - 400 * kDay, 90, DeviceType::mac, QStringLiteral("Studio"))});
         putCloudDevice(device(lost, kStart - c.age, 20, DeviceType::appleWatch, QStringLiteral("Watch")));
         firstSyncWithClockOff(c.offset);
 
