@@ -159,7 +159,7 @@ int LowBatteryAlerts::threshold() const
 
 void LowBatteryAlerts::markActive(const QString& deviceID)
 {
-    // Elected, this computer could warn nobody; its next mark, once it can post, comes at once.
+    // Elected, this computer could warn nobody: it marks again once it can post and its interval is over.
     if (!m_services.notifications.canPost())
         return;
     const double now = m_services.clock.monotonicNow();
